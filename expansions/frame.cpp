@@ -1,0 +1,272 @@
+// The shared frame: console output with the four symbols, the reading of the typed spins, the
+// term line and the key wait, over POSIX terminals.
+#include "frame.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+const char* const expansion_note_line = "\n              Note:    [\xF1" "a] \xF0 \xF1\xFB" "a \n";
+
+const double largest_expansion_spin = 4503599627370496.0;  // 2^52
+
+// ---- Console output --------------------------------------------------------------------------
+
+namespace {
+
+enum class Destination { unknown, file, terminal_cp437, terminal_utf8 };
+Destination destination = Destination::unknown;
+
+bool locale_uses_utf8() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+// Decided once, before the first byte is written, as setvbuf requires.
+Destination output_destination() {
+  if (destination == Destination::unknown) {
+    if (isatty(STDOUT_FILENO) == 0) {
+      destination = Destination::file;
+    } else {
+      std::setvbuf(stdout, nullptr, _IONBF, 0);
+      destination = locale_uses_utf8() ? Destination::terminal_utf8 : Destination::terminal_cp437;
+    }
+  }
+  return destination;
+}
+
+// Writes text with each code-page-437 symbol replaced by its UTF-8 form.
+void write_as_utf8(const char* text, std::size_t length) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char* utf8 = nullptr;
+    switch (static_cast<unsigned char>(text[i])) {
+      case 0xF1: utf8 = "\xC2\xB1"; break;      // ±
+      case 0xF0: utf8 = "\xE2\x89\xA1"; break;  // ≡
+      case 0xFB: utf8 = "\xE2\x88\x9A"; break;  // √
+      case 0xE4: utf8 = "\xCE\xA3"; break;      // Σ
+      default: continue;
+    }
+    std::fwrite(text + start, 1, i - start, stdout);
+    std::fputs(utf8, stdout);
+    start = i + 1;
+  }
+  std::fwrite(text + start, 1, length - start, stdout);
+}
+
+}  // namespace
+
+void print_out(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  if (output_destination() != Destination::terminal_utf8) {
+    std::vfprintf(stdout, format, arguments);
+  } else {
+    std::va_list copy;
+    va_copy(copy, arguments);
+    char line[1024];
+    const int length = std::vsnprintf(line, sizeof line, format, arguments);
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof line) {
+      write_as_utf8(line, static_cast<std::size_t>(length));
+    } else if (length >= 0) {
+      // A decimal of a huge coefficient can run to hundreds of digits.
+      std::string long_line(static_cast<std::size_t>(length) + 1, '\0');
+      std::vsnprintf(long_line.data(), long_line.size(), format, copy);
+      write_as_utf8(long_line.data(), static_cast<std::size_t>(length));
+    }
+    va_end(copy);
+  }
+  va_end(arguments);
+}
+
+// ---- Reading the typed spins ---------------------------------------------------------------
+
+bool read_typed_spins(int count, double spins[], const char* expected_message) {
+  // One value at a time is the same conversion as "%lf,%lf,...": each comma must follow its
+  // number directly, blanks before a number are skipped, and the first mismatch ends the read.
+  int supplied = 0;
+  while (supplied < count && std::scanf(supplied == 0 ? "%lf" : ",%lf", &spins[supplied]) == 1) {
+    ++supplied;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (i >= supplied) {
+      print_out("%s", expected_message);
+      return false;
+    }
+    if (!(spins[i] >= 0)) return false;
+    if (spins[i] >= largest_expansion_spin) {
+      print_out("\n!! j%i is too large\n", i + 1);
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- Term line -------------------------------------------------------------------------------
+
+void print_term_form(char lead, const SquareFraction& record, double coefficient) {
+  if (record.numerator == -1) {
+    print_out("                    %c(%lf)", lead, coefficient);
+  } else if (record.numerator == 0 || record.numerator == record.denominator) {
+    print_out("                    %c[  %i ]", lead, record.numerator);
+  } else {
+    print_out("                    %c[%c%i/%i]", lead, record.sign, record.numerator,
+              record.denominator);
+  }
+}
+
+void finish_expansion() {
+  print_out("\n Done! Press any key...");
+  wait_for_key();
+  print_out("\n");
+}
+
+// ---- Key wait ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int console_not_opened = -2;
+int console = console_not_opened;
+int pending_code = 0;
+
+// The mode to put back, also from a signal handler if the program is ended during the read.
+termios saved_mode;
+volatile std::sig_atomic_t mode_is_raw = 0;
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+struct sigaction previous_actions[sizeof ending_signals / sizeof ending_signals[0]];
+
+void restore_mode_and_end(int signal_number) {
+  if (mode_is_raw != 0) tcsetattr(console, TCSANOW, &saved_mode);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void guard_signals(bool on) {
+  for (std::size_t i = 0; i < sizeof ending_signals / sizeof ending_signals[0]; ++i) {
+    if (on) {
+      struct sigaction action {};
+      action.sa_handler = restore_mode_and_end;
+      sigemptyset(&action.sa_mask);
+      sigaction(ending_signals[i], &action, &previous_actions[i]);
+    } else {
+      sigaction(ending_signals[i], &previous_actions[i], nullptr);
+    }
+  }
+}
+
+// One byte from the console; -1 at a timeout (when timeout_ms >= 0), at the end or on an error.
+int read_byte(int timeout_ms) {
+  for (;;) {
+    if (timeout_ms >= 0) {
+      pollfd ready{console, POLLIN, 0};
+      const int polled = poll(&ready, 1, timeout_ms);
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled <= 0) return -1;
+    }
+    unsigned char byte = 0;
+    const ssize_t got = read(console, &byte, 1);
+    if (got == 1) return byte;
+    if (got < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+// The rest of a sequence arrives together with its first byte; a short wait tells a lone Esc
+// from the start of a sequence.
+constexpr int sequence_gap_ms = 50;
+
+// Consumes the rest of an escape sequence; gives its final byte, or 0 for a lone Esc.
+int rest_of_escape_sequence() {
+  const int second = read_byte(sequence_gap_ms);
+  if (second < 0) return 0;
+  if (second == '[') {
+    // Control sequence: parameter and intermediate bytes, then one final byte in 0x40..0x7E.
+    for (;;) {
+      const int next = read_byte(sequence_gap_ms);
+      if (next < 0 || (next >= 0x40 && next <= 0x7E)) return next < 0 ? '[' : next;
+    }
+  }
+  if (second == 'O') {
+    const int final_byte = read_byte(sequence_gap_ms);
+    return final_byte < 0 ? 'O' : final_byte;
+  }
+  return second;  // Alt with a key.
+}
+
+// Consumes the continuation bytes of a UTF-8 character that starts with `lead`.
+void rest_of_utf8_character(int lead) {
+  const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  for (int i = 0; i < more; ++i) {
+    if (read_byte(sequence_gap_ms) < 0) return;
+  }
+}
+
+}  // namespace
+
+int read_console_key() {
+  if (pending_code != 0) {
+    const int code = pending_code;
+    pending_code = 0;
+    return code;
+  }
+  if (console == console_not_opened) console = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (console < 0) return -1;
+
+  termios raw;
+  if (tcgetattr(console, &saved_mode) != 0) return -1;
+  raw = saved_mode;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  guard_signals(true);
+  mode_is_raw = 1;
+  if (tcsetattr(console, TCSANOW, &raw) != 0) {
+    mode_is_raw = 0;
+    guard_signals(false);
+    return -1;
+  }
+
+  int code = read_byte(-1);
+  if (code == 0x1B) {
+    const int final_byte = rest_of_escape_sequence();
+    if (final_byte != 0) {
+      code = 224;  // An extended key: its code comes in two parts, as on a PC keyboard.
+      pending_code = final_byte;
+    }
+  } else if (code == 0) {
+    pending_code = 3;  // Ctrl+@ sends a NUL byte: the extended key 0, 3.
+  } else if (code >= 0xC0) {
+    rest_of_utf8_character(code);
+  }
+
+  tcsetattr(console, TCSANOW, &saved_mode);
+  mode_is_raw = 0;
+  guard_signals(false);
+  return code;
+}
+
+void wait_for_key() {
+  std::fflush(stdout);
+  while (read_console_key() == 0) {
+  }
+}

@@ -1,0 +1,105 @@
+// The coefficient kernel: Wigner 3j, 6j and 9j symbols, Clebsch-Gordan coefficients and the
+// search for the exact form [±n/d] of a coefficient, shared by all nine programs.
+//
+// Spin values (j or m) are doubles holding whole or half-whole numbers. Doubled spins are
+// integers holding twice a spin, so that half-whole spins become odd integers. The kernel checks
+// no selection rule: callers pass admissible arguments. Apart from triangle_broken, which prints
+// its message, every routine is pure.
+#ifndef KERNEL_KERNEL_H
+#define KERNEL_KERNEL_H
+
+#include <cstdint>
+
+// The result of exact_form: the coefficient c is ±√(numerator/denominator).
+struct SquareFraction {
+  int numerator;    // -1 when no fraction matched; 0 when c² is 0 at a millionth.
+  int denominator;  // 0 when numerator is 0; the search bound when numerator is -1.
+  char sign;        // '+' when c >= 0 (negative zero included), '-' otherwise (NaN included).
+};
+
+// ---- Numeric helpers -------------------------------------------------------------------------
+
+// Converts to a 32-bit integer by truncation toward zero. A value that does not fit, an infinity
+// and a NaN all give INT32_MIN, so that no conversion is ever undefined.
+int to_int32(double value);
+
+// n! as a double: exactly 1 for every n below 2, exact up to 22!, finite up to 170!, and
+// positive infinity from 171 on. Each value is the ascending product 1 × 2 × ... × n.
+double factorial(int n);
+
+// Largest and smallest of list[1] .. list[count]; list[0] is never read. A count below 2 gives
+// list[1].
+template <typename Index>
+Index max_of(const Index list[], int count) {
+  Index result = list[1];
+  for (int slot = 2; slot <= count; ++slot) {
+    if (list[slot] > result) result = list[slot];
+  }
+  return result;
+}
+template <typename Index>
+Index min_of(const Index list[], int count) {
+  Index result = list[1];
+  for (int slot = 2; slot <= count; ++slot) {
+    if (list[slot] < result) result = list[slot];
+  }
+  return result;
+}
+
+// base^n; exactly 1 for n = 0 without calling pow. Every caller passes base -1.0.
+double phase(double base, int n);
+
+// ---- Wigner 3j symbol and Clebsch-Gordan coefficient ------------------------------------------
+
+// The 3j symbol (j1 j2 j3; m1 m2 m3) in the Condon-Shortley convention, by the single-sum
+// (Racah) formula, on spin values. Meaningful while every factorial argument is at most 170,
+// which for admissible arguments holds while j1 + j2 + j3 <= 169.
+double three_j(double j1, double j2, double j3, double m1, double m2, double m3);
+
+// The same symbol on doubled spins; gives the same double as three_j for admissible arguments.
+double three_j_doubled(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
+
+// The Clebsch-Gordan coefficient <ja ma, jb mb | J M>, from the 3j symbol as
+// three_j(ja, jb, J, ma, mb, -M) × [(-1)^(jb - ja - M) × (2J + 1)^(1/2)].
+// The caller guarantees ma + mb = M, |ma| <= ja, |mb| <= jb and |ja - jb| <= J <= ja + jb.
+double clebsch_gordan(double ja, double ma, double jb, double mb, double J, double M);
+
+// ---- Exact form ------------------------------------------------------------------------------
+
+// Matches c² against the fractions n/d with 1 <= n <= d <= the program's search bound at a
+// resolution of one millionth, and gives back the first match in the order n, then d. The bound
+// is a build constant of each program (100, or 1000 for the four-momentum pair coupling).
+SquareFraction exact_form(double c);
+
+// The bound exact_form was built with.
+extern const int exact_form_bound;
+
+// ---- Doubled spins and the triangle rule -----------------------------------------------------
+
+// Twice the typed value, taken as the largest multiple of one half not above |value| + 0.01 and
+// given the sign of value; INT32_MIN when the result does not fit, or for an infinity or a NaN.
+int doubled(double value);
+
+// 1 when the doubled spins x, y, z break the triangle rule (odd sum, y < |x - z| or y > x + z),
+// after printing "\n!! (x,y,z) breaks triangle rule:"; 0, silently, when they satisfy it.
+int triangle_broken(int x, int y, int z);
+
+// ---- 6j and 9j symbols -----------------------------------------------------------------------
+
+// The squared triangle coefficient (A+B-C)! (A-B+C)! (-A+B+C)! / (A+B+C+1)! of the spins
+// A = a/2, B = b/2, C = c/2.
+double triangle_delta(int a, int b, int c);
+
+// The Wigner 6j symbol {A B E; D C F} of the doubled spins a..f, taken in the argument order of
+// Racah's W(abcd;ef): equal to (-1)^(A+B+C+D) W(A B C D; E F). The caller guarantees that the
+// triads (a,b,e), (a,c,f), (b,d,f), (c,d,e) have even sums. Meaningful while every factorial
+// argument (at most A+B+C+D+1) stays at or below 170.
+double six_j(int a, int b, int c, int d, int e, int f);
+
+// The Wigner 9j symbol {ja jb jab; jc jd jcd; jac jbd J} of nine doubled spins, summed over
+// products of three 6j symbols. The caller guarantees that all rows and columns satisfy the
+// triangle rule.
+double nine_j(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
+              int two_jac, int two_jbd, int two_j);
+
+#endif  // KERNEL_KERNEL_H

@@ -1,0 +1,128 @@
+// The numeric helpers, the Wigner 3j symbol in its two forms and the Clebsch-Gordan relation.
+//
+// The arithmetic follows one fixed order of operations: the printed exact forms depend on the
+// last bit of each coefficient, so every product is formed left to right as written here.
+#include <array>
+#include <climits>
+#include <cmath>
+
+#include "kernel.h"
+#include "wide_spins.h"
+
+int to_int32(double value) {
+  // Truncation keeps everything strictly between -2^31 - 1 and 2^31; NaN fails both tests.
+  if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int>(value);
+  return INT_MIN;
+}
+
+namespace {
+
+constexpr int largest_finite_factorial = 170;
+
+// 0! .. 171!, each the ascending product, so every entry is bit-identical to the product loop;
+// 171! is already infinite, and so is every factorial after it.
+const std::array<double, largest_finite_factorial + 2>& factorial_table() {
+  static const auto table = [] {
+    std::array<double, largest_finite_factorial + 2> values{};
+    double product = 1.0;
+    values[0] = values[1] = product;
+    for (int n = 2; n <= largest_finite_factorial + 1; ++n) {
+      product *= static_cast<double>(n);
+      values[static_cast<std::size_t>(n)] = product;
+    }
+    return values;
+  }();
+  return table;
+}
+
+}  // namespace
+
+double factorial_of(long long n) {
+  if (n > largest_finite_factorial + 1) n = largest_finite_factorial + 1;
+  return factorial(n < 2 ? 1 : static_cast<int>(n));
+}
+
+double phase_of(long long n) {
+  // Only the parity of the exponent matters to (-1)^n.
+  if (n < INT_MIN || n > INT_MAX) n %= 2;
+  return phase(-1.0, static_cast<int>(n));
+}
+
+double factorial(int n) {
+  if (n < 2) return 1.0;
+  if (n > largest_finite_factorial) return factorial_table().back();
+  return factorial_table()[static_cast<std::size_t>(n)];
+}
+
+double phase(double base, int n) {
+  if (n == 0) return 1.0;
+  return std::pow(base, static_cast<double>(n));
+}
+
+double three_j(double j1, double j2, double j3, double m1, double m2, double m3) {
+  // Every factorial argument and phase exponent is formed in doubles, then truncated.
+  auto fact = [](double argument) { return factorial(to_int32(argument)); };
+
+  // Prefactor: (-1)^(j1-j2-m3) √(N/D), each bracket formed first.
+  const double numerator = fact(j1 - j2 + j3) * fact(-j1 + j2 + j3) * fact(j1 + j2 - j3) *
+                           (fact(j3 - m3) * fact(j3 + m3));
+  const double denominator =
+      fact(j1 + j2 + j3 + 1) * (fact(j1 - m1) * fact(j1 + m1)) * (fact(j2 - m2) * fact(j2 + m2));
+  const double prefactor = phase(-1.0, to_int32(j1 - j2 - m3)) * std::sqrt(numerator / denominator);
+
+  // The summation runs where the four factorials of the term's denominator have arguments >= 0.
+  const int lower[] = {0, 0, to_int32(j2 - j1 - m3)};
+  const int upper[] = {0, to_int32(j3 - j1 + j2), to_int32(j3 - m3)};
+  const int k_min = max_of(lower, 2);
+  const int k_max = min_of(upper, 2);
+
+  double sign = phase(-1.0, to_int32(k_min + j2 + m2));
+  double sum = 0.0;
+  for (long long counter = k_min; counter <= k_max; ++counter) {
+    const double k = static_cast<double>(counter);
+    const double term = (sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k)) /
+                        (fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
+    sum = sum + prefactor * term;
+    sign = -sign;
+    // Once not a number (factorials past 170), the sum stays so: no need to run on.
+    if (std::isnan(sum)) break;
+  }
+  return sum;
+}
+
+double three_j_doubled(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  const long long j1 = two_j1, j2 = two_j2, j3 = two_j3;
+  const long long m1 = two_m1, m2 = two_m2, m3 = two_m3;
+  // Each combination is halved with truncation toward zero, exact for admissible spins.
+  auto fact = [](long long doubled_argument) { return factorial_of(doubled_argument / 2); };
+
+  const double numerator = fact(j1 - j2 + j3) * fact(-j1 + j2 + j3) * fact(j1 + j2 - j3) *
+                           (fact(j3 - m3) * fact(j3 + m3));
+  const double denominator = factorial_of((j1 + j2 + j3) / 2 + 1) * (fact(j1 - m1) * fact(j1 + m1)) *
+                             (fact(j2 - m2) * fact(j2 + m2));
+  const double prefactor = phase_of((j1 - j2 - m3) / 2) * std::sqrt(numerator / denominator);
+
+  // Summation over the doubled index K = 2k, in steps of 2.
+  const long long lower[] = {0, 0, j2 - j1 - m3};
+  const long long upper[] = {0, j3 - j1 + j2, j3 - m3};
+  const long long k_min = max_of(lower, 2);
+  const long long k_max = min_of(upper, 2);
+
+  double sign = phase_of((k_min + j2 + m2) / 2);
+  double sum = 0.0;
+  for (long long k = k_min; k <= k_max; k += 2) {
+    const double term = (sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k)) /
+                        (fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
+    sum = sum + prefactor * term;
+    sign = -sign;
+    if (std::isnan(sum)) break;
+  }
+  return sum;
+}
+
+double clebsch_gordan(double ja, double ma, double jb, double mb, double J, double M) {
+  // The power of -1 takes its double exponent as it is: whole for admissible arguments.
+  const double sign = std::pow(-1.0, (-ja + jb) - M);
+  const double root = std::pow(J * 2 + 1, 0.5);
+  return three_j(ja, jb, J, ma, mb, -M) * (sign * root);
+}
