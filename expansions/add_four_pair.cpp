@@ -1,0 +1,6 @@
+// add_four_pair: four angular momenta coupled in pairs, j1+j2=j12, j3+j4=j34, j12+j34=J.
+// Its products of three coefficients have squares such as 2/105 and 16/105, so it searches
+// exact forms with denominators up to 1000.
+#include "four_momenta.h"
+
+int main() { return run_four_momenta(FourMomentaScheme::pair); }
