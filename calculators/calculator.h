@@ -1,0 +1,24 @@
+// What the three calculators share: the prompts that read typed values, and the result line.
+#ifndef CALCULATORS_CALCULATOR_H
+#define CALCULATORS_CALCULATOR_H
+
+// The notation line of the calculators: "Note: [±a] = ±√a".
+extern const char* const calculator_note_line;
+
+// What became of one prompt of a pass.
+enum class Answer {
+  given,     // At least one value was converted; the pass goes on.
+  retry,     // Text where a number was expected: the line was discarded and a message printed.
+  finished,  // The input has ended: the calculator ends as if the end value had been typed.
+};
+
+// Prints `prompt` and reads up to `count` values separated by commas ("%lf,%lf,..."). Values the
+// input does not supply keep what they held, so a short line reuses the previous pass's values;
+// whatever the read leaves unread is where the next read starts.
+Answer ask(const char* prompt, int count, double values[]);
+
+// Prints the result line "\n <label> = ..." in the form the coefficient's exact form selects:
+// "= -0.042857", "=  1  " or "= [-1/3] = -0.577350".
+void print_result(const char* label, double coefficient);
+
+#endif  // CALCULATORS_CALCULATOR_H
