@@ -2,6 +2,6 @@
 #include "three_momenta.h"
 
 int main() {
-  return run_three_momenta({0, 1, 2, "\nCoupling scheme: j1+j2=j12, j12+j3=J",
-                            "|j1,j2,j3;j12,J,M>"});
+  return run_three_momenta(
+      {0, 1, 2, "\nCoupling scheme: j1+j2=j12, j12+j3=J", "|j1,j2,j3;j12,J,M>"});
 }

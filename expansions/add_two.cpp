@@ -1,5 +1,6 @@
 // add_two: the coupled states |j1,j2;j12,m12> of two angular momenta, each expanded in the
 // product states |j1,j2;m1,m2> with its Clebsch-Gordan coefficients.
+#include <algorithm>
 #include <cmath>
 
 #include "frame.h"
@@ -7,17 +8,28 @@
 
 namespace {
 
-// Prints one coupled state: its header and one term for each m1, m2 with m1 + m2 = M.
-void expand_state(double j1, double j2, double J, double M) {
-  print_out("|%1.1lf,%1.1lf;%1.1lf,%1.1lf>\n", j1, j2, J, M);
+// Prints one coupled state: its header and one term for each m1, m2 with m1 + m2 = M, in
+// descending order of m1.
+void expand_state(long long number, double j1, double j2, double J, double M) {
+  const double j[] = {j1, j2};
+  const double coupled[] = {J, M};
+  print_state_header(number, j, 2, coupled, 2);
   char lead = '=';
+  auto term = [&](double m1, double m2) {
+    const double m[] = {m1, m2};
+    print_term(lead, clebsch_gordan(j1, m1, j2, m2, J, M), j, m, 2);
+    lead = '+';
+  };
+  if (generate_terms_directly(j, 2)) {
+    // m2 = M - m1 must lie within [-j2, j2].
+    for (double m1 = std::min(j1, M + j2); m1 >= std::max(-j1, M - j2); m1 -= 1.0) {
+      term(downward_projection(j1, m1), downward_projection(j2, M - m1));
+    }
+    return;
+  }
   for (double m1 = j1; m1 >= -j1; m1 -= 1.0) {
     for (double m2 = j2; m2 >= -j2; m2 -= 1.0) {
-      if (m1 + m2 != M) continue;
-      const double coefficient = clebsch_gordan(j1, m1, j2, m2, J, M);
-      print_term_form(lead, exact_form(coefficient), coefficient);
-      print_out("|%1.1lf,%1.1lf;%1.1lf,%1.1lf> \n", j1, j2, m1, m2);
-      lead = '+';
+      if (m1 + m2 == M) term(m1, m2);
     }
   }
 }
@@ -37,12 +49,9 @@ int main() {
   print_out("\n |j1,j2;j12,m12> = \xE4 <j1,j2;m1,m2|j1,j2;j12,m12>|j1,j2;m1,m2>\n ");
   print_out("%s", expansion_note_line);
 
-  long long state = 0;  // 64 bits: large four-spin runs pass 2^31 states.
+  long long number = 0;  // 64 bits: large four-spin runs pass 2^31 states.
   for (double J = j1 + j2; J >= std::fabs(j1 - j2); J -= 1.0) {
-    for (double M = J; M >= -J; M -= 1.0) {
-      print_out("\n%lli. ", ++state);
-      expand_state(j1, j2, J, M);
-    }
+    for (double M = J; M >= -J; M -= 1.0) expand_state(++number, j1, j2, J, M);
   }
   finish_expansion();
   return 0;

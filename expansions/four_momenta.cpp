@@ -3,6 +3,7 @@
 // |j1 m1>|j2 m2>|j3 m3>|j4 m4> with the product of three Clebsch-Gordan coefficients.
 #include "four_momenta.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "frame.h"
@@ -16,17 +17,47 @@ struct CoupledState {
   double jX, jY, J, M;
 };
 
-void print_term(char lead, double coefficient, const double j[4], double m1, double m2, double m3,
-                double m4) {
-  print_term_form(lead, exact_form(coefficient), coefficient);
-  print_out("|%1.1lf,%1.1lf,%1.1lf,%1.1lf;%1.1lf,%1.1lf,%1.1lf,%1.1lf> \n", j[0], j[1], j[2], j[3],
-            m1, m2, m3, m4);
-}
-
 // Terms in ascending order of m1, then m2, then m3.
 void expand_serial_state(const double j[4], const CoupledState& state) {
   const double j12 = state.jX, j123 = state.jY, J = state.J, M = state.M;
   char lead = '=';
+  auto term = [&](double first, double second, double third, double m1, double m2, double m3,
+                  double m4) {
+    const double m[] = {m1, m2, m3, m4};
+    print_term(lead, third * (first * second), j, m, 4);
+    lead = '+';
+  };
+  if (generate_terms_directly(j, 4)) {
+    // Each coefficient is remembered for as long as its coupling stays the same.
+    static CoefficientMemo firsts, seconds, thirds;
+    firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
+    seconds.prepare({j12, j123, 0, 0}, j12, j[2]);
+    thirds.prepare({j123, J, M, 0}, j123, 0);
+    for (double m1 = -j[0]; m1 <= j[0]; m1 += 1.0) {
+      // m12 = m1 + m2 within [-j12, j12].
+      const double highest_m2 = std::min(j[1], j12 - m1);
+      for (double sum2 = std::max(-j[1], -j12 - m1); sum2 <= highest_m2; sum2 += 1.0) {
+        const double m2 = upward_projection(j[1], sum2);
+        const double m12 = upward_projection(j12, m1 + m2);
+        const double first =
+            firsts.get(m1, m2, [&] { return clebsch_gordan(j[0], m1, j[1], m2, j12, m12); });
+        // m123 = m12 + m3 within [-j123, j123], and m4 = M - m123 within [-j4, j4].
+        const double highest_m3 = std::min({j[2], j123 - m12, M + j[3] - m12});
+        for (double sum3 = std::max({-j[2], -j123 - m12, M - j[3] - m12}); sum3 <= highest_m3;
+             sum3 += 1.0) {
+          const double m3 = upward_projection(j[2], sum3);
+          const double m123 = upward_projection(j123, m12 + m3);
+          const double m4 = upward_projection(j[3], M - m123);
+          const double second =
+              seconds.get(m12, m3, [&] { return clebsch_gordan(j12, m12, j[2], m3, j123, m123); });
+          const double third =
+              thirds.get(m123, 0, [&] { return clebsch_gordan(j123, m123, j[3], m4, J, M); });
+          term(first, second, third, m1, m2, m3, m4);
+        }
+      }
+    }
+    return;
+  }
   for (double m1 = -j[0]; m1 <= j[0]; m1 += 1.0) {
     for (double m2 = -j[1]; m2 <= j[1]; m2 += 1.0) {
       for (double m12 = -j12; m12 <= j12; m12 += 1.0) {
@@ -36,11 +67,9 @@ void expand_serial_state(const double j[4], const CoupledState& state) {
               if (m1 + m2 != m12) continue;
               if (m12 + m3 != m123) continue;
               if (m123 + m4 != M) continue;
-              const double first = clebsch_gordan(j[0], m1, j[1], m2, j12, m12);
-              const double second = clebsch_gordan(j12, m12, j[2], m3, j123, m123);
-              const double third = clebsch_gordan(j123, m123, j[3], m4, J, M);
-              print_term(lead, third * (first * second), j, m1, m2, m3, m4);
-              lead = '+';
+              term(clebsch_gordan(j[0], m1, j[1], m2, j12, m12),
+                   clebsch_gordan(j12, m12, j[2], m3, j123, m123),
+                   clebsch_gordan(j123, m123, j[3], m4, J, M), m1, m2, m3, m4);
             }
           }
         }
@@ -53,6 +82,42 @@ void expand_serial_state(const double j[4], const CoupledState& state) {
 void expand_pair_state(const double j[4], const CoupledState& state) {
   const double j12 = state.jX, j34 = state.jY, J = state.J, M = state.M;
   char lead = '=';
+  auto term = [&](double first, double second, double third, double m1, double m2, double m3,
+                  double m4) {
+    const double m[] = {m1, m2, m3, m4};
+    print_term(lead, third * (first * second), j, m, 4);
+    lead = '+';
+  };
+  if (generate_terms_directly(j, 4)) {
+    // m34 = M - m12 within [-j34, j34], m2 = m12 - m1 within [-j2, j2], m4 = m34 - m3 within
+    // [-j4, j4]. The coefficients of the two pairs are remembered for as long as their coupling
+    // stays the same; the third is formed once for each m12.
+    static CoefficientMemo firsts, seconds;
+    firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
+    seconds.prepare({j34, 0, 0, 0}, j[2], j[3]);
+    const double highest_m12 = std::min(j12, M + j34);
+    for (double sum12 = std::max(-j12, M - j34); sum12 <= highest_m12; sum12 += 1.0) {
+      const double m12 = upward_projection(j12, sum12);
+      const double m34 = upward_projection(j34, M - m12);
+      const double third = clebsch_gordan(j12, m12, j34, m34, J, M);
+      const double highest_m1 = std::min(j[0], m12 + j[1]);
+      for (double sum1 = std::max(-j[0], m12 - j[1]); sum1 <= highest_m1; sum1 += 1.0) {
+        const double m1 = upward_projection(j[0], sum1);
+        const double m2 = upward_projection(j[1], m12 - m1);
+        const double first =
+            firsts.get(m1, m2, [&] { return clebsch_gordan(j[0], m1, j[1], m2, j12, m12); });
+        const double highest_m3 = std::min(j[2], m34 + j[3]);
+        for (double sum3 = std::max(-j[2], m34 - j[3]); sum3 <= highest_m3; sum3 += 1.0) {
+          const double m3 = upward_projection(j[2], sum3);
+          const double m4 = upward_projection(j[3], m34 - m3);
+          const double second =
+              seconds.get(m3, m4, [&] { return clebsch_gordan(j[2], m3, j[3], m4, j34, m34); });
+          term(first, second, third, m1, m2, m3, m4);
+        }
+      }
+    }
+    return;
+  }
   for (double m12 = -j12; m12 <= j12; m12 += 1.0) {
     for (double m34 = -j34; m34 <= j34; m34 += 1.0) {
       for (double m1 = -j[0]; m1 <= j[0]; m1 += 1.0) {
@@ -62,11 +127,9 @@ void expand_pair_state(const double j[4], const CoupledState& state) {
               if (m1 + m2 != m12) continue;
               if (m4 + m3 != m34) continue;
               if (m12 + m34 != M) continue;
-              const double first = clebsch_gordan(j[0], m1, j[1], m2, j12, m12);
-              const double second = clebsch_gordan(j[2], m3, j[3], m4, j34, m34);
-              const double third = clebsch_gordan(j12, m12, j34, m34, J, M);
-              print_term(lead, third * (first * second), j, m1, m2, m3, m4);
-              lead = '+';
+              term(clebsch_gordan(j[0], m1, j[1], m2, j12, m12),
+                   clebsch_gordan(j[2], m3, j[3], m4, j34, m34),
+                   clebsch_gordan(j12, m12, j34, m34, J, M), m1, m2, m3, m4);
             }
           }
         }
@@ -75,9 +138,10 @@ void expand_pair_state(const double j[4], const CoupledState& state) {
   }
 }
 
-void expand_state(FourMomentaScheme scheme, const double j[4], const CoupledState& state) {
-  print_out("|%1.1lf,%1.1lf,%1.1lf,%1.1f;%1.1lf,%1.1lf,%1.1lf,%1.1lf>\n", j[0], j[1], j[2], j[3],
-            state.jX, state.jY, state.J, state.M);
+void expand_state(FourMomentaScheme scheme, long long number, const double j[4],
+                  const CoupledState& state) {
+  const double coupled[] = {state.jX, state.jY, state.J, state.M};
+  print_state_header(number, j, 4, coupled, 4);
   if (scheme == FourMomentaScheme::serial) {
     expand_serial_state(j, state);
   } else {
@@ -86,12 +150,9 @@ void expand_state(FourMomentaScheme scheme, const double j[4], const CoupledStat
 }
 
 // The states of one total J, for M from J down to -J.
-void expand_projections(FourMomentaScheme scheme, const double j[4], double jX, double jY,
-                        double J, long long& number) {
-  for (double M = J; M >= -J; M -= 1.0) {
-    print_out("\n%lli. ", ++number);
-    expand_state(scheme, j, {jX, jY, J, M});
-  }
+void expand_projections(FourMomentaScheme scheme, const double j[4], double jX, double jY, double J,
+                        long long& number) {
+  for (double M = J; M >= -J; M -= 1.0) expand_state(scheme, ++number, j, {jX, jY, J, M});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -17,7 +18,10 @@
 #include <cstring>
 #include <string>
 
-const char* const expansion_note_line = "\n              Note:    [\xF1" "a] \xF0 \xF1\xFB" "a \n";
+const char* const expansion_note_line =
+    "\n              Note:    [\xF1"
+    "a] \xF0 \xF1\xFB"
+    "a \n";
 
 const double largest_expansion_spin = 4503599627370496.0;  // 2^52
 
@@ -45,6 +49,8 @@ bool locale_uses_utf8() {
 Destination output_destination() {
   if (destination == Destination::unknown) {
     if (isatty(STDOUT_FILENO) == 0) {
+      // Long expansions are written in large blocks.
+      std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
       destination = Destination::file;
     } else {
       std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -60,11 +66,20 @@ void write_as_utf8(const char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
     const char* utf8 = nullptr;
     switch (static_cast<unsigned char>(text[i])) {
-      case 0xF1: utf8 = "\xC2\xB1"; break;      // ±
-      case 0xF0: utf8 = "\xE2\x89\xA1"; break;  // ≡
-      case 0xFB: utf8 = "\xE2\x88\x9A"; break;  // √
-      case 0xE4: utf8 = "\xCE\xA3"; break;      // Σ
-      default: continue;
+      case 0xF1:
+        utf8 = "\xC2\xB1";
+        break;  // ±
+      case 0xF0:
+        utf8 = "\xE2\x89\xA1";
+        break;  // ≡
+      case 0xFB:
+        utf8 = "\xE2\x88\x9A";
+        break;  // √
+      case 0xE4:
+        utf8 = "\xCE\xA3";
+        break;  // Σ
+      default:
+        continue;
     }
     std::fwrite(text + start, 1, i - start, stdout);
     std::fputs(utf8, stdout);
@@ -121,17 +136,196 @@ bool read_typed_spins(int count, double spins[], const char* expected_message) {
   return true;
 }
 
-// ---- Term line -------------------------------------------------------------------------------
+// ---- Projections -----------------------------------------------------------------------------
 
-void print_term_form(char lead, const SquareFraction& record, double coefficient) {
-  if (record.numerator == -1) {
-    print_out("                    %c(%lf)", lead, coefficient);
-  } else if (record.numerator == 0 || record.numerator == record.denominator) {
-    print_out("                    %c[  %i ]", lead, record.numerator);
-  } else {
-    print_out("                    %c[%c%i/%i]", lead, record.sign, record.numerator,
-              record.denominator);
+bool generate_terms_directly(const double j[], int count) {
+#ifdef SUITE_LITERAL_SCAN
+  (void)j;
+  (void)count;
+  return false;
+#else
+  for (int i = 0; i < count; ++i) {
+    if (j[i] * 2 != std::floor(j[i] * 2)) return false;
   }
+  return true;
+#endif
+}
+
+// ---- State headers and term lines -------------------------------------------------------------
+//
+// These lines are most of the output, so they are formatted here rather than by printf, into
+// the same bytes: "%1.1lf" of a whole or half-whole value, "%lf" of a coefficient up to 2^20 and
+// "%i" are exact integer work. Any other value goes to printf.
+
+namespace {
+
+// "%1.1lf" of k / 2 for |k| up to 1024, the spins and projections of nearly every run.
+constexpr int tabulated_halves = 1024;
+struct SpinText {
+  char text[8];
+  std::size_t length;
+};
+const std::array<SpinText, 2 * tabulated_halves + 1> spin_texts = [] {
+  std::array<SpinText, 2 * tabulated_halves + 1> texts{};
+  for (int k = -tabulated_halves; k <= tabulated_halves; ++k) {
+    SpinText& entry = texts[static_cast<std::size_t>(k + tabulated_halves)];
+    const int written = std::snprintf(entry.text, sizeof entry.text, "%1.1lf", k / 2.0);
+    entry.length = static_cast<std::size_t>(written);
+  }
+  return texts;
+}();
+
+struct Line {
+  char text[1024];
+  std::size_t length = 0;
+
+  void put(char c) { text[length++] = c; }
+  void put(const char* s) {
+    while (*s != '\0') text[length++] = *s++;
+  }
+  void put_integer(unsigned long long value, int least_digits = 1) {
+    char digits[24];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0 || count < least_digits);
+    while (count > 0) text[length++] = digits[--count];
+  }
+  void put_printf(bool six_decimals, double value) {
+    const int written =
+        std::snprintf(text + length, sizeof text - length, six_decimals ? "%lf" : "%1.1lf", value);
+    if (written > 0) length += static_cast<std::size_t>(written);
+  }
+
+  void put(const char* bytes, std::size_t count) {
+    std::memcpy(text + length, bytes, count);
+    length += count;
+  }
+
+  // What "%1.1lf" prints; a negative zero prints as -0.0.
+  void put_spin(double value) {
+    const double twice = value * 2;
+    if (twice >= -tabulated_halves && twice <= tabulated_halves && twice == std::floor(twice) &&
+        !(value == 0 && std::signbit(value))) {
+      const SpinText& entry = spin_texts[static_cast<std::size_t>(twice + tabulated_halves)];
+      put(entry.text, entry.length);
+      return;
+    }
+    put_general_spin(value);
+  }
+
+  void put_general_spin(double value) {
+    const double magnitude = std::fabs(value);
+    const double twice = magnitude * 2;
+    if (!(twice < 9007199254740992.0) || twice != std::floor(twice)) {
+      put_printf(false, value);
+      return;
+    }
+    if (std::signbit(value)) put('-');
+    const auto halves = static_cast<unsigned long long>(twice);
+    put_integer(halves / 2);
+    put(halves % 2 != 0 ? ".5" : ".0");
+  }
+
+  // What "%lf" prints: the exact binary value rounded to six decimals, halfway cases to even.
+  void put_decimal(double value) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1048576.0)) {
+      put_printf(true, value);
+      return;
+    }
+    int exponent = 0;
+    const double fraction = std::frexp(magnitude, &exponent);
+    // magnitude = mantissa × 2^(exponent - 53), so the millionths are mantissa × 10^6 shifted
+    // right by 53 - exponent bits.
+    const auto mantissa = static_cast<unsigned long long>(std::ldexp(fraction, 53));
+    const int shift = 53 - exponent;
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide scaled = static_cast<Wide>(mantissa) * 1000000u;
+    unsigned long long millionths = 0;
+    if (shift < 128) {
+      const Wide quotient = scaled >> shift;
+      const Wide remainder = scaled - (quotient << shift);
+      const Wide half = static_cast<Wide>(1) << (shift - 1);
+      millionths = static_cast<unsigned long long>(quotient);
+      if (remainder > half || (remainder == half && millionths % 2 != 0)) ++millionths;
+    }
+    if (std::signbit(value)) put('-');
+    put_integer(millionths / 1000000);
+    put('.');
+    put_integer(millionths % 1000000, 6);
+  }
+
+  void put_values(const double values[], int count) {
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) put(',');
+      put_spin(values[i]);
+    }
+  }
+
+  void write() const {
+    if (output_destination() == Destination::terminal_utf8) {
+      write_as_utf8(text, length);
+    } else {
+      std::fwrite(text, 1, length, stdout);
+    }
+  }
+};
+
+}  // namespace
+
+void print_state_header(long long number, const double left[], int left_count, const double right[],
+                        int right_count) {
+  Line line;
+  line.put('\n');
+  line.put_integer(static_cast<unsigned long long>(number));
+  line.put(". |");
+  line.put_values(left, left_count);
+  line.put(';');
+  line.put_values(right, right_count);
+  line.put(">\n");
+  line.write();
+}
+
+void print_term(char lead, double coefficient, const double j[], const double m[], int count) {
+  const SquareFraction record = exact_form(coefficient);
+  Line line;
+  line.put("                    ");
+  line.put(lead);
+  if (record.numerator == -1) {
+    line.put('(');
+    line.put_decimal(coefficient);
+    line.put(')');
+  } else if (record.numerator == 0 || record.numerator == record.denominator) {
+    line.put("[  ");
+    line.put_integer(static_cast<unsigned long long>(record.numerator));
+    line.put(" ]");
+  } else {
+    line.put('[');
+    line.put(record.sign);
+    line.put_integer(static_cast<unsigned long long>(record.numerator));
+    line.put('/');
+    line.put_integer(static_cast<unsigned long long>(record.denominator));
+    line.put(']');
+  }
+  // The typed spins open every ket of a run: formatted once.
+  static double ket_spins[4];
+  static int ket_count = 0;
+  static Line ket_start;
+  if (count != ket_count ||
+      std::memcmp(ket_spins, j, sizeof(double) * static_cast<std::size_t>(count)) != 0) {
+    std::memcpy(ket_spins, j, sizeof(double) * static_cast<std::size_t>(count));
+    ket_count = count;
+    ket_start.length = 0;
+    ket_start.put('|');
+    ket_start.put_values(j, count);
+    ket_start.put(';');
+  }
+  line.put(ket_start.text, ket_start.length);
+  line.put_values(m, count);
+  line.put("> \n");
+  line.write();
 }
 
 void finish_expansion() {

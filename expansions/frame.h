@@ -3,6 +3,10 @@
 #ifndef EXPANSIONS_FRAME_H
 #define EXPANSIONS_FRAME_H
 
+#include <array>
+#include <cstddef>
+#include <vector>
+
 #include "kernel.h"
 
 // ---- Console output --------------------------------------------------------------------------
@@ -30,10 +34,66 @@ bool read_typed_spins(int count, double spins[], const char* expected_message);
 
 // ---- One coupled state ------------------------------------------------------------------------
 
-// Prints the start of a term line: 20 spaces, the lead character ('=' for the first term of a
-// state, '+' after it) and the coefficient in the form its exact-form record selects:
-// "(0.046524)", "[  1 ]" or "[+1/2]". The caller prints the ket after it.
-void print_term_form(char lead, const SquareFraction& record, double coefficient);
+// Prints the number of a coupled state and its header, "\n7. |1.0,1.0;1.0,0.0>\n": the values
+// of `left`, a semicolon, the values of `right`, each as "%1.1lf" prints it.
+void print_state_header(long long number, const double left[], int left_count, const double right[],
+                        int right_count);
+
+// Prints one term line: 20 spaces, the lead character ('=' for the first term of a state, '+'
+// after it), the coefficient in the form its exact-form record selects ("(0.046524)", "[  1 ]"
+// or "[+1/2]"), then the ket "|j,...;m,...> \n" of the typed j values and their projections.
+void print_term(char lead, double coefficient, const double j[], const double m[], int count);
+
+// ---- Projections ---------------------------------------------------------------------------
+
+// Whether the terms of a state are generated directly rather than found by scanning every
+// combination of projections. Both give the same terms in the same order whenever the typed
+// spins are whole or half-whole; other values, and builds with SUITE_LITERAL_SCAN, scan.
+bool generate_terms_directly(const double j[], int count);
+
+// The value that a loop over the projections of j holds when it reaches m: loops that run upward
+// start at -j (so a j of 0 gives -0.0) and loops that run downward at j; every later value
+// that is zero is +0.0.
+inline double upward_projection(double j, double m) { return m == -j ? -j : m + 0.0; }
+inline double downward_projection(double j, double m) { return m == j ? j : m + 0.0; }
+
+// Remembers the Clebsch-Gordan coefficients <ja ma, jb mb | jc mc> of one coupling, by ma and
+// mb, so that each is computed once although many terms and states share it. The coupling is
+// named by a key (its j values, and its total projection where that is fixed); a new key forgets
+// everything. Projections are whole or half-whole.
+class CoefficientMemo {
+ public:
+  void prepare(const std::array<double, 4>& key, double ja, double jb) {
+    if (key == key_ && !slots_.empty()) return;
+    key_ = key;
+    ja_ = ja;
+    jb_ = jb;
+    columns_ = static_cast<std::size_t>(2 * jb + 1);
+    const double size = (2 * ja + 1) * (2 * jb + 1);
+    slots_.assign(size <= largest ? static_cast<std::size_t>(size) : 0, Slot{});
+  }
+
+  template <typename Compute>
+  double get(double ma, double mb, Compute compute) {
+    const double row = ma + ja_, column = mb + jb_;
+    const double index = row * static_cast<double>(columns_) + column;
+    if (!(index >= 0 && index < static_cast<double>(slots_.size()))) return compute();
+    Slot& slot = slots_[static_cast<std::size_t>(index)];
+    if (!slot.known) slot = {compute(), true};
+    return slot.value;
+  }
+
+ private:
+  static constexpr double largest = 1 << 20;  // Beyond, computing again is cheaper than memory.
+  struct Slot {
+    double value = 0;
+    bool known = false;
+  };
+  std::array<double, 4> key_{};
+  double ja_ = 0, jb_ = 0;
+  std::size_t columns_ = 0;
+  std::vector<Slot> slots_;
+};
 
 // Prints the closing line, waits for a key press and ends the line.
 void finish_expansion();

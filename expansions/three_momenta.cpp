@@ -3,6 +3,7 @@
 // coefficients, <jAB mAB, jC mC | J M> <jA mA, jB mB | jAB mAB>.
 #include "three_momenta.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "frame.h"
@@ -10,23 +11,50 @@
 
 namespace {
 
-void expand_state(const CouplingOrder& order, const double j[3], double jAB, double J, double M) {
-  const double jA = j[order.a], jB = j[order.b], jC = j[order.c];
-  print_out("|%1.1lf,%1.1lf,%1.1lf;%1.1lf,%1.1lf,%1.1lf>\n", jA, jB, jC, jAB, J, M);
+// Prints one coupled state: its header and one term for each product state with
+// mA + mB = mAB and mAB + mC = M, in ascending order of mA, then mB.
+void expand_state(const CouplingOrder& order, long long number, const double typed[3], double jAB,
+                  double J, double M) {
+  const double jA = typed[order.a], jB = typed[order.b], jC = typed[order.c];
+  const double j[] = {jA, jB, jC};
+  const double coupled[] = {jAB, J, M};
+  print_state_header(number, j, 3, coupled, 3);
   char lead = '=';
+  auto term = [&](double first, double second, double mA, double mB, double mC) {
+    const double m[] = {mA, mB, mC};
+    print_term(lead, second * first, j, m, 3);
+    lead = '+';
+  };
   // Projections run upward from the negated j, so a j of 0 gives the projection -0.0.
+  if (generate_terms_directly(j, 3)) {
+    // Each coefficient is remembered for as long as its coupling stays the same.
+    static CoefficientMemo firsts, seconds;
+    firsts.prepare({jAB, 0, 0, 0}, jA, jB);
+    seconds.prepare({jAB, J, M, 0}, jAB, 0);
+    for (double mA = -jA; mA <= jA; mA += 1.0) {
+      // mAB = mA + mB within [-jAB, jAB], and mC = M - mAB within [-jC, jC].
+      const double highest = std::min({jB, jAB - mA, M + jC - mA});
+      for (double sum = std::max({-jB, -jAB - mA, M - jC - mA}); sum <= highest; sum += 1.0) {
+        const double mB = upward_projection(jB, sum);
+        const double mAB = upward_projection(jAB, mA + mB);
+        const double mC = upward_projection(jC, M - mAB);
+        const double first =
+            firsts.get(mA, mB, [&] { return clebsch_gordan(jA, mA, jB, mB, jAB, mAB); });
+        const double second =
+            seconds.get(mAB, 0, [&] { return clebsch_gordan(jAB, mAB, jC, mC, J, M); });
+        term(first, second, mA, mB, mC);
+      }
+    }
+    return;
+  }
   for (double mA = -jA; mA <= jA; mA += 1.0) {
     for (double mB = -jB; mB <= jB; mB += 1.0) {
       for (double mAB = -jAB; mAB <= jAB; mAB += 1.0) {
         for (double mC = -jC; mC <= jC; mC += 1.0) {
           if (mA + mB != mAB) continue;
           if (mAB + mC != M) continue;
-          const double first = clebsch_gordan(jA, mA, jB, mB, jAB, mAB);
-          const double second = clebsch_gordan(jAB, mAB, jC, mC, J, M);
-          const double coefficient = second * first;
-          print_term_form(lead, exact_form(coefficient), coefficient);
-          print_out("|%1.1lf,%1.1lf,%1.1lf;%1.1lf,%1.1lf,%1.1lf> \n", jA, jB, jC, mA, mB, mC);
-          lead = '+';
+          term(clebsch_gordan(jA, mA, jB, mB, jAB, mAB), clebsch_gordan(jAB, mAB, jC, mC, J, M), mA,
+               mB, mC);
         }
       }
     }
@@ -48,13 +76,10 @@ int run_three_momenta(const CouplingOrder& order) {
   print_out("%s", expansion_note_line);
 
   const double jA = j[order.a], jB = j[order.b], jC = j[order.c];
-  long long state = 0;
+  long long number = 0;
   for (double jAB = jA + jB; jAB >= std::fabs(jA - jB); jAB -= 1.0) {
     for (double J = jAB + jC; J >= std::fabs(jC - jAB); J -= 1.0) {
-      for (double M = J; M >= -J; M -= 1.0) {
-        print_out("\n%lli. ", ++state);
-        expand_state(order, j, jAB, J, M);
-      }
+      for (double M = J; M >= -J; M -= 1.0) expand_state(order, ++number, j, jAB, J, M);
     }
   }
   finish_expansion();

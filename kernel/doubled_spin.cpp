@@ -17,8 +17,8 @@ int triangle_broken(int x, int y, int z) {
   const long long wide_x = x, wide_y = y, wide_z = z;
   const long long sum = wide_x + wide_y + wide_z;
   // Halving truncates toward zero, so this catches odd sums of either sign.
-  const bool broken = (sum / 2) * 2 != sum || wide_y < std::llabs(wide_x - wide_z) ||
-                      wide_y > wide_x + wide_z;
+  const bool broken =
+      (sum / 2) * 2 != sum || wide_y < std::llabs(wide_x - wide_z) || wide_y > wide_x + wide_z;
   if (!broken) return 0;
   std::printf("\n!! (%i,%i,%i) breaks triangle rule:", x, y, z);
   return 1;

@@ -31,8 +31,13 @@ namespace {
 constexpr double scale = 1000000.0;
 
 // Rounds to the nearest integer, halfway cases to the even neighbour (the default IEEE rounding
-// mode, which nothing in these programs changes), then converts as to_int32 does.
-int rounded(double value) { return to_int32(std::nearbyint(value)); }
+// mode, which nothing in these programs changes), then converts as to_int32 does. Below 2^52,
+// adding and taking away 2^52 is that rounding, in two exact operations and no call.
+int rounded(double value) {
+  constexpr double two_to_52 = 4503599627370496.0;
+  if (value >= 0 && value < two_to_52) return to_int32((value + two_to_52) - two_to_52);
+  return to_int32(std::nearbyint(value));
+}
 
 __extension__ typedef __int128 Wide;
 
@@ -62,7 +67,8 @@ bool fraction_matches(int n, int d, int target) {
 
 bool first_matching_fraction(int target, int bound, int& n, int& d) {
   // d / n lies in [alpha, beta] = [2e12 / upper, 2e12 / lower], in halves of millionths with
-  // the margin of 2e-6 halves: upper = 2e6 (target + 1/2 + 1e-6), lower = 2e6 (target - 1/2 - 1e-6).
+  // the margin of 2e-6 halves: upper = 2e6 (target + 1/2 + 1e-6), lower = 2e6 (target - 1/2 -
+  // 1e-6).
   constexpr long long twice_scale_squared = 2000000000000LL;
   const long long upper = 2000000LL * target + 1000002LL;
   const long long lower = 2000000LL * target - 1000002LL;
@@ -102,15 +108,24 @@ SquareFraction exact_form_direct_search(double c, int bound) {
   const int target = exact_form_target(c);
   if (target == 0) return {0, 0, sign};
   // Only fractions up to 1 are tried, so squares above 1 (and INT32_MIN) match nothing.
-  int n = 0, d = 0;
-  if (target > 0 && target <= 1000000 && first_matching_fraction(target, bound, n, d)) {
-    return {n, d, sign};
+  if (target < 0 || target > 1000000) return {-1, bound, sign};
+
+  // An expansion meets the same squares again and again: the last fraction of each slot is kept.
+  struct Remembered {
+    int target, bound, numerator, denominator;
+  };
+  static Remembered remembered[4096];
+  Remembered& slot = remembered[static_cast<unsigned>(target) % 4096];
+  if (slot.target != target || slot.bound != bound) {
+    int n = -1, d = bound;
+    if (!first_matching_fraction(target, bound, n, d)) n = -1, d = bound;
+    slot = {target, bound, n, d};
   }
-  return {-1, bound, sign};
+  return {slot.numerator, slot.denominator, sign};
 }
 
 SquareFraction exact_form(double c) {
-#ifdef SUITE_LITERAL
+#ifdef SUITE_LITERAL_SEARCH
   return exact_form_full_search(c, exact_form_bound);
 #else
   return exact_form_direct_search(c, exact_form_bound);

@@ -1,7 +1,7 @@
 // The two ways of searching an exact form, exposed for the tests and the benchmarks: the full
 // search over every fraction in order, and the direct search that finds the same record without
 // trying the fractions that cannot match. exact_form uses the direct search unless the build
-// asks for the literal one (SUITE_LITERAL).
+// asks for the literal one (SUITE_LITERAL_SEARCH).
 #ifndef KERNEL_EXACT_FORM_SEARCH_H
 #define KERNEL_EXACT_FORM_SEARCH_H
 

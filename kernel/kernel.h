@@ -99,7 +99,7 @@ double six_j(int a, int b, int c, int d, int e, int f);
 // The Wigner 9j symbol {ja jb jab; jc jd jcd; jac jbd J} of nine doubled spins, summed over
 // products of three 6j symbols. The caller guarantees that all rows and columns satisfy the
 // triangle rule.
-double nine_j(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
-              int two_jac, int two_jbd, int two_j);
+double nine_j(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd, int two_jac,
+              int two_jbd, int two_j);
 
 #endif  // KERNEL_KERNEL_H

@@ -5,13 +5,14 @@
 #include "kernel.h"
 #include "wide_spins.h"
 
-double nine_j(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
-              int two_jac, int two_jbd, int two_j) {
+double nine_j(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd, int two_jac,
+              int two_jbd, int two_j) {
   const long long ja = two_ja, jb = two_jb, jab = two_jab, jc = two_jc, jd = two_jd;
   const long long jcd = two_jcd, jac = two_jac, jbd = two_jbd, j = two_j;
 
   // x couples with (ja, J), (jbd, jc) and (jb, jcd) alike; all three ranges have its parity.
-  const long long lower_list[] = {0, std::llabs(ja - j), std::llabs(jbd - jc), std::llabs(jb - jcd)};
+  const long long lower_list[] = {0, std::llabs(ja - j), std::llabs(jbd - jc),
+                                  std::llabs(jb - jcd)};
   const long long upper_list[] = {0, ja + j, jbd + jc, jb + jcd};
   const long long lower = max_of(lower_list, 3);
   const long long upper = min_of(upper_list, 3);

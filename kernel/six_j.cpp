@@ -35,10 +35,11 @@ double six_j_wide(long long a, long long b, long long c, long long d, long long 
   double sum = 0.0;
   for (long long k = lower; k <= upper; k += 2) {
     const double numerator = factorial_of((s - k) / 2 + 1);
-    const double denominator = factorial_of(k / 2) * factorial_of((e + f + k - a - d) / 2) *
-                               factorial_of((e + f + k - b - c) / 2) *
-                               factorial_of((a + b - e - k) / 2) * factorial_of((c + d - e - k) / 2) *
-                               factorial_of((a + c - f - k) / 2) * factorial_of((b + d - f - k) / 2);
+    const double denominator =
+        factorial_of(k / 2) * factorial_of((e + f + k - a - d) / 2) *
+        factorial_of((e + f + k - b - c) / 2) * factorial_of((a + b - e - k) / 2) *
+        factorial_of((c + d - e - k) / 2) * factorial_of((a + c - f - k) / 2) *
+        factorial_of((b + d - f - k) / 2);
     sum = sum + prefactor * ((sign * numerator) / denominator);
     sign = -sign;
     // Once not a number (factorials past 170), the sum stays so: no need to run on.

@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "kernel.h"
 #include "wide_spins.h"
@@ -19,21 +20,19 @@ namespace {
 
 constexpr int largest_finite_factorial = 170;
 
-// 0! .. 171!, each the ascending product, so every entry is bit-identical to the product loop;
-// 171! is already infinite, and so is every factorial after it.
-const std::array<double, largest_finite_factorial + 2>& factorial_table() {
-  static const auto table = [] {
-    std::array<double, largest_finite_factorial + 2> values{};
-    double product = 1.0;
-    values[0] = values[1] = product;
-    for (int n = 2; n <= largest_finite_factorial + 1; ++n) {
-      product *= static_cast<double>(n);
-      values[static_cast<std::size_t>(n)] = product;
-    }
-    return values;
-  }();
-  return table;
-}
+// 0! .. 171!, each the ascending product 1 × 2 × ... × n, formed once by the compiler with the
+// same correctly rounded multiplications the loop would make; 171! is already infinite.
+constexpr std::array<double, largest_finite_factorial + 2> factorial_table = [] {
+  std::array<double, largest_finite_factorial + 2> values{};
+  double product = 1.0;
+  values[0] = values[1] = product;
+  for (int n = 2; n <= largest_finite_factorial; ++n) {
+    product *= static_cast<double>(n);
+    values[static_cast<std::size_t>(n)] = product;
+  }
+  values[largest_finite_factorial + 1] = std::numeric_limits<double>::infinity();
+  return values;
+}();
 
 }  // namespace
 
@@ -50,12 +49,14 @@ double phase_of(long long n) {
 
 double factorial(int n) {
   if (n < 2) return 1.0;
-  if (n > largest_finite_factorial) return factorial_table().back();
-  return factorial_table()[static_cast<std::size_t>(n)];
+  if (n > largest_finite_factorial) return factorial_table.back();
+  return factorial_table[static_cast<std::size_t>(n)];
 }
 
 double phase(double base, int n) {
   if (n == 0) return 1.0;
+  // pow(-1, n) is exactly +1 or -1 by the parity of n; it needs no call.
+  if (base == -1.0) return n % 2 == 0 ? 1.0 : -1.0;
   return std::pow(base, static_cast<double>(n));
 }
 
@@ -80,8 +81,9 @@ double three_j(double j1, double j2, double j3, double m1, double m2, double m3)
   double sum = 0.0;
   for (long long counter = k_min; counter <= k_max; ++counter) {
     const double k = static_cast<double>(counter);
-    const double term = (sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k)) /
-                        (fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
+    const double term =
+        (sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k)) /
+        (fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
     sum = sum + prefactor * term;
     sign = -sign;
     // Once not a number (factorials past 170), the sum stays so: no need to run on.
@@ -98,8 +100,8 @@ double three_j_doubled(int two_j1, int two_j2, int two_j3, int two_m1, int two_m
 
   const double numerator = fact(j1 - j2 + j3) * fact(-j1 + j2 + j3) * fact(j1 + j2 - j3) *
                            (fact(j3 - m3) * fact(j3 + m3));
-  const double denominator = factorial_of((j1 + j2 + j3) / 2 + 1) * (fact(j1 - m1) * fact(j1 + m1)) *
-                             (fact(j2 - m2) * fact(j2 + m2));
+  const double denominator = factorial_of((j1 + j2 + j3) / 2 + 1) *
+                             (fact(j1 - m1) * fact(j1 + m1)) * (fact(j2 - m2) * fact(j2 + m2));
   const double prefactor = phase_of((j1 - j2 - m3) / 2) * std::sqrt(numerator / denominator);
 
   // Summation over the doubled index K = 2k, in steps of 2.
@@ -111,8 +113,9 @@ double three_j_doubled(int two_j1, int two_j2, int two_j3, int two_m1, int two_m
   double sign = phase_of((k_min + j2 + m2) / 2);
   double sum = 0.0;
   for (long long k = k_min; k <= k_max; k += 2) {
-    const double term = (sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k)) /
-                        (fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
+    const double term =
+        (sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k)) /
+        (fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
     sum = sum + prefactor * term;
     sign = -sign;
     if (std::isnan(sum)) break;
@@ -120,9 +123,33 @@ double three_j_doubled(int two_j1, int two_j2, int two_j3, int two_m1, int two_m
   return sum;
 }
 
+namespace {
+
+// pow(-1, e) for a double exponent: exactly +1 or -1 by parity when e is whole (every double of
+// 2^53 or more is even), and pow itself otherwise (a NaN for an exponent that is not whole).
+double minus_one_to(double e) {
+  if (e != std::floor(e)) return std::pow(-1.0, e);
+  if (std::fabs(e) >= 9007199254740992.0) return 1.0;
+  return static_cast<long long>(e) % 2 == 0 ? 1.0 : -1.0;
+}
+
+// pow(x, 0.5), remembered for the small whole x = 2J + 1 that the expansions meet again and again.
+double root_of(double x) {
+  constexpr int remembered = 4096;
+  static double roots[remembered + 1];
+  if (x >= 1 && x <= remembered && x == std::floor(x)) {
+    double& root = roots[static_cast<int>(x)];
+    if (root == 0) root = std::pow(x, 0.5);
+    return root;
+  }
+  return std::pow(x, 0.5);
+}
+
+}  // namespace
+
 double clebsch_gordan(double ja, double ma, double jb, double mb, double J, double M) {
   // The power of -1 takes its double exponent as it is: whole for admissible arguments.
-  const double sign = std::pow(-1.0, (-ja + jb) - M);
-  const double root = std::pow(J * 2 + 1, 0.5);
+  const double sign = minus_one_to((-ja + jb) - M);
+  const double root = root_of(J * 2 + 1);
   return three_j(ja, jb, J, ma, mb, -M) * (sign * root);
 }

@@ -1,5 +1,7 @@
 // The direct exact-form search against the full search it replaces: the same record for every
 // target and for every double near a fraction, on both search bounds.
+#include "exact_form_search.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +10,6 @@
 #include <limits>
 #include <random>
 #include <vector>
-
-#include "exact_form_search.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ TEST(ExactFormSearch, FindsTheFirstPairForEveryTarget) {
       const int actual = found ? n * (bound + 1) + d : 0;
       if (actual != expected && ++mismatches <= 10) {
         ADD_FAILURE() << "bound " << bound << " target " << target << ": expected "
-                      << expected / (bound + 1) << "/" << expected % (bound + 1) << ", found "
-                      << n << "/" << d << (found ? "" : " (none)");
+                      << expected / (bound + 1) << "/" << expected % (bound + 1) << ", found " << n
+                      << "/" << d << (found ? "" : " (none)");
       }
     }
     EXPECT_EQ(mismatches, 0) << "bound " << bound;
@@ -108,10 +108,10 @@ TEST(ExactFormSearch, AgreesWithTheFullSearchOnRandomDoubles) {
 TEST(ExactFormSearch, AgreesWithTheFullSearchOnBoundaryCases) {
   const double infinity = std::numeric_limits<double>::infinity();
   for (int bound : {100, 1000}) {
-    for (double c : {0.0, -0.0, 0.0007, -0.0007, 0.00071, 0.000707, 1.0, -1.0, 1.0000005,
-                     0.9999995, 46.3, 46.5, 1e300, infinity, -infinity,
-                     std::numeric_limits<double>::quiet_NaN(), 0.08838834764831845,
-                     0.046524210519923545, std::numeric_limits<double>::denorm_min()}) {
+    for (double c :
+         {0.0, -0.0, 0.0007, -0.0007, 0.00071, 0.000707, 1.0, -1.0, 1.0000005, 0.9999995, 46.3,
+          46.5, 1e300, infinity, -infinity, std::numeric_limits<double>::quiet_NaN(),
+          0.08838834764831845, 0.046524210519923545, std::numeric_limits<double>::denorm_min()}) {
       expect_same_record(c, bound);
     }
   }

@@ -1,4 +1,6 @@
 // Tests of the coefficient kernel built with the search bound 100.
+#include "kernel.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -6,8 +8,6 @@
 #include <limits>
 #include <numeric>
 #include <string>
-
-#include "kernel.h"
 
 namespace {
 
@@ -131,10 +131,8 @@ TEST(ClebschGordan, SpecialValues) {
   struct Case {
     double ja, ma, jb, mb, J, M, expected;
   } const cases[] = {
-      {0.5, 0.5, 0.5, -0.5, 1, 0, std::sqrt(0.5)},
-      {0.5, -0.5, 0.5, 0.5, 0, 0, -std::sqrt(0.5)},
-      {1, 1, 1, -1, 2, 0, std::sqrt(1.0 / 6.0)},
-      {1, 0, 1, 0, 1, 0, 0},
+      {0.5, 0.5, 0.5, -0.5, 1, 0, std::sqrt(0.5)}, {0.5, -0.5, 0.5, 0.5, 0, 0, -std::sqrt(0.5)},
+      {1, 1, 1, -1, 2, 0, std::sqrt(1.0 / 6.0)},   {1, 0, 1, 0, 1, 0, 0},
       {1, 0, 1, 0, 0, 0, -std::sqrt(1.0 / 3.0)},
   };
   for (const Case& c : cases) {

@@ -96,14 +96,10 @@ TEST(KeyWait, BlocksUntilAKeyThenConsumesItWholeAndRestoresTheTerminal) {
     const char* name;
     const char* bytes;
   } const keys[] = {
-      {"letter", "x"},
-      {"Enter", "\r"},
-      {"cursor up", "\x1b[A"},
-      {"F5", "\x1b[15~"},
-      {"F1 (SS3)", "\x1bOP"},
-      {"Alt+x", "\x1bx"},
-      {"Ctrl+C", "\x03"},
-      {"e acute (UTF-8)", "\xc3\xa9"},
+      {"letter", "x"},         {"Enter", "\r"},
+      {"cursor up", "\x1b[A"}, {"F5", "\x1b[15~"},
+      {"F1 (SS3)", "\x1bOP"},  {"Alt+x", "\x1bx"},
+      {"Ctrl+C", "\x03"},      {"e acute (UTF-8)", "\xc3\xa9"},
   };
   for (const Key& key : keys) {
     SCOPED_TRACE(key.name);
@@ -148,9 +144,16 @@ TEST(ConsoleSymbols, AreUtf8OnAUtf8TerminalAndCodePage437Otherwise) {
     const char* note;
     const char* sum;
   } const cases[] = {
-      {"C.UTF-8", "Note:    [\xC2\xB1" "a] \xE2\x89\xA1 \xC2\xB1\xE2\x88\x9A" "a \r\n",
+      {"C.UTF-8",
+       "Note:    [\xC2\xB1"
+       "a] \xE2\x89\xA1 \xC2\xB1\xE2\x88\x9A"
+       "a \r\n",
        "= \xCE\xA3 <j1"},
-      {"C", "Note:    [\xF1" "a] \xF0 \xF1\xFB" "a \r\n", "= \xE4 <j1"},
+      {"C",
+       "Note:    [\xF1"
+       "a] \xF0 \xF1\xFB"
+       "a \r\n",
+       "= \xE4 <j1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
