@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,18 @@ const double largest_expansion_spin = 4503599627370496.0;  // 2^52
 // ---- Console output --------------------------------------------------------------------------
 
 namespace {
+
+// Whole lines gathered in one block for a pipe or a file, and written out before any other
+// output and at exit.
+constexpr std::size_t block_size = 1 << 16;
+constexpr std::size_t longest_line = 1536;
+char block[block_size];
+std::size_t block_length = 0;
+
+void write_block() {
+  std::fwrite(block, 1, block_length, stdout);
+  block_length = 0;
+}
 
 enum class Destination { unknown, file, terminal_cp437, terminal_utf8 };
 Destination destination = Destination::unknown;
@@ -49,8 +62,10 @@ bool locale_uses_utf8() {
 Destination output_destination() {
   if (destination == Destination::unknown) {
     if (isatty(STDOUT_FILENO) == 0) {
-      // Long expansions are written in large blocks.
+      // Long expansions are written in large blocks; the last one at exit, before stdio
+      // flushes its own buffer.
       std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+      std::atexit(write_block);
       destination = Destination::file;
     } else {
       std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -93,6 +108,7 @@ void write_as_utf8(const char* text, std::size_t length) {
 void print_out(const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
+  if (block_length != 0) write_block();
   if (output_destination() != Destination::terminal_utf8) {
     std::vfprintf(stdout, format, arguments);
   } else {
@@ -169,15 +185,32 @@ const std::array<SpinText, 2 * tabulated_halves + 1> spin_texts = [] {
   std::array<SpinText, 2 * tabulated_halves + 1> texts{};
   for (int k = -tabulated_halves; k <= tabulated_halves; ++k) {
     SpinText& entry = texts[static_cast<std::size_t>(k + tabulated_halves)];
-    const int written = std::snprintf(entry.text, sizeof entry.text, "%1.1lf", k / 2.0);
-    entry.length = static_cast<std::size_t>(written);
+    std::size_t length = 0;
+    if (k < 0) entry.text[length++] = '-';
+    const int halves = k < 0 ? -k : k;
+    char digits[8];
+    int count = 0;
+    for (int whole = halves / 2; count == 0 || whole != 0; whole /= 10) {
+      digits[count++] = static_cast<char>('0' + whole % 10);
+    }
+    while (count > 0) entry.text[length++] = digits[--count];
+    entry.text[length++] = '.';
+    entry.text[length++] = halves % 2 != 0 ? '5' : '0';
+    entry.length = length;
   }
   return texts;
 }();
 
+// One line, formatted in place at the end of the block.
 struct Line {
-  char text[1024];
+  char* text;
   std::size_t length = 0;
+
+  Line() {
+    if (block_length + longest_line > block_size) write_block();
+    text = block + block_length;
+  }
+  explicit Line(char* storage) : text(storage) {}
 
   void put(char c) { text[length++] = c; }
   void put(const char* s) {
@@ -193,8 +226,7 @@ struct Line {
     while (count > 0) text[length++] = digits[--count];
   }
   void put_printf(bool six_decimals, double value) {
-    const int written =
-        std::snprintf(text + length, sizeof text - length, six_decimals ? "%lf" : "%1.1lf", value);
+    const int written = std::snprintf(text + length, 400, six_decimals ? "%lf" : "%1.1lf", value);
     if (written > 0) length += static_cast<std::size_t>(written);
   }
 
@@ -235,12 +267,14 @@ struct Line {
       put_printf(true, value);
       return;
     }
-    int exponent = 0;
-    const double fraction = std::frexp(magnitude, &exponent);
-    // magnitude = mantissa × 2^(exponent - 53), so the millionths are mantissa × 10^6 shifted
-    // right by 53 - exponent bits.
-    const auto mantissa = static_cast<unsigned long long>(std::ldexp(fraction, 53));
-    const int shift = 53 - exponent;
+    // magnitude = mantissa × 2^-shift, read off its bits, so the millionths are
+    // mantissa × 10^6 shifted right by `shift` bits.
+    unsigned long long bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biased_exponent = static_cast<int>(bits >> 52);
+    unsigned long long mantissa = bits & ((1ULL << 52) - 1);
+    if (biased_exponent != 0) mantissa |= 1ULL << 52;  // not subnormal
+    const int shift = 1075 - (biased_exponent != 0 ? biased_exponent : 1);
     __extension__ typedef unsigned __int128 Wide;
     const Wide scaled = static_cast<Wide>(mantissa) * 1000000u;
     unsigned long long millionths = 0;
@@ -264,16 +298,35 @@ struct Line {
     }
   }
 
+  // Keeps the line in the block, or writes it at once to a terminal.
   void write() const {
-    if (output_destination() == Destination::terminal_utf8) {
-      write_as_utf8(text, length);
-    } else {
-      std::fwrite(text, 1, length, stdout);
+    switch (output_destination()) {
+      case Destination::terminal_utf8:
+        write_as_utf8(text, length);
+        break;
+      case Destination::terminal_cp437:
+        std::fwrite(text, 1, length, stdout);
+        break;
+      default:
+        block_length += length;
+        break;
     }
   }
 };
 
 }  // namespace
+
+std::size_t format_spin(double value, char* text) {
+  Line line(text);
+  line.put_spin(value);
+  return line.length;
+}
+
+std::size_t format_decimal(double value, char* text) {
+  Line line(text);
+  line.put_decimal(value);
+  return line.length;
+}
 
 void print_state_header(long long number, const double left[], int left_count, const double right[],
                         int right_count) {
@@ -312,7 +365,8 @@ void print_term(char lead, double coefficient, const double j[], const double m[
   // The typed spins open every ket of a run: formatted once.
   static double ket_spins[4];
   static int ket_count = 0;
-  static Line ket_start;
+  static char ket_text[longest_line];
+  static Line ket_start(ket_text);
   if (count != ket_count ||
       std::memcmp(ket_spins, j, sizeof(double) * static_cast<std::size_t>(count)) != 0) {
     std::memcpy(ket_spins, j, sizeof(double) * static_cast<std::size_t>(count));
@@ -460,6 +514,7 @@ int read_console_key() {
 }
 
 void wait_for_key() {
+  if (block_length != 0) write_block();
   std::fflush(stdout);
   while (read_console_key() == 0) {
   }

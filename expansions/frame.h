@@ -39,6 +39,12 @@ bool read_typed_spins(int count, double spins[], const char* expected_message);
 void print_state_header(long long number, const double left[], int left_count, const double right[],
                         int right_count);
 
+// The bytes that "%1.1lf" and "%lf" print for a value, written to `text` (room for 400 bytes);
+// the number of bytes. Exact integer work for whole and half-whole values and for coefficients
+// below 2^20, printf for anything else.
+std::size_t format_spin(double value, char* text);
+std::size_t format_decimal(double value, char* text);
+
 // Prints one term line: 20 spaces, the lead character ('=' for the first term of a state, '+'
 // after it), the coefficient in the form its exact-form record selects ("(0.046524)", "[  1 ]"
 // or "[+1/2]"), then the ket "|j,...;m,...> \n" of the typed j values and their projections.

@@ -46,14 +46,20 @@ struct Fraction {
 };
 
 // The simplest fraction in the closed interval [a/b, c/d] of positive rationals: the one with the
-// smallest numerator, which also has the smallest denominator (Stern-Brocot).
-Fraction simplest_between(long long a, long long b, long long c, long long d) {
+// smallest numerator, which also has the smallest denominator (Stern-Brocot). Only a numerator up
+// to `limit` is of use: beyond, the search stops early and gives some numerator above it.
+Fraction simplest_between(long long a, long long b, long long c, long long d, long long limit) {
   const long long whole = a / b;
+  if (whole > limit) return {limit + 1, 1};
   if (static_cast<Wide>(whole) * b == a) return {whole, 1};
   if (static_cast<Wide>(whole + 1) * d <= c) return {whole + 1, 1};
   // Both ends lie strictly between whole and whole + 1: x = whole + 1 / y, with y in
-  // [d / (c - whole d), b / (a - whole b)].
-  const Fraction inverse = simplest_between(d, c - whole * d, b, a - whole * b);
+  // [d / (c - whole d), b / (a - whole b)]. x = (whole n' + d') / n' for y = n' / d', so its
+  // numerator stays within the limit only if n' <= (limit - 1) / whole.
+  const long long inner_limit = whole > 0 ? (limit - 1) / whole : limit;
+  if (inner_limit < 1) return {limit + 1, 1};
+  const Fraction inverse = simplest_between(d, c - whole * d, b, a - whole * b, inner_limit);
+  if (inverse.numerator > inner_limit) return {limit + 1, 1};
   return {whole * inverse.numerator + inverse.denominator, inverse.numerator};
 }
 
@@ -65,20 +71,22 @@ bool fraction_matches(int n, int d, int target) {
   return rounded(((n * 1.0) / d) * 1.0 * scale) == target;
 }
 
-bool first_matching_fraction(int target, int bound, int& n, int& d) {
+bool first_matching_fraction(int target, int bound, int& n, int& d, long long* tests) {
   // d / n lies in [alpha, beta] = [2e12 / upper, 2e12 / lower], in halves of millionths with
   // the margin of 2e-6 halves: upper = 2e6 (target + 1/2 + 1e-6), lower = 2e6 (target - 1/2 -
   // 1e-6).
   constexpr long long twice_scale_squared = 2000000000000LL;
   const long long upper = 2000000LL * target + 1000002LL;
   const long long lower = 2000000LL * target - 1000002LL;
-  const Fraction first = simplest_between(twice_scale_squared, upper, twice_scale_squared, lower);
+  const Fraction first =
+      simplest_between(twice_scale_squared, upper, twice_scale_squared, lower, bound);
   if (first.numerator > bound) return false;
   for (long long numerator = first.denominator; numerator <= bound; ++numerator) {
     const long long lowest = (numerator * twice_scale_squared + upper - 1) / upper;
     const long long highest = (numerator * twice_scale_squared) / lower;
     for (long long denominator = lowest < numerator ? numerator : lowest;
          denominator <= highest && denominator <= bound; ++denominator) {
+      if (tests != nullptr) ++*tests;
       if (fraction_matches(static_cast<int>(numerator), static_cast<int>(denominator), target)) {
         n = static_cast<int>(numerator);
         d = static_cast<int>(denominator);
@@ -110,18 +118,9 @@ SquareFraction exact_form_direct_search(double c, int bound) {
   // Only fractions up to 1 are tried, so squares above 1 (and INT32_MIN) match nothing.
   if (target < 0 || target > 1000000) return {-1, bound, sign};
 
-  // An expansion meets the same squares again and again: the last fraction of each slot is kept.
-  struct Remembered {
-    int target, bound, numerator, denominator;
-  };
-  static Remembered remembered[4096];
-  Remembered& slot = remembered[static_cast<unsigned>(target) % 4096];
-  if (slot.target != target || slot.bound != bound) {
-    int n = -1, d = bound;
-    if (!first_matching_fraction(target, bound, n, d)) n = -1, d = bound;
-    slot = {target, bound, n, d};
-  }
-  return {slot.numerator, slot.denominator, sign};
+  int n = 0, d = 0;
+  if (first_matching_fraction(target, bound, n, d)) return {n, d, sign};
+  return {-1, bound, sign};
 }
 
 SquareFraction exact_form(double c) {

@@ -21,7 +21,8 @@ SquareFraction exact_form_full_search(double c, int bound);
 SquareFraction exact_form_direct_search(double c, int bound);
 
 // The first fraction n/d (n ascending, then d) with n <= d <= bound that matches the target, as
-// the full search finds it; false when there is none. The target is at least 1.
-bool first_matching_fraction(int target, int bound, int& n, int& d);
+// the full search finds it; false when there is none. The target is at least 1. When `tests` is
+// given, the number of fractions divided and rounded is added to it.
+bool first_matching_fraction(int target, int bound, int& n, int& d, long long* tests = nullptr);
 
 #endif  // KERNEL_EXACT_FORM_SEARCH_H

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "kernel.h"
-#include "wide_spins.h"
+#include "kernel_internal.h"
 
 double nine_j(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd, int two_jac,
               int two_jbd, int two_j) {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "kernel.h"
-#include "wide_spins.h"
+#include "kernel_internal.h"
 
 double triangle_delta(int a, int b, int c) { return triangle_delta_wide(a, b, c); }
 

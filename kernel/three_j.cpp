@@ -2,13 +2,14 @@
 //
 // The arithmetic follows one fixed order of operations: the printed exact forms depend on the
 // last bit of each coefficient, so every product is formed left to right as written here.
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <limits>
 
 #include "kernel.h"
-#include "wide_spins.h"
+#include "kernel_internal.h"
 
 int to_int32(double value) {
   // Truncation keeps everything strictly between -2^31 - 1 and 2^31; NaN fails both tests.
@@ -60,7 +61,103 @@ double phase(double base, int n) {
   return std::pow(base, static_cast<double>(n));
 }
 
+namespace {
+
+// The single sum on doubled spins, every combination formed in 64 bits and halved with
+// truncation toward zero (exact for admissible spins).
+double three_j_of_doubled(long long j1, long long j2, long long j3, long long m1, long long m2,
+                          long long m3) {
+  auto fact = [](long long doubled_argument) { return factorial_of(doubled_argument / 2); };
+
+  const double numerator = fact(j1 - j2 + j3) * fact(-j1 + j2 + j3) * fact(j1 + j2 - j3) *
+                           (fact(j3 - m3) * fact(j3 + m3));
+  const double denominator = factorial_of((j1 + j2 + j3) / 2 + 1) *
+                             (fact(j1 - m1) * fact(j1 + m1)) * (fact(j2 - m2) * fact(j2 + m2));
+  const double prefactor = phase_of((j1 - j2 - m3) / 2) * std::sqrt(numerator / denominator);
+
+  // Summation over the doubled index K = 2k, in steps of 2.
+  const long long lower[] = {0, 0, j2 - j1 - m3};
+  const long long upper[] = {0, j3 - j1 + j2, j3 - m3};
+  const long long k_min = max_of(lower, 2);
+  const long long k_max = min_of(upper, 2);
+
+  double sign = phase_of((k_min + j2 + m2) / 2);
+  double sum = 0.0;
+  const bool every_combination_even = ((j1 + j2 + j3) & 1) == 0 && ((j1 + m1) & 1) == 0 &&
+                                      ((j2 + m2) & 1) == 0 && ((j3 + m3) & 1) == 0;
+  if (every_combination_even) {
+    // Each term's six factorial arguments move by one as K moves by two: count them along.
+    long long rising_a = (j1 - m1 + k_min) / 2, rising_k = k_min / 2;
+    long long rising_b = (k_min + j1 - j2 + m3) / 2;
+    long long falling_a = (j2 + j3 + m1 - k_min) / 2, falling_b = (j3 - j1 + j2 - k_min) / 2;
+    long long falling_c = (j3 - m3 - k_min) / 2;
+    const long long steps = k_max >= k_min ? (k_max - k_min) / 2 : 0;
+    const bool within_table =
+        std::min({rising_a, rising_k, rising_b, falling_a - steps, falling_b - steps,
+                  falling_c - steps}) >= 0 &&
+        std::max({rising_a + steps, rising_k + steps, rising_b + steps, falling_a, falling_b,
+                  falling_c}) <= largest_finite_factorial;
+    if (within_table) {
+      // Every argument is a valid index: the table is read directly.
+      const double* f = factorial_table.data();
+      for (long long k = k_min; k <= k_max; k += 2) {
+        const double term = (sign * f[falling_a] * f[rising_a]) /
+                            (f[rising_k] * f[falling_b] * f[falling_c] * f[rising_b]);
+        sum = sum + prefactor * term;
+        sign = -sign;
+        ++rising_a, ++rising_k, ++rising_b, --falling_a, --falling_b, --falling_c;
+      }
+      return sum;
+    }
+    for (long long k = k_min; k <= k_max; k += 2) {
+      const double term = (sign * factorial_of(falling_a) * factorial_of(rising_a)) /
+                          (factorial_of(rising_k) * factorial_of(falling_b) *
+                           factorial_of(falling_c) * factorial_of(rising_b));
+      sum = sum + prefactor * term;
+      sign = -sign;
+      if (std::isnan(sum)) break;
+      ++rising_a, ++rising_k, ++rising_b, --falling_a, --falling_b, --falling_c;
+    }
+    return sum;
+  }
+  for (long long k = k_min; k <= k_max; k += 2) {
+    const double term =
+        (sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k)) /
+        (fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
+    sum = sum + prefactor * term;
+    sign = -sign;
+    // Once not a number (factorials past 170), the sum stays so: no need to run on.
+    if (std::isnan(sum)) break;
+  }
+  return sum;
+}
+
+// 2x as an integer when x is whole or half-whole and not too large for 32 bits.
+bool doubled_exactly(double x, long long& twice) {
+  const double product = x * 2;
+  if (!(product > -2147483648.0 && product < 2147483648.0) || product != std::floor(product)) {
+    return false;
+  }
+  twice = static_cast<long long>(product);
+  return true;
+}
+
+}  // namespace
+
 double three_j(double j1, double j2, double j3, double m1, double m2, double m3) {
+  // For whole and half-whole spins whose factorial arguments are all whole, every double below
+  // is an exact integer and the doubled form gives the same double with integer work.
+  long long two[6];
+  if (doubled_exactly(j1, two[0]) && doubled_exactly(j2, two[1]) && doubled_exactly(j3, two[2]) &&
+      doubled_exactly(m1, two[3]) && doubled_exactly(m2, two[4]) && doubled_exactly(m3, two[5]) &&
+      ((two[0] + two[1] + two[2]) & 1) == 0 && ((two[0] + two[3]) & 1) == 0 &&
+      ((two[1] + two[4]) & 1) == 0 && ((two[2] + two[5]) & 1) == 0) {
+    return three_j_of_doubled(two[0], two[1], two[2], two[3], two[4], two[5]);
+  }
+  return three_j_in_doubles(j1, j2, j3, m1, m2, m3);
+}
+
+double three_j_in_doubles(double j1, double j2, double j3, double m1, double m2, double m3) {
   // Every factorial argument and phase exponent is formed in doubles, then truncated.
   auto fact = [](double argument) { return factorial(to_int32(argument)); };
 
@@ -86,41 +183,13 @@ double three_j(double j1, double j2, double j3, double m1, double m2, double m3)
         (fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
     sum = sum + prefactor * term;
     sign = -sign;
-    // Once not a number (factorials past 170), the sum stays so: no need to run on.
     if (std::isnan(sum)) break;
   }
   return sum;
 }
 
 double three_j_doubled(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
-  const long long j1 = two_j1, j2 = two_j2, j3 = two_j3;
-  const long long m1 = two_m1, m2 = two_m2, m3 = two_m3;
-  // Each combination is halved with truncation toward zero, exact for admissible spins.
-  auto fact = [](long long doubled_argument) { return factorial_of(doubled_argument / 2); };
-
-  const double numerator = fact(j1 - j2 + j3) * fact(-j1 + j2 + j3) * fact(j1 + j2 - j3) *
-                           (fact(j3 - m3) * fact(j3 + m3));
-  const double denominator = factorial_of((j1 + j2 + j3) / 2 + 1) *
-                             (fact(j1 - m1) * fact(j1 + m1)) * (fact(j2 - m2) * fact(j2 + m2));
-  const double prefactor = phase_of((j1 - j2 - m3) / 2) * std::sqrt(numerator / denominator);
-
-  // Summation over the doubled index K = 2k, in steps of 2.
-  const long long lower[] = {0, 0, j2 - j1 - m3};
-  const long long upper[] = {0, j3 - j1 + j2, j3 - m3};
-  const long long k_min = max_of(lower, 2);
-  const long long k_max = min_of(upper, 2);
-
-  double sign = phase_of((k_min + j2 + m2) / 2);
-  double sum = 0.0;
-  for (long long k = k_min; k <= k_max; k += 2) {
-    const double term =
-        (sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k)) /
-        (fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
-    sum = sum + prefactor * term;
-    sign = -sign;
-    if (std::isnan(sum)) break;
-  }
-  return sum;
+  return three_j_of_doubled(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
 }
 
 namespace {

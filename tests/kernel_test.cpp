@@ -5,9 +5,12 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <string>
+
+#include "kernel_internal.h"
 
 namespace {
 
@@ -115,6 +118,33 @@ TEST(ThreeJ, MatchesExactValuesAndTheDoubledFormBitForBit) {
               value)
         << describe(row);
   }
+}
+
+TEST(ThreeJ, IntegerWorkGivesTheDoublesOfTheArithmeticInDoubles) {
+  // Every set of spins up to 2j = 12 whose factorial arguments are whole, admissible or not.
+  long long compared = 0;
+  for (int two_j1 = 0; two_j1 <= 12; ++two_j1) {
+    for (int two_j2 = 0; two_j2 <= 12; ++two_j2) {
+      for (int two_j3 = (two_j1 + two_j2) % 2; two_j3 <= 12; two_j3 += 2) {
+        for (int two_m1 = -two_j1 - 2; two_m1 <= two_j1 + 2; two_m1 += 2) {
+          for (int two_m2 = -two_j2 - 2; two_m2 <= two_j2 + 2; two_m2 += 2) {
+            for (int two_m3 = -two_j3 - 2; two_m3 <= two_j3 + 2; two_m3 += 2) {
+              const double j1 = two_j1 / 2.0, j2 = two_j2 / 2.0, j3 = two_j3 / 2.0;
+              const double m1 = two_m1 / 2.0, m2 = two_m2 / 2.0, m3 = two_m3 / 2.0;
+              const double by_doubles = three_j_in_doubles(j1, j2, j3, m1, m2, m3);
+              const double value = three_j(j1, j2, j3, m1, m2, m3);
+              ASSERT_TRUE(std::memcmp(&value, &by_doubles, sizeof value) == 0 ||
+                          (std::isnan(value) && std::isnan(by_doubles)))
+                  << j1 << " " << j2 << " " << j3 << "; " << m1 << " " << m2 << " " << m3 << ": "
+                  << value << " vs " << by_doubles;
+              ++compared;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 100000);
 }
 
 TEST(ClebschGordan, MatchesExactValues) {
