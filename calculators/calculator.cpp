@@ -32,6 +32,16 @@ Answer ask(const char* prompt, int count, double values[]) {
   return Answer::given;
 }
 
+bool within_range(const int doubled_spins[], int count, int largest) {
+  for (int i = 0; i < count; ++i) {
+    if (doubled_spins[i] > largest) {
+      print_out("\n!! Spins this large are out of range; try again");
+      return false;
+    }
+  }
+  return true;
+}
+
 void print_result(const char* label, double coefficient) {
   const SquareFraction record = exact_form(coefficient);
   if (record.numerator == -1) {

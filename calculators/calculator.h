@@ -17,6 +17,10 @@ enum class Answer {
 // whatever the read leaves unread is where the next read starts.
 Answer ask(const char* prompt, int count, double values[]);
 
+// Whether every doubled spin of a request lies within the range of exact answers; if not, says
+// so with "\n!! Spins this large are out of range; try again".
+bool within_range(const int doubled_spins[], int count, int largest);
+
 // Prints the result line "\n <label> = ..." in the form the coefficient's exact form selects:
 // "= -0.042857", "=  1  " or "= [-1/3] = -0.577350".
 void print_result(const char* label, double coefficient);

@@ -58,6 +58,8 @@ int main() {
       print_out("\n!! An m does not match a j; try again");
       continue;
     }
+    const int spins[] = {two_j1, two_j2, two_j};
+    if (!within_range(spins, 3, largest_exact_doubled_spin)) continue;
     print_result("3j coefficient", three_j_doubled(two_j1, two_j2, two_j, two_m1, two_m2, two_m3));
   }
   print_out("\nEnd 3-j coupling coefficients\n");

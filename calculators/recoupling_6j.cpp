@@ -32,6 +32,8 @@ int main() {
       print_out(" try again");
       continue;
     }
+    const int spins[] = {a, b, c, d, e, f};
+    if (!within_range(spins, 6, largest_exact_doubled_spin)) continue;
     print_result("6j coefficeint", six_j(a, b, c, d, e, f));
   }
   print_out("\nEnd of 6j recoupling coefficients\n");

@@ -38,6 +38,7 @@ int main() {
       print_out(" try again");
       continue;
     }
+    if (!within_range(two, 9, largest_exact_doubled_spin_9j)) continue;
     print_result("9j coefficeint",
                  nine_j(two[0], two[1], two[2], two[3], two[4], two[5], two[6], two[7], two[8]));
   }

@@ -24,8 +24,6 @@ const char* const expansion_note_line =
     "a] \xF0 \xF1\xFB"
     "a \n";
 
-const double largest_expansion_spin = 4503599627370496.0;  // 2^52
-
 // ---- Console output --------------------------------------------------------------------------
 
 namespace {
@@ -138,13 +136,17 @@ bool read_typed_spins(int count, double spins[], const char* expected_message) {
   while (supplied < count && std::scanf(supplied == 0 ? "%lf" : ",%lf", &spins[supplied]) == 1) {
     ++supplied;
   }
+  // The coupled momenta reach the sum of the typed spins; up to a sum of 1000 every
+  // coefficient is right to the last bit or two of its double.
+  double sum = 0;
   for (int i = 0; i < count; ++i) {
     if (i >= supplied) {
       print_out("%s", expected_message);
       return false;
     }
     if (!(spins[i] >= 0)) return false;
-    if (spins[i] >= largest_expansion_spin) {
+    sum += spins[i];
+    if (!(sum * 2 <= largest_exact_doubled_spin)) {
       print_out("\n!! j%i is too large\n", i + 1);
       return false;
     }

@@ -22,14 +22,12 @@ extern const char* const expansion_note_line;
 
 // ---- Reading the typed spins of an expansion -------------------------------------------------
 
-// Largest typed spin an expansion accepts: from 2^52 on a step of 1.0 no longer reaches the
-// bound of a loop, so the enumeration would never end.
-extern const double largest_expansion_spin;
-
 // Reads `count` (at most 4) spins separated by commas, as "%lf,%lf,...", and tests them in typed
 // order. Gives true when all are present, not below 0 and not too large. Otherwise it gives false
 // after printing: nothing for a negative value or a NaN (the documented way out), the
-// `expected_message` for a missing value, and "\n!! jN is too large\n" for an infinite or huge one.
+// `expected_message` for a missing value, and "\n!! jN is too large\n" where jN takes the sum
+// of the spins so far beyond 1000, the largest total momentum with exact answers (an infinite
+// value among them, which would never end the enumeration).
 bool read_typed_spins(int count, double spins[], const char* expected_message);
 
 // ---- One coupled state ------------------------------------------------------------------------

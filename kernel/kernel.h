@@ -64,6 +64,13 @@ double three_j_doubled(int two_j1, int two_j2, int two_j3, int two_m1, int two_m
 // The caller guarantees ma + mb = M, |ma| <= ja, |mb| <= jb and |ja - jb| <= J <= ja + jb.
 double clebsch_gordan(double ja, double ma, double jb, double mb, double J, double M);
 
+// ---- Range of exact answers -------------------------------------------------------------------
+
+// Up to these doubled spins every symbol is right to the last bit or two of its double: where
+// cancellation or overflow spoils the double arithmetic, the symbol is evaluated exactly.
+constexpr int largest_exact_doubled_spin = 2000;    // 3j, Clebsch-Gordan and 6j
+constexpr int largest_exact_doubled_spin_9j = 400;  // 9j
+
 // ---- Exact form ------------------------------------------------------------------------------
 
 // Matches c² against the fractions n/d with 1 <= n <= d <= the program's search bound at a

@@ -4,6 +4,11 @@
 #ifndef KERNEL_KERNEL_INTERNAL_H
 #define KERNEL_KERNEL_INTERNAL_H
 
+#include <cmath>
+#include <limits>
+
+#include "kernel.h"
+
 // n! for any n: 1 below 2, infinite above 170.
 double factorial_of(long long n);
 
@@ -17,5 +22,59 @@ double six_j_wide(long long a, long long b, long long c, long long d, long long 
 // truncated: the form three_j takes for values that are not whole or half-whole. For those that
 // are, three_j gives the same double through integer work.
 double three_j_in_doubles(double j1, double j2, double j3, double m1, double m2, double m3);
+
+// A coefficient by the specified double arithmetic, with a bound on its distance from the exact
+// value taken from the magnitudes of the summed terms: infinite when a factorial overflowed.
+struct Evaluated {
+  double value;
+  double error;
+};
+
+// Rounding error of double arithmetic: half a unit in the last place of 1.
+constexpr double unit_roundoff = 1.1102230246251565e-16;
+
+// A bound on the error of a sum of products of factorials, from the sum of the magnitudes of its
+// terms: each factorial up to n! is off by at most n roundings, each term takes a fixed number
+// more, and adding n terms at most n; twice that, for safety.
+inline double sum_error_bound(double magnitudes, long long largest_argument, long long factorials,
+                              long long terms) {
+  const double roundings = static_cast<double>(factorials) * static_cast<double>(largest_argument) +
+                           static_cast<double>(terms) + 20.0;
+  const double bound = 2.0 * roundings * unit_roundoff * magnitudes;
+  return std::isfinite(bound) ? bound : std::numeric_limits<double>::infinity();
+}
+
+// The specified double arithmetic of each symbol on doubled spins, before any correction.
+Evaluated three_j_specified(long long j1, long long j2, long long j3, long long m1, long long m2,
+                            long long m3);
+Evaluated six_j_specified(long long a, long long b, long long c, long long d, long long e,
+                          long long f);
+Evaluated nine_j_specified(long long ja, long long jb, long long jab, long long jc, long long jd,
+                           long long jcd, long long jac, long long jbd, long long j);
+
+// The exact symbols on admissible doubled spins, rounded to the nearest double.
+double exact_three_j(long long j1, long long j2, long long j3, long long m1, long long m2,
+                     long long m3);
+double exact_six_j(long long a, long long b, long long c, long long d, long long e, long long f);
+double exact_nine_j(long long ja, long long jb, long long jab, long long jc, long long jd,
+                    long long jcd, long long jac, long long jbd, long long j);
+
+// Whether doubled spins x, y, z satisfy the triangle rule with an even sum.
+inline bool triad_holds(long long x, long long y, long long z) {
+  return ((x + y + z) & 1) == 0 && x >= 0 && y >= 0 && z >= 0 && x <= y + z && y <= x + z &&
+         z <= x + y;
+}
+
+// The specified value where its bound shows it within 1e-10 of the exact one, or where the
+// arguments are not admissible and in range; otherwise the exact value, unless the specified one
+// lies within 1e-10 of it after all.
+template <typename Exact>
+double corrected(const Evaluated& specified, bool admissible_in_range, Exact exact) {
+  constexpr double trusted = 1e-10;
+  if (specified.error <= trusted || !admissible_in_range) return specified.value;
+  const double exact_value = exact();
+  if (std::fabs(exact_value - specified.value) <= trusted) return specified.value;
+  return exact_value;
+}
 
 #endif  // KERNEL_KERNEL_INTERNAL_H

@@ -1,6 +1,8 @@
 // The Wigner 9j symbol as a sum over products of three 6j symbols.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "kernel.h"
 #include "kernel_internal.h"
@@ -9,7 +11,16 @@ double nine_j(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int t
               int two_jbd, int two_j) {
   const long long ja = two_ja, jb = two_jb, jab = two_jab, jc = two_jc, jd = two_jd;
   const long long jcd = two_jcd, jac = two_jac, jbd = two_jbd, j = two_j;
+  const bool admissible =
+      triad_holds(ja, jb, jab) && triad_holds(jc, jd, jcd) && triad_holds(jac, jbd, j) &&
+      triad_holds(ja, jc, jac) && triad_holds(jb, jd, jbd) && triad_holds(jab, jcd, j) &&
+      std::max({ja, jb, jab, jc, jd, jcd, jac, jbd, j}) <= largest_exact_doubled_spin_9j;
+  return corrected(nine_j_specified(ja, jb, jab, jc, jd, jcd, jac, jbd, j), admissible,
+                   [&] { return exact_nine_j(ja, jb, jab, jc, jd, jcd, jac, jbd, j); });
+}
 
+Evaluated nine_j_specified(long long ja, long long jb, long long jab, long long jc, long long jd,
+                           long long jcd, long long jac, long long jbd, long long j) {
   // x couples with (ja, J), (jbd, jc) and (jb, jcd) alike; all three ranges have its parity.
   const long long lower_list[] = {0, std::llabs(ja - j), std::llabs(jbd - jc),
                                   std::llabs(jb - jcd)};
@@ -18,15 +29,31 @@ double nine_j(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int t
   const long long upper = min_of(upper_list, 3);
 
   double sum = 0.0;
+  // The error of each term from those of its three 6j symbols and its three roundings, and the
+  // error of adding the terms up.
+  double error = 0.0, magnitudes = 0.0;
+  long long terms = 0;
   for (long long x = lower; x <= upper; x += 2) {
-    const double w1 = six_j_wide(ja, j, jc, jbd, x, jac);
-    const double w2 = six_j_wide(jb, jcd, jbd, jc, x, jd);
-    const double w3 = six_j_wide(ja, j, jb, jcd, x, jab);
-    double term = static_cast<double>(x + 1) * ((w1 * w2) * w3);
+    const Evaluated w1 = six_j_specified(ja, j, jc, jbd, x, jac);
+    const Evaluated w2 = six_j_specified(jb, jcd, jbd, jc, x, jd);
+    const Evaluated w3 = six_j_specified(ja, j, jb, jcd, x, jab);
+    const double weight = static_cast<double>(x + 1);
+    double term = weight * ((w1.value * w2.value) * w3.value);
     // (-1)^(2X): every x of one sum has the parity of 2ja + 2J.
     if (x % 2 != 0) term = -term;
     sum += term;
+    const double size = std::fabs(term);
+    error += weight * ((std::fabs(w1.value) + w1.error) * (std::fabs(w2.value) + w2.error) *
+                           (std::fabs(w3.value) + w3.error) -
+                       std::fabs((w1.value * w2.value) * w3.value)) +
+             4 * unit_roundoff * size;
+    magnitudes += size;
+    ++terms;
     if (std::isnan(sum)) break;
   }
-  return sum;
+  const double bound = 2.0 * (error + static_cast<double>(terms) * unit_roundoff * magnitudes);
+  if (!std::isfinite(sum) || !std::isfinite(bound)) {
+    return {sum, std::numeric_limits<double>::infinity()};
+  }
+  return {sum, bound};
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "kernel.h"
@@ -65,8 +66,10 @@ namespace {
 
 // The single sum on doubled spins, every combination formed in 64 bits and halved with
 // truncation toward zero (exact for admissible spins).
-double three_j_of_doubled(long long j1, long long j2, long long j3, long long m1, long long m2,
-                          long long m3) {
+}  // namespace
+
+Evaluated three_j_specified(long long j1, long long j2, long long j3, long long m1, long long m2,
+                            long long m3) {
   auto fact = [](long long doubled_argument) { return factorial_of(doubled_argument / 2); };
 
   const double numerator = fact(j1 - j2 + j3) * fact(-j1 + j2 + j3) * fact(j1 + j2 - j3) *
@@ -74,6 +77,9 @@ double three_j_of_doubled(long long j1, long long j2, long long j3, long long m1
   const double denominator = factorial_of((j1 + j2 + j3) / 2 + 1) *
                              (fact(j1 - m1) * fact(j1 + m1)) * (fact(j2 - m2) * fact(j2 + m2));
   const double prefactor = phase_of((j1 - j2 - m3) / 2) * std::sqrt(numerator / denominator);
+  // Factorial products that overflow, or a prefactor that underflows, leave no digits to trust.
+  bool out_of_double_range = !(std::isfinite(numerator) && std::isfinite(denominator) &&
+                               numerator / denominator >= std::numeric_limits<double>::min());
 
   // Summation over the doubled index K = 2k, in steps of 2.
   const long long lower[] = {0, 0, j2 - j1 - m3};
@@ -83,6 +89,15 @@ double three_j_of_doubled(long long j1, long long j2, long long j3, long long m1
 
   double sign = phase_of((k_min + j2 + m2) / 2);
   double sum = 0.0;
+  double magnitudes = 0.0;  // Σ |P T|, for the error bound
+  // Eleven factorials reach at most (j1 + j2 + j3) / 2 + 1 for admissible spins.
+  auto evaluated = [&](long long terms) {
+    if (out_of_double_range || !std::isfinite(sum) || !std::isfinite(magnitudes)) {
+      return Evaluated{sum, std::numeric_limits<double>::infinity()};
+    }
+    return Evaluated{sum, sum_error_bound(magnitudes, (j1 + j2 + j3) / 2 + 1, 11, terms)};
+  };
+  const long long terms = k_max >= k_min ? (k_max - k_min) / 2 + 1 : 0;
   const bool every_combination_even = ((j1 + j2 + j3) & 1) == 0 && ((j1 + m1) & 1) == 0 &&
                                       ((j2 + m2) & 1) == 0 && ((j3 + m3) & 1) == 0;
   if (every_combination_even) {
@@ -91,7 +106,7 @@ double three_j_of_doubled(long long j1, long long j2, long long j3, long long m1
     long long rising_b = (k_min + j1 - j2 + m3) / 2;
     long long falling_a = (j2 + j3 + m1 - k_min) / 2, falling_b = (j3 - j1 + j2 - k_min) / 2;
     long long falling_c = (j3 - m3 - k_min) / 2;
-    const long long steps = k_max >= k_min ? (k_max - k_min) / 2 : 0;
+    const long long steps = terms > 0 ? terms - 1 : 0;
     const bool within_table =
         std::min({rising_a, rising_k, rising_b, falling_a - steps, falling_b - steps,
                   falling_c - steps}) >= 0 &&
@@ -101,35 +116,64 @@ double three_j_of_doubled(long long j1, long long j2, long long j3, long long m1
       // Every argument is a valid index: the table is read directly.
       const double* f = factorial_table.data();
       for (long long k = k_min; k <= k_max; k += 2) {
-        const double term = (sign * f[falling_a] * f[rising_a]) /
-                            (f[rising_k] * f[falling_b] * f[falling_c] * f[rising_b]);
-        sum = sum + prefactor * term;
+        const double up = sign * f[falling_a] * f[rising_a];
+        const double down = f[rising_k] * f[falling_b] * f[falling_c] * f[rising_b];
+        const double term = up / down;
+        out_of_double_range |= !(std::isfinite(up) && std::isfinite(down));
+        const double product = prefactor * term;
+        sum = sum + product;
+        magnitudes += std::fabs(product);
         sign = -sign;
         ++rising_a, ++rising_k, ++rising_b, --falling_a, --falling_b, --falling_c;
       }
-      return sum;
+      return evaluated(terms);
     }
     for (long long k = k_min; k <= k_max; k += 2) {
-      const double term = (sign * factorial_of(falling_a) * factorial_of(rising_a)) /
-                          (factorial_of(rising_k) * factorial_of(falling_b) *
-                           factorial_of(falling_c) * factorial_of(rising_b));
-      sum = sum + prefactor * term;
+      const double up = sign * factorial_of(falling_a) * factorial_of(rising_a);
+      const double down = factorial_of(rising_k) * factorial_of(falling_b) *
+                          factorial_of(falling_c) * factorial_of(rising_b);
+      const double term = up / down;
+      out_of_double_range |= !(std::isfinite(up) && std::isfinite(down));
+      const double product = prefactor * term;
+      sum = sum + product;
+      magnitudes += std::fabs(product);
       sign = -sign;
       if (std::isnan(sum)) break;
       ++rising_a, ++rising_k, ++rising_b, --falling_a, --falling_b, --falling_c;
     }
-    return sum;
+    return evaluated(terms);
   }
   for (long long k = k_min; k <= k_max; k += 2) {
-    const double term =
-        (sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k)) /
-        (fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
-    sum = sum + prefactor * term;
+    const double up = sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k);
+    const double down =
+        fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3);
+    const double term = up / down;
+    out_of_double_range |= !(std::isfinite(up) && std::isfinite(down));
+    const double product = prefactor * term;
+    sum = sum + product;
+    magnitudes += std::fabs(product);
     sign = -sign;
     // Once not a number (factorials past 170), the sum stays so: no need to run on.
     if (std::isnan(sum)) break;
   }
-  return sum;
+  return evaluated(terms);
+}
+
+namespace {
+
+// Whether doubled spins form an admissible 3j symbol within the range of exact answers.
+bool admissible_three_j(long long j1, long long j2, long long j3, long long m1, long long m2,
+                        long long m3) {
+  return triad_holds(j1, j2, j3) && std::max({j1, j2, j3}) <= largest_exact_doubled_spin &&
+         std::llabs(m1) <= j1 && std::llabs(m2) <= j2 && std::llabs(m3) <= j3 &&
+         ((j1 + m1) & 1) == 0 && ((j2 + m2) & 1) == 0 && ((j3 + m3) & 1) == 0 && m1 + m2 + m3 == 0;
+}
+
+double three_j_checked(long long j1, long long j2, long long j3, long long m1, long long m2,
+                       long long m3) {
+  return corrected(three_j_specified(j1, j2, j3, m1, m2, m3),
+                   admissible_three_j(j1, j2, j3, m1, m2, m3),
+                   [&] { return exact_three_j(j1, j2, j3, m1, m2, m3); });
 }
 
 // 2x as an integer when x is whole or half-whole and not too large for 32 bits.
@@ -152,7 +196,7 @@ double three_j(double j1, double j2, double j3, double m1, double m2, double m3)
       doubled_exactly(m1, two[3]) && doubled_exactly(m2, two[4]) && doubled_exactly(m3, two[5]) &&
       ((two[0] + two[1] + two[2]) & 1) == 0 && ((two[0] + two[3]) & 1) == 0 &&
       ((two[1] + two[4]) & 1) == 0 && ((two[2] + two[5]) & 1) == 0) {
-    return three_j_of_doubled(two[0], two[1], two[2], two[3], two[4], two[5]);
+    return three_j_checked(two[0], two[1], two[2], two[3], two[4], two[5]);
   }
   return three_j_in_doubles(j1, j2, j3, m1, m2, m3);
 }
@@ -189,7 +233,7 @@ double three_j_in_doubles(double j1, double j2, double j3, double m1, double m2,
 }
 
 double three_j_doubled(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
-  return three_j_of_doubled(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+  return three_j_checked(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
 }
 
 namespace {

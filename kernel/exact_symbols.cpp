@@ -1,0 +1,210 @@
+// Exact evaluation of the 3j, 6j and 9j symbols with GMP, for the spins where double arithmetic
+// loses its digits to cancellation or overflow.
+//
+// The squares of the 3j and 6j symbols are rational: each is a prefactor that is the square root
+// of a ratio of factorials, times a single alternating sum of ratios of factorials. The sum is
+// hypergeometric: each term is the one before times a ratio of small integers, so it is summed
+// exactly as one fraction P/Q by nesting, t0 (1 + r0 (1 + r1 (1 + ...))), with integers only.
+// The 9j symbol is a sum over x of three 6j symbols; the triangle coefficients that depend on x
+// appear squared, so it is the square root of its six row and column triangle coefficients
+// times a rational sum.
+//
+// All arguments are doubled spins (2j), admissible: whole or half-whole, triangle rule and
+// projection rules met.
+#include <gmpxx.h>
+
+#include <cmath>
+#include <deque>
+#include <utility>
+
+#include "kernel_internal.h"
+
+namespace {
+
+// n! for n >= 0, kept once computed: the exact path meets the same factorials again and again.
+const mpz_class& factorial_exactly(long long n) {
+  // A deque keeps every reference handed out valid as it grows.
+  static std::deque<mpz_class> factorials(1, mpz_class(1));
+  const auto index = static_cast<std::size_t>(n < 0 ? 0 : n);
+  while (factorials.size() <= index) {
+    mpz_class next = factorials.back();
+    next *= static_cast<unsigned long>(factorials.size());
+    factorials.push_back(std::move(next));
+  }
+  return factorials[index];
+}
+
+// The double nearest to sign × √(p / q) for p >= 0 and q > 0, halfway cases to even.
+double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q) {
+  if (p == 0) return 0.0;
+  // Scale by 4^e so that the integer square root has 64 to 66 bits: enough to round to 53 bits
+  // with the remainders as the sticky bit.
+  const long long p_bits = static_cast<long long>(mpz_sizeinbase(p.get_mpz_t(), 2));
+  const long long q_bits = static_cast<long long>(mpz_sizeinbase(q.get_mpz_t(), 2));
+  const long long e = (130 - (p_bits - q_bits)) / 2 + 1;
+  mpz_class scaled_p = p, scaled_q = q;
+  if (e >= 0) {
+    scaled_p <<= static_cast<mp_bitcnt_t>(2 * e);
+  } else {
+    scaled_q <<= static_cast<mp_bitcnt_t>(-2 * e);
+  }
+  mpz_class quotient, remainder, root, root_remainder;
+  mpz_tdiv_qr(quotient.get_mpz_t(), remainder.get_mpz_t(), scaled_p.get_mpz_t(),
+              scaled_q.get_mpz_t());
+  mpz_sqrtrem(root.get_mpz_t(), root_remainder.get_mpz_t(), quotient.get_mpz_t());
+  const bool inexact = remainder != 0 || root_remainder != 0;
+
+  // root × 2^-e, rounded to 53 bits.
+  const long long root_bits = static_cast<long long>(mpz_sizeinbase(root.get_mpz_t(), 2));
+  const long long drop = root_bits - 53;
+  mpz_class kept = root >> static_cast<mp_bitcnt_t>(drop);
+  mpz_class dropped = root - (kept << static_cast<mp_bitcnt_t>(drop));
+  const mpz_class half = mpz_class(1) << static_cast<mp_bitcnt_t>(drop - 1);
+  const int against_half = cmp(dropped, half);
+  if (against_half > 0 || (against_half == 0 && (inexact || mpz_odd_p(kept.get_mpz_t())))) {
+    ++kept;
+  }
+  const double magnitude =
+      std::ldexp(static_cast<double>(kept.get_ui()), static_cast<int>(drop - e));
+  return sign < 0 ? -magnitude : magnitude;
+}
+
+// t0 × (1 + r0 (1 + r1 (1 + ... r_{n-2}))) as the fraction (t0 numerator × P) / (t0 denominator
+// × Q), where ratio(i) gives r_i as a numerator (with its sign) and a positive denominator.
+struct Fraction {
+  mpz_class numerator, denominator;
+};
+
+template <typename Ratio>
+Fraction hypergeometric_sum(long long terms, Ratio ratio) {
+  mpz_class p = 1, q = 1;
+  for (long long i = terms - 2; i >= 0; --i) {
+    long long up = 0, down = 1;
+    ratio(i, up, down);
+    // 1 + (up / down) (p / q) = (down q + up p) / (down q)
+    q *= static_cast<unsigned long>(down);
+    p *= static_cast<long>(up);
+    p += q;
+  }
+  return {p, q};
+}
+
+// Δ² of a triad in spins: (A+B-C)! (A-B+C)! (-A+B+C)! / (A+B+C+1)!.
+Fraction triangle_coefficient(long long a, long long b, long long c) {
+  return {factorial_exactly((a + b - c) / 2) * factorial_exactly((a - b + c) / 2) *
+              factorial_exactly((-a + b + c) / 2),
+          factorial_exactly((a + b + c) / 2 + 1)};
+}
+
+// The 6j symbol {A B E; D C F} (doubled a..f in Racah's order) without its prefactor, as a
+// fraction whose sign is that of the symbol: the Racah sum.
+Fraction racah_sum(long long a, long long b, long long c, long long d, long long e, long long f) {
+  const long long s = a + b + c + d;
+  const long long lower_list[] = {0, 0, a + d - e - f, b + c - e - f};
+  const long long upper_list[] = {0, s + 2, a + b - e, c + d - e, a + c - f, b + d - f};
+  const long long lower = max_of(lower_list, 3) / 2, upper = min_of(upper_list, 5) / 2;
+  if (lower > upper) return {0, 1};
+  // In spins, with k from lower to upper: (S' - k)! over k! (r1 + k)! (r2 + k)! (f1 - k)!
+  // (f2 - k)! (f3 - k)! (f4 - k)!, where S' = A+B+C+D+1.
+  const long long s1 = s / 2 + 1, r1 = (e + f - a - d) / 2, r2 = (e + f - b - c) / 2;
+  const long long f1 = (a + b - e) / 2, f2 = (c + d - e) / 2, f3 = (a + c - f) / 2,
+                  f4 = (b + d - f) / 2;
+  Fraction sum =
+      hypergeometric_sum(upper - lower + 1, [&](long long i, long long& up, long long& down) {
+        const long long k = lower + i;
+        up = -(f1 - k) * (f2 - k) * (f3 - k) * (f4 - k);
+        down = (s1 - k) * (k + 1) * (r1 + k + 1) * (r2 + k + 1);
+      });
+  sum.numerator *= factorial_exactly(s1 - lower);
+  sum.denominator *= factorial_exactly(lower) * factorial_exactly(r1 + lower) *
+                     factorial_exactly(r2 + lower) * factorial_exactly(f1 - lower) *
+                     factorial_exactly(f2 - lower) * factorial_exactly(f3 - lower) *
+                     factorial_exactly(f4 - lower);
+  if (phase_of((s + 2 * lower) / 2) < 0) sum.numerator = -sum.numerator;
+  return sum;
+}
+
+}  // namespace
+
+double exact_three_j(long long j1, long long j2, long long j3, long long m1, long long m2,
+                     long long m3) {
+  const long long lower_list[] = {0, 0, j2 - j1 - m3};
+  const long long upper_list[] = {0, j3 - j1 + j2, j3 - m3};
+  const long long lower = max_of(lower_list, 2) / 2, upper = min_of(upper_list, 2) / 2;
+  if (lower > upper) return 0.0;
+
+  // The terms in spins, k from lower to upper: A! B! / (k! C! D! E!) with A and C, D falling and
+  // B, E rising; each term is the one before times -B(k+1) C(k) D(k) / (A(k) (k+1) E(k+1)).
+  const long long a0 = (j2 + j3 + m1) / 2, b0 = (j1 - m1) / 2, c0 = (j3 - j1 + j2) / 2;
+  const long long d0 = (j3 - m3) / 2, e0 = (j1 - j2 + m3) / 2;
+  Fraction sum =
+      hypergeometric_sum(upper - lower + 1, [&](long long i, long long& up, long long& down) {
+        const long long k = lower + i;
+        up = -(b0 + k + 1) * (c0 - k) * (d0 - k);
+        down = (a0 - k) * (k + 1) * (e0 + k + 1);
+      });
+  const mpz_class first_up = factorial_exactly(a0 - lower) * factorial_exactly(b0 + lower);
+  const mpz_class first_down = factorial_exactly(lower) * factorial_exactly(c0 - lower) *
+                               factorial_exactly(d0 - lower) * factorial_exactly(e0 + lower);
+
+  // The prefactor's square N / D.
+  const mpz_class n = factorial_exactly((j1 - j2 + j3) / 2) *
+                      factorial_exactly((-j1 + j2 + j3) / 2) *
+                      factorial_exactly((j1 + j2 - j3) / 2) * factorial_exactly((j3 - m3) / 2) *
+                      factorial_exactly((j3 + m3) / 2);
+  const mpz_class d = factorial_exactly((j1 + j2 + j3) / 2 + 1) * factorial_exactly((j1 - m1) / 2) *
+                      factorial_exactly((j1 + m1) / 2) * factorial_exactly((j2 - m2) / 2) *
+                      factorial_exactly((j2 + m2) / 2);
+
+  const mpz_class up = first_up * sum.numerator, down = first_down * sum.denominator;
+  const int sign =
+      static_cast<int>(phase_of((j1 - j2 - m3) / 2) * phase_of((2 * lower + j2 + m2) / 2)) *
+      sgn(up);
+  return nearest_signed_root(sign, n * up * up, d * down * down);
+}
+
+double exact_six_j(long long a, long long b, long long c, long long d, long long e, long long f) {
+  const Fraction sum = racah_sum(a, b, c, d, e, f);
+  const Fraction t1 = triangle_coefficient(a, b, e), t2 = triangle_coefficient(a, c, f);
+  const Fraction t3 = triangle_coefficient(b, d, f), t4 = triangle_coefficient(c, d, e);
+  return nearest_signed_root(
+      sgn(sum.numerator),
+      t1.numerator * t2.numerator * t3.numerator * t4.numerator * sum.numerator * sum.numerator,
+      t1.denominator * t2.denominator * t3.denominator * t4.denominator * sum.denominator *
+          sum.denominator);
+}
+
+double exact_nine_j(long long ja, long long jb, long long jab, long long jc, long long jd,
+                    long long jcd, long long jac, long long jbd, long long j) {
+  const long long lower_list[] = {0, std::llabs(ja - j), std::llabs(jbd - jc),
+                                  std::llabs(jb - jcd)};
+  const long long upper_list[] = {0, ja + j, jbd + jc, jb + jcd};
+  const long long lower = max_of(lower_list, 3), upper = min_of(upper_list, 3);
+
+  // Σ over x of (-1)^x (x + 1) Δ²(ja J x) Δ²(jc jbd x) Δ²(jb jcd x) R1 R2 R3.
+  mpq_class sum = 0;
+  for (long long x = lower; x <= upper; x += 2) {
+    const Fraction r1 = racah_sum(ja, j, jc, jbd, x, jac);
+    const Fraction r2 = racah_sum(jb, jcd, jbd, jc, x, jd);
+    const Fraction r3 = racah_sum(ja, j, jb, jcd, x, jab);
+    const Fraction d1 = triangle_coefficient(ja, j, x), d2 = triangle_coefficient(jc, jbd, x);
+    const Fraction d3 = triangle_coefficient(jb, jcd, x);
+    mpz_class up = r1.numerator * r2.numerator * r3.numerator * d1.numerator * d2.numerator *
+                   d3.numerator * static_cast<unsigned long>(x + 1);
+    if (x % 2 != 0) up = -up;
+    mpq_class term(up, r1.denominator * r2.denominator * r3.denominator * d1.denominator *
+                           d2.denominator * d3.denominator);
+    term.canonicalize();
+    sum += term;
+  }
+  // The six triangle coefficients of the rows and columns, under the root.
+  const Fraction rows[] = {triangle_coefficient(ja, jb, jab), triangle_coefficient(jc, jd, jcd),
+                           triangle_coefficient(jac, jbd, j), triangle_coefficient(ja, jc, jac),
+                           triangle_coefficient(jb, jd, jbd), triangle_coefficient(jab, jcd, j)};
+  mpz_class p = sum.get_num() * sum.get_num(), q = sum.get_den() * sum.get_den();
+  for (const Fraction& row : rows) {
+    p *= row.numerator;
+    q *= row.denominator;
+  }
+  return nearest_signed_root(sgn(sum), p, q);
+}
