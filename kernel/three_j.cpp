@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 
 #include "kernel.h"
 #include "kernel_internal.h"
@@ -169,11 +170,56 @@ bool admissible_three_j(long long j1, long long j2, long long j3, long long m1, 
          ((j1 + m1) & 1) == 0 && ((j2 + m2) & 1) == 0 && ((j3 + m3) & 1) == 0 && m1 + m2 + m3 == 0;
 }
 
+// The exact 3j symbol, through the classical symmetries: permuting the columns and negating the
+// projections change it at most by the sign (-1)^(j1+j2+j3) (for odd permutations and for the
+// negation). An expansion meets the same symbol under several of these guises, so each exact
+// value is computed once, for the smallest of its twelve forms, and kept.
+double exact_three_j_remembered(long long j1, long long j2, long long j3, long long m1,
+                                long long m2, long long m3) {
+  using Symbol = std::array<long long, 6>;
+  const long long j[3] = {j1, j2, j3}, m[3] = {m1, m2, m3};
+  static const int permutations[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},   // even
+                                         {1, 0, 2}, {0, 2, 1}, {2, 1, 0}};  // odd
+  Symbol smallest{};
+  bool odd = false;
+  for (int p = 0; p < 6; ++p) {
+    for (int negated = 0; negated < 2; ++negated) {
+      const int* order = permutations[p];
+      const long long flip = negated != 0 ? -1 : 1;
+      const Symbol form = {j[order[0]],        j[order[1]],        j[order[2]],
+                           flip * m[order[0]], flip * m[order[1]], flip * m[order[2]]};
+      if ((p == 0 && negated == 0) || form < smallest) {
+        smallest = form;
+        odd = ((p >= 3) != (negated != 0));
+      }
+    }
+  }
+  struct SymbolHash {
+    std::size_t operator()(const Symbol& symbol) const {
+      std::size_t hash = 0;
+      for (long long value : symbol)
+        hash = hash * 1000003u ^ static_cast<std::size_t>(value + 4096);
+      return hash;
+    }
+  };
+  static std::unordered_map<Symbol, double, SymbolHash> remembered;
+  if (remembered.size() > (1u << 20)) remembered.clear();
+  auto found = remembered.find(smallest);
+  if (found == remembered.end()) {
+    found = remembered
+                .emplace(smallest, exact_three_j(smallest[0], smallest[1], smallest[2], smallest[3],
+                                                 smallest[4], smallest[5]))
+                .first;
+  }
+  const bool sign_changes = odd && ((j1 + j2 + j3) / 2) % 2 != 0;
+  return sign_changes ? -found->second : found->second;
+}
+
 double three_j_checked(long long j1, long long j2, long long j3, long long m1, long long m2,
                        long long m3) {
   return corrected(three_j_specified(j1, j2, j3, m1, m2, m3),
                    admissible_three_j(j1, j2, j3, m1, m2, m3),
-                   [&] { return exact_three_j(j1, j2, j3, m1, m2, m3); });
+                   [&] { return exact_three_j_remembered(j1, j2, j3, m1, m2, m3); });
 }
 
 // 2x as an integer when x is whole or half-whole and not too large for 32 bits.
