@@ -17,16 +17,23 @@ struct CoupledState {
   double jX, jY, J, M;
 };
 
-// Terms in ascending order of m1, then m2, then m3.
-void expand_serial_state(const double j[4], const CoupledState& state) {
-  const double j12 = state.jX, j123 = state.jY, J = state.J, M = state.M;
+// The term lines of one state, each with the product CG3 × (CG1 × CG2) of its coefficients.
+struct TermLines {
+  const double* j;
   char lead = '=';
-  auto term = [&](double first, double second, double third, double m1, double m2, double m3,
+
+  void operator()(double first, double second, double third, double m1, double m2, double m3,
                   double m4) {
     const double m[] = {m1, m2, m3, m4};
     print_term(lead, third * (first * second), j, m, 4);
     lead = '+';
-  };
+  }
+};
+
+// Terms in ascending order of m1, then m2, then m3.
+void expand_serial_state(const double j[4], const CoupledState& state) {
+  const double j12 = state.jX, j123 = state.jY, J = state.J, M = state.M;
+  TermLines term{j};
   if (generate_terms_directly(j, 4)) {
     // Each coefficient is remembered for as long as its coupling stays the same.
     static CoefficientMemo firsts, seconds, thirds;
@@ -81,13 +88,7 @@ void expand_serial_state(const double j[4], const CoupledState& state) {
 // Terms in ascending order of m12, then m1, then m3.
 void expand_pair_state(const double j[4], const CoupledState& state) {
   const double j12 = state.jX, j34 = state.jY, J = state.J, M = state.M;
-  char lead = '=';
-  auto term = [&](double first, double second, double third, double m1, double m2, double m3,
-                  double m4) {
-    const double m[] = {m1, m2, m3, m4};
-    print_term(lead, third * (first * second), j, m, 4);
-    lead = '+';
-  };
+  TermLines term{j};
   if (generate_terms_directly(j, 4)) {
     // m34 = M - m12 within [-j34, j34], m2 = m12 - m1 within [-j2, j2], m4 = m34 - m3 within
     // [-j4, j4]. The coefficients of the two pairs are remembered for as long as their coupling

@@ -102,7 +102,8 @@ Evaluated three_j_specified(long long j1, long long j2, long long j3, long long 
   const bool every_combination_even = ((j1 + j2 + j3) & 1) == 0 && ((j1 + m1) & 1) == 0 &&
                                       ((j2 + m2) & 1) == 0 && ((j3 + m3) & 1) == 0;
   if (every_combination_even) {
-    // Each term's six factorial arguments move by one as K moves by two: count them along.
+    // With every halving exact, each term's six factorial arguments move by one as K moves by
+    // two; while all of them lie within the table, they are counted along and read directly.
     long long rising_a = (j1 - m1 + k_min) / 2, rising_k = k_min / 2;
     long long rising_b = (k_min + j1 - j2 + m3) / 2;
     long long falling_a = (j2 + j3 + m1 - k_min) / 2, falling_b = (j3 - j1 + j2 - k_min) / 2;
@@ -114,7 +115,6 @@ Evaluated three_j_specified(long long j1, long long j2, long long j3, long long 
         std::max({rising_a + steps, rising_k + steps, rising_b + steps, falling_a, falling_b,
                   falling_c}) <= largest_finite_factorial;
     if (within_table) {
-      // Every argument is a valid index: the table is read directly.
       const double* f = factorial_table.data();
       for (long long k = k_min; k <= k_max; k += 2) {
         const double up = sign * f[falling_a] * f[rising_a];
@@ -129,20 +129,6 @@ Evaluated three_j_specified(long long j1, long long j2, long long j3, long long 
       }
       return evaluated(terms);
     }
-    for (long long k = k_min; k <= k_max; k += 2) {
-      const double up = sign * factorial_of(falling_a) * factorial_of(rising_a);
-      const double down = factorial_of(rising_k) * factorial_of(falling_b) *
-                          factorial_of(falling_c) * factorial_of(rising_b);
-      const double term = up / down;
-      out_of_double_range |= !(std::isfinite(up) && std::isfinite(down));
-      const double product = prefactor * term;
-      sum = sum + product;
-      magnitudes += std::fabs(product);
-      sign = -sign;
-      if (std::isnan(sum)) break;
-      ++rising_a, ++rising_k, ++rising_b, --falling_a, --falling_b, --falling_c;
-    }
-    return evaluated(terms);
   }
   for (long long k = k_min; k <= k_max; k += 2) {
     const double up = sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k);
