@@ -23,7 +23,7 @@ double six_j_wide(long long a, long long b, long long c, long long d, long long 
 // are, three_j gives the same double through integer work.
 double three_j_in_doubles(double j1, double j2, double j3, double m1, double m2, double m3);
 
-// A coefficient by the specified double arithmetic, with a bound on its distance from the exact
+// A coefficient by plain double arithmetic, with a bound on its distance from the exact
 // value taken from the magnitudes of the summed terms: infinite when a factorial overflowed.
 struct Evaluated {
   double value;
@@ -44,13 +44,12 @@ inline double sum_error_bound(double magnitudes, long long largest_argument, lon
   return std::isfinite(bound) ? bound : std::numeric_limits<double>::infinity();
 }
 
-// The specified double arithmetic of each symbol on doubled spins, before any correction.
-Evaluated three_j_specified(long long j1, long long j2, long long j3, long long m1, long long m2,
-                            long long m3);
-Evaluated six_j_specified(long long a, long long b, long long c, long long d, long long e,
-                          long long f);
-Evaluated nine_j_specified(long long ja, long long jb, long long jab, long long jc, long long jd,
-                           long long jcd, long long jac, long long jbd, long long j);
+// Plain double arithmetic of each symbol on doubled spins, before any correction.
+Evaluated three_j_plain(long long j1, long long j2, long long j3, long long m1, long long m2,
+                        long long m3);
+Evaluated six_j_plain(long long a, long long b, long long c, long long d, long long e, long long f);
+Evaluated nine_j_plain(long long ja, long long jb, long long jab, long long jc, long long jd,
+                       long long jcd, long long jac, long long jbd, long long j);
 
 // The exact symbols on admissible doubled spins, rounded to the nearest double.
 double exact_three_j(long long j1, long long j2, long long j3, long long m1, long long m2,
@@ -65,15 +64,15 @@ inline bool triad_holds(long long x, long long y, long long z) {
          z <= x + y;
 }
 
-// The specified value where its bound shows it within 1e-10 of the exact one, or where the
-// arguments are not admissible and in range; otherwise the exact value, unless the specified one
+// The plain value where its bound shows it within 1e-10 of the exact one, or where the
+// arguments are not admissible and in range; otherwise the exact value, unless the plain one
 // lies within 1e-10 of it after all.
 template <typename Exact>
-double corrected(const Evaluated& specified, bool admissible_in_range, Exact exact) {
+double corrected(const Evaluated& plain, bool admissible_in_range, Exact exact) {
   constexpr double trusted = 1e-10;
-  if (specified.error <= trusted || !admissible_in_range) return specified.value;
+  if (plain.error <= trusted || !admissible_in_range) return plain.value;
   const double exact_value = exact();
-  if (std::fabs(exact_value - specified.value) <= trusted) return specified.value;
+  if (std::fabs(exact_value - plain.value) <= trusted) return plain.value;
   return exact_value;
 }
 

@@ -15,12 +15,12 @@ double nine_j(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int t
       triad_holds(ja, jb, jab) && triad_holds(jc, jd, jcd) && triad_holds(jac, jbd, j) &&
       triad_holds(ja, jc, jac) && triad_holds(jb, jd, jbd) && triad_holds(jab, jcd, j) &&
       std::max({ja, jb, jab, jc, jd, jcd, jac, jbd, j}) <= largest_exact_doubled_spin_9j;
-  return corrected(nine_j_specified(ja, jb, jab, jc, jd, jcd, jac, jbd, j), admissible,
+  return corrected(nine_j_plain(ja, jb, jab, jc, jd, jcd, jac, jbd, j), admissible,
                    [&] { return exact_nine_j(ja, jb, jab, jc, jd, jcd, jac, jbd, j); });
 }
 
-Evaluated nine_j_specified(long long ja, long long jb, long long jab, long long jc, long long jd,
-                           long long jcd, long long jac, long long jbd, long long j) {
+Evaluated nine_j_plain(long long ja, long long jb, long long jab, long long jc, long long jd,
+                       long long jcd, long long jac, long long jbd, long long j) {
   // x couples with (ja, J), (jbd, jc) and (jb, jcd) alike; all three ranges have its parity.
   const long long lower_list[] = {0, std::llabs(ja - j), std::llabs(jbd - jc),
                                   std::llabs(jb - jcd)};
@@ -34,9 +34,9 @@ Evaluated nine_j_specified(long long ja, long long jb, long long jab, long long 
   double error = 0.0, magnitudes = 0.0;
   long long terms = 0;
   for (long long x = lower; x <= upper; x += 2) {
-    const Evaluated w1 = six_j_specified(ja, j, jc, jbd, x, jac);
-    const Evaluated w2 = six_j_specified(jb, jcd, jbd, jc, x, jd);
-    const Evaluated w3 = six_j_specified(ja, j, jb, jcd, x, jab);
+    const Evaluated w1 = six_j_plain(ja, j, jc, jbd, x, jac);
+    const Evaluated w2 = six_j_plain(jb, jcd, jbd, jc, x, jd);
+    const Evaluated w3 = six_j_plain(ja, j, jb, jcd, x, jab);
     const double weight = static_cast<double>(x + 1);
     double term = weight * ((w1.value * w2.value) * w3.value);
     // (-1)^(2X): every x of one sum has the parity of 2ja + 2J.

@@ -22,12 +22,12 @@ double six_j_wide(long long a, long long b, long long c, long long d, long long 
   const bool admissible = triad_holds(a, b, e) && triad_holds(a, c, f) && triad_holds(b, d, f) &&
                           triad_holds(c, d, e) &&
                           std::max({a, b, c, d, e, f}) <= largest_exact_doubled_spin;
-  return corrected(six_j_specified(a, b, c, d, e, f), admissible,
+  return corrected(six_j_plain(a, b, c, d, e, f), admissible,
                    [&] { return exact_six_j(a, b, c, d, e, f); });
 }
 
-Evaluated six_j_specified(long long a, long long b, long long c, long long d, long long e,
-                          long long f) {
+Evaluated six_j_plain(long long a, long long b, long long c, long long d, long long e,
+                      long long f) {
   // Prefactor: the square root of the four squared triangle coefficients.
   const double t1 = triangle_delta_wide(a, b, e);
   const double t2 = triangle_delta_wide(a, c, f);

@@ -69,8 +69,8 @@ namespace {
 // truncation toward zero (exact for admissible spins).
 }  // namespace
 
-Evaluated three_j_specified(long long j1, long long j2, long long j3, long long m1, long long m2,
-                            long long m3) {
+Evaluated three_j_plain(long long j1, long long j2, long long j3, long long m1, long long m2,
+                        long long m3) {
   auto fact = [](long long doubled_argument) { return factorial_of(doubled_argument / 2); };
 
   const double numerator = fact(j1 - j2 + j3) * fact(-j1 + j2 + j3) * fact(j1 + j2 - j3) *
@@ -203,7 +203,7 @@ double exact_three_j_remembered(long long j1, long long j2, long long j3, long l
 
 double three_j_checked(long long j1, long long j2, long long j3, long long m1, long long m2,
                        long long m3) {
-  return corrected(three_j_specified(j1, j2, j3, m1, m2, m3),
+  return corrected(three_j_plain(j1, j2, j3, m1, m2, m3),
                    admissible_three_j(j1, j2, j3, m1, m2, m3),
                    [&] { return exact_three_j_remembered(j1, j2, j3, m1, m2, m3); });
 }

@@ -1,5 +1,5 @@
 // The symbols at large spins, where double arithmetic cancels or overflows, against sympy's exact
-// values; and the specified double arithmetic kept bit for bit wherever it holds.
+// values; and plain double arithmetic kept bit for bit wherever it holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,24 +32,24 @@ TEST(ExactSymbols, LargeSpinsAreRightToTheLastBits) {
   for (const LargeSpinRow& row : large_spin_rows) {
     const int* s = row.s;
     double value = 0;
-    Evaluated specified{0, 0};
+    Evaluated plain{0, 0};
     switch (row.kind) {
       case 3:
         value = three_j_doubled(s[0], s[1], s[2], s[3], s[4], s[5]);
-        specified = three_j_specified(s[0], s[1], s[2], s[3], s[4], s[5]);
+        plain = three_j_plain(s[0], s[1], s[2], s[3], s[4], s[5]);
         break;
       case 2:
         value = clebsch_gordan(s[0] / 2.0, s[1] / 2.0, s[2] / 2.0, s[3] / 2.0, s[4] / 2.0,
                                (s[1] + s[3]) / 2.0);
-        specified = three_j_specified(s[0], s[2], s[4], s[1], s[3], -(s[1] + s[3]));
+        plain = three_j_plain(s[0], s[2], s[4], s[1], s[3], -(s[1] + s[3]));
         break;
       case 6:
         value = six_j(s[0], s[1], s[2], s[3], s[4], s[5]);
-        specified = six_j_specified(s[0], s[1], s[2], s[3], s[4], s[5]);
+        plain = six_j_plain(s[0], s[1], s[2], s[3], s[4], s[5]);
         break;
       default:
         value = nine_j(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]);
-        specified = nine_j_specified(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]);
+        plain = nine_j_plain(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]);
         break;
     }
     // Within 1e-10 always; to the last bit or two where the double arithmetic misses by more
@@ -61,7 +61,7 @@ TEST(ExactSymbols, LargeSpinsAreRightToTheLastBits) {
       const int exponent = (s[2] - s[0] - (s[1] + s[3])) / 2;
       exact_symbol = row.exact / ((exponent % 2 == 0 ? 1.0 : -1.0) * std::sqrt(s[4] + 1.0));
     }
-    if (std::fabs(specified.value - exact_symbol) > 1e-10) {
+    if (std::fabs(plain.value - exact_symbol) > 1e-10) {
       const double ulps = row.kind == 2 ? 4 : 2;
       EXPECT_LE(std::fabs(value - row.exact),
                 ulps * std::nextafter(std::fabs(row.exact), 1.0) - ulps * std::fabs(row.exact))
@@ -74,7 +74,7 @@ bool same_double(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
 }
 
-TEST(ExactSymbols, SpecifiedArithmeticKeptBitForBitUpTo2jOf20) {
+TEST(ExactSymbols, PlainArithmeticKeptBitForBitUpTo2jOf20) {
   long long three_j_symbols = 0, six_j_symbols = 0;
   for (int j1 = 0; j1 <= 20; ++j1) {
     for (int j2 = 0; j2 <= 20; ++j2) {
@@ -84,7 +84,7 @@ TEST(ExactSymbols, SpecifiedArithmeticKeptBitForBitUpTo2jOf20) {
             const int m3 = -m1 - m2;
             if (std::abs(m3) > j3) continue;
             ASSERT_TRUE(same_double(three_j_doubled(j1, j2, j3, m1, m2, m3),
-                                    three_j_specified(j1, j2, j3, m1, m2, m3).value))
+                                    three_j_plain(j1, j2, j3, m1, m2, m3).value))
                 << j1 << " " << j2 << " " << j3 << " " << m1 << " " << m2 << " " << m3;
             ++three_j_symbols;
           }
@@ -100,8 +100,7 @@ TEST(ExactSymbols, SpecifiedArithmeticKeptBitForBitUpTo2jOf20) {
             for (int d = std::max(std::abs(b - f), std::abs(c - e));
                  d <= std::min({20, b + f, c + e}); d += 2) {
               if (!triad_holds(b, d, f) || !triad_holds(c, d, e)) continue;
-              ASSERT_TRUE(
-                  same_double(six_j(a, b, c, d, e, f), six_j_specified(a, b, c, d, e, f).value))
+              ASSERT_TRUE(same_double(six_j(a, b, c, d, e, f), six_j_plain(a, b, c, d, e, f).value))
                   << a << " " << b << " " << c << " " << d << " " << e << " " << f;
               ++six_j_symbols;
             }
@@ -126,18 +125,18 @@ TEST(ExactSymbols, SpecifiedArithmeticKeptBitForBitUpTo2jOf20) {
     }
     ASSERT_TRUE(
         same_double(nine_j(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]),
-                    nine_j_specified(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]).value));
+                    nine_j_plain(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]).value));
     ++nine_j_symbols;
   }
 }
 
-TEST(ExactSymbols, OutOfRangeAndInadmissibleKeepTheSpecifiedArithmetic) {
+TEST(ExactSymbols, OutOfRangeAndInadmissibleKeepThePlainArithmetic) {
   // Beyond 2j = 2000 (the calculators refuse such spins before asking the kernel).
   EXPECT_TRUE(same_double(three_j_doubled(2002, 2002, 2002, 0, 0, 0),
-                          three_j_specified(2002, 2002, 2002, 0, 0, 0).value));
+                          three_j_plain(2002, 2002, 2002, 0, 0, 0).value));
   // A broken triangle rule.
   EXPECT_TRUE(
-      same_double(three_j_doubled(2, 2, 6, 0, 0, 0), three_j_specified(2, 2, 6, 0, 0, 0).value));
+      same_double(three_j_doubled(2, 2, 6, 0, 0, 0), three_j_plain(2, 2, 6, 0, 0, 0).value));
   // Values that are not whole or half-whole keep the arithmetic in doubles.
   EXPECT_TRUE(
       same_double(three_j(0.3, 1, 1, 0.3, 0, -0.3), three_j_in_doubles(0.3, 1, 1, 0.3, 0, -0.3)));
