@@ -98,6 +98,16 @@ Evaluated three_j_plain(long long j1, long long j2, long long j3, long long m1, 
     }
     return Evaluated{sum, sum_error_bound(magnitudes, (j1 + j2 + j3) / 2 + 1, 11, terms)};
   };
+  // Adds one term (s × A! B!) / (K/2! C! D! E!), its numerator and denominator given, and turns
+  // the sign for the next.
+  auto add_term = [&](double up, double down) {
+    const double term = up / down;
+    out_of_double_range |= !(std::isfinite(up) && std::isfinite(down));
+    const double product = prefactor * term;
+    sum = sum + product;
+    magnitudes += std::fabs(product);
+    sign = -sign;
+  };
   const long long terms = k_max >= k_min ? (k_max - k_min) / 2 + 1 : 0;
   const bool every_combination_even = ((j1 + j2 + j3) & 1) == 0 && ((j1 + m1) & 1) == 0 &&
                                       ((j2 + m2) & 1) == 0 && ((j3 + m3) & 1) == 0;
@@ -117,29 +127,16 @@ Evaluated three_j_plain(long long j1, long long j2, long long j3, long long m1, 
     if (within_table) {
       const double* f = factorial_table.data();
       for (long long k = k_min; k <= k_max; k += 2) {
-        const double up = sign * f[falling_a] * f[rising_a];
-        const double down = f[rising_k] * f[falling_b] * f[falling_c] * f[rising_b];
-        const double term = up / down;
-        out_of_double_range |= !(std::isfinite(up) && std::isfinite(down));
-        const double product = prefactor * term;
-        sum = sum + product;
-        magnitudes += std::fabs(product);
-        sign = -sign;
+        add_term(sign * f[falling_a] * f[rising_a],
+                 f[rising_k] * f[falling_b] * f[falling_c] * f[rising_b]);
         ++rising_a, ++rising_k, ++rising_b, --falling_a, --falling_b, --falling_c;
       }
       return evaluated(terms);
     }
   }
   for (long long k = k_min; k <= k_max; k += 2) {
-    const double up = sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k);
-    const double down =
-        fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3);
-    const double term = up / down;
-    out_of_double_range |= !(std::isfinite(up) && std::isfinite(down));
-    const double product = prefactor * term;
-    sum = sum + product;
-    magnitudes += std::fabs(product);
-    sign = -sign;
+    add_term(sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k),
+             fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
     // Once not a number (factorials past 170), the sum stays so: no need to run on.
     if (std::isnan(sum)) break;
   }
