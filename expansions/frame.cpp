@@ -219,12 +219,27 @@ struct Line {
     while (*s != '\0') text[length++] = *s++;
   }
   void put_integer(unsigned long long value, int least_digits = 1) {
+    // Two digits at a time, from the right.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char digits[24];
     int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0 || count < least_digits);
+    while (value >= 100) {
+      const auto pair = static_cast<std::size_t>(value % 100) * 2;
+      value /= 100;
+      digits[count++] = pairs[pair + 1];
+      digits[count++] = pairs[pair];
+    }
+    if (value >= 10) {
+      const auto pair = static_cast<std::size_t>(value) * 2;
+      digits[count++] = pairs[pair + 1];
+      digits[count++] = pairs[pair];
+    } else {
+      digits[count++] = static_cast<char>('0' + value);
+    }
+    while (count < least_digits) digits[count++] = '0';
     while (count > 0) text[length++] = digits[--count];
   }
   void put_printf(bool six_decimals, double value) {
@@ -369,8 +384,12 @@ void print_term(char lead, double coefficient, const double j[], const double m[
   static int ket_count = 0;
   static char ket_text[longest_line];
   static Line ket_start(ket_text);
-  if (count != ket_count ||
-      std::memcmp(ket_spins, j, sizeof(double) * static_cast<std::size_t>(count)) != 0) {
+  bool same_spins = count == ket_count;
+  for (int i = 0; same_spins && i < count; ++i) {
+    // Bit for bit, so that 0.0 and -0.0 count as different.
+    same_spins = std::signbit(ket_spins[i]) == std::signbit(j[i]) && ket_spins[i] == j[i];
+  }
+  if (!same_spins) {
     std::memcpy(ket_spins, j, sizeof(double) * static_cast<std::size_t>(count));
     ket_count = count;
     ket_start.length = 0;

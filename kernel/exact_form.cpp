@@ -82,7 +82,11 @@ bool first_matching_fraction(int target, int bound, int& n, int& d, long long* t
       simplest_between(twice_scale_squared, upper, twice_scale_squared, lower, bound);
   if (first.numerator > bound) return false;
   for (long long numerator = first.denominator; numerator <= bound; ++numerator) {
-    const long long lowest = (numerator * twice_scale_squared + upper - 1) / upper;
+    // No fraction in the interval has a smaller numerator than the simplest one, so its own
+    // numerator is where the first n starts.
+    const long long lowest = numerator == first.denominator
+                                 ? first.numerator
+                                 : (numerator * twice_scale_squared + upper - 1) / upper;
     const long long highest = (numerator * twice_scale_squared) / lower;
     for (long long denominator = lowest < numerator ? numerator : lowest;
          denominator <= highest && denominator <= bound; ++denominator) {

@@ -21,7 +21,11 @@ struct SquareFraction {
 
 // Converts to a 32-bit integer by truncation toward zero. A value that does not fit, an infinity
 // and a NaN all give INT32_MIN, so that no conversion is ever undefined.
-int to_int32(double value);
+inline int to_int32(double value) {
+  // Truncation keeps everything strictly between -2^31 - 1 and 2^31; NaN fails both tests.
+  if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int>(value);
+  return INT32_MIN;
+}
 
 // n! as a double: exactly 1 for every n below 2, exact up to 22!, finite up to 170!, and
 // positive infinity from 171 on. Each value is the ascending product 1 × 2 × ... × n.

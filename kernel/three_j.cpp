@@ -13,12 +13,6 @@
 #include "kernel.h"
 #include "kernel_internal.h"
 
-int to_int32(double value) {
-  // Truncation keeps everything strictly between -2^31 - 1 and 2^31; NaN fails both tests.
-  if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int>(value);
-  return INT_MIN;
-}
-
 namespace {
 
 constexpr int largest_finite_factorial = 170;
