@@ -37,35 +37,35 @@ const mpz_class& factorial_exactly(long long n) {
 // The double nearest to sign × √(p / q) for p >= 0 and q > 0, halfway cases to even.
 double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q) {
   if (p == 0) return 0.0;
+  // Working numbers kept from call to call, so that their memory is reused.
+  static mpz_class scaled_p, scaled_q, quotient, remainder, root, root_remainder, kept, dropped;
   // Scale by 4^e so that the integer square root has 64 to 66 bits: enough to round to 53 bits
   // with the remainders as the sticky bit.
   const long long p_bits = static_cast<long long>(mpz_sizeinbase(p.get_mpz_t(), 2));
   const long long q_bits = static_cast<long long>(mpz_sizeinbase(q.get_mpz_t(), 2));
   const long long e = (130 - (p_bits - q_bits)) / 2 + 1;
-  mpz_class scaled_p = p, scaled_q = q;
   if (e >= 0) {
-    scaled_p <<= static_cast<mp_bitcnt_t>(2 * e);
+    mpz_mul_2exp(scaled_p.get_mpz_t(), p.get_mpz_t(), static_cast<mp_bitcnt_t>(2 * e));
+    mpz_set(scaled_q.get_mpz_t(), q.get_mpz_t());
   } else {
-    scaled_q <<= static_cast<mp_bitcnt_t>(-2 * e);
+    mpz_set(scaled_p.get_mpz_t(), p.get_mpz_t());
+    mpz_mul_2exp(scaled_q.get_mpz_t(), q.get_mpz_t(), static_cast<mp_bitcnt_t>(-2 * e));
   }
-  mpz_class quotient, remainder, root, root_remainder;
   mpz_tdiv_qr(quotient.get_mpz_t(), remainder.get_mpz_t(), scaled_p.get_mpz_t(),
               scaled_q.get_mpz_t());
   mpz_sqrtrem(root.get_mpz_t(), root_remainder.get_mpz_t(), quotient.get_mpz_t());
   const bool inexact = remainder != 0 || root_remainder != 0;
 
-  // root × 2^-e, rounded to 53 bits.
+  // root × 2^-e, rounded to 53 bits: the dropped bits against one half of the last kept one.
   const long long root_bits = static_cast<long long>(mpz_sizeinbase(root.get_mpz_t(), 2));
-  const long long drop = root_bits - 53;
-  mpz_class kept = root >> static_cast<mp_bitcnt_t>(drop);
-  mpz_class dropped = root - (kept << static_cast<mp_bitcnt_t>(drop));
-  const mpz_class half = mpz_class(1) << static_cast<mp_bitcnt_t>(drop - 1);
-  const int against_half = cmp(dropped, half);
-  if (against_half > 0 || (against_half == 0 && (inexact || mpz_odd_p(kept.get_mpz_t())))) {
-    ++kept;
-  }
+  const auto drop = static_cast<mp_bitcnt_t>(root_bits - 53);
+  mpz_tdiv_q_2exp(kept.get_mpz_t(), root.get_mpz_t(), drop);
+  mpz_tdiv_r_2exp(dropped.get_mpz_t(), root.get_mpz_t(), drop);
+  const bool above_half = mpz_tstbit(dropped.get_mpz_t(), drop - 1) != 0;
+  const bool beyond_half = above_half && mpz_scan1(dropped.get_mpz_t(), 0) < drop - 1;
+  if (beyond_half || (above_half && (inexact || mpz_odd_p(kept.get_mpz_t())))) ++kept;
   const double magnitude =
-      std::ldexp(static_cast<double>(kept.get_ui()), static_cast<int>(drop - e));
+      std::ldexp(static_cast<double>(kept.get_ui()), static_cast<int>(root_bits - 53 - e));
   return sign < 0 ? -magnitude : magnitude;
 }
 
@@ -86,7 +86,7 @@ Fraction hypergeometric_sum(long long terms, Ratio ratio) {
     p *= static_cast<long>(up);
     p += q;
   }
-  return {p, q};
+  return {std::move(p), std::move(q)};
 }
 
 // Δ² of a triad in spins: (A+B-C)! (A-B+C)! (-A+B+C)! / (A+B+C+1)!.
@@ -143,24 +143,31 @@ double exact_three_j(long long j1, long long j2, long long j3, long long m1, lon
         up = -(b0 + k + 1) * (c0 - k) * (d0 - k);
         down = (a0 - k) * (k + 1) * (e0 + k + 1);
       });
-  const mpz_class first_up = factorial_exactly(a0 - lower) * factorial_exactly(b0 + lower);
-  const mpz_class first_down = factorial_exactly(lower) * factorial_exactly(c0 - lower) *
-                               factorial_exactly(d0 - lower) * factorial_exactly(e0 + lower);
-
-  // The prefactor's square N / D.
-  const mpz_class n = factorial_exactly((j1 - j2 + j3) / 2) *
-                      factorial_exactly((-j1 + j2 + j3) / 2) *
-                      factorial_exactly((j1 + j2 - j3) / 2) * factorial_exactly((j3 - m3) / 2) *
-                      factorial_exactly((j3 + m3) / 2);
-  const mpz_class d = factorial_exactly((j1 + j2 + j3) / 2 + 1) * factorial_exactly((j1 - m1) / 2) *
-                      factorial_exactly((j1 + m1) / 2) * factorial_exactly((j2 - m2) / 2) *
-                      factorial_exactly((j2 + m2) / 2);
-
-  const mpz_class up = first_up * sum.numerator, down = first_down * sum.denominator;
+  // The square of the symbol: N (A! B!)^2 P^2 / (D (k! C! D! E!)^2 Q^2), with the prefactor's
+  // square N / D and the first term's factorials, formed in numbers kept from call to call.
+  static mpz_class up, down;
+  mpz_mul(up.get_mpz_t(), factorial_exactly(a0 - lower).get_mpz_t(),
+          factorial_exactly(b0 + lower).get_mpz_t());
+  up *= sum.numerator;
   const int sign =
       static_cast<int>(phase_of((j1 - j2 - m3) / 2) * phase_of((2 * lower + j2 + m2) / 2)) *
       sgn(up);
-  return nearest_signed_root(sign, n * up * up, d * down * down);
+  mpz_mul(up.get_mpz_t(), up.get_mpz_t(), up.get_mpz_t());
+  for (long long argument : {(j1 - j2 + j3) / 2, (-j1 + j2 + j3) / 2, (j1 + j2 - j3) / 2,
+                             (j3 - m3) / 2, (j3 + m3) / 2}) {
+    up *= factorial_exactly(argument);
+  }
+  mpz_mul(down.get_mpz_t(), factorial_exactly(lower).get_mpz_t(),
+          factorial_exactly(c0 - lower).get_mpz_t());
+  down *= factorial_exactly(d0 - lower);
+  down *= factorial_exactly(e0 + lower);
+  down *= sum.denominator;
+  mpz_mul(down.get_mpz_t(), down.get_mpz_t(), down.get_mpz_t());
+  for (long long argument :
+       {(j1 + j2 + j3) / 2 + 1, (j1 - m1) / 2, (j1 + m1) / 2, (j2 - m2) / 2, (j2 + m2) / 2}) {
+    down *= factorial_exactly(argument);
+  }
+  return nearest_signed_root(sign, up, down);
 }
 
 double exact_six_j(long long a, long long b, long long c, long long d, long long e, long long f) {

@@ -179,7 +179,8 @@ double exact_three_j_remembered(long long j1, long long j2, long long j3, long l
       return hash;
     }
   };
-  static std::unordered_map<Symbol, double, SymbolHash> remembered;
+  // Never destroyed: freeing every entry at exit would only cost time.
+  static auto& remembered = *new std::unordered_map<Symbol, double, SymbolHash>;
   if (remembered.size() > (1u << 20)) remembered.clear();
   auto found = remembered.find(smallest);
   if (found == remembered.end()) {

@@ -62,10 +62,15 @@ TEST(ExactSymbols, LargeSpinsAreRightToTheLastBits) {
       exact_symbol = row.exact / ((exponent % 2 == 0 ? 1.0 : -1.0) * std::sqrt(s[4] + 1.0));
     }
     if (std::fabs(plain.value - exact_symbol) > 1e-10) {
-      const double ulps = row.kind == 2 ? 4 : 2;
-      EXPECT_LE(std::fabs(value - row.exact),
-                ulps * std::nextafter(std::fabs(row.exact), 1.0) - ulps * std::fabs(row.exact))
-          << describe(row) << ": " << value << " vs " << row.exact;
+      if (row.kind == 2) {
+        // The symbol is exact; the coefficient adds the roundings of its root and product.
+        EXPECT_LE(std::fabs(value - row.exact),
+                  4 * (std::nextafter(std::fabs(row.exact), 1.0) - std::fabs(row.exact)))
+            << describe(row) << ": " << value << " vs " << row.exact;
+      } else {
+        // The exact value rounded to the nearest double, as sympy's is.
+        EXPECT_EQ(value, row.exact) << describe(row);
+      }
     }
   }
 }
