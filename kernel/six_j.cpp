@@ -6,8 +6,9 @@
 #include "kernel.h"
 #include "kernel_internal.h"
 
-double triangle_delta(int a, int b, int c) { return triangle_delta_wide(a, b, c); }
+namespace {
 
+// The squared triangle coefficient on 64-bit combinations of doubled spins.
 double triangle_delta_wide(long long a, long long b, long long c) {
   const double p1 = factorial_of((a + b - c) / 2);
   const double p2 = factorial_of((a + c - b) / 2);
@@ -16,9 +17,11 @@ double triangle_delta_wide(long long a, long long b, long long c) {
   return ((p1 * p2) * p3) / q;
 }
 
-double six_j(int a, int b, int c, int d, int e, int f) { return six_j_wide(a, b, c, d, e, f); }
+}  // namespace
 
-double six_j_wide(long long a, long long b, long long c, long long d, long long e, long long f) {
+double triangle_delta(int a, int b, int c) { return triangle_delta_wide(a, b, c); }
+
+double six_j(int a, int b, int c, int d, int e, int f) {
   const bool admissible = triad_holds(a, b, e) && triad_holds(a, c, f) && triad_holds(b, d, f) &&
                           triad_holds(c, d, e) &&
                           std::max({a, b, c, d, e, f}) <= largest_exact_doubled_spin;
