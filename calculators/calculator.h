@@ -12,9 +12,15 @@ enum class Answer {
   finished,  // The input has ended: the calculator ends as if the end value had been typed.
 };
 
-// Prints `prompt` and reads up to `count` values separated by commas ("%lf,%lf,..."). Values the
-// input does not supply keep what they held, so a short line reuses the previous pass's values;
-// whatever the read leaves unread is where the next read starts.
+// The most values one prompt asks for.
+constexpr int max_values_per_prompt = 5;
+
+// Prints `prompt` and reads up to `count` (at most max_values_per_prompt) values separated by
+// commas ("%lf,%lf,..."). Values that a line does not supply, because it ends early, keep what
+// they held, so a short line reuses the previous pass's values; whatever the read leaves unread
+// is where the next read starts. A line whose conversion stops at text (a first value that is
+// not a number, or "1,1,zz") changes no value: the rest of the line is dropped and
+// "\n!! Not a number; try again" printed. A read error ends the program (see scan_value).
 Answer ask(const char* prompt, int count, double values[]);
 
 // Whether every doubled spin of a request lies within the range of exact answers; if not, says

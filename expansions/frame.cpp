@@ -8,8 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <csignal>
@@ -35,9 +37,46 @@ constexpr std::size_t longest_line = 1536;
 char block[block_size];
 std::size_t block_length = 0;
 
+// Bytes handed to standard output so far, for the progress line.
+unsigned long long bytes_written = 0;
+
+void erase_progress();
+
+// A failed write loses the user's output: say so, and end at once with status 1 rather than
+// compute on into a destination that no longer takes it.
+[[noreturn]] void fail_writing(int error) {
+  erase_progress();
+  std::fprintf(stderr, "%s: write error: %s\n", program_invocation_short_name,
+               std::strerror(error != 0 ? error : EIO));
+  _exit(1);
+}
+
+// Every byte of standard output goes through here, and through stdio, so that the kernel's own
+// messages (printed with printf) keep their place among the lines.
+void put_bytes(const char* bytes, std::size_t length) {
+  errno = 0;
+  if (std::fwrite(bytes, 1, length, stdout) != length || std::ferror(stdout) != 0) {
+    fail_writing(errno);
+  }
+  bytes_written += length;
+}
+
+void tick_progress();
+
 void write_block() {
-  std::fwrite(block, 1, block_length, stdout);
+  const std::size_t length = block_length;
   block_length = 0;
+  put_bytes(block, length);
+  tick_progress();
+}
+
+// At exit: the last block, stdio's buffer and the descriptor itself, each checked, since a full
+// disk or a closed pipe may show itself only at the final flush or close.
+void finish_output() {
+  flush_output();
+  erase_progress();
+  errno = 0;
+  if (std::fclose(stdout) != 0) fail_writing(errno);
 }
 
 enum class Destination { unknown, file, terminal_cp437, terminal_utf8 };
@@ -60,15 +99,14 @@ bool locale_uses_utf8() {
 Destination output_destination() {
   if (destination == Destination::unknown) {
     if (isatty(STDOUT_FILENO) == 0) {
-      // Long expansions are written in large blocks; the last one at exit, before stdio
-      // flushes its own buffer.
+      // Long expansions are written in large blocks.
       std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
-      std::atexit(write_block);
       destination = Destination::file;
     } else {
       std::setvbuf(stdout, nullptr, _IONBF, 0);
       destination = locale_uses_utf8() ? Destination::terminal_utf8 : Destination::terminal_cp437;
     }
+    std::atexit(finish_output);
   }
   return destination;
 }
@@ -94,37 +132,154 @@ void write_as_utf8(const char* text, std::size_t length) {
       default:
         continue;
     }
-    std::fwrite(text + start, 1, i - start, stdout);
-    std::fputs(utf8, stdout);
+    put_bytes(text + start, i - start);
+    put_bytes(utf8, std::strlen(utf8));
     start = i + 1;
   }
-  std::fwrite(text + start, 1, length - start, stdout);
+  put_bytes(text + start, length - start);
+}
+
+// Writes text as the destination takes it.
+void put_text(const char* text, std::size_t length) {
+  if (output_destination() == Destination::terminal_utf8) {
+    write_as_utf8(text, length);
+  } else {
+    put_bytes(text, length);
+  }
 }
 
 }  // namespace
 
+void flush_output() {
+  if (block_length != 0) write_block();
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) fail_writing(errno);
+}
+
 void print_out(const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
+  output_destination();
   if (block_length != 0) write_block();
-  if (output_destination() != Destination::terminal_utf8) {
-    std::vfprintf(stdout, format, arguments);
-  } else {
-    std::va_list copy;
-    va_copy(copy, arguments);
-    char line[1024];
-    const int length = std::vsnprintf(line, sizeof line, format, arguments);
-    if (length >= 0 && static_cast<std::size_t>(length) < sizeof line) {
-      write_as_utf8(line, static_cast<std::size_t>(length));
-    } else if (length >= 0) {
-      // A decimal of a huge coefficient can run to hundreds of digits.
-      std::string long_line(static_cast<std::size_t>(length) + 1, '\0');
-      std::vsnprintf(long_line.data(), long_line.size(), format, copy);
-      write_as_utf8(long_line.data(), static_cast<std::size_t>(length));
-    }
-    va_end(copy);
+  std::va_list copy;
+  va_copy(copy, arguments);
+  char line[1024];
+  const int length = std::vsnprintf(line, sizeof line, format, arguments);
+  if (length >= 0 && static_cast<std::size_t>(length) < sizeof line) {
+    put_text(line, static_cast<std::size_t>(length));
+  } else if (length >= 0) {
+    // A decimal of a huge coefficient can run to hundreds of digits.
+    std::string long_line(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(long_line.data(), long_line.size(), format, copy);
+    put_text(long_line.data(), static_cast<std::size_t>(length));
   }
+  va_end(copy);
   va_end(arguments);
+}
+
+// ---- Reading standard input ------------------------------------------------------------------
+
+namespace {
+
+// A read error is not the end of the input: the typed values never arrived.
+[[noreturn]] void fail_reading(int error) {
+  erase_progress();
+  std::fprintf(stderr, "%s: read error: %s\n", program_invocation_short_name,
+               std::strerror(error != 0 ? error : EIO));
+  std::exit(1);
+}
+
+}  // namespace
+
+int scan_value(bool after_comma, double* value) {
+  errno = 0;
+  const int converted = std::scanf(after_comma ? ",%lf" : "%lf", value);
+  if (std::ferror(stdin) != 0) fail_reading(errno);
+  return converted;
+}
+
+int next_typed_character() {
+  errno = 0;
+  const int character = std::getchar();
+  if (character == EOF && std::ferror(stdin) != 0) fail_reading(errno);
+  return character;
+}
+
+// ---- Progress of a long run -------------------------------------------------------------------
+//
+// A large expansion written to a file can run for hours with nothing on the screen. When standard
+// error is a terminal and standard output is not, a run that has taken a second shows one line
+// there, rewritten a few times a second and erased at the end.
+
+namespace {
+
+using ProgressClock = std::chrono::steady_clock;
+bool progress_wanted = false;
+bool progress_shown = false;
+double progress_total = 0;
+long long progress_done = 0;
+ProgressClock::time_point progress_start, progress_due;
+constexpr auto progress_delay = std::chrono::seconds(1);
+constexpr auto progress_interval = std::chrono::milliseconds(250);
+
+void put_progress(const char* text, std::size_t length) {
+  // Standard error is the user's screen; a failure there must not end the run.
+  if (write(STDERR_FILENO, text, length) < 0) progress_wanted = false;
+}
+
+void erase_progress() {
+  if (!progress_shown) return;
+  progress_shown = false;
+  put_progress("\r\x1b[K", 4);
+}
+
+// "3 h 05 min", "2 min 10 s" or "12 s".
+std::string duration_text(double seconds) {
+  char text[64];
+  const auto whole = static_cast<long long>(seconds + 0.5);
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%lld h %02lld min", whole / 3600, whole % 3600 / 60);
+  } else if (whole >= 60) {
+    std::snprintf(text, sizeof text, "%lld min %02lld s", whole / 60, whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld s", whole);
+  }
+  return text;
+}
+
+void show_progress(ProgressClock::time_point now) {
+  progress_due = now + progress_interval;
+  if (progress_done <= 0) return;
+  const double elapsed = std::chrono::duration<double>(now - progress_start).count();
+  const double done = static_cast<double>(progress_done);
+  const double left = elapsed * (progress_total - done) / done;
+  const double megabytes = static_cast<double>(bytes_written + block_length) / 1e6;
+  char text[160];
+  const int length = std::snprintf(text, sizeof text,
+                                   "\rstate %lld of %.0f (%.1f%%), %.1f MB written, about %s left"
+                                   "\x1b[K",
+                                   progress_done, progress_total, 100 * done / progress_total,
+                                   megabytes, duration_text(left).c_str());
+  if (length <= 0) return;
+  put_progress(text, std::min(static_cast<std::size_t>(length), sizeof text - 1));
+  progress_shown = true;
+}
+
+// Called for every state and every block written: cheap unless a line is due.
+void tick_progress() {
+  if (!progress_wanted) return;
+  const auto now = ProgressClock::now();
+  if (now >= progress_due) show_progress(now);
+}
+
+}  // namespace
+
+void start_progress(double total_states) {
+  progress_wanted = isatty(STDERR_FILENO) != 0 && isatty(STDOUT_FILENO) == 0;
+  progress_total = total_states;
+  progress_done = 0;
+  progress_start = ProgressClock::now();
+  progress_due = progress_start + progress_delay;
 }
 
 // ---- Reading the typed spins ---------------------------------------------------------------
@@ -133,7 +288,7 @@ bool read_typed_spins(int count, double spins[], const char* expected_message) {
   // One value at a time is the same conversion as "%lf,%lf,...": each comma must follow its
   // number directly, blanks before a number are skipped, and the first mismatch ends the read.
   int supplied = 0;
-  while (supplied < count && std::scanf(supplied == 0 ? "%lf" : ",%lf", &spins[supplied]) == 1) {
+  while (supplied < count && scan_value(supplied != 0, &spins[supplied]) == 1) {
     ++supplied;
   }
   // The coupled momenta reach the sum of the typed spins; up to a sum of 1000 every
@@ -148,6 +303,11 @@ bool read_typed_spins(int count, double spins[], const char* expected_message) {
     sum += spins[i];
     if (!(sum * 2 <= largest_exact_doubled_spin)) {
       print_out("\n!! j%i is too large\n", i + 1);
+      return false;
+    }
+    // A spin such as 0.7 has no states: its projections would not step down to -j.
+    if (spins[i] * 2 != std::floor(spins[i] * 2)) {
+      print_out("\n!! j%i must be a whole or half-whole number\n", i + 1);
       return false;
     }
   }
@@ -322,7 +482,7 @@ struct Line {
         write_as_utf8(text, length);
         break;
       case Destination::terminal_cp437:
-        std::fwrite(text, 1, length, stdout);
+        put_bytes(text, length);
         break;
       default:
         block_length += length;
@@ -347,6 +507,8 @@ std::size_t format_decimal(double value, char* text) {
 
 void print_state_header(long long number, const double left[], int left_count, const double right[],
                         int right_count) {
+  ++progress_done;
+  tick_progress();
   Line line;
   line.put('\n');
   line.put_integer(static_cast<unsigned long long>(number));
@@ -404,6 +566,8 @@ void print_term(char lead, double coefficient, const double j[], const double m[
 }
 
 void finish_expansion() {
+  erase_progress();
+  progress_wanted = false;
   print_out("\n Done! Press any key...");
   wait_for_key();
   print_out("\n");
@@ -417,29 +581,151 @@ constexpr int console_not_opened = -2;
 int console = console_not_opened;
 int pending_code = 0;
 
-// The mode to put back, also from a signal handler if the program is ended during the read.
-termios saved_mode;
-volatile std::sig_atomic_t mode_is_raw = 0;
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-struct sigaction previous_actions[sizeof ending_signals / sizeof ending_signals[0]];
+// The user's mode and the raw one. While a wait is under way, signals are caught so that the user
+// never gets the terminal back in raw mode: a stop (Ctrl+Z, or a background read or mode change)
+// puts the user's mode back, and raw mode returns when the program is continued in the
+// foreground; a signal that ends the program puts the user's mode back first and then ends it by
+// that same signal, so that the shell sees what happened.
+termios saved_mode, raw_mode;
+volatile std::sig_atomic_t waiting = 0;      // A wait is under way and wants raw mode.
+volatile std::sig_atomic_t raw_applied = 0;  // Raw mode may be in effect.
 
-void restore_mode_and_end(int signal_number) {
-  if (mode_is_raw != 0) tcsetattr(console, TCSANOW, &saved_mode);
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
+constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// Every signal whose default action ends the process and that may come from outside.
+constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,   SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,   SIGVTALRM, SIGPROF,
+                                  SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT, SIGILL,    SIGTRAP,
+                                  SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV};
+// The signals that report a fault of the program itself. A handler that a tool such as a
+// sanitizer has put there is left alone: it reports the fault.
+bool is_fault_signal(int number) {
+  return number == SIGILL || number == SIGTRAP || number == SIGABRT || number == SIGBUS ||
+         number == SIGFPE || number == SIGSEGV;
 }
 
-void guard_signals(bool on) {
-  for (std::size_t i = 0; i < sizeof ending_signals / sizeof ending_signals[0]; ++i) {
-    if (on) {
-      struct sigaction action {};
-      action.sa_handler = restore_mode_and_end;
-      sigemptyset(&action.sa_mask);
-      sigaction(ending_signals[i], &action, &previous_actions[i]);
-    } else {
-      sigaction(ending_signals[i], &previous_actions[i], nullptr);
-    }
+constexpr int realtime_count = 32;
+constexpr int guarded_most = sizeof stopping_signals / sizeof stopping_signals[0] + 1 +
+                             sizeof ending_signals / sizeof ending_signals[0] + realtime_count;
+struct Guard {
+  int number;
+  struct sigaction previous;
+};
+Guard guards[guarded_most];
+int guard_count = 0;
+
+bool in_foreground() { return tcgetpgrp(console) == getpgrp(); }
+
+// Both are safe in a signal handler: tcsetattr is async-signal-safe, errno is kept.
+void apply_raw_mode() {
+  const int saved_errno = errno;
+  raw_applied = 1;
+  while (tcsetattr(console, TCSANOW, &raw_mode) != 0 && errno == EINTR) {
   }
+  errno = saved_errno;
+}
+void restore_user_mode() {
+  const int saved_errno = errno;
+  if (raw_applied != 0) {
+    while (tcsetattr(console, TCSANOW, &saved_mode) != 0 && errno == EINTR) {
+    }
+    raw_applied = 0;
+  }
+  errno = saved_errno;
+}
+
+void set_default_and_raise(int number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
+}
+
+void catch_signal(int number);
+
+void on_ending_signal(int number) {
+  restore_user_mode();
+  set_default_and_raise(number);
+}
+
+void on_stopping_signal(int number) {
+  const int saved_errno = errno;
+  restore_user_mode();
+  set_default_and_raise(number);  // The program stops here until it is continued.
+  catch_signal(number);
+  if (waiting != 0 && in_foreground()) apply_raw_mode();
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  const int saved_errno = errno;
+  if (waiting != 0 && in_foreground()) apply_raw_mode();
+  errno = saved_errno;
+}
+
+struct sigaction action_for(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // One handler at a time: no other guarded signal interrupts the change of mode.
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < guard_count; ++i) sigaddset(&action.sa_mask, guards[i].number);
+  return action;
+}
+
+void (*handler_for(int number))(int) {
+  if (number == SIGCONT) return on_continue;
+  for (int stopping : stopping_signals) {
+    if (number == stopping) return on_stopping_signal;
+  }
+  return on_ending_signal;
+}
+
+void catch_signal(int number) {
+  const struct sigaction action = action_for(handler_for(number));
+  sigaction(number, &action, nullptr);
+}
+
+// Catches every guarded signal, except those ignored from the start, which stay ignored, and
+// fault signals that already have a handler.
+void guard_signals() {
+  guard_count = 0;
+  auto consider = [](int number) {
+    struct sigaction previous {};
+    if (sigaction(number, nullptr, &previous) != 0) return;
+    if (previous.sa_handler == SIG_IGN) return;
+    if (is_fault_signal(number) && previous.sa_handler != SIG_DFL) return;
+    guards[guard_count++] = {number, previous};
+  };
+  for (int number : stopping_signals) consider(number);
+  consider(SIGCONT);
+  for (int number : ending_signals) consider(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX && guard_count < guarded_most; ++number) {
+    consider(number);
+  }
+  for (int i = 0; i < guard_count; ++i) catch_signal(guards[i].number);
+}
+
+// Puts back what the signals did before; signals that arrived meanwhile are then delivered.
+void release_signals() {
+  for (int i = 0; i < guard_count; ++i) sigaction(guards[i].number, &guards[i].previous, nullptr);
+  guard_count = 0;
+}
+
+// Ends a wait: with the signals held back, the user's mode is back and the signals' own actions
+// restored before any of them acts.
+void end_wait() {
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int i = 0; i < guard_count; ++i) sigaddset(&held, guards[i].number);
+  sigprocmask(SIG_BLOCK, &held, &before);
+  waiting = 0;
+  restore_user_mode();
+  release_signals();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // One byte from the console; -1 at a timeout (when timeout_ms >= 0), at the end or on an error.
@@ -500,19 +786,23 @@ int read_console_key() {
   if (console == console_not_opened) console = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (console < 0) return -1;
 
-  termios raw;
   if (tcgetattr(console, &saved_mode) != 0) return -1;
-  raw = saved_mode;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  guard_signals(true);
-  mode_is_raw = 1;
-  if (tcsetattr(console, TCSANOW, &raw) != 0) {
-    mode_is_raw = 0;
-    guard_signals(false);
-    return -1;
+  raw_mode = saved_mode;
+  raw_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  raw_mode.c_cc[VMIN] = 1;
+  raw_mode.c_cc[VTIME] = 0;
+  guard_signals();
+  waiting = 1;
+  // From the background, the change of mode stops the program (SIGTTOU) until it is brought to
+  // the foreground; the handler then puts raw mode in effect, and the call is made again.
+  for (;;) {
+    raw_applied = 1;
+    if (tcsetattr(console, TCSANOW, &raw_mode) == 0) break;
+    if (errno != EINTR) {
+      end_wait();
+      return -1;
+    }
   }
 
   int code = read_byte(-1);
@@ -528,15 +818,15 @@ int read_console_key() {
     rest_of_utf8_character(code);
   }
 
-  tcsetattr(console, TCSANOW, &saved_mode);
-  mode_is_raw = 0;
-  guard_signals(false);
+  end_wait();
   return code;
 }
 
 void wait_for_key() {
-  if (block_length != 0) write_block();
-  std::fflush(stdout);
+  flush_output();
+  // The wait is for a user who reads the output on the terminal. Output to a pipe or a file is
+  // read elsewhere (a pager may own the terminal): the program ends without touching it.
+  if (isatty(STDOUT_FILENO) == 0) return;
   while (read_console_key() == 0) {
   }
 }

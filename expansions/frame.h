@@ -14,8 +14,20 @@
 // printf-style output to standard output. The texts hold the symbols ±, ≡, √ and Σ as the
 // code-page-437 bytes 0xF1, 0xF0, 0xFB and 0xE4; they go out as those bytes to a pipe or file,
 // and as UTF-8 to a terminal whose locale is UTF-8. Every write reaches a terminal at once;
-// other output is buffered until exit.
+// other output is buffered, and flushed and closed at exit. Every write, flush and close is
+// checked: at the first failure (a full disk, a closed descriptor, a broken pipe whose signal is
+// ignored) the program prints "PROGRAM: write error: REASON" on standard error and ends at once
+// with status 1. A broken pipe with SIGPIPE at its default ends the program by that signal.
 void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- Reading standard input -------------------------------------------------------------------
+
+// scanf(",%lf", value) when `after_comma`, else scanf("%lf", value), and getchar(). The end of the
+// input is given back as EOF, as scanf and getchar give it; a read error (standard input a
+// directory, a closed descriptor, a failing device) is not an end: the program prints
+// "PROGRAM: read error: REASON" on standard error and ends with status 1.
+int scan_value(bool after_comma, double* value);
+int next_typed_character();
 
 // The notation line of the expansion programs: "Note: [±a] ≡ ±√a".
 extern const char* const expansion_note_line;
@@ -23,12 +35,22 @@ extern const char* const expansion_note_line;
 // ---- Reading the typed spins of an expansion -------------------------------------------------
 
 // Reads `count` (at most 4) spins separated by commas, as "%lf,%lf,...", and tests them in typed
-// order. Gives true when all are present, not below 0 and not too large. Otherwise it gives false
-// after printing: nothing for a negative value or a NaN (the documented way out), the
-// `expected_message` for a missing value, and "\n!! jN is too large\n" where jN takes the sum
-// of the spins so far beyond 1000, the largest total momentum with exact answers (an infinite
-// value among them, which would never end the enumeration).
+// order, each for being present, not below 0, within range and whole or half-whole. Gives true
+// when all pass. Otherwise it gives false after printing: nothing for a negative value or a NaN
+// (the documented way out), the `expected_message` for a missing value, "\n!! jN is too
+// large\n" where jN takes the sum of the spins so far beyond 1000, the largest total momentum
+// with exact answers (an infinite value among them, which would never end the enumeration), and
+// "\n!! jN must be a whole or half-whole number\n" for a value such as 0.7.
 bool read_typed_spins(int count, double spins[], const char* expected_message);
+
+// ---- Progress of a long run -------------------------------------------------------------------
+
+// Starts the progress line of an expansion of `total_states` coupled states: when standard error
+// is a terminal and standard output is not, a run that has taken about a second shows on standard
+// error the states done of all, the percentage, the megabytes written and an estimate of the time
+// left, rewritten four times a second and erased when the states are done. Each
+// print_state_header counts one state. Nothing reaches standard output.
+void start_progress(double total_states);
 
 // ---- One coupled state ------------------------------------------------------------------------
 
@@ -102,6 +124,9 @@ class CoefficientMemo {
 // Prints the closing line, waits for a key press and ends the line.
 void finish_expansion();
 
+// Writes out everything printed so far (checked as every write is).
+void flush_output();
+
 // ---- Key wait ----------------------------------------------------------------------------------
 
 // One key press from the controlling terminal, read raw (no echo, no line editing, no signal
@@ -111,7 +136,13 @@ void finish_expansion();
 // the read fails. The terminal's mode is restored before it returns.
 int read_console_key();
 
-// Waits for one key press: reads keys while they give the code 0.
+// Waits for one key press, reading keys while they give the code 0, when standard output is a
+// terminal, so that the user can read the output before the program ends. Output to a pipe or a
+// file is read elsewhere (a pager may own the terminal): then the terminal is not touched.
+// During the wait a stop signal (Ctrl+Z) gives the user's mode back and raw mode returns when the
+// program is continued in the foreground; a signal that ends the program gives the user's mode
+// back first and ends the program by that same signal; signals ignored from the start stay
+// ignored.
 void wait_for_key();
 
 #endif  // EXPANSIONS_FRAME_H

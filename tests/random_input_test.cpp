@@ -137,7 +137,8 @@ std::vector<std::string> expansion_lines(const std::string& banner, const std::s
           term,
           " Done! Press any key...",
           "!! " + expected + " as decimals separated by commas",
-          R"(!! j\d is too large)"};
+          R"(!! j\d is too large)",
+          R"(!! j\d must be a whole or half-whole number)"};
 }
 
 std::vector<std::string> calculator_lines(const std::string& banner, const std::string& title,
