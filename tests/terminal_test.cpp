@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -166,6 +167,221 @@ TEST(ConsoleSymbols, AreUtf8OnAUtf8TerminalAndCodePage437Otherwise) {
     while (!session.ended && Clock::now() < deadline) read_until(session, "", 0.1);
     EXPECT_TRUE(session.ended);
     finish(session);
+  }
+}
+
+// ---- The key wait under job control -----------------------------------------------------------
+//
+// As a shell runs a job: a session leader of the test's own ("the shell") owns the terminal and
+// starts add_two in a process group of its own, which it makes the terminal's foreground group.
+// The program's group is then not orphaned, so stop signals really stop it. The shell reports the
+// program's process id, and at the end its status, through a pipe.
+
+struct Job {
+  int master = -1;
+  int slave = -1;
+  int report = -1;
+  pid_t shell = -1;
+  pid_t program = -1;
+  termios mode_before{};
+  std::string output;  // What the program wrote to the terminal, or to its pipe.
+  int output_pipe = -1;
+};
+
+struct JobOptions {
+  bool output_to_pipe = false;
+  bool ignore_sigint = false;
+};
+
+Job start_job(const std::string& typed, JobOptions options) {
+  Job job;
+  if (openpty(&job.master, &job.slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    return job;
+  }
+  tcgetattr(job.slave, &job.mode_before);
+  int input[2], report[2], output[2] = {-1, -1};
+  if (pipe(input) != 0 || pipe(report) != 0) ADD_FAILURE() << "pipe";
+  if (options.output_to_pipe && pipe(output) != 0) ADD_FAILURE() << "pipe";
+  job.shell = fork();
+  if (job.shell == 0) {
+    setsid();
+    ioctl(job.slave, TIOCSCTTY, 0);
+    const pid_t program = fork();
+    if (program == 0) {
+      setpgid(0, 0);
+      dup2(input[0], STDIN_FILENO);
+      dup2(options.output_to_pipe ? output[1] : job.slave, STDOUT_FILENO);
+      dup2(job.slave, STDERR_FILENO);
+      for (int descriptor : {input[0], input[1], report[0], report[1], output[0], output[1],
+                             job.master, job.slave}) {
+        if (descriptor > STDERR_FILENO) close(descriptor);
+      }
+      if (options.ignore_sigint) signal(SIGINT, SIG_IGN);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      execl(ADD_TWO, ADD_TWO, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(program, program);
+    tcsetpgrp(job.slave, program);
+    if (write(report[1], &program, sizeof program) != sizeof program) _exit(1);
+    int status = 0;
+    waitpid(program, &status, 0);
+    if (write(report[1], &status, sizeof status) != sizeof status) _exit(1);
+    _exit(0);
+  }
+  close(input[0]);
+  close(report[1]);
+  if (output[1] >= 0) close(output[1]);
+  job.report = report[0];
+  job.output_pipe = output[0];
+  if (read(job.report, &job.program, sizeof job.program) != sizeof job.program) {
+    ADD_FAILURE() << "no process id from the shell";
+  }
+  if (write(input[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+    ADD_FAILURE() << "write to the program's input";
+  }
+  close(input[1]);
+  return job;
+}
+
+// Reads what the program writes until `text` has appeared (after `from_offset`) or `seconds` have
+// passed.
+void read_job_output(Job& job, const std::string& text, double seconds,
+                     std::size_t from_offset = 0) {
+  const int from = job.output_pipe >= 0 ? job.output_pipe : job.master;
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < deadline && job.output.find(text, from_offset) == std::string::npos) {
+    pollfd ready{from, POLLIN, 0};
+    if (poll(&ready, 1, 20) <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = read(from, buffer, sizeof buffer);
+    if (got <= 0) return;
+    job.output.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool terminal_is_raw(const Job& job) {
+  termios mode{};
+  tcgetattr(job.slave, &mode);
+  return (mode.c_lflag & ICANON) == 0;
+}
+
+bool terminal_is_as_before(const Job& job) {
+  termios mode{};
+  tcgetattr(job.slave, &mode);
+  return mode.c_iflag == job.mode_before.c_iflag && mode.c_oflag == job.mode_before.c_oflag &&
+         mode.c_cflag == job.mode_before.c_cflag && mode.c_lflag == job.mode_before.c_lflag &&
+         std::memcmp(mode.c_cc, job.mode_before.c_cc, sizeof mode.c_cc) == 0;
+}
+
+// Waits until `condition` holds, for at most ten seconds (only a guard against a hang).
+template <typename Condition>
+bool eventually(Condition condition) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+// The program's status once it has ended, as its shell saw it; false while it runs after
+// `seconds`.
+bool job_ended(Job& job, int& status, double seconds) {
+  pollfd ready{job.report, POLLIN, 0};
+  if (poll(&ready, 1, static_cast<int>(seconds * 1000)) <= 0) return false;
+  return read(job.report, &status, sizeof status) == sizeof status;
+}
+
+// Whether the program is stopped, as /proc tells it.
+bool program_stopped(const Job& job) {
+  FILE* stat = std::fopen(("/proc/" + std::to_string(job.program) + "/stat").c_str(), "r");
+  if (stat == nullptr) return false;
+  int pid = 0;
+  char name[64] = {0}, state = 0;
+  const bool read_state = std::fscanf(stat, "%d %63s %c", &pid, name, &state) == 3;
+  std::fclose(stat);
+  return read_state && state == 'T';
+}
+
+void finish_job(Job& job) {
+  kill(job.program, SIGKILL);
+  waitpid(job.shell, nullptr, 0);
+  for (int descriptor : {job.master, job.slave, job.report, job.output_pipe}) {
+    if (descriptor >= 0) close(descriptor);
+  }
+}
+
+TEST(KeyWait, IsSkippedWhenTheOutputGoesToAPipe) {
+  // A key typed in advance stays for whoever reads the terminal next (a pager, the shell).
+  Job job = start_job("0.5,0.5\n", {true, false});
+  ASSERT_EQ(write(job.master, "q\n", 2), 2);
+  int status = -1;
+  ASSERT_TRUE(job_ended(job, status, 10));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  read_job_output(job, "Press any key...\n", 10);
+  EXPECT_NE(job.output.find(" Done! Press any key...\n"), std::string::npos) << job.output;
+  EXPECT_TRUE(terminal_is_as_before(job));
+  int unread = -1;
+  ASSERT_EQ(ioctl(job.slave, FIONREAD, &unread), 0);
+  EXPECT_EQ(unread, 2);
+  finish_job(job);
+}
+
+TEST(KeyWait, StopsInTheUsersModeAndWaitsOnRawWhenContinued) {
+  Job job = start_job("0.5,0.5\n", {});
+  read_job_output(job, prompt_end, 10);
+  ASSERT_TRUE(eventually([&] { return terminal_is_raw(job); }));
+
+  kill(job.program, SIGTSTP);
+  ASSERT_TRUE(eventually([&] { return program_stopped(job); }));
+  EXPECT_TRUE(terminal_is_as_before(job));
+
+  kill(job.program, SIGCONT);
+  ASSERT_TRUE(eventually([&] { return terminal_is_raw(job); }));
+  int status = -1;
+  EXPECT_FALSE(job_ended(job, status, 0.2));
+
+  // One key ends the wait, without echo, as before the stop.
+  const std::size_t before_key = job.output.size();
+  ASSERT_EQ(write(job.master, "k", 1), 1);
+  ASSERT_TRUE(job_ended(job, status, 10));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  read_job_output(job, "\r\n", 2, before_key);
+  EXPECT_EQ(job.output.substr(before_key), "\r\n");
+  EXPECT_TRUE(terminal_is_as_before(job));
+  finish_job(job);
+}
+
+TEST(KeyWait, SignalsKeepTheirMeaningAndNeverLeaveTheTerminalRaw) {
+  {
+    SCOPED_TRACE("SIGINT ignored by the parent stays ignored");
+    Job job = start_job("0.5,0.5\n", {false, true});
+    read_job_output(job, prompt_end, 10);
+    ASSERT_TRUE(eventually([&] { return terminal_is_raw(job); }));
+    kill(job.program, SIGINT);
+    int status = -1;
+    EXPECT_FALSE(job_ended(job, status, 0.3));
+    EXPECT_TRUE(terminal_is_raw(job));
+    ASSERT_EQ(write(job.master, "k", 1), 1);
+    ASSERT_TRUE(job_ended(job, status, 10));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(terminal_is_as_before(job));
+    finish_job(job);
+  }
+  for (int number : {SIGUSR1, SIGALRM, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    Job job = start_job("0.5,0.5\n", {});
+    read_job_output(job, prompt_end, 10);
+    ASSERT_TRUE(eventually([&] { return terminal_is_raw(job); }));
+    kill(job.program, number);
+    int status = -1;
+    ASSERT_TRUE(job_ended(job, status, 10));
+    // Ended by that signal, so the shell can tell, and the user's mode is back.
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+    EXPECT_TRUE(terminal_is_as_before(job));
+    finish_job(job);
   }
 }
 
