@@ -363,6 +363,11 @@ const std::array<SpinText, 2 * tabulated_halves + 1> spin_texts = [] {
   return texts;
 }();
 
+// A bound on the lines of one run, for fuzzing: 0 for none.
+long long line_limit = 0;
+long long lines_formatted = 0;
+void (*line_limit_reached)() = nullptr;
+
 // One line, formatted in place at the end of the block.
 struct Line {
   char* text;
@@ -477,6 +482,7 @@ struct Line {
 
   // Keeps the line in the block, or writes it at once to a terminal.
   void write() const {
+    if (line_limit != 0 && ++lines_formatted > line_limit) line_limit_reached();
     switch (output_destination()) {
       case Destination::terminal_utf8:
         write_as_utf8(text, length);
@@ -492,6 +498,12 @@ struct Line {
 };
 
 }  // namespace
+
+void limit_output_lines(long long lines, void (*reached)()) {
+  line_limit = lines;
+  lines_formatted = 0;
+  line_limit_reached = reached;
+}
 
 std::size_t format_spin(double value, char* text) {
   Line line(text);

@@ -121,6 +121,11 @@ class CoefficientMemo {
   std::vector<Slot> slots_;
 };
 
+// Bounds the work of a run, for fuzzing: from the `lines`-th state or term line on, `reached`
+// is called instead of writing the line; it must not return (a fuzz target throws). Each call
+// starts the count afresh; 0 lines means no bound, as in the programs.
+void limit_output_lines(long long lines, void (*reached)());
+
 // Prints the closing line, waits for a key press and ends the line.
 void finish_expansion();
 

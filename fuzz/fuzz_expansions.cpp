@@ -3,8 +3,6 @@
 // standard input; the key wait ends at once, since the fuzzer runs without a terminal.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #define main add_two_main
@@ -30,36 +28,27 @@
 
 namespace {
 
-struct Program {
-  int (*main_routine)();
-  int spins;
-};
-constexpr Program programs[] = {{add_two_main, 2},         {add_three_12_main, 3},
-                                {add_three_13_main, 3},    {add_three_23_main, 3},
-                                {add_four_serial_main, 4}, {add_four_pair_main, 4}};
+int (*const programs[])() = {add_two_main,      add_three_12_main,    add_three_13_main,
+                             add_three_23_main, add_four_serial_main, add_four_pair_main};
 
-// Inputs that the programs accept with a large total spin print long, correct tables: they show
-// nothing about the input handling and only slow the campaign down.
-bool prints_a_long_table(const std::string& typed, int spins) {
-  double values[4] = {0, 0, 0, 0};
-  const int converted =
-      std::sscanf(typed.c_str(), "%lf,%lf,%lf,%lf", &values[0], &values[1], &values[2], &values[3]);
-  double sum = 0;
-  for (int i = 0; i < spins; ++i) {
-    if (i >= converted || !(values[i] >= 0)) return false;
-    sum += values[i];
-    if (!(sum <= 1000)) return false;
-  }
-  return sum > 5;
-}
+// Inputs up to the range limit print tables of up to billions of lines. The first 200 lines take
+// the input handling, the enumeration and both the double and the exact evaluation of the
+// coefficients, at any spin in range; more would repeat them, at up to milliseconds a line near
+// the top of the range. So the run ends there.
+constexpr long long lines_per_run = 200;
+struct LineLimitReached {};
+[[noreturn]] void stop_run() { throw LineLimitReached{}; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const Program& program = programs[data[0] % 6];
+  int (*const program)() = programs[data[0] % 6];
   const std::string typed(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (prints_a_long_table(typed, program.spins)) return 0;
-  run_with_standard_input(typed, program.main_routine);
+  limit_output_lines(lines_per_run, stop_run);
+  try {
+    run_with_standard_input(typed, program);
+  } catch (const LineLimitReached&) {
+  }
   return 0;
 }

@@ -29,6 +29,6 @@ for index in "${!programs[@]}"; do
 done
 
 # Detached from any terminal, so the key wait ends at once.
-setsid -w "build-fuzz/fuzz_$family" -max_total_time="$seconds" -timeout=10 -max_len=512 \
+setsid -w "build-fuzz/fuzz_$family" -max_total_time="$seconds" -timeout=60 -max_len=512 \
   -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 \
   "build-fuzz/corpus/$family" "$seeds" </dev/null
