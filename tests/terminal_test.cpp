@@ -1,5 +1,6 @@
 // The key wait and the console symbols on a pseudo-terminal of the test's own: add_two runs with
 // that terminal as its controlling terminal and standard output, and its input from a pipe.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -383,6 +386,58 @@ TEST(KeyWait, SignalsKeepTheirMeaningAndNeverLeaveTheTerminalRaw) {
     EXPECT_TRUE(terminal_is_as_before(job));
     finish_job(job);
   }
+}
+
+// ---- Progress of a long run -----------------------------------------------------------------
+
+TEST(Progress, ALongRunToAFileShowsItsProgressOnTheTerminal) {
+  // add_two 100,100 writes 308 MB, far more than a second's work; its output goes to /dev/null,
+  // its standard error to the terminal.
+  int master = -1, slave = -1, input[2];
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pipe(input), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(input[0], STDIN_FILENO);
+    const int null_device = open("/dev/null", O_WRONLY);
+    dup2(null_device, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    for (int descriptor : {input[0], input[1], master, slave, null_device}) close(descriptor);
+    execl(ADD_TWO, ADD_TWO, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  ASSERT_EQ(write(input[1], "100,100\n", 8), 8);
+  close(input[1]);
+
+  // Two progress lines, each rewriting the one before: "\r" opens it, "ESC [K" clears the rest.
+  const std::regex line(
+      "\rstate [0-9]+ of 40401 \\([0-9]+\\.[0-9]%\\), [0-9]+\\.[0-9] MB written, about "
+      "([0-9]+ h [0-9]{2} min|[0-9]+ min [0-9]{2} s|[0-9]+ s) left\x1b\\[K");
+  std::string shown;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  std::ptrdiff_t lines = 0;
+  while (Clock::now() < deadline && lines < 2) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 50) <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(got));
+    lines = std::distance(std::sregex_iterator(shown.begin(), shown.end(), line),
+                          std::sregex_iterator());
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(master);
+  close(slave);
+  EXPECT_GE(lines, 2) << shown;
+  // Nothing but progress lines, the last one perhaps cut short by the kill: no message, no
+  // output of the table.
+  const std::string rest = std::regex_replace(shown, line, "");
+  EXPECT_TRUE(rest.empty() || rest.rfind("\rstate ", 0) == 0) << shown;
 }
 
 }  // namespace
