@@ -131,21 +131,28 @@ bool exited_with(const Ending& ending, int status) {
   return WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == status;
 }
 
-TEST(StreamFaults, EveryProgramReportsOutputThatCannotBeWritten) {
+TEST(StreamFaults, EveryProgramReportsAStreamItCannotUse) {
   struct Case {
     const char* description;
+    Input input;
     Output output;
-    const char* reason;
+    const char* message;  // After "PROGRAM: ".
   } const cases[] = {
-      {"standard output on a full device", Output::full_device, "No space left on device"},
-      {"standard output closed", Output::closed, "Bad file descriptor"},
+      {"standard output on a full device", Input::typed, Output::full_device,
+       "write error: No space left on device"},
+      {"standard output closed", Input::typed, Output::closed, "write error: Bad file descriptor"},
+      // A read error is not the end of the input.
+      {"standard input a directory", Input::directory, Output::null_device,
+       "read error: Is a directory"},
+      {"standard input closed", Input::closed, Output::null_device,
+       "read error: Bad file descriptor"},
   };
   for (const Case& c : cases) {
     for (const Program& program : programs) {
       SCOPED_TRACE(std::string(program.name) + ", " + c.description);
-      const Ending ending = run(program, Input::typed, c.output, false);
+      const Ending ending = run(program, c.input, c.output, false);
       EXPECT_TRUE(exited_with(ending, 1)) << "status " << ending.status;
-      EXPECT_EQ(ending.errors, std::string(program.name) + ": write error: " + c.reason + "\n");
+      EXPECT_EQ(ending.errors, std::string(program.name) + ": " + c.message + "\n");
     }
   }
 }
@@ -165,25 +172,6 @@ TEST(StreamFaults, AReaderThatLeavesEndsTheProgramAtOnce) {
   EXPECT_TRUE(WIFSIGNALED(by_signal.status) && WTERMSIG(by_signal.status) == SIGPIPE)
       << "status " << by_signal.status;
   EXPECT_EQ(by_signal.errors, "");
-}
-
-TEST(StreamFaults, EveryProgramReportsInputThatCannotBeRead) {
-  struct Case {
-    const char* description;
-    Input input;
-    const char* reason;
-  } const cases[] = {
-      {"standard input a directory", Input::directory, "Is a directory"},
-      {"standard input closed", Input::closed, "Bad file descriptor"},
-  };
-  for (const Case& c : cases) {
-    for (const Program& program : programs) {
-      SCOPED_TRACE(std::string(program.name) + ", " + c.description);
-      const Ending ending = run(program, c.input, Output::null_device, false);
-      EXPECT_TRUE(exited_with(ending, 1)) << "status " << ending.status;
-      EXPECT_EQ(ending.errors, std::string(program.name) + ": read error: " + c.reason + "\n");
-    }
-  }
 }
 
 }  // namespace
