@@ -45,9 +45,11 @@ int main() {
   }
   const double j1 = spins[0], j2 = spins[1];
 
-  print_out("\n     There are %1.0lf |j1,j2;j12,m12> states where,\n", (j1 * 2 + 1) * (j2 * 2 + 1));
+  const double states = (j1 * 2 + 1) * (j2 * 2 + 1);
+  print_out("\n     There are %1.0lf |j1,j2;j12,m12> states where,\n", states);
   print_out("\n |j1,j2;j12,m12> = \xE4 <j1,j2;m1,m2|j1,j2;j12,m12>|j1,j2;m1,m2>\n ");
   print_out("%s", expansion_note_line);
+  start_progress(states);
 
   long long number = 0;  // 64 bits: large four-spin runs pass 2^31 states.
   for (double J = j1 + j2; J >= std::fabs(j1 - j2); J -= 1.0) {

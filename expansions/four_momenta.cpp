@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "coefficient_memo.h"
 #include "frame.h"
 #include "kernel.h"
 
@@ -22,10 +23,12 @@ struct TermLines {
   const double* j;
   char lead = '=';
 
-  void operator()(double first, double second, double third, double m1, double m2, double m3,
-                  double m4) {
+  void operator()(const PlainCoefficient& first, const PlainCoefficient& second,
+                  const PlainCoefficient& third, double m1, double m2, double m3, double m4) {
     const double m[] = {m1, m2, m3, m4};
-    print_term(lead, third * (first * second), j, m, 4);
+    // The double arithmetic's product, (first × second) × third, is third × (first × second).
+    const PlainCoefficient factors[] = {first, second, third};
+    print_term(lead, clebsch_gordan_product(factors, 3), j, m, 4);
     lead = '+';
   }
 };
@@ -46,8 +49,8 @@ void expand_serial_state(const double j[4], const CoupledState& state) {
       for (double sum2 = std::max(-j[1], -j12 - m1); sum2 <= highest_m2; sum2 += 1.0) {
         const double m2 = upward_projection(j[1], sum2);
         const double m12 = upward_projection(j12, m1 + m2);
-        const double first =
-            firsts.get(m1, m2, [&] { return clebsch_gordan(j[0], m1, j[1], m2, j12, m12); });
+        const PlainCoefficient first =
+            firsts.get(m1, m2, [&] { return clebsch_gordan_plain(j[0], m1, j[1], m2, j12, m12); });
         // m123 = m12 + m3 within [-j123, j123], and m4 = M - m123 within [-j4, j4].
         const double highest_m3 = std::min({j[2], j123 - m12, M + j[3] - m12});
         for (double sum3 = std::max({-j[2], -j123 - m12, M - j[3] - m12}); sum3 <= highest_m3;
@@ -55,10 +58,10 @@ void expand_serial_state(const double j[4], const CoupledState& state) {
           const double m3 = upward_projection(j[2], sum3);
           const double m123 = upward_projection(j123, m12 + m3);
           const double m4 = upward_projection(j[3], M - m123);
-          const double second =
-              seconds.get(m12, m3, [&] { return clebsch_gordan(j12, m12, j[2], m3, j123, m123); });
-          const double third =
-              thirds.get(m123, 0, [&] { return clebsch_gordan(j123, m123, j[3], m4, J, M); });
+          const PlainCoefficient second = seconds.get(
+              m12, m3, [&] { return clebsch_gordan_plain(j12, m12, j[2], m3, j123, m123); });
+          const PlainCoefficient third =
+              thirds.get(m123, 0, [&] { return clebsch_gordan_plain(j123, m123, j[3], m4, J, M); });
           term(first, second, third, m1, m2, m3, m4);
         }
       }
@@ -74,9 +77,9 @@ void expand_serial_state(const double j[4], const CoupledState& state) {
               if (m1 + m2 != m12) continue;
               if (m12 + m3 != m123) continue;
               if (m123 + m4 != M) continue;
-              term(clebsch_gordan(j[0], m1, j[1], m2, j12, m12),
-                   clebsch_gordan(j12, m12, j[2], m3, j123, m123),
-                   clebsch_gordan(j123, m123, j[3], m4, J, M), m1, m2, m3, m4);
+              term(clebsch_gordan_plain(j[0], m1, j[1], m2, j12, m12),
+                   clebsch_gordan_plain(j12, m12, j[2], m3, j123, m123),
+                   clebsch_gordan_plain(j123, m123, j[3], m4, J, M), m1, m2, m3, m4);
             }
           }
         }
@@ -100,19 +103,19 @@ void expand_pair_state(const double j[4], const CoupledState& state) {
     for (double sum12 = std::max(-j12, M - j34); sum12 <= highest_m12; sum12 += 1.0) {
       const double m12 = upward_projection(j12, sum12);
       const double m34 = upward_projection(j34, M - m12);
-      const double third = clebsch_gordan(j12, m12, j34, m34, J, M);
+      const PlainCoefficient third = clebsch_gordan_plain(j12, m12, j34, m34, J, M);
       const double highest_m1 = std::min(j[0], m12 + j[1]);
       for (double sum1 = std::max(-j[0], m12 - j[1]); sum1 <= highest_m1; sum1 += 1.0) {
         const double m1 = upward_projection(j[0], sum1);
         const double m2 = upward_projection(j[1], m12 - m1);
-        const double first =
-            firsts.get(m1, m2, [&] { return clebsch_gordan(j[0], m1, j[1], m2, j12, m12); });
+        const PlainCoefficient first =
+            firsts.get(m1, m2, [&] { return clebsch_gordan_plain(j[0], m1, j[1], m2, j12, m12); });
         const double highest_m3 = std::min(j[2], m34 + j[3]);
         for (double sum3 = std::max(-j[2], m34 - j[3]); sum3 <= highest_m3; sum3 += 1.0) {
           const double m3 = upward_projection(j[2], sum3);
           const double m4 = upward_projection(j[3], m34 - m3);
-          const double second =
-              seconds.get(m3, m4, [&] { return clebsch_gordan(j[2], m3, j[3], m4, j34, m34); });
+          const PlainCoefficient second = seconds.get(
+              m3, m4, [&] { return clebsch_gordan_plain(j[2], m3, j[3], m4, j34, m34); });
           term(first, second, third, m1, m2, m3, m4);
         }
       }
@@ -128,9 +131,9 @@ void expand_pair_state(const double j[4], const CoupledState& state) {
               if (m1 + m2 != m12) continue;
               if (m4 + m3 != m34) continue;
               if (m12 + m34 != M) continue;
-              term(clebsch_gordan(j[0], m1, j[1], m2, j12, m12),
-                   clebsch_gordan(j[2], m3, j[3], m4, j34, m34),
-                   clebsch_gordan(j12, m12, j34, m34, J, M), m1, m2, m3, m4);
+              term(clebsch_gordan_plain(j[0], m1, j[1], m2, j12, m12),
+                   clebsch_gordan_plain(j[2], m3, j[3], m4, j34, m34),
+                   clebsch_gordan_plain(j12, m12, j34, m34, J, M), m1, m2, m3, m4);
             }
           }
         }
@@ -170,10 +173,11 @@ int run_four_momenta(FourMomentaScheme scheme) {
                         "\n!! Expected j1, j2, j3 and j4 as decimals separated by commas\n")) {
     return 0;
   }
-  print_out("\n     There are %1.0lf %s states.\n",
-            (j[0] * 2 + 1) * (j[1] * 2 + 1) * (j[2] * 2 + 1) * (j[3] * 2 + 1),
+  const double states = (j[0] * 2 + 1) * (j[1] * 2 + 1) * (j[2] * 2 + 1) * (j[3] * 2 + 1);
+  print_out("\n     There are %1.0lf %s states.\n", states,
             serial ? "|j1,j2,j3,j4;j12,j123,J,M>" : "|j1,j2,j3,j4;j12,j34,J,M>");
   print_out("%s", expansion_note_line);
+  start_progress(states);
 
   long long number = 0;
   for (double j12 = j[0] + j[1]; j12 >= std::fabs(j[0] - j[1]); j12 -= 1.0) {

@@ -3,9 +3,7 @@
 #ifndef EXPANSIONS_FRAME_H
 #define EXPANSIONS_FRAME_H
 
-#include <array>
 #include <cstddef>
-#include <vector>
 
 #include "kernel.h"
 
@@ -83,47 +81,9 @@ bool generate_terms_directly(const double j[], int count);
 inline double upward_projection(double j, double m) { return m == -j ? -j : m + 0.0; }
 inline double downward_projection(double j, double m) { return m == j ? j : m + 0.0; }
 
-// Remembers the Clebsch-Gordan coefficients <ja ma, jb mb | jc mc> of one coupling, by ma and
-// mb, so that each is computed once although many terms and states share it. The coupling is
-// named by a key (its j values, and its total projection where that is fixed); a new key forgets
-// everything. Projections are whole or half-whole.
-class CoefficientMemo {
- public:
-  void prepare(const std::array<double, 4>& key, double ja, double jb) {
-    if (key == key_ && !slots_.empty()) return;
-    key_ = key;
-    ja_ = ja;
-    jb_ = jb;
-    columns_ = static_cast<std::size_t>(2 * jb + 1);
-    const double size = (2 * ja + 1) * (2 * jb + 1);
-    slots_.assign(size <= largest ? static_cast<std::size_t>(size) : 0, Slot{});
-  }
-
-  template <typename Compute>
-  double get(double ma, double mb, Compute compute) {
-    const double row = ma + ja_, column = mb + jb_;
-    const double index = row * static_cast<double>(columns_) + column;
-    if (!(index >= 0 && index < static_cast<double>(slots_.size()))) return compute();
-    Slot& slot = slots_[static_cast<std::size_t>(index)];
-    if (!slot.known) slot = {compute(), true};
-    return slot.value;
-  }
-
- private:
-  static constexpr double largest = 1 << 20;  // Beyond, computing again is cheaper than memory.
-  struct Slot {
-    double value = 0;
-    bool known = false;
-  };
-  std::array<double, 4> key_{};
-  double ja_ = 0, jb_ = 0;
-  std::size_t columns_ = 0;
-  std::vector<Slot> slots_;
-};
-
-// Bounds the work of a run, for fuzzing: from the `lines`-th state or term line on, `reached`
-// is called instead of writing the line; it must not return (a fuzz target throws). Each call
-// starts the count afresh; 0 lines means no bound, as in the programs.
+// Bounds the work of a run, for fuzzing: once `lines` state and term lines are written, the next
+// one calls `reached` instead of being written; `reached` must not return (a fuzz target throws).
+// Each call starts the count afresh; 0 lines means no bound, as in the programs.
 void limit_output_lines(long long lines, void (*reached)());
 
 // Prints the closing line, waits for a key press and ends the line.

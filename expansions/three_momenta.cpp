@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "coefficient_memo.h"
 #include "frame.h"
 #include "kernel.h"
 
@@ -20,9 +21,12 @@ void expand_state(const CouplingOrder& order, long long number, const double typ
   const double coupled[] = {jAB, J, M};
   print_state_header(number, j, 3, coupled, 3);
   char lead = '=';
-  auto term = [&](double first, double second, double mA, double mB, double mC) {
+  auto term = [&](const PlainCoefficient& first, const PlainCoefficient& second, double mA,
+                  double mB, double mC) {
     const double m[] = {mA, mB, mC};
-    print_term(lead, second * first, j, m, 3);
+    // The double arithmetic's product is second × first.
+    const PlainCoefficient factors[] = {second, first};
+    print_term(lead, clebsch_gordan_product(factors, 2), j, m, 3);
     lead = '+';
   };
   // Projections run upward from the negated j, so a j of 0 gives the projection -0.0.
@@ -38,10 +42,10 @@ void expand_state(const CouplingOrder& order, long long number, const double typ
         const double mB = upward_projection(jB, sum);
         const double mAB = upward_projection(jAB, mA + mB);
         const double mC = upward_projection(jC, M - mAB);
-        const double first =
-            firsts.get(mA, mB, [&] { return clebsch_gordan(jA, mA, jB, mB, jAB, mAB); });
-        const double second =
-            seconds.get(mAB, 0, [&] { return clebsch_gordan(jAB, mAB, jC, mC, J, M); });
+        const PlainCoefficient first =
+            firsts.get(mA, mB, [&] { return clebsch_gordan_plain(jA, mA, jB, mB, jAB, mAB); });
+        const PlainCoefficient second =
+            seconds.get(mAB, 0, [&] { return clebsch_gordan_plain(jAB, mAB, jC, mC, J, M); });
         term(first, second, mA, mB, mC);
       }
     }
@@ -53,8 +57,8 @@ void expand_state(const CouplingOrder& order, long long number, const double typ
         for (double mC = -jC; mC <= jC; mC += 1.0) {
           if (mA + mB != mAB) continue;
           if (mAB + mC != M) continue;
-          term(clebsch_gordan(jA, mA, jB, mB, jAB, mAB), clebsch_gordan(jAB, mAB, jC, mC, J, M), mA,
-               mB, mC);
+          term(clebsch_gordan_plain(jA, mA, jB, mB, jAB, mAB),
+               clebsch_gordan_plain(jAB, mAB, jC, mC, J, M), mA, mB, mC);
         }
       }
     }
@@ -71,9 +75,10 @@ int run_three_momenta(const CouplingOrder& order) {
   if (!read_typed_spins(3, j, "\n!! Expected j1, j2 and j3 as decimals separated by commas\n")) {
     return 0;
   }
-  print_out("\n     There are %1.0lf %s states.\n",
-            (j[0] * 2 + 1) * (j[1] * 2 + 1) * (j[2] * 2 + 1), order.coupled_ket);
+  const double states = (j[0] * 2 + 1) * (j[1] * 2 + 1) * (j[2] * 2 + 1);
+  print_out("\n     There are %1.0lf %s states.\n", states, order.coupled_ket);
   print_out("%s", expansion_note_line);
+  start_progress(states);
 
   const double jA = j[order.a], jB = j[order.b], jC = j[order.c];
   long long number = 0;

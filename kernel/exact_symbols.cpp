@@ -17,6 +17,7 @@
 #include <deque>
 #include <utility>
 
+#include "exact_square.h"
 #include "kernel_internal.h"
 
 namespace {
@@ -34,7 +35,8 @@ const mpz_class& factorial_exactly(long long n) {
   return factorials[index];
 }
 
-// The double nearest to sign × √(p / q) for p >= 0 and q > 0, halfway cases to even.
+}  // namespace
+
 double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q) {
   if (p == 0) return 0.0;
   // Working numbers kept from call to call, so that their memory is reused.
@@ -68,6 +70,8 @@ double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q) {
       std::ldexp(static_cast<double>(kept.get_ui()), static_cast<int>(root_bits - 53 - e));
   return sign < 0 ? -magnitude : magnitude;
 }
+
+namespace {
 
 // t0 × (1 + r0 (1 + r1 (1 + ... r_{n-2}))) as the fraction (t0 numerator × P) / (t0 denominator
 // × Q), where ratio(i) gives r_i as a numerator (with its sign) and a positive denominator.
@@ -126,30 +130,37 @@ Fraction racah_sum(long long a, long long b, long long c, long long d, long long
 
 }  // namespace
 
-double exact_three_j(long long j1, long long j2, long long j3, long long m1, long long m2,
-                     long long m3) {
+void exact_three_j_square(long long j1, long long j2, long long j3, long long m1, long long m2,
+                          long long m3, ExactSquare& result) {
   const long long lower_list[] = {0, 0, j2 - j1 - m3};
   const long long upper_list[] = {0, j3 - j1 + j2, j3 - m3};
   const long long lower = max_of(lower_list, 2) / 2, upper = min_of(upper_list, 2) / 2;
-  if (lower > upper) return 0.0;
+  mpz_class& up = result.numerator;
+  mpz_class& down = result.denominator;
+  if (lower > upper) {
+    result.sign = 0;
+    up = 0;
+    down = 1;
+    return;
+  }
 
   // The terms in spins, k from lower to upper: A! B! / (k! C! D! E!) with A and C, D falling and
   // B, E rising; each term is the one before times -B(k+1) C(k) D(k) / (A(k) (k+1) E(k+1)).
   const long long a0 = (j2 + j3 + m1) / 2, b0 = (j1 - m1) / 2, c0 = (j3 - j1 + j2) / 2;
   const long long d0 = (j3 - m3) / 2, e0 = (j1 - j2 + m3) / 2;
-  Fraction sum =
-      hypergeometric_sum(upper - lower + 1, [&](long long i, long long& up, long long& down) {
-        const long long k = lower + i;
-        up = -(b0 + k + 1) * (c0 - k) * (d0 - k);
-        down = (a0 - k) * (k + 1) * (e0 + k + 1);
-      });
+  Fraction sum = hypergeometric_sum(upper - lower + 1,
+                                    [&](long long i, long long& up_ratio, long long& down_ratio) {
+                                      const long long k = lower + i;
+                                      up_ratio = -(b0 + k + 1) * (c0 - k) * (d0 - k);
+                                      down_ratio = (a0 - k) * (k + 1) * (e0 + k + 1);
+                                    });
   // The square of the symbol: N (A! B!)^2 P^2 / (D (k! C! D! E!)^2 Q^2), with the prefactor's
-  // square N / D and the first term's factorials, formed in numbers kept from call to call.
-  static mpz_class up, down;
+  // square N / D and the first term's factorials, formed in the caller's numbers so that their
+  // memory is reused.
   mpz_mul(up.get_mpz_t(), factorial_exactly(a0 - lower).get_mpz_t(),
           factorial_exactly(b0 + lower).get_mpz_t());
   up *= sum.numerator;
-  const int sign =
+  result.sign =
       static_cast<int>(phase_of((j1 - j2 - m3) / 2) * phase_of((2 * lower + j2 + m2) / 2)) *
       sgn(up);
   mpz_mul(up.get_mpz_t(), up.get_mpz_t(), up.get_mpz_t());
@@ -167,7 +178,14 @@ double exact_three_j(long long j1, long long j2, long long j3, long long m1, lon
        {(j1 + j2 + j3) / 2 + 1, (j1 - m1) / 2, (j1 + m1) / 2, (j2 - m2) / 2, (j2 + m2) / 2}) {
     down *= factorial_exactly(argument);
   }
-  return nearest_signed_root(sign, up, down);
+}
+
+double exact_three_j(long long j1, long long j2, long long j3, long long m1, long long m2,
+                     long long m3) {
+  // Kept from call to call, so that the memory of its numbers is reused.
+  static ExactSquare symbol;
+  exact_three_j_square(j1, j2, j3, m1, m2, m3, symbol);
+  return nearest_signed_root(symbol.sign, symbol.numerator, symbol.denominator);
 }
 
 double exact_six_j(long long a, long long b, long long c, long long d, long long e, long long f) {

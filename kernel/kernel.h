@@ -63,10 +63,45 @@ double three_j(double j1, double j2, double j3, double m1, double m2, double m3)
 // The same symbol on doubled spins; gives the same double as three_j for admissible arguments.
 double three_j_doubled(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
 
-// The Clebsch-Gordan coefficient <ja ma, jb mb | J M>, from the 3j symbol as
-// three_j(ja, jb, J, ma, mb, -M) × [(-1)^(jb - ja - M) × (2J + 1)^(1/2)].
-// The caller guarantees ma + mb = M, |ma| <= ja, |mb| <= jb and |ja - jb| <= J <= ja + jb.
+// The Clebsch-Gordan coefficient <ja ma, jb mb | J M> = (ja jb J; ma mb -M) × (-1)^(jb - ja - M)
+// × (2J + 1)^(1/2): the value add_two prints, clebsch_gordan_product of the single factor
+// clebsch_gordan_plain gives. Within 1e-10 of the exact coefficient up to 2j = 2000, and its
+// correctly rounded value wherever the double arithmetic may miss by more. The caller guarantees
+// ma + mb = M, |ma| <= ja, |mb| <= jb and |ja - jb| <= J <= ja + jb; other arguments get the
+// double arithmetic's value as it is. State and threads: as clebsch_gordan_product.
 double clebsch_gordan(double ja, double ma, double jb, double mb, double J, double M);
+
+// A Clebsch-Gordan coefficient by plain double arithmetic: the 3j symbol's sum in doubles (never
+// corrected) times [(-1)^(jb - ja - M) × (2J + 1)^(1/2)], as clebsch_gordan has always formed it,
+// with a rigorous bound on its distance from the exact coefficient that covers the 3j symbol's
+// error, the rounding of the root and that of the product.
+struct PlainCoefficient {
+  double value;
+  double error;  // infinite where factorials overflow or the spins name no coefficient
+  int two_ja, two_ma, two_jb, two_mb, two_j;  // the doubled spins; 2M = 2ma + 2mb
+  bool exact_exists;  // admissible and within 2j = 2000 (so never for spins that are not
+                      // whole or half-whole): the exact coefficient can be formed
+};
+
+// The plain coefficient <ja ma, jb mb | J M> on spin values, without its exact value. Where the
+// spins are not whole or half-whole, the 3j symbol is summed in doubles as three_j sums it. Keeps
+// a table of the roots (2J + 1)^(1/2) it has formed: not for use from several threads at once.
+PlainCoefficient clebsch_gordan_plain(double ja, double ma, double jb, double mb, double J,
+                                      double M);
+
+// The product of `count` (1 to 3) Clebsch-Gordan coefficients as the expansions print it. The
+// double arithmetic's product, formed left to right ((f[0] × f[1]) × f[2]) from the factors'
+// plain values, comes with a rigorous bound on its error carried through each factor and each
+// rounding. It is given where that bound is at most 1e-10, or where some factor has no exact
+// value. Otherwise the exact product sign × √(P/Q), with P/Q the product of the factors' rational
+// squares, decides: the double product is still given where it lies within 1e-10 of the exact
+// product (judged on the exact product's nearest double, with a margin for that rounding), and
+// that nearest double (halfway cases to even) where it does not. So the result lies within 1e-10
+// of the exact product for all admissible factors up to 2j = 2000.
+// State: the exact squares and roundings of the 3j symbols met (at most about 64 MB and 50 MB,
+// then forgotten), the exact factorials and GMP working numbers: not for use from several
+// threads at once.
+double clebsch_gordan_product(const PlainCoefficient factors[], int count);
 
 // ---- Range of exact answers -------------------------------------------------------------------
 

@@ -4,7 +4,9 @@
 #ifndef KERNEL_KERNEL_INTERNAL_H
 #define KERNEL_KERNEL_INTERNAL_H
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "kernel.h"
@@ -30,6 +32,14 @@ struct Evaluated {
 // Rounding error of double arithmetic: half a unit in the last place of 1.
 constexpr double unit_roundoff = 1.1102230246251565e-16;
 
+// Below the normal range a multiplication can lose up to half the smallest subnormal on top of its
+// relative rounding; a bound that adds the whole of it covers that.
+constexpr double subnormal_loss = std::numeric_limits<double>::denorm_min();
+
+// A bound formed in a handful of rounded double operations on non-negative numbers, widened by 16
+// unit roundoffs, stays an upper bound of the real expression.
+constexpr double bound_slack = 1 + 16 * unit_roundoff;
+
 // A bound on the error of a sum of products of factorials, from the sum of the magnitudes of its
 // terms: each factorial up to n! is off by at most n roundings, each term takes a fixed number
 // more, and adding n terms at most n; twice that, for safety.
@@ -54,6 +64,42 @@ double exact_three_j(long long j1, long long j2, long long j3, long long m1, lon
 double exact_six_j(long long a, long long b, long long c, long long d, long long e, long long f);
 double exact_nine_j(long long ja, long long jb, long long jab, long long jc, long long jd,
                     long long jcd, long long jac, long long jbd, long long j);
+
+// A 3j symbol (2j1 2j2 2j3; 2m1 2m2 2m3) in doubled spins.
+using ThreeJForm = std::array<long long, 6>;
+
+// Permuting the columns of a 3j symbol and negating its projections change it at most by the sign
+// (-1)^(j1+j2+j3) (for odd permutations and for the negation). Writes the smallest of the twelve
+// forms to `smallest`, so that each exact value is computed once for all of them, and gives true
+// when the symbol is minus that form.
+inline bool smallest_three_j_form(long long j1, long long j2, long long j3, long long m1,
+                                  long long m2, long long m3, ThreeJForm& smallest) {
+  const long long j[3] = {j1, j2, j3}, m[3] = {m1, m2, m3};
+  static const int permutations[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},   // even
+                                         {1, 0, 2}, {0, 2, 1}, {2, 1, 0}};  // odd
+  bool odd = false;
+  for (int p = 0; p < 6; ++p) {
+    for (int negated = 0; negated < 2; ++negated) {
+      const int* order = permutations[p];
+      const long long flip = negated != 0 ? -1 : 1;
+      const ThreeJForm form = {j[order[0]],        j[order[1]],        j[order[2]],
+                               flip * m[order[0]], flip * m[order[1]], flip * m[order[2]]};
+      if ((p == 0 && negated == 0) || form < smallest) {
+        smallest = form;
+        odd = ((p >= 3) != (negated != 0));
+      }
+    }
+  }
+  return odd && ((j1 + j2 + j3) / 2) % 2 != 0;
+}
+
+struct ThreeJFormHash {
+  std::size_t operator()(const ThreeJForm& symbol) const {
+    std::size_t hash = 0;
+    for (long long value : symbol) hash = hash * 1000003u ^ static_cast<std::size_t>(value + 4096);
+    return hash;
+  }
+};
 
 // Whether doubled spins x, y, z satisfy the triangle rule with an even sum.
 inline bool triad_holds(long long x, long long y, long long z) {

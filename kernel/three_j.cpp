@@ -1,4 +1,5 @@
-// The numeric helpers, the Wigner 3j symbol in its two forms and the Clebsch-Gordan relation.
+// The numeric helpers, the Wigner 3j symbol in its two forms and the Clebsch-Gordan coefficient
+// in plain double arithmetic.
 //
 // The arithmetic follows one fixed order of operations: the printed exact forms depend on the
 // last bit of each coefficient, so every product is formed left to right as written here.
@@ -147,40 +148,14 @@ bool admissible_three_j(long long j1, long long j2, long long j3, long long m1, 
          ((j1 + m1) & 1) == 0 && ((j2 + m2) & 1) == 0 && ((j3 + m3) & 1) == 0 && m1 + m2 + m3 == 0;
 }
 
-// The exact 3j symbol, through the classical symmetries: permuting the columns and negating the
-// projections change it at most by the sign (-1)^(j1+j2+j3) (for odd permutations and for the
-// negation). An expansion meets the same symbol under several of these guises, so each exact
-// value is computed once, for the smallest of its twelve forms, and kept.
+// The exact 3j symbol, computed once for the smallest of its twelve forms and kept: an expansion
+// meets the same symbol under several of these guises.
 double exact_three_j_remembered(long long j1, long long j2, long long j3, long long m1,
                                 long long m2, long long m3) {
-  using Symbol = std::array<long long, 6>;
-  const long long j[3] = {j1, j2, j3}, m[3] = {m1, m2, m3};
-  static const int permutations[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},   // even
-                                         {1, 0, 2}, {0, 2, 1}, {2, 1, 0}};  // odd
-  Symbol smallest{};
-  bool odd = false;
-  for (int p = 0; p < 6; ++p) {
-    for (int negated = 0; negated < 2; ++negated) {
-      const int* order = permutations[p];
-      const long long flip = negated != 0 ? -1 : 1;
-      const Symbol form = {j[order[0]],        j[order[1]],        j[order[2]],
-                           flip * m[order[0]], flip * m[order[1]], flip * m[order[2]]};
-      if ((p == 0 && negated == 0) || form < smallest) {
-        smallest = form;
-        odd = ((p >= 3) != (negated != 0));
-      }
-    }
-  }
-  struct SymbolHash {
-    std::size_t operator()(const Symbol& symbol) const {
-      std::size_t hash = 0;
-      for (long long value : symbol)
-        hash = hash * 1000003u ^ static_cast<std::size_t>(value + 4096);
-      return hash;
-    }
-  };
+  ThreeJForm smallest{};
+  const bool sign_changes = smallest_three_j_form(j1, j2, j3, m1, m2, m3, smallest);
   // Never destroyed: freeing every entry at exit would only cost time.
-  static auto& remembered = *new std::unordered_map<Symbol, double, SymbolHash>;
+  static auto& remembered = *new std::unordered_map<ThreeJForm, double, ThreeJFormHash>;
   if (remembered.size() > (1u << 20)) remembered.clear();
   auto found = remembered.find(smallest);
   if (found == remembered.end()) {
@@ -189,7 +164,6 @@ double exact_three_j_remembered(long long j1, long long j2, long long j3, long l
                                                  smallest[4], smallest[5]))
                 .first;
   }
-  const bool sign_changes = odd && ((j1 + j2 + j3) / 2) % 2 != 0;
   return sign_changes ? -found->second : found->second;
 }
 
@@ -210,16 +184,24 @@ bool doubled_exactly(double x, long long& twice) {
   return true;
 }
 
+// The doubled spins of a 3j symbol given on spin values, in `two`, when the symbol can be
+// evaluated through them: every value whole or half-whole within 32 bits, and every factorial
+// argument whole. Then every double of the arithmetic in spin values is an exact integer, and
+// the doubled form gives the same double with integer work.
+bool three_j_doubled_spins(double j1, double j2, double j3, double m1, double m2, double m3,
+                           long long two[6]) {
+  return doubled_exactly(j1, two[0]) && doubled_exactly(j2, two[1]) &&
+         doubled_exactly(j3, two[2]) && doubled_exactly(m1, two[3]) &&
+         doubled_exactly(m2, two[4]) && doubled_exactly(m3, two[5]) &&
+         ((two[0] + two[1] + two[2]) & 1) == 0 && ((two[0] + two[3]) & 1) == 0 &&
+         ((two[1] + two[4]) & 1) == 0 && ((two[2] + two[5]) & 1) == 0;
+}
+
 }  // namespace
 
 double three_j(double j1, double j2, double j3, double m1, double m2, double m3) {
-  // For whole and half-whole spins whose factorial arguments are all whole, every double below
-  // is an exact integer and the doubled form gives the same double with integer work.
   long long two[6];
-  if (doubled_exactly(j1, two[0]) && doubled_exactly(j2, two[1]) && doubled_exactly(j3, two[2]) &&
-      doubled_exactly(m1, two[3]) && doubled_exactly(m2, two[4]) && doubled_exactly(m3, two[5]) &&
-      ((two[0] + two[1] + two[2]) & 1) == 0 && ((two[0] + two[3]) & 1) == 0 &&
-      ((two[1] + two[4]) & 1) == 0 && ((two[2] + two[5]) & 1) == 0) {
+  if (three_j_doubled_spins(j1, j2, j3, m1, m2, m3, two)) {
     return three_j_checked(two[0], two[1], two[2], two[3], two[4], two[5]);
   }
   return three_j_in_doubles(j1, j2, j3, m1, m2, m3);
@@ -284,9 +266,34 @@ double root_of(double x) {
 
 }  // namespace
 
-double clebsch_gordan(double ja, double ma, double jb, double mb, double J, double M) {
+PlainCoefficient clebsch_gordan_plain(double ja, double ma, double jb, double mb, double J,
+                                      double M) {
+  constexpr double infinite = std::numeric_limits<double>::infinity();
   // The power of -1 takes its double exponent as it is: whole for admissible arguments.
   const double sign = minus_one_to((-ja + jb) - M);
   const double root = root_of(J * 2 + 1);
-  return three_j(ja, jb, J, ma, mb, -M) * (sign * root);
+  long long two[6];
+  if (!three_j_doubled_spins(ja, jb, J, ma, mb, -M, two)) {
+    return {
+        three_j_in_doubles(ja, jb, J, ma, mb, -M) * (sign * root), infinite, 0, 0, 0, 0, 0, false};
+  }
+  const Evaluated symbol = three_j_plain(two[0], two[1], two[2], two[3], two[4], two[5]);
+  const double value = symbol.value * (sign * root);
+  // With n = 2J + 1: |value - exact| <= e √n + |3j| |root - √n| + the rounding of the product,
+  // where e bounds the symbol's error. pow(n, 0.5) is within one unit in the last place of √n,
+  // so within 2 unit roundoffs relative, and √n <= root (1 + 4 unit roundoffs).
+  double error = ((symbol.error + std::fabs(symbol.value) * (2 * unit_roundoff)) * root *
+                      (1 + 4 * unit_roundoff) +
+                  unit_roundoff * std::fabs(value) + subnormal_loss) *
+                 bound_slack;
+  if (!(error < infinite)) error = infinite;  // a NaN as well
+  // Each doubled spin fits in 32 bits (three_j_doubled_spins checked it).
+  return {value,
+          error,
+          static_cast<int>(two[0]),
+          static_cast<int>(two[3]),
+          static_cast<int>(two[1]),
+          static_cast<int>(two[4]),
+          static_cast<int>(two[2]),
+          admissible_three_j(two[0], two[1], two[2], two[3], two[4], two[5])};
 }
