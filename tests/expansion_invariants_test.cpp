@@ -4,6 +4,7 @@
 // missing or extra term or a wrong loop bound that a single transcript can miss.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "kernel.h"
+#include "program_run.h"
 
 namespace {
 
@@ -46,18 +48,15 @@ void parse_ket(const std::string& ket, std::vector<double>& left, std::vector<do
   right = numbers_in(ket.substr(semicolon + 1, close - semicolon - 1));
 }
 
-Run run_program(const std::string& program, const std::string& typed) {
-  char input_path[] = "/tmp/expansion_input_XXXXXX";
-  const int descriptor = mkstemp(input_path);
-  FILE* input = fdopen(descriptor, "w");
-  std::fputs(typed.c_str(), input);
-  std::fclose(input);
-  const std::string command = "setsid -w " + program + " < " + input_path;
-  FILE* output = popen(command.c_str(), "r");
+// Runs an expansion on one typed line and gathers its states and terms.
+Run parsed_run(const std::string& program, const std::string& typed) {
+  const ProgramRun program_run = run_program(program, typed);
+  EXPECT_FALSE(program_run.killed) << "killed after the time limit";
+  EXPECT_NE(program_run.status, -1) << program_run.errors;  // -1: it could not be started.
   Run run;
-  char line[512];
-  while (std::fgets(line, sizeof line, output) != nullptr) {
-    const std::string text = line;
+  std::istringstream lines(program_run.output);
+  std::string text;
+  while (std::getline(lines, text)) {
     std::vector<double> left, right;
     if (text.rfind("     There are ", 0) == 0) {
       run.count = std::stod(text.substr(15));
@@ -74,8 +73,6 @@ Run run_program(const std::string& program, const std::string& typed) {
       run.states.back().terms.push_back({right, text.substr(21, bar - 21)});
     }
   }
-  pclose(output);
-  std::remove(input_path);
   return run;
 }
 
@@ -126,7 +123,7 @@ bool form_fits(const std::string& form, double value) {
 
 void check_run(const std::string& program, const std::string& typed, Recompute recompute) {
   SCOPED_TRACE(program + " " + typed);
-  const Run run = run_program(std::string(PROGRAM_DIR) + "/" + program, typed + "\n");
+  const Run run = parsed_run(std::string(PROGRAM_DIR) + "/" + program, typed + "\n");
   ASSERT_GT(run.count, 0);
   EXPECT_EQ(static_cast<double>(run.last_number), run.count);
   EXPECT_EQ(static_cast<double>(run.states.size()), run.count);

@@ -7,7 +7,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "kernel.h"
+#include "program_run.h"
 
 namespace {
 
@@ -62,20 +62,10 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 
 // A program's standard output for one typed line, run detached from any terminal.
 std::string output_of(const std::string& program, const std::string& typed) {
-  char input_path[] = "/tmp/printed_coefficient_XXXXXX";
-  const int descriptor = mkstemp(input_path);
-  FILE* input = fdopen(descriptor, "w");
-  std::fputs((typed + "\n").c_str(), input);
-  std::fclose(input);
-  const std::string command = "setsid -w '" + program + "' < '" + input_path + "'";
-  FILE* output = popen(command.c_str(), "r");
-  std::string text;
-  char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, output)) > 0) text.append(buffer, got);
-  pclose(output);
-  std::remove(input_path);
-  return text;
+  const ProgramRun run = run_program(program, typed + "\n");
+  EXPECT_FALSE(run.killed) << program << " killed after the time limit";
+  EXPECT_NE(run.status, -1) << run.errors;  // -1: it could not be started.
+  return run.output;
 }
 
 // The coefficient shown on the term line of product state `ket` under the header of coupled

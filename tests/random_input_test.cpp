@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
 #include <random>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "program_run.h"
 
 namespace {
 
@@ -77,32 +77,6 @@ std::string generated_input(std::mt19937& generator, bool calculator) {
     input.resize(std::uniform_int_distribution<std::size_t>(0, input.size() - 1)(generator));
   }
   return input;
-}
-
-struct Run {
-  int status = -1;
-  std::string output, errors;
-};
-
-Run run_program(const std::string& program, const std::string& input, int index) {
-  const std::string base =
-      std::string(WORK_DIR) + "/random_input_" + program + "_" + std::to_string(index);
-  std::ofstream(base + ".in", std::ios::binary) << input;
-  // Detached from any terminal; killed if it has not ended by itself after ten seconds.
-  const std::string command = "timeout -s KILL 10 setsid -w " + std::string(PROGRAM_DIR) + "/" +
-                              program + " < " + base + ".in > " + base + ".out 2> " + base + ".err";
-  Run run;
-  run.status = std::system(command.c_str());
-  auto slurp = [](const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-  };
-  run.output = slurp(base + ".out");
-  run.errors = slurp(base + ".err");
-  for (const char* suffix : {".in", ".out", ".err"}) std::remove((base + suffix).c_str());
-  return run;
 }
 
 // The line patterns a program may print.
@@ -184,9 +158,11 @@ void feed_random_inputs(const std::string& program, bool calculator,
   std::mt19937 generator(seed);
   for (int index = 0; index < 150; ++index) {
     const std::string input = generated_input(generator, calculator);
-    const Run run = run_program(program, input, index);
+    // Detached from any terminal; killed if it has not ended by itself after ten seconds.
+    const ProgramRun run = run_program(std::string(PROGRAM_DIR) + "/" + program, input, 10);
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
-        << program << " ended with status " << run.status << " for input \"" << input << "\"";
+        << program << " ended with status " << run.status << (run.killed ? " (killed)" : "")
+        << " for input \"" << input << "\"";
     ASSERT_EQ(run.errors, "") << program << " for input \"" << input << "\"";
     expect_own_texts(run.output, patterns, input);
   }

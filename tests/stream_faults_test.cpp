@@ -97,9 +97,15 @@ Ending run(const Program& program, Input input, Output output, bool ignore_sigpi
   }
   close(typed[0]);
   close(errors[1]);
-  const std::size_t length = std::strlen(program.typed);
-  if (write(typed[1], program.typed, length) != static_cast<ssize_t>(length)) {
-    ADD_FAILURE() << "write to the program's input";
+  // A program whose input is a directory or closed never reads the pipe, which may then have no
+  // reader left: nothing to write. A program that ends before it reads shows as a failed write,
+  // not as a SIGPIPE that would end the test.
+  signal(SIGPIPE, SIG_IGN);
+  if (input == Input::typed) {
+    const std::size_t length = std::strlen(program.typed);
+    if (write(typed[1], program.typed, length) != static_cast<ssize_t>(length)) {
+      ADD_FAILURE() << "write to the program's input";
+    }
   }
   close(typed[1]);
   if (output == Output::pipe_closed_early) {
