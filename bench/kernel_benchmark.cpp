@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "exact_form_search.h"
 #include "kernel.h"
+#include "literal_exact_form.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void direct_search(benchmark::State& state, const SearchCase& c) {
 
 void full_search(benchmark::State& state, const SearchCase& c) {
   double coefficient = c.coefficient;
-  const SquareFraction record = exact_form_full_search(coefficient, c.bound);
+  const SquareFraction record = literal_exact_form(coefficient, c.bound);
   // The full search tests every pair up to the one it returns.
   long long tests = 0;
   if (record.numerator > 0) {
@@ -51,7 +51,7 @@ void full_search(benchmark::State& state, const SearchCase& c) {
   }
   for (auto _ : state) {
     benchmark::DoNotOptimize(coefficient);
-    benchmark::DoNotOptimize(exact_form_full_search(coefficient, c.bound));
+    benchmark::DoNotOptimize(literal_exact_form(coefficient, c.bound));
   }
   state.counters["fractions_tested"] = static_cast<double>(tests);
 }

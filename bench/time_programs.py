@@ -1,7 +1,6 @@
-"""Times each expansion program on fixed inputs, side by side in one run, against the build with
-the literal exact-form search and projection scan and against cat writing the same bytes to the
-same destination, and prints the ratios. Every program runs detached from any terminal, so the
-final key wait ends at once; its output goes to a file, as does cat's."""
+"""Times each expansion program of a build on fixed inputs against cat writing the same bytes to
+the same destination, and prints the ratios. Every program runs detached from any terminal and
+writes to a file, as does cat, so there is no key wait."""
 import os
 import statistics
 import subprocess
@@ -9,7 +8,7 @@ import sys
 import tempfile
 import time
 
-FAST, LITERAL = sys.argv[1], sys.argv[2]
+FAST = sys.argv[1]
 CASES = [
     ("add_two", "20,20"),
     ("add_three_12", "4,4,4"),
@@ -35,22 +34,15 @@ def median_time(command, input_path, output_path, least_runs, least_seconds):
 
 
 with tempfile.TemporaryDirectory() as folder:
-    print("%-16s %-16s %9s %10s %12s %9s %14s %10s" % (
-        "program", "input", "bytes", "fast ms", "literal ms", "cat ms", "literal/fast",
-        "fast/cat"))
+    print("%-16s %-16s %9s %10s %9s %10s" % ("program", "input", "bytes", "ms", "cat ms", "ratio"))
     for program, typed in CASES:
         typed_path = os.path.join(folder, "typed")
         with open(typed_path, "w") as typed_file:
             typed_file.write(typed + "\n")
-        fast_out = os.path.join(folder, "fast.out")
-        literal_out = os.path.join(folder, "literal.out")
+        out = os.path.join(folder, "program.out")
         cat_out = os.path.join(folder, "cat.out")
-        fast = median_time([os.path.join(FAST, program)], typed_path, fast_out, 11, 1.0)
-        literal = median_time([os.path.join(LITERAL, program)], typed_path, literal_out, 1, 0.0)
-        with open(fast_out, "rb") as a, open(literal_out, "rb") as b:
-            if a.read() != b.read():
-                sys.exit("%s %s: the fast and literal outputs differ" % (program, typed))
-        cat = median_time(["cat"], fast_out, cat_out, 11, 1.0)
-        print("%-16s %-16s %9d %10.2f %12.1f %9.2f %14.0f %10.2f" % (
-            program, typed, os.path.getsize(fast_out), fast * 1e3, literal * 1e3, cat * 1e3,
-            literal / fast, fast / cat))
+        program_time = median_time([os.path.join(FAST, program)], typed_path, out, 11, 1.0)
+        cat = median_time(["cat"], out, cat_out, 11, 1.0)
+        print("%-16s %-16s %9d %10.2f %9.2f %10.2f" % (
+            program, typed, os.path.getsize(out), program_time * 1e3, cat * 1e3,
+            program_time / cat))

@@ -1,15 +1,23 @@
-// The prompts and the result line of the calculators.
+// The dialogue of the calculators: the banner, the passes of prompts, tests and result lines, and
+// the end.
 #include "calculator.h"
 
 #include <cstdio>
 
-#include "frame.h"
+#include "console.h"
+#include "format.h"
 #include "kernel.h"
+#include "key_wait.h"
 
+namespace {
+
+// The notation line of the calculators: "Note: [±a] = ±√a".
 const char* const calculator_note_line =
     "\n          Note: [\xF1"
     "a] = \xF1\xFB"
     "a \n";
+
+}  // namespace
 
 namespace {
 
@@ -58,6 +66,16 @@ Answer ask(const char* prompt, int count, double values[]) {
   return Answer::given;
 }
 
+bool triads_hold(const int two[], const int (*triads)[3], int count) {
+  for (int i = 0; i < count; ++i) {
+    if (triangle_broken(two[triads[i][0]], two[triads[i][1]], two[triads[i][2]]) != 0) {
+      print_out(" try again");
+      return false;
+    }
+  }
+  return true;
+}
+
 bool within_range(const int doubled_spins[], int count, int largest) {
   for (int i = 0; i < count; ++i) {
     if (doubled_spins[i] > largest) {
@@ -68,14 +86,55 @@ bool within_range(const int doubled_spins[], int count, int largest) {
   return true;
 }
 
-void print_result(const char* label, double coefficient) {
-  const SquareFraction record = exact_form(coefficient);
-  if (record.numerator == -1) {
-    print_out("\n %s = %lf", label, coefficient);
-  } else if (record.numerator == 0 || record.numerator == record.denominator) {
-    print_out("\n %s =  %i  ", label, record.numerator);
-  } else {
-    print_out("\n %s = [%c%i/%i] = %lf", label, record.sign, record.numerator, record.denominator,
-              coefficient);
+void print_result(const char* label, double coefficient, int exact_form_bound) {
+  const DisplayForm form = display_form(coefficient, exact_form_bound);
+  switch (form.kind) {
+    case DisplayKind::decimal:
+      print_out("\n %s = %lf", label, coefficient);
+      break;
+    case DisplayKind::integer:
+      print_out("\n %s =  %i  ", label, form.record.numerator);
+      break;
+    case DisplayKind::bracket:
+      print_out("\n %s = [%c%i/%i] = %lf", label, form.record.sign, form.record.numerator,
+                form.record.denominator, coefficient);
+      break;
   }
+}
+
+int run_calculator(const Calculator& calculator, int exact_form_bound) {
+  print_out("%s", calculator.banner);
+  print_out("%s", calculator_note_line);
+  // Every typed value, in the order of the prompts. A value that a line leaves out keeps the
+  // value of the request before; 0 before the first.
+  double values[max_typed_values] = {};
+  for (;;) {
+    // The first prompt reads the value whose negative ends the loop.
+    const Answer first = ask(calculator.prompts[0].text, calculator.prompts[0].count, values);
+    if (first == Answer::retry) continue;
+    if (first == Answer::finished || doubled(values[0]) < 0) break;
+
+    // The other prompts are all asked before any test.
+    Answer rest = Answer::given;
+    int offset = calculator.prompts[0].count;
+    for (int i = 1; i < calculator.prompt_count && rest == Answer::given; ++i) {
+      rest = ask(calculator.prompts[i].text, calculator.prompts[i].count, values + offset);
+      offset += calculator.prompts[i].count;
+    }
+    if (rest == Answer::retry) continue;
+    if (rest == Answer::finished) break;
+
+    int two[max_typed_values];
+    for (int i = 0; i < offset; ++i) two[i] = doubled(values[i]);
+    if (!calculator.admissible(two)) continue;
+    if (!within_range(two, calculator.spin_count, calculator.largest_doubled_spin)) continue;
+    print_result(calculator.label, calculator.compute(two), exact_form_bound);
+  }
+  print_out("%s", calculator.end_text);
+  if (calculator.waits_for_key) {
+    print_out("  Press any key...");
+    wait_for_key();
+    print_out("\n");
+  }
+  return 0;
 }

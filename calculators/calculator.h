@@ -1,9 +1,47 @@
-// What the three calculators share: the prompts that read typed values, and the result line.
+// What the three calculators share: one dialogue, driven by a table of each calculator's texts,
+// prompts and evaluation. One thread.
 #ifndef CALCULATORS_CALCULATOR_H
 #define CALCULATORS_CALCULATOR_H
 
-// The notation line of the calculators: "Note: [±a] = ±√a".
-extern const char* const calculator_note_line;
+// One prompt of a pass: its text, and how many values it reads (at most max_values_per_prompt).
+struct Prompt {
+  const char* text;
+  int count;
+};
+
+constexpr int max_values_per_prompt = 5;
+constexpr int max_prompts = 4;
+constexpr int max_typed_values = 9;
+
+// A calculator. Each pass asks every prompt in turn, the first for the value whose negative
+// doubled spin ends the loop, and turns every typed value into a doubled spin. Then `admissible`
+// tests the request's selection rules, printing its own message when one fails; the first
+// `spin_count` doubled values must lie within `largest_doubled_spin`; and `compute` gives the
+// coefficient that the result line shows.
+struct Calculator {
+  const char* banner;  // printed once at the start, before the notation line
+  Prompt prompts[max_prompts];
+  int prompt_count;
+  bool (*admissible)(const int two[]);
+  int spin_count;  // the leading values that are spins rather than projections
+  int largest_doubled_spin;
+  double (*compute)(const int two[]);
+  const char* label;     // "3j coefficient", as the result line names the value
+  const char* end_text;  // printed when the loop ends
+  bool waits_for_key;    // then "  Press any key...", the key wait and a line break
+};
+
+// The three calculators.
+extern const Calculator coupling_3j_calculator;
+extern const Calculator recoupling_6j_calculator;
+extern const Calculator recoupling_9j_calculator;
+
+// Runs the whole dialogue of a calculator, searching exact forms up to `exact_form_bound`; gives
+// the exit status, 0. A pass ends after a message or a result line; the loop ends at a negative
+// first value or at the end of the input, as if -1 had been typed.
+int run_calculator(const Calculator& calculator, int exact_form_bound);
+
+// ---- The parts of a pass ----------------------------------------------------------------------
 
 // What became of one prompt of a pass.
 enum class Answer {
@@ -11,9 +49,6 @@ enum class Answer {
   retry,     // Text where a number was expected: the line was discarded and a message printed.
   finished,  // The input has ended: the calculator ends as if the end value had been typed.
 };
-
-// The most values one prompt asks for.
-constexpr int max_values_per_prompt = 5;
 
 // Prints `prompt` and reads up to `count` (at most max_values_per_prompt) values separated by
 // commas ("%lf,%lf,..."). Values that a line does not supply, because it ends early, keep what
@@ -23,12 +58,17 @@ constexpr int max_values_per_prompt = 5;
 // "\n!! Not a number; try again" printed. A read error ends the program (see scan_value).
 Answer ask(const char* prompt, int count, double values[]);
 
+// Tests the triads two[t[0]], two[t[1]], two[t[2]] for each t of `triads` in order with
+// triangle_broken; at the first broken one, whose message that has begun, completes it with
+// " try again" and gives false.
+bool triads_hold(const int two[], const int (*triads)[3], int count);
+
 // Whether every doubled spin of a request lies within the range of exact answers; if not, says
 // so with "\n!! Spins this large are out of range; try again".
 bool within_range(const int doubled_spins[], int count, int largest);
 
-// Prints the result line "\n <label> = ..." in the form the coefficient's exact form selects:
+// Prints the result line "\n <label> = ..." in the form the coefficient's display form selects:
 // "= -0.042857", "=  1  " or "= [-1/3] = -0.577350".
-void print_result(const char* label, double coefficient);
+void print_result(const char* label, double coefficient, int exact_form_bound);
 
 #endif  // CALCULATORS_CALCULATOR_H

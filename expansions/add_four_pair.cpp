@@ -3,4 +3,4 @@
 // exact forms with denominators up to 1000.
 #include "four_momenta.h"
 
-int main() { return run_four_momenta(FourMomentaScheme::pair); }
+int main() { return run_four_momenta(FourMomentaScheme::pair, 1000); }

@@ -1,7 +1,8 @@
-// add_three_12: three angular momenta coupled as j1+j2=j12, then j12+j3=J.
+// add_three_12: three angular momenta coupled as j1+j2=j12, then j12+j3=J; exact forms
+// with denominators up to 100.
 #include "three_momenta.h"
 
 int main() {
   return run_three_momenta(
-      {0, 1, 2, "\nCoupling scheme: j1+j2=j12, j12+j3=J", "|j1,j2,j3;j12,J,M>"});
+      {0, 1, 2, "\nCoupling scheme: j1+j2=j12, j12+j3=J", "|j1,j2,j3;j12,J,M>"}, 100);
 }

@@ -11,14 +11,15 @@
 // Remembers the plain Clebsch-Gordan coefficients <ja ma, jb mb | jc mc> of one coupling (value,
 // error bound and doubled spins, as clebsch_gordan_plain gives them), by ma and mb, so that each
 // is computed once although many terms and states share it; clebsch_gordan_product then decides
-// each printed product from them. The coupling is named by a key (its j values, and its total
-// projection where that is fixed); a new key forgets everything. Projections are whole or
+// each printed product from them. The coupling is named by ja, jb and a key that holds the rest
+// of what the coefficients depend on (jc, the total projection where that is fixed, and any j
+// that fixes mb); a new coupling forgets everything. Projections are whole or
 // half-whole. A coupling of more than 2^19 product states (24 MB of slots) is not remembered:
 // each of its coefficients is computed again. Not for use from several threads at once.
 class CoefficientMemo {
  public:
   void prepare(const std::array<double, 4>& key, double ja, double jb) {
-    if (key == key_ && !slots_.empty()) return;
+    if (key == key_ && ja == ja_ && jb == jb_ && !slots_.empty()) return;
     key_ = key;
     ja_ = ja;
     jb_ = jb;

@@ -7,161 +7,97 @@
 #include <cmath>
 
 #include "coefficient_memo.h"
-#include "frame.h"
+#include "console.h"
 #include "kernel.h"
 
 namespace {
 
-// The intermediate momenta of a coupled state: jX is j12 in both schemes, jY is j123 (serial)
-// or j34 (pair).
-struct CoupledState {
-  double jX, jY, J, M;
-};
-
-// The term lines of one state, each with the product CG3 × (CG1 × CG2) of its coefficients.
-struct TermLines {
-  const double* j;
-  char lead = '=';
-
-  void operator()(const PlainCoefficient& first, const PlainCoefficient& second,
-                  const PlainCoefficient& third, double m1, double m2, double m3, double m4) {
-    const double m[] = {m1, m2, m3, m4};
-    // The double arithmetic's product, (first × second) × third, is third × (first × second).
-    const PlainCoefficient factors[] = {first, second, third};
-    print_term(lead, clebsch_gordan_product(factors, 3), j, m, 4);
-    lead = '+';
-  }
-};
+// The double arithmetic's product of the three coefficients, (CG1 × CG2) × CG3.
+double product_of(const PlainCoefficient& first, const PlainCoefficient& second,
+                  const PlainCoefficient& third) {
+  const PlainCoefficient factors[] = {first, second, third};
+  return clebsch_gordan_product(factors, 3);
+}
 
 // Terms in ascending order of m1, then m2, then m3.
-void expand_serial_state(const double j[4], const CoupledState& state) {
+void serial_terms(const double j[4], const CoupledState& state, TermSink& sink) {
   const double j12 = state.jX, j123 = state.jY, J = state.J, M = state.M;
-  TermLines term{j};
-  if (generate_terms_directly(j, 4)) {
-    // Each coefficient is remembered for as long as its coupling stays the same.
-    static CoefficientMemo firsts, seconds, thirds;
-    firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
-    seconds.prepare({j12, j123, 0, 0}, j12, j[2]);
-    thirds.prepare({j123, J, M, 0}, j123, 0);
-    for (double m1 = -j[0]; m1 <= j[0]; m1 += 1.0) {
-      // m12 = m1 + m2 within [-j12, j12].
-      const double highest_m2 = std::min(j[1], j12 - m1);
-      for (double sum2 = std::max(-j[1], -j12 - m1); sum2 <= highest_m2; sum2 += 1.0) {
-        const double m2 = upward_projection(j[1], sum2);
-        const double m12 = upward_projection(j12, m1 + m2);
-        const PlainCoefficient first =
-            firsts.get(m1, m2, [&] { return clebsch_gordan_plain(j[0], m1, j[1], m2, j12, m12); });
-        // m123 = m12 + m3 within [-j123, j123], and m4 = M - m123 within [-j4, j4].
-        const double highest_m3 = std::min({j[2], j123 - m12, M + j[3] - m12});
-        for (double sum3 = std::max({-j[2], -j123 - m12, M - j[3] - m12}); sum3 <= highest_m3;
-             sum3 += 1.0) {
-          const double m3 = upward_projection(j[2], sum3);
-          const double m123 = upward_projection(j123, m12 + m3);
-          const double m4 = upward_projection(j[3], M - m123);
-          const PlainCoefficient second = seconds.get(
-              m12, m3, [&] { return clebsch_gordan_plain(j12, m12, j[2], m3, j123, m123); });
-          const PlainCoefficient third =
-              thirds.get(m123, 0, [&] { return clebsch_gordan_plain(j123, m123, j[3], m4, J, M); });
-          term(first, second, third, m1, m2, m3, m4);
-        }
-      }
-    }
-    return;
-  }
+  // Each coefficient is remembered for as long as its coupling stays the same.
+  static CoefficientMemo firsts, seconds, thirds;
+  firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
+  seconds.prepare({j12, j123, 0, 0}, j12, j[2]);
+  thirds.prepare({j123, J, M, j[3]}, j123, 0);  // m4 = M - m123
   for (double m1 = -j[0]; m1 <= j[0]; m1 += 1.0) {
-    for (double m2 = -j[1]; m2 <= j[1]; m2 += 1.0) {
-      for (double m12 = -j12; m12 <= j12; m12 += 1.0) {
-        for (double m3 = -j[2]; m3 <= j[2]; m3 += 1.0) {
-          for (double m123 = -j123; m123 <= j123; m123 += 1.0) {
-            for (double m4 = -j[3]; m4 <= j[3]; m4 += 1.0) {
-              if (m1 + m2 != m12) continue;
-              if (m12 + m3 != m123) continue;
-              if (m123 + m4 != M) continue;
-              term(clebsch_gordan_plain(j[0], m1, j[1], m2, j12, m12),
-                   clebsch_gordan_plain(j12, m12, j[2], m3, j123, m123),
-                   clebsch_gordan_plain(j123, m123, j[3], m4, J, M), m1, m2, m3, m4);
-            }
-          }
-        }
+    // m12 = m1 + m2 within [-j12, j12].
+    const double highest_m2 = std::min(j[1], j12 - m1);
+    for (double sum2 = std::max(-j[1], -j12 - m1); sum2 <= highest_m2; sum2 += 1.0) {
+      const double m2 = upward_projection(j[1], sum2);
+      const double m12 = upward_projection(j12, m1 + m2);
+      const PlainCoefficient first =
+          firsts.get(m1, m2, [&] { return clebsch_gordan_plain(j[0], m1, j[1], m2, j12, m12); });
+      // m123 = m12 + m3 within [-j123, j123], and m4 = M - m123 within [-j4, j4].
+      const double highest_m3 = std::min({j[2], j123 - m12, M + j[3] - m12});
+      for (double sum3 = std::max({-j[2], -j123 - m12, M - j[3] - m12}); sum3 <= highest_m3;
+           sum3 += 1.0) {
+        const double m3 = upward_projection(j[2], sum3);
+        const double m123 = upward_projection(j123, m12 + m3);
+        const double m4 = upward_projection(j[3], M - m123);
+        const PlainCoefficient second = seconds.get(
+            m12, m3, [&] { return clebsch_gordan_plain(j12, m12, j[2], m3, j123, m123); });
+        const PlainCoefficient third =
+            thirds.get(m123, 0, [&] { return clebsch_gordan_plain(j123, m123, j[3], m4, J, M); });
+        const double m[] = {m1, m2, m3, m4};
+        sink.term(m, product_of(first, second, third));
       }
     }
   }
 }
 
 // Terms in ascending order of m12, then m1, then m3.
-void expand_pair_state(const double j[4], const CoupledState& state) {
+void pair_terms(const double j[4], const CoupledState& state, TermSink& sink) {
   const double j12 = state.jX, j34 = state.jY, J = state.J, M = state.M;
-  TermLines term{j};
-  if (generate_terms_directly(j, 4)) {
-    // m34 = M - m12 within [-j34, j34], m2 = m12 - m1 within [-j2, j2], m4 = m34 - m3 within
-    // [-j4, j4]. The coefficients of the two pairs are remembered for as long as their coupling
-    // stays the same; the third is formed once for each m12.
-    static CoefficientMemo firsts, seconds;
-    firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
-    seconds.prepare({j34, 0, 0, 0}, j[2], j[3]);
-    const double highest_m12 = std::min(j12, M + j34);
-    for (double sum12 = std::max(-j12, M - j34); sum12 <= highest_m12; sum12 += 1.0) {
-      const double m12 = upward_projection(j12, sum12);
-      const double m34 = upward_projection(j34, M - m12);
-      const PlainCoefficient third = clebsch_gordan_plain(j12, m12, j34, m34, J, M);
-      const double highest_m1 = std::min(j[0], m12 + j[1]);
-      for (double sum1 = std::max(-j[0], m12 - j[1]); sum1 <= highest_m1; sum1 += 1.0) {
-        const double m1 = upward_projection(j[0], sum1);
-        const double m2 = upward_projection(j[1], m12 - m1);
-        const PlainCoefficient first =
-            firsts.get(m1, m2, [&] { return clebsch_gordan_plain(j[0], m1, j[1], m2, j12, m12); });
-        const double highest_m3 = std::min(j[2], m34 + j[3]);
-        for (double sum3 = std::max(-j[2], m34 - j[3]); sum3 <= highest_m3; sum3 += 1.0) {
-          const double m3 = upward_projection(j[2], sum3);
-          const double m4 = upward_projection(j[3], m34 - m3);
-          const PlainCoefficient second = seconds.get(
-              m3, m4, [&] { return clebsch_gordan_plain(j[2], m3, j[3], m4, j34, m34); });
-          term(first, second, third, m1, m2, m3, m4);
-        }
-      }
-    }
-    return;
-  }
-  for (double m12 = -j12; m12 <= j12; m12 += 1.0) {
-    for (double m34 = -j34; m34 <= j34; m34 += 1.0) {
-      for (double m1 = -j[0]; m1 <= j[0]; m1 += 1.0) {
-        for (double m2 = -j[1]; m2 <= j[1]; m2 += 1.0) {
-          for (double m3 = -j[2]; m3 <= j[2]; m3 += 1.0) {
-            for (double m4 = -j[3]; m4 <= j[3]; m4 += 1.0) {
-              if (m1 + m2 != m12) continue;
-              if (m4 + m3 != m34) continue;
-              if (m12 + m34 != M) continue;
-              term(clebsch_gordan_plain(j[0], m1, j[1], m2, j12, m12),
-                   clebsch_gordan_plain(j[2], m3, j[3], m4, j34, m34),
-                   clebsch_gordan_plain(j12, m12, j34, m34, J, M), m1, m2, m3, m4);
-            }
-          }
-        }
+  // m34 = M - m12 within [-j34, j34], m2 = m12 - m1 within [-j2, j2], m4 = m34 - m3 within
+  // [-j4, j4]. The coefficients of the two pairs are remembered for as long as their coupling
+  // stays the same; the third is formed once for each m12.
+  static CoefficientMemo firsts, seconds;
+  firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
+  seconds.prepare({j34, 0, 0, 0}, j[2], j[3]);
+  const double highest_m12 = std::min(j12, M + j34);
+  for (double sum12 = std::max(-j12, M - j34); sum12 <= highest_m12; sum12 += 1.0) {
+    const double m12 = upward_projection(j12, sum12);
+    const double m34 = upward_projection(j34, M - m12);
+    const PlainCoefficient third = clebsch_gordan_plain(j12, m12, j34, m34, J, M);
+    const double highest_m1 = std::min(j[0], m12 + j[1]);
+    for (double sum1 = std::max(-j[0], m12 - j[1]); sum1 <= highest_m1; sum1 += 1.0) {
+      const double m1 = upward_projection(j[0], sum1);
+      const double m2 = upward_projection(j[1], m12 - m1);
+      const PlainCoefficient first =
+          firsts.get(m1, m2, [&] { return clebsch_gordan_plain(j[0], m1, j[1], m2, j12, m12); });
+      const double highest_m3 = std::min(j[2], m34 + j[3]);
+      for (double sum3 = std::max(-j[2], m34 - j[3]); sum3 <= highest_m3; sum3 += 1.0) {
+        const double m3 = upward_projection(j[2], sum3);
+        const double m4 = upward_projection(j[3], m34 - m3);
+        const PlainCoefficient second =
+            seconds.get(m3, m4, [&] { return clebsch_gordan_plain(j[2], m3, j[3], m4, j34, m34); });
+        const double m[] = {m1, m2, m3, m4};
+        sink.term(m, product_of(first, second, third));
       }
     }
   }
-}
-
-void expand_state(FourMomentaScheme scheme, long long number, const double j[4],
-                  const CoupledState& state) {
-  const double coupled[] = {state.jX, state.jY, state.J, state.M};
-  print_state_header(number, j, 4, coupled, 4);
-  if (scheme == FourMomentaScheme::serial) {
-    expand_serial_state(j, state);
-  } else {
-    expand_pair_state(j, state);
-  }
-}
-
-// The states of one total J, for M from J down to -J.
-void expand_projections(FourMomentaScheme scheme, const double j[4], double jX, double jY, double J,
-                        long long& number) {
-  for (double M = J; M >= -J; M -= 1.0) expand_state(scheme, ++number, j, {jX, jY, J, M});
 }
 
 }  // namespace
 
-int run_four_momenta(FourMomentaScheme scheme) {
+void four_momenta_terms(FourMomentaScheme scheme, const double j[4], const CoupledState& state,
+                        TermSink& sink) {
+  if (scheme == FourMomentaScheme::serial) {
+    serial_terms(j, state, sink);
+  } else {
+    pair_terms(j, state, sink);
+  }
+}
+
+int run_four_momenta(FourMomentaScheme scheme, int exact_form_bound) {
   const bool serial = scheme == FourMomentaScheme::serial;
   print_out("Addition of Four Angular Momenta j1, j2, j3 and j4\n");
   print_out(serial ? "\n coupling: j1+j2=j12,j12+j3=j123, j123+j4=J \n"
@@ -177,20 +113,29 @@ int run_four_momenta(FourMomentaScheme scheme) {
   print_out("\n     There are %1.0lf %s states.\n", states,
             serial ? "|j1,j2,j3,j4;j12,j123,J,M>" : "|j1,j2,j3,j4;j12,j34,J,M>");
   print_out("%s", expansion_note_line);
-  start_progress(states);
+  start_expansion(states);
 
   long long number = 0;
+  // The states of one total J, for M from J down to -J.
+  auto expand_projections = [&](double jX, double jY, double J) {
+    for (double M = J; M >= -J; M -= 1.0) {
+      const double coupled[] = {jX, jY, J, M};
+      print_state_header(++number, j, 4, coupled, 4);
+      TermPrinter printer(j, 4, exact_form_bound);
+      four_momenta_terms(scheme, j, {jX, jY, J, M}, printer);
+    }
+  };
   for (double j12 = j[0] + j[1]; j12 >= std::fabs(j[0] - j[1]); j12 -= 1.0) {
     if (serial) {
       for (double j123 = j12 + j[2]; j123 >= std::fabs(j[2] - j12); j123 -= 1.0) {
         for (double J = j123 + j[3]; J >= std::fabs(j[3] - j123); J -= 1.0) {
-          expand_projections(scheme, j, j12, j123, J, number);
+          expand_projections(j12, j123, J);
         }
       }
     } else {
       for (double j34 = j[2] + j[3]; j34 >= std::fabs(j[2] - j[3]); j34 -= 1.0) {
         for (double J = j12 + j34; J >= std::fabs(j34 - j12); J -= 1.0) {
-          expand_projections(scheme, j, j12, j34, J, number);
+          expand_projections(j12, j34, J);
         }
       }
     }

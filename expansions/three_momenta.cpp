@@ -7,67 +7,38 @@
 #include <cmath>
 
 #include "coefficient_memo.h"
-#include "frame.h"
+#include "console.h"
 #include "kernel.h"
 
-namespace {
-
-// Prints one coupled state: its header and one term for each product state with
-// mA + mB = mAB and mAB + mC = M, in ascending order of mA, then mB.
-void expand_state(const CouplingOrder& order, long long number, const double typed[3], double jAB,
-                  double J, double M) {
+void three_momenta_terms(const CouplingOrder& order, const double typed[3], double jAB, double J,
+                         double M, TermSink& sink) {
   const double jA = typed[order.a], jB = typed[order.b], jC = typed[order.c];
-  const double j[] = {jA, jB, jC};
-  const double coupled[] = {jAB, J, M};
-  print_state_header(number, j, 3, coupled, 3);
-  char lead = '=';
-  auto term = [&](const PlainCoefficient& first, const PlainCoefficient& second, double mA,
-                  double mB, double mC) {
-    const double m[] = {mA, mB, mC};
-    // The double arithmetic's product is second × first.
-    const PlainCoefficient factors[] = {second, first};
-    print_term(lead, clebsch_gordan_product(factors, 2), j, m, 3);
-    lead = '+';
-  };
+  // Each coefficient is remembered for as long as its coupling stays the same.
+  static CoefficientMemo firsts, seconds;
+  firsts.prepare({jAB, 0, 0, 0}, jA, jB);
+  // mC = M - mAB, so jC and M complete the key of the second coupling.
+  seconds.prepare({jAB, J, M, jC}, jAB, 0);
   // Projections run upward from the negated j, so a j of 0 gives the projection -0.0.
-  if (generate_terms_directly(j, 3)) {
-    // Each coefficient is remembered for as long as its coupling stays the same.
-    static CoefficientMemo firsts, seconds;
-    firsts.prepare({jAB, 0, 0, 0}, jA, jB);
-    seconds.prepare({jAB, J, M, 0}, jAB, 0);
-    for (double mA = -jA; mA <= jA; mA += 1.0) {
-      // mAB = mA + mB within [-jAB, jAB], and mC = M - mAB within [-jC, jC].
-      const double highest = std::min({jB, jAB - mA, M + jC - mA});
-      for (double sum = std::max({-jB, -jAB - mA, M - jC - mA}); sum <= highest; sum += 1.0) {
-        const double mB = upward_projection(jB, sum);
-        const double mAB = upward_projection(jAB, mA + mB);
-        const double mC = upward_projection(jC, M - mAB);
-        const PlainCoefficient first =
-            firsts.get(mA, mB, [&] { return clebsch_gordan_plain(jA, mA, jB, mB, jAB, mAB); });
-        const PlainCoefficient second =
-            seconds.get(mAB, 0, [&] { return clebsch_gordan_plain(jAB, mAB, jC, mC, J, M); });
-        term(first, second, mA, mB, mC);
-      }
-    }
-    return;
-  }
   for (double mA = -jA; mA <= jA; mA += 1.0) {
-    for (double mB = -jB; mB <= jB; mB += 1.0) {
-      for (double mAB = -jAB; mAB <= jAB; mAB += 1.0) {
-        for (double mC = -jC; mC <= jC; mC += 1.0) {
-          if (mA + mB != mAB) continue;
-          if (mAB + mC != M) continue;
-          term(clebsch_gordan_plain(jA, mA, jB, mB, jAB, mAB),
-               clebsch_gordan_plain(jAB, mAB, jC, mC, J, M), mA, mB, mC);
-        }
-      }
+    // mAB = mA + mB within [-jAB, jAB], and mC = M - mAB within [-jC, jC].
+    const double highest = std::min({jB, jAB - mA, M + jC - mA});
+    for (double sum = std::max({-jB, -jAB - mA, M - jC - mA}); sum <= highest; sum += 1.0) {
+      const double mB = upward_projection(jB, sum);
+      const double mAB = upward_projection(jAB, mA + mB);
+      const double mC = upward_projection(jC, M - mAB);
+      const PlainCoefficient first =
+          firsts.get(mA, mB, [&] { return clebsch_gordan_plain(jA, mA, jB, mB, jAB, mAB); });
+      const PlainCoefficient second =
+          seconds.get(mAB, 0, [&] { return clebsch_gordan_plain(jAB, mAB, jC, mC, J, M); });
+      // The double arithmetic's product is second × first.
+      const PlainCoefficient factors[] = {second, first};
+      const double m[] = {mA, mB, mC};
+      sink.term(m, clebsch_gordan_product(factors, 2));
     }
   }
 }
 
-}  // namespace
-
-int run_three_momenta(const CouplingOrder& order) {
+int run_three_momenta(const CouplingOrder& order, int exact_form_bound) {
   print_out("Addition of Three Angular Momenta j1, j2 and j3\n");
   print_out("%s", order.coupling_line);
   print_out("\n\nInput j1, j2 and j3 as decimals separated by commas or -1 to end: ");
@@ -78,13 +49,19 @@ int run_three_momenta(const CouplingOrder& order) {
   const double states = (j[0] * 2 + 1) * (j[1] * 2 + 1) * (j[2] * 2 + 1);
   print_out("\n     There are %1.0lf %s states.\n", states, order.coupled_ket);
   print_out("%s", expansion_note_line);
-  start_progress(states);
+  start_expansion(states);
 
   const double jA = j[order.a], jB = j[order.b], jC = j[order.c];
+  const double ket_j[] = {jA, jB, jC};
   long long number = 0;
   for (double jAB = jA + jB; jAB >= std::fabs(jA - jB); jAB -= 1.0) {
     for (double J = jAB + jC; J >= std::fabs(jC - jAB); J -= 1.0) {
-      for (double M = J; M >= -J; M -= 1.0) expand_state(order, ++number, j, jAB, J, M);
+      for (double M = J; M >= -J; M -= 1.0) {
+        const double coupled[] = {jAB, J, M};
+        print_state_header(++number, ket_j, 3, coupled, 3);
+        TermPrinter printer(ket_j, 3, exact_form_bound);
+        three_momenta_terms(order, j, jAB, J, M, printer);
+      }
     }
   }
   finish_expansion();

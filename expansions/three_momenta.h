@@ -2,6 +2,8 @@
 #ifndef EXPANSIONS_THREE_MOMENTA_H
 #define EXPANSIONS_THREE_MOMENTA_H
 
+#include "expansion.h"
+
 // Which typed momenta couple first: jA and jB to jAB, then jAB and jC to J. The indices are
 // 0, 1, 2 for j1, j2, j3.
 struct CouplingOrder {
@@ -10,7 +12,17 @@ struct CouplingOrder {
   const char* coupled_ket;    // "|j1,j2,j3;j12,J,M>", as the count line names the states
 };
 
-// Runs the whole program for one coupling order; gives the exit status, 0.
-int run_three_momenta(const CouplingOrder& order);
+// The terms of the coupled state |jA,jB,jC;jAB,J,M> of the typed spins `typed` (j1, j2, j3): one
+// for each product state with mA + mB = mAB, |mAB| <= jAB and mAB + mC = M, in ascending order
+// of mA, then mB, each with the product <jAB mAB, jC mC | J M> <jA mA, jB mB | jAB mAB> (within
+// 1e-10 of exact). The projections go to the sink as the ket lists them: mA, mB, mC. The spins
+// are whole or half-whole and the coupled momenta allowed by the triangle rule. Remembers the
+// coefficients of the last coupling: one thread.
+void three_momenta_terms(const CouplingOrder& order, const double typed[3], double jAB, double J,
+                         double M, TermSink& sink);
+
+// Runs the whole dialogue for one coupling order, searching exact forms up to
+// `exact_form_bound`; gives the exit status, 0.
+int run_three_momenta(const CouplingOrder& order, int exact_form_bound);
 
 #endif  // EXPANSIONS_THREE_MOMENTA_H

@@ -19,12 +19,6 @@
 #include "exact_form_search.h"
 #include "kernel.h"
 
-#ifndef EXACT_FORM_BOUND
-#error "EXACT_FORM_BOUND must be defined by the build (100, or 1000 for the pair coupling)"
-#endif
-
-const int exact_form_bound = EXACT_FORM_BOUND;
-
 namespace {
 
 // The resolution of the search: squares are compared in millionths.
@@ -101,22 +95,10 @@ bool first_matching_fraction(int target, int bound, int& n, int& d, long long* t
   return false;
 }
 
-SquareFraction exact_form_full_search(double c, int bound) {
+SquareFraction exact_form(double c, int bound) {
   // -0.0 >= 0 holds, so negative zero gets '+'; a NaN fails the test and gets '-'.
   const char sign = c >= 0 ? '+' : '-';
   // A square too large for 32 bits, an infinity or a NaN gives INT32_MIN, which nothing matches.
-  const int target = exact_form_target(c);
-  if (target == 0) return {0, 0, sign};
-  for (int n = 1; n <= bound; ++n) {
-    for (int d = n; d <= bound; ++d) {
-      if (fraction_matches(n, d, target)) return {n, d, sign};
-    }
-  }
-  return {-1, bound, sign};
-}
-
-SquareFraction exact_form_direct_search(double c, int bound) {
-  const char sign = c >= 0 ? '+' : '-';
   const int target = exact_form_target(c);
   if (target == 0) return {0, 0, sign};
   // Only fractions up to 1 are tried, so squares above 1 (and INT32_MIN) match nothing.
@@ -125,12 +107,4 @@ SquareFraction exact_form_direct_search(double c, int bound) {
   int n = 0, d = 0;
   if (first_matching_fraction(target, bound, n, d)) return {n, d, sign};
   return {-1, bound, sign};
-}
-
-SquareFraction exact_form(double c) {
-#ifdef SUITE_LITERAL_SEARCH
-  return exact_form_full_search(c, exact_form_bound);
-#else
-  return exact_form_direct_search(c, exact_form_bound);
-#endif
 }

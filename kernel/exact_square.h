@@ -21,7 +21,7 @@ double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q);
 // The exact 3j symbol (j1 j2 j3; m1 m2 m3) of admissible doubled spins as its sign and square,
 // written into `result` (whose numbers are reused). Pure apart from the table of exact factorials
 // it extends: not for use from several threads at once.
-void exact_three_j_square(long long j1, long long j2, long long j3, long long m1, long long m2,
-                          long long m3, ExactSquare& result);
+void exact_three_j_square(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
+                          long long two_m2, long long two_m3, ExactSquare& result);
 
 #endif  // KERNEL_EXACT_SQUARE_H

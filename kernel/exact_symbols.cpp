@@ -94,25 +94,27 @@ Fraction hypergeometric_sum(long long terms, Ratio ratio) {
 }
 
 // Δ² of a triad in spins: (A+B-C)! (A-B+C)! (-A+B+C)! / (A+B+C+1)!.
-Fraction triangle_coefficient(long long a, long long b, long long c) {
-  return {factorial_exactly((a + b - c) / 2) * factorial_exactly((a - b + c) / 2) *
-              factorial_exactly((-a + b + c) / 2),
-          factorial_exactly((a + b + c) / 2 + 1)};
+Fraction triangle_coefficient(long long two_a, long long two_b, long long two_c) {
+  return {factorial_exactly((two_a + two_b - two_c) / 2) *
+              factorial_exactly((two_a - two_b + two_c) / 2) *
+              factorial_exactly((-two_a + two_b + two_c) / 2),
+          factorial_exactly((two_a + two_b + two_c) / 2 + 1)};
 }
 
 // The 6j symbol {A B E; D C F} (doubled a..f in Racah's order) without its prefactor, as a
 // fraction whose sign is that of the symbol: the Racah sum.
-Fraction racah_sum(long long a, long long b, long long c, long long d, long long e, long long f) {
-  const long long s = a + b + c + d;
-  const long long lower_list[] = {0, 0, a + d - e - f, b + c - e - f};
-  const long long upper_list[] = {0, s + 2, a + b - e, c + d - e, a + c - f, b + d - f};
-  const long long lower = max_of(lower_list, 3) / 2, upper = min_of(upper_list, 5) / 2;
+Fraction racah_sum(long long two_a, long long two_b, long long two_c, long long two_d,
+                   long long two_e, long long two_f) {
+  const long long s = two_a + two_b + two_c + two_d;
+  const SumRange range = six_j_sum_range(two_a, two_b, two_c, two_d, two_e, two_f);
+  const long long lower = range.lower / 2, upper = range.upper / 2;
   if (lower > upper) return {0, 1};
   // In spins, with k from lower to upper: (S' - k)! over k! (r1 + k)! (r2 + k)! (f1 - k)!
   // (f2 - k)! (f3 - k)! (f4 - k)!, where S' = A+B+C+D+1.
-  const long long s1 = s / 2 + 1, r1 = (e + f - a - d) / 2, r2 = (e + f - b - c) / 2;
-  const long long f1 = (a + b - e) / 2, f2 = (c + d - e) / 2, f3 = (a + c - f) / 2,
-                  f4 = (b + d - f) / 2;
+  const long long s1 = s / 2 + 1, r1 = (two_e + two_f - two_a - two_d) / 2,
+                  r2 = (two_e + two_f - two_b - two_c) / 2;
+  const long long f1 = (two_a + two_b - two_e) / 2, f2 = (two_c + two_d - two_e) / 2,
+                  f3 = (two_a + two_c - two_f) / 2, f4 = (two_b + two_d - two_f) / 2;
   Fraction sum =
       hypergeometric_sum(upper - lower + 1, [&](long long i, long long& up, long long& down) {
         const long long k = lower + i;
@@ -130,10 +132,10 @@ Fraction racah_sum(long long a, long long b, long long c, long long d, long long
 
 }  // namespace
 
-void exact_three_j_square(long long j1, long long j2, long long j3, long long m1, long long m2,
-                          long long m3, ExactSquare& result) {
-  const long long lower_list[] = {0, 0, j2 - j1 - m3};
-  const long long upper_list[] = {0, j3 - j1 + j2, j3 - m3};
+void exact_three_j_square(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
+                          long long two_m2, long long two_m3, ExactSquare& result) {
+  const long long lower_list[] = {0, 0, two_j2 - two_j1 - two_m3};
+  const long long upper_list[] = {0, two_j3 - two_j1 + two_j2, two_j3 - two_m3};
   const long long lower = max_of(lower_list, 2) / 2, upper = min_of(upper_list, 2) / 2;
   mpz_class& up = result.numerator;
   mpz_class& down = result.denominator;
@@ -146,8 +148,9 @@ void exact_three_j_square(long long j1, long long j2, long long j3, long long m1
 
   // The terms in spins, k from lower to upper: A! B! / (k! C! D! E!) with A and C, D falling and
   // B, E rising; each term is the one before times -B(k+1) C(k) D(k) / (A(k) (k+1) E(k+1)).
-  const long long a0 = (j2 + j3 + m1) / 2, b0 = (j1 - m1) / 2, c0 = (j3 - j1 + j2) / 2;
-  const long long d0 = (j3 - m3) / 2, e0 = (j1 - j2 + m3) / 2;
+  const long long a0 = (two_j2 + two_j3 + two_m1) / 2, b0 = (two_j1 - two_m1) / 2,
+                  c0 = (two_j3 - two_j1 + two_j2) / 2;
+  const long long d0 = (two_j3 - two_m3) / 2, e0 = (two_j1 - two_j2 + two_m3) / 2;
   Fraction sum = hypergeometric_sum(upper - lower + 1,
                                     [&](long long i, long long& up_ratio, long long& down_ratio) {
                                       const long long k = lower + i;
@@ -160,12 +163,13 @@ void exact_three_j_square(long long j1, long long j2, long long j3, long long m1
   mpz_mul(up.get_mpz_t(), factorial_exactly(a0 - lower).get_mpz_t(),
           factorial_exactly(b0 + lower).get_mpz_t());
   up *= sum.numerator;
-  result.sign =
-      static_cast<int>(phase_of((j1 - j2 - m3) / 2) * phase_of((2 * lower + j2 + m2) / 2)) *
-      sgn(up);
+  result.sign = static_cast<int>(phase_of((two_j1 - two_j2 - two_m3) / 2) *
+                                 phase_of((2 * lower + two_j2 + two_m2) / 2)) *
+                sgn(up);
   mpz_mul(up.get_mpz_t(), up.get_mpz_t(), up.get_mpz_t());
-  for (long long argument : {(j1 - j2 + j3) / 2, (-j1 + j2 + j3) / 2, (j1 + j2 - j3) / 2,
-                             (j3 - m3) / 2, (j3 + m3) / 2}) {
+  for (long long argument :
+       {(two_j1 - two_j2 + two_j3) / 2, (-two_j1 + two_j2 + two_j3) / 2,
+        (two_j1 + two_j2 - two_j3) / 2, (two_j3 - two_m3) / 2, (two_j3 + two_m3) / 2}) {
     up *= factorial_exactly(argument);
   }
   mpz_mul(down.get_mpz_t(), factorial_exactly(lower).get_mpz_t(),
@@ -174,24 +178,27 @@ void exact_three_j_square(long long j1, long long j2, long long j3, long long m1
   down *= factorial_exactly(e0 + lower);
   down *= sum.denominator;
   mpz_mul(down.get_mpz_t(), down.get_mpz_t(), down.get_mpz_t());
-  for (long long argument :
-       {(j1 + j2 + j3) / 2 + 1, (j1 - m1) / 2, (j1 + m1) / 2, (j2 - m2) / 2, (j2 + m2) / 2}) {
+  for (long long argument : {(two_j1 + two_j2 + two_j3) / 2 + 1, (two_j1 - two_m1) / 2,
+                             (two_j1 + two_m1) / 2, (two_j2 - two_m2) / 2, (two_j2 + two_m2) / 2}) {
     down *= factorial_exactly(argument);
   }
 }
 
-double exact_three_j(long long j1, long long j2, long long j3, long long m1, long long m2,
-                     long long m3) {
+double exact_three_j(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
+                     long long two_m2, long long two_m3) {
   // Kept from call to call, so that the memory of its numbers is reused.
   static ExactSquare symbol;
-  exact_three_j_square(j1, j2, j3, m1, m2, m3, symbol);
+  exact_three_j_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, symbol);
   return nearest_signed_root(symbol.sign, symbol.numerator, symbol.denominator);
 }
 
-double exact_six_j(long long a, long long b, long long c, long long d, long long e, long long f) {
-  const Fraction sum = racah_sum(a, b, c, d, e, f);
-  const Fraction t1 = triangle_coefficient(a, b, e), t2 = triangle_coefficient(a, c, f);
-  const Fraction t3 = triangle_coefficient(b, d, f), t4 = triangle_coefficient(c, d, e);
+double exact_six_j(long long two_a, long long two_b, long long two_c, long long two_d,
+                   long long two_e, long long two_f) {
+  const Fraction sum = racah_sum(two_a, two_b, two_c, two_d, two_e, two_f);
+  const Fraction t1 = triangle_coefficient(two_a, two_b, two_e),
+                 t2 = triangle_coefficient(two_a, two_c, two_f);
+  const Fraction t3 = triangle_coefficient(two_b, two_d, two_f),
+                 t4 = triangle_coefficient(two_c, two_d, two_e);
   return nearest_signed_root(
       sgn(sum.numerator),
       t1.numerator * t2.numerator * t3.numerator * t4.numerator * sum.numerator * sum.numerator,
@@ -199,21 +206,20 @@ double exact_six_j(long long a, long long b, long long c, long long d, long long
           sum.denominator);
 }
 
-double exact_nine_j(long long ja, long long jb, long long jab, long long jc, long long jd,
-                    long long jcd, long long jac, long long jbd, long long j) {
-  const long long lower_list[] = {0, std::llabs(ja - j), std::llabs(jbd - jc),
-                                  std::llabs(jb - jcd)};
-  const long long upper_list[] = {0, ja + j, jbd + jc, jb + jcd};
-  const long long lower = max_of(lower_list, 3), upper = min_of(upper_list, 3);
+double exact_nine_j(long long two_ja, long long two_jb, long long two_jab, long long two_jc,
+                    long long two_jd, long long two_jcd, long long two_jac, long long two_jbd,
+                    long long two_j) {
+  const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
 
   // Σ over x of (-1)^x (x + 1) Δ²(ja J x) Δ²(jc jbd x) Δ²(jb jcd x) R1 R2 R3.
   mpq_class sum = 0;
   for (long long x = lower; x <= upper; x += 2) {
-    const Fraction r1 = racah_sum(ja, j, jc, jbd, x, jac);
-    const Fraction r2 = racah_sum(jb, jcd, jbd, jc, x, jd);
-    const Fraction r3 = racah_sum(ja, j, jb, jcd, x, jab);
-    const Fraction d1 = triangle_coefficient(ja, j, x), d2 = triangle_coefficient(jc, jbd, x);
-    const Fraction d3 = triangle_coefficient(jb, jcd, x);
+    const Fraction r1 = racah_sum(two_ja, two_j, two_jc, two_jbd, x, two_jac);
+    const Fraction r2 = racah_sum(two_jb, two_jcd, two_jbd, two_jc, x, two_jd);
+    const Fraction r3 = racah_sum(two_ja, two_j, two_jb, two_jcd, x, two_jab);
+    const Fraction d1 = triangle_coefficient(two_ja, two_j, x),
+                   d2 = triangle_coefficient(two_jc, two_jbd, x);
+    const Fraction d3 = triangle_coefficient(two_jb, two_jcd, x);
     mpz_class up = r1.numerator * r2.numerator * r3.numerator * d1.numerator * d2.numerator *
                    d3.numerator * static_cast<unsigned long>(x + 1);
     if (x % 2 != 0) up = -up;
@@ -223,9 +229,10 @@ double exact_nine_j(long long ja, long long jb, long long jab, long long jc, lon
     sum += term;
   }
   // The six triangle coefficients of the rows and columns, under the root.
-  const Fraction rows[] = {triangle_coefficient(ja, jb, jab), triangle_coefficient(jc, jd, jcd),
-                           triangle_coefficient(jac, jbd, j), triangle_coefficient(ja, jc, jac),
-                           triangle_coefficient(jb, jd, jbd), triangle_coefficient(jab, jcd, j)};
+  const Fraction rows[] = {
+      triangle_coefficient(two_ja, two_jb, two_jab), triangle_coefficient(two_jc, two_jd, two_jcd),
+      triangle_coefficient(two_jac, two_jbd, two_j), triangle_coefficient(two_ja, two_jc, two_jac),
+      triangle_coefficient(two_jb, two_jd, two_jbd), triangle_coefficient(two_jab, two_jcd, two_j)};
   mpz_class p = sum.get_num() * sum.get_num(), q = sum.get_den() * sum.get_den();
   for (const Fraction& row : rows) {
     p *= row.numerator;

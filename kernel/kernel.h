@@ -2,9 +2,22 @@
 // search for the exact form [±n/d] of a coefficient, shared by all nine programs.
 //
 // Spin values (j or m) are doubles holding whole or half-whole numbers. Doubled spins are
-// integers holding twice a spin, so that half-whole spins become odd integers. The kernel checks
-// no selection rule: callers pass admissible arguments. Apart from triangle_broken, which prints
-// its message, every routine is pure.
+// integers holding twice a spin, so that half-whole spins become odd integers, and are named
+// two_*. The kernel checks no selection rule: callers pass admissible arguments.
+//
+// Accuracy: each symbol is first summed in plain double arithmetic with a bound on its error.
+// Where that bound is at most 1e-10 the double arithmetic's value is given as it is: within
+// 1e-10 absolute, which for small symbols is no relative accuracy at all (relative errors up to
+// 8e-5 occur at 2j <= 40). Where the bound is larger (cancellation from about 2j = 27, overflow
+// from 2j = 86), the symbol is evaluated exactly with GMP and the double arithmetic's value is
+// still given if it lies within 1e-10 of the exact one, the exact value's nearest double if not.
+// So every result lies within 1e-10 of the exact value, up to 2j = 2000 for 3j symbols,
+// Clebsch-Gordan coefficients and 6j symbols and up to 2j = 400 for 9j symbols.
+//
+// State and threads: the exact evaluation keeps caches (exact factorials, exact symbols met
+// before, GMP working numbers), and the Clebsch-Gordan routines a table of roots; none of the
+// routines that evaluate symbols may be called from several threads at once. triangle_broken
+// prints its message; nothing else prints.
 #ifndef KERNEL_KERNEL_H
 #define KERNEL_KERNEL_H
 
@@ -56,8 +69,9 @@ double phase(double base, int n);
 // ---- Wigner 3j symbol and Clebsch-Gordan coefficient ------------------------------------------
 
 // The 3j symbol (j1 j2 j3; m1 m2 m3) in the Condon-Shortley convention, by the single-sum
-// (Racah) formula, on spin values. Meaningful while every factorial argument is at most 170,
-// which for admissible arguments holds while j1 + j2 + j3 <= 169.
+// (Racah) formula, on spin values: within 1e-10 of exact for admissible arguments up to
+// 2j = 2000, as above. Values that are not whole or half-whole get the plain double arithmetic
+// with every factorial argument truncated, which has no physical meaning.
 double three_j(double j1, double j2, double j3, double m1, double m2, double m3);
 
 // The same symbol on doubled spins; gives the same double as three_j for admissible arguments.
@@ -105,46 +119,49 @@ double clebsch_gordan_product(const PlainCoefficient factors[], int count);
 
 // ---- Range of exact answers -------------------------------------------------------------------
 
-// Up to these doubled spins every symbol is right to the last bit or two of its double: where
-// cancellation or overflow spoils the double arithmetic, the symbol is evaluated exactly.
+// Up to these doubled spins every symbol is within 1e-10 of exact: where cancellation or overflow
+// spoils the double arithmetic, the symbol is evaluated exactly. A 3j or 6j symbol at the top of
+// the range takes a few milliseconds, a 9j symbol about a tenth of a second.
 constexpr int largest_exact_doubled_spin = 2000;    // 3j, Clebsch-Gordan and 6j
 constexpr int largest_exact_doubled_spin_9j = 400;  // 9j
 
 // ---- Exact form ------------------------------------------------------------------------------
 
-// Matches c² against the fractions n/d with 1 <= n <= d <= the program's search bound at a
-// resolution of one millionth, and gives back the first match in the order n, then d. The bound
-// is a build constant of each program (100, or 1000 for the four-momentum pair coupling).
-SquareFraction exact_form(double c);
-
-// The bound exact_form was built with.
-extern const int exact_form_bound;
+// Matches c² against the fractions n/d with 1 <= n <= d <= bound at a resolution of one
+// millionth: the first n/d, in the order n, then d, whose value ((n × 1.0) / d) × 1.0 × 1000000
+// rounds (halfway cases to even) to the same integer as (c × c) × 1000000. The programs pass the
+// bound 100, or 1000 for the four-momentum pair coupling, and the tests check the search against
+// the full one for both. Pure; a few dozen operations whatever the bound.
+SquareFraction exact_form(double c, int bound);
 
 // ---- Doubled spins and the triangle rule -----------------------------------------------------
 
-// Twice the typed value, taken as the largest multiple of one half not above |value| + 0.01 and
-// given the sign of value; INT32_MIN when the result does not fit, or for an infinity or a NaN.
+// Twice the typed value, rounded down with a slack of 0.01: the largest multiple of one half not
+// above |value| + 0.01, given the sign of value (so 0.49 and 0.5 both give 1); INT32_MIN when the
+// result does not fit, or for an infinity or a NaN. The calculators' conversion of typed values.
 int doubled(double value);
 
-// 1 when the doubled spins x, y, z break the triangle rule (odd sum, y < |x - z| or y > x + z),
-// after printing "\n!! (x,y,z) breaks triangle rule:"; 0, silently, when they satisfy it.
-int triangle_broken(int x, int y, int z);
+// 1 when the doubled spins two_x, two_y, two_z break the triangle rule (odd sum,
+// y < |x - z| or y > x + z), after printing "\n!! (x,y,z) breaks triangle rule:" with the three
+// doubled values; 0, silently, when they satisfy it.
+int triangle_broken(int two_x, int two_y, int two_z);
 
 // ---- 6j and 9j symbols -----------------------------------------------------------------------
 
 // The squared triangle coefficient (A+B-C)! (A-B+C)! (-A+B+C)! / (A+B+C+1)! of the spins
-// A = a/2, B = b/2, C = c/2.
-double triangle_delta(int a, int b, int c);
+// A = two_a/2, B = two_b/2, C = two_c/2, in plain double arithmetic: exact while A+B+C+1 <= 22,
+// correctly rounded factorials up to 170!, infinite or NaN beyond. Pure.
+double triangle_delta(int two_a, int two_b, int two_c);
 
-// The Wigner 6j symbol {A B E; D C F} of the doubled spins a..f, taken in the argument order of
-// Racah's W(abcd;ef): equal to (-1)^(A+B+C+D) W(A B C D; E F). The caller guarantees that the
-// triads (a,b,e), (a,c,f), (b,d,f), (c,d,e) have even sums. Meaningful while every factorial
-// argument (at most A+B+C+D+1) stays at or below 170.
-double six_j(int a, int b, int c, int d, int e, int f);
+// The Wigner 6j symbol {A B E; D C F} of the doubled spins two_a..two_f, taken in the argument
+// order of Racah's W(abcd;ef): equal to (-1)^(A+B+C+D) W(A B C D; E F). The caller guarantees
+// that the triads (a,b,e), (a,c,f), (b,d,f), (c,d,e) have even sums; a triad that breaks a
+// triangle inequality gives exactly 0. Within 1e-10 of exact up to 2j = 2000, as above.
+double six_j(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f);
 
 // The Wigner 9j symbol {ja jb jab; jc jd jcd; jac jbd J} of nine doubled spins, summed over
 // products of three 6j symbols. The caller guarantees that all rows and columns satisfy the
-// triangle rule.
+// triangle rule. Within 1e-10 of exact up to 2j = 400, as above.
 double nine_j(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd, int two_jac,
               int two_jbd, int two_j);
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 
 #include "kernel.h"
@@ -51,19 +52,53 @@ inline double sum_error_bound(double magnitudes, long long largest_argument, lon
   return std::isfinite(bound) ? bound : std::numeric_limits<double>::infinity();
 }
 
-// Plain double arithmetic of each symbol on doubled spins, before any correction.
-Evaluated three_j_plain(long long j1, long long j2, long long j3, long long m1, long long m2,
-                        long long m3);
-Evaluated six_j_plain(long long a, long long b, long long c, long long d, long long e, long long f);
-Evaluated nine_j_plain(long long ja, long long jb, long long jab, long long jc, long long jd,
-                       long long jcd, long long jac, long long jbd, long long j);
+// Each symbol on doubled spins by plain double arithmetic, before any correction, and exactly
+// (for admissible spins), rounded to the nearest double.
+Evaluated three_j_plain(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
+                        long long two_m2, long long two_m3);
+double exact_three_j(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
+                     long long two_m2, long long two_m3);
+Evaluated six_j_plain(long long two_a, long long two_b, long long two_c, long long two_d,
+                      long long two_e, long long two_f);
+double exact_six_j(long long two_a, long long two_b, long long two_c, long long two_d,
+                   long long two_e, long long two_f);
+Evaluated nine_j_plain(long long two_ja, long long two_jb, long long two_jab, long long two_jc,
+                       long long two_jd, long long two_jcd, long long two_jac, long long two_jbd,
+                       long long two_j);
+double exact_nine_j(long long two_ja, long long two_jb, long long two_jab, long long two_jc,
+                    long long two_jd, long long two_jcd, long long two_jac, long long two_jbd,
+                    long long two_j);
 
-// The exact symbols on admissible doubled spins, rounded to the nearest double.
-double exact_three_j(long long j1, long long j2, long long j3, long long m1, long long m2,
-                     long long m3);
-double exact_six_j(long long a, long long b, long long c, long long d, long long e, long long f);
-double exact_nine_j(long long ja, long long jb, long long jab, long long jc, long long jd,
-                    long long jcd, long long jac, long long jbd, long long j);
+// The doubled summation index of a symbol's sum: from lower to upper in steps of 2, none when
+// lower > upper.
+struct SumRange {
+  long long lower, upper;
+};
+
+// Racah's sum for the 6j symbol of doubled spins a..f (Racah's order) runs where all seven
+// factorials of a term's denominator have arguments >= 0.
+inline SumRange six_j_sum_range(long long two_a, long long two_b, long long two_c, long long two_d,
+                                long long two_e, long long two_f) {
+  const long long lower_list[] = {0, 0, two_a + two_d - two_e - two_f,
+                                  two_b + two_c - two_e - two_f};
+  const long long upper_list[] = {0,
+                                  two_a + two_b + two_c + two_d + 2,
+                                  two_a + two_b - two_e,
+                                  two_c + two_d - two_e,
+                                  two_a + two_c - two_f,
+                                  two_b + two_d - two_f};
+  return {max_of(lower_list, 3), min_of(upper_list, 5)};
+}
+
+// The 9j symbol's sum over x: x couples with (ja, J), (jbd, jc) and (jb, jcd) alike, and all
+// three ranges have its parity.
+inline SumRange nine_j_sum_range(long long two_ja, long long two_jb, long long two_jc,
+                                 long long two_jcd, long long two_jbd, long long two_j) {
+  const long long lower_list[] = {0, std::llabs(two_ja - two_j), std::llabs(two_jbd - two_jc),
+                                  std::llabs(two_jb - two_jcd)};
+  const long long upper_list[] = {0, two_ja + two_j, two_jbd + two_jc, two_jb + two_jcd};
+  return {max_of(lower_list, 3), min_of(upper_list, 3)};
+}
 
 // A 3j symbol (2j1 2j2 2j3; 2m1 2m2 2m3) in doubled spins.
 using ThreeJForm = std::array<long long, 6>;
@@ -72,9 +107,10 @@ using ThreeJForm = std::array<long long, 6>;
 // (-1)^(j1+j2+j3) (for odd permutations and for the negation). Writes the smallest of the twelve
 // forms to `smallest`, so that each exact value is computed once for all of them, and gives true
 // when the symbol is minus that form.
-inline bool smallest_three_j_form(long long j1, long long j2, long long j3, long long m1,
-                                  long long m2, long long m3, ThreeJForm& smallest) {
-  const long long j[3] = {j1, j2, j3}, m[3] = {m1, m2, m3};
+inline bool smallest_three_j_form(long long two_j1, long long two_j2, long long two_j3,
+                                  long long two_m1, long long two_m2, long long two_m3,
+                                  ThreeJForm& smallest) {
+  const long long j[3] = {two_j1, two_j2, two_j3}, m[3] = {two_m1, two_m2, two_m3};
   static const int permutations[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},   // even
                                          {1, 0, 2}, {0, 2, 1}, {2, 1, 0}};  // odd
   bool odd = false;
@@ -90,7 +126,7 @@ inline bool smallest_three_j_form(long long j1, long long j2, long long j3, long
       }
     }
   }
-  return odd && ((j1 + j2 + j3) / 2) % 2 != 0;
+  return odd && ((two_j1 + two_j2 + two_j3) / 2) % 2 != 0;
 }
 
 struct ThreeJFormHash {
@@ -102,9 +138,9 @@ struct ThreeJFormHash {
 };
 
 // Whether doubled spins x, y, z satisfy the triangle rule with an even sum.
-inline bool triad_holds(long long x, long long y, long long z) {
-  return ((x + y + z) & 1) == 0 && x >= 0 && y >= 0 && z >= 0 && x <= y + z && y <= x + z &&
-         z <= x + y;
+inline bool triad_holds(long long two_x, long long two_y, long long two_z) {
+  return ((two_x + two_y + two_z) & 1) == 0 && two_x >= 0 && two_y >= 0 && two_z >= 0 &&
+         two_x <= two_y + two_z && two_y <= two_x + two_z && two_z <= two_x + two_y;
 }
 
 // The plain value where its bound shows it within 1e-10 of the exact one, or where the

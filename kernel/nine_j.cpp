@@ -19,14 +19,10 @@ double nine_j(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int t
                    [&] { return exact_nine_j(ja, jb, jab, jc, jd, jcd, jac, jbd, j); });
 }
 
-Evaluated nine_j_plain(long long ja, long long jb, long long jab, long long jc, long long jd,
-                       long long jcd, long long jac, long long jbd, long long j) {
-  // x couples with (ja, J), (jbd, jc) and (jb, jcd) alike; all three ranges have its parity.
-  const long long lower_list[] = {0, std::llabs(ja - j), std::llabs(jbd - jc),
-                                  std::llabs(jb - jcd)};
-  const long long upper_list[] = {0, ja + j, jbd + jc, jb + jcd};
-  const long long lower = max_of(lower_list, 3);
-  const long long upper = min_of(upper_list, 3);
+Evaluated nine_j_plain(long long two_ja, long long two_jb, long long two_jab, long long two_jc,
+                       long long two_jd, long long two_jcd, long long two_jac, long long two_jbd,
+                       long long two_j) {
+  const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
 
   double sum = 0.0;
   // The error of each term from those of its three 6j symbols and its three roundings, and the
@@ -34,9 +30,9 @@ Evaluated nine_j_plain(long long ja, long long jb, long long jab, long long jc, 
   double error = 0.0, magnitudes = 0.0;
   long long terms = 0;
   for (long long x = lower; x <= upper; x += 2) {
-    const Evaluated w1 = six_j_plain(ja, j, jc, jbd, x, jac);
-    const Evaluated w2 = six_j_plain(jb, jcd, jbd, jc, x, jd);
-    const Evaluated w3 = six_j_plain(ja, j, jb, jcd, x, jab);
+    const Evaluated w1 = six_j_plain(two_ja, two_j, two_jc, two_jbd, x, two_jac);
+    const Evaluated w2 = six_j_plain(two_jb, two_jcd, two_jbd, two_jc, x, two_jd);
+    const Evaluated w3 = six_j_plain(two_ja, two_j, two_jb, two_jcd, x, two_jab);
     const double weight = static_cast<double>(x + 1);
     double term = weight * ((w1.value * w2.value) * w3.value);
     // (-1)^(2X): every x of one sum has the parity of 2ja + 2J.

@@ -58,40 +58,40 @@ double phase(double base, int n) {
   return std::pow(base, static_cast<double>(n));
 }
 
-namespace {
-
 // The single sum on doubled spins, every combination formed in 64 bits and halved with
 // truncation toward zero (exact for admissible spins).
-}  // namespace
-
-Evaluated three_j_plain(long long j1, long long j2, long long j3, long long m1, long long m2,
-                        long long m3) {
+Evaluated three_j_plain(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
+                        long long two_m2, long long two_m3) {
   auto fact = [](long long doubled_argument) { return factorial_of(doubled_argument / 2); };
 
-  const double numerator = fact(j1 - j2 + j3) * fact(-j1 + j2 + j3) * fact(j1 + j2 - j3) *
-                           (fact(j3 - m3) * fact(j3 + m3));
-  const double denominator = factorial_of((j1 + j2 + j3) / 2 + 1) *
-                             (fact(j1 - m1) * fact(j1 + m1)) * (fact(j2 - m2) * fact(j2 + m2));
-  const double prefactor = phase_of((j1 - j2 - m3) / 2) * std::sqrt(numerator / denominator);
+  const double numerator = fact(two_j1 - two_j2 + two_j3) * fact(-two_j1 + two_j2 + two_j3) *
+                           fact(two_j1 + two_j2 - two_j3) *
+                           (fact(two_j3 - two_m3) * fact(two_j3 + two_m3));
+  const double denominator = factorial_of((two_j1 + two_j2 + two_j3) / 2 + 1) *
+                             (fact(two_j1 - two_m1) * fact(two_j1 + two_m1)) *
+                             (fact(two_j2 - two_m2) * fact(two_j2 + two_m2));
+  const double prefactor =
+      phase_of((two_j1 - two_j2 - two_m3) / 2) * std::sqrt(numerator / denominator);
   // Factorial products that overflow, or a prefactor that underflows, leave no digits to trust.
   bool out_of_double_range = !(std::isfinite(numerator) && std::isfinite(denominator) &&
                                numerator / denominator >= std::numeric_limits<double>::min());
 
   // Summation over the doubled index K = 2k, in steps of 2.
-  const long long lower[] = {0, 0, j2 - j1 - m3};
-  const long long upper[] = {0, j3 - j1 + j2, j3 - m3};
+  const long long lower[] = {0, 0, two_j2 - two_j1 - two_m3};
+  const long long upper[] = {0, two_j3 - two_j1 + two_j2, two_j3 - two_m3};
   const long long k_min = max_of(lower, 2);
   const long long k_max = min_of(upper, 2);
 
-  double sign = phase_of((k_min + j2 + m2) / 2);
+  double sign = phase_of((k_min + two_j2 + two_m2) / 2);
   double sum = 0.0;
   double magnitudes = 0.0;  // Σ |P T|, for the error bound
-  // Eleven factorials reach at most (j1 + j2 + j3) / 2 + 1 for admissible spins.
+  // Eleven factorials reach at most (two_j1 + two_j2 + two_j3) / 2 + 1 for admissible spins.
   auto evaluated = [&](long long terms) {
     if (out_of_double_range || !std::isfinite(sum) || !std::isfinite(magnitudes)) {
       return Evaluated{sum, std::numeric_limits<double>::infinity()};
     }
-    return Evaluated{sum, sum_error_bound(magnitudes, (j1 + j2 + j3) / 2 + 1, 11, terms)};
+    return Evaluated{sum,
+                     sum_error_bound(magnitudes, (two_j1 + two_j2 + two_j3) / 2 + 1, 11, terms)};
   };
   // Adds one term (s × A! B!) / (K/2! C! D! E!), its numerator and denominator given, and turns
   // the sign for the next.
@@ -104,15 +104,17 @@ Evaluated three_j_plain(long long j1, long long j2, long long j3, long long m1, 
     sign = -sign;
   };
   const long long terms = k_max >= k_min ? (k_max - k_min) / 2 + 1 : 0;
-  const bool every_combination_even = ((j1 + j2 + j3) & 1) == 0 && ((j1 + m1) & 1) == 0 &&
-                                      ((j2 + m2) & 1) == 0 && ((j3 + m3) & 1) == 0;
+  const bool every_combination_even = ((two_j1 + two_j2 + two_j3) & 1) == 0 &&
+                                      ((two_j1 + two_m1) & 1) == 0 &&
+                                      ((two_j2 + two_m2) & 1) == 0 && ((two_j3 + two_m3) & 1) == 0;
   if (every_combination_even) {
     // With every halving exact, each term's six factorial arguments move by one as K moves by
     // two; while all of them lie within the table, they are counted along and read directly.
-    long long rising_a = (j1 - m1 + k_min) / 2, rising_k = k_min / 2;
-    long long rising_b = (k_min + j1 - j2 + m3) / 2;
-    long long falling_a = (j2 + j3 + m1 - k_min) / 2, falling_b = (j3 - j1 + j2 - k_min) / 2;
-    long long falling_c = (j3 - m3 - k_min) / 2;
+    long long rising_a = (two_j1 - two_m1 + k_min) / 2, rising_k = k_min / 2;
+    long long rising_b = (k_min + two_j1 - two_j2 + two_m3) / 2;
+    long long falling_a = (two_j2 + two_j3 + two_m1 - k_min) / 2,
+              falling_b = (two_j3 - two_j1 + two_j2 - k_min) / 2;
+    long long falling_c = (two_j3 - two_m3 - k_min) / 2;
     const long long steps = terms > 0 ? terms - 1 : 0;
     const bool within_table =
         std::min({rising_a, rising_k, rising_b, falling_a - steps, falling_b - steps,
@@ -130,8 +132,9 @@ Evaluated three_j_plain(long long j1, long long j2, long long j3, long long m1, 
     }
   }
   for (long long k = k_min; k <= k_max; k += 2) {
-    add_term(sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k),
-             fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
+    add_term(sign * fact(two_j2 + two_j3 + two_m1 - k) * fact(two_j1 - two_m1 + k),
+             fact(k) * fact(two_j3 - two_j1 + two_j2 - k) * fact(two_j3 - two_m3 - k) *
+                 fact(k + two_j1 - two_j2 + two_m3));
     // Once not a number (factorials past 170), the sum stays so: no need to run on.
     if (std::isnan(sum)) break;
   }
@@ -141,19 +144,23 @@ Evaluated three_j_plain(long long j1, long long j2, long long j3, long long m1, 
 namespace {
 
 // Whether doubled spins form an admissible 3j symbol within the range of exact answers.
-bool admissible_three_j(long long j1, long long j2, long long j3, long long m1, long long m2,
-                        long long m3) {
-  return triad_holds(j1, j2, j3) && std::max({j1, j2, j3}) <= largest_exact_doubled_spin &&
-         std::llabs(m1) <= j1 && std::llabs(m2) <= j2 && std::llabs(m3) <= j3 &&
-         ((j1 + m1) & 1) == 0 && ((j2 + m2) & 1) == 0 && ((j3 + m3) & 1) == 0 && m1 + m2 + m3 == 0;
+bool admissible_three_j(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
+                        long long two_m2, long long two_m3) {
+  return triad_holds(two_j1, two_j2, two_j3) &&
+         std::max({two_j1, two_j2, two_j3}) <= largest_exact_doubled_spin &&
+         std::llabs(two_m1) <= two_j1 && std::llabs(two_m2) <= two_j2 &&
+         std::llabs(two_m3) <= two_j3 && ((two_j1 + two_m1) & 1) == 0 &&
+         ((two_j2 + two_m2) & 1) == 0 && ((two_j3 + two_m3) & 1) == 0 &&
+         two_m1 + two_m2 + two_m3 == 0;
 }
 
 // The exact 3j symbol, computed once for the smallest of its twelve forms and kept: an expansion
 // meets the same symbol under several of these guises.
-double exact_three_j_remembered(long long j1, long long j2, long long j3, long long m1,
-                                long long m2, long long m3) {
+double exact_three_j_remembered(long long two_j1, long long two_j2, long long two_j3,
+                                long long two_m1, long long two_m2, long long two_m3) {
   ThreeJForm smallest{};
-  const bool sign_changes = smallest_three_j_form(j1, j2, j3, m1, m2, m3, smallest);
+  const bool sign_changes =
+      smallest_three_j_form(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, smallest);
   // Never destroyed: freeing every entry at exit would only cost time.
   static auto& remembered = *new std::unordered_map<ThreeJForm, double, ThreeJFormHash>;
   if (remembered.size() > (1u << 20)) remembered.clear();
@@ -167,15 +174,17 @@ double exact_three_j_remembered(long long j1, long long j2, long long j3, long l
   return sign_changes ? -found->second : found->second;
 }
 
-double three_j_checked(long long j1, long long j2, long long j3, long long m1, long long m2,
-                       long long m3) {
-  return corrected(three_j_plain(j1, j2, j3, m1, m2, m3),
-                   admissible_three_j(j1, j2, j3, m1, m2, m3),
-                   [&] { return exact_three_j_remembered(j1, j2, j3, m1, m2, m3); });
+double three_j_checked(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
+                       long long two_m2, long long two_m3) {
+  return corrected(
+      three_j_plain(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3),
+      admissible_three_j(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3),
+      [&] { return exact_three_j_remembered(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3); });
 }
 
-// 2x as an integer when x is whole or half-whole and not too large for 32 bits.
-bool doubled_exactly(double x, long long& twice) {
+// 2x as an integer when x is whole or half-whole and not too large for 32 bits; nothing is
+// rounded (unlike doubled, which absorbs typing slack).
+bool doubled_if_half_whole(double x, long long& twice) {
   const double product = x * 2;
   if (!(product > -2147483648.0 && product < 2147483648.0) || product != std::floor(product)) {
     return false;
@@ -190,9 +199,9 @@ bool doubled_exactly(double x, long long& twice) {
 // the doubled form gives the same double with integer work.
 bool three_j_doubled_spins(double j1, double j2, double j3, double m1, double m2, double m3,
                            long long two[6]) {
-  return doubled_exactly(j1, two[0]) && doubled_exactly(j2, two[1]) &&
-         doubled_exactly(j3, two[2]) && doubled_exactly(m1, two[3]) &&
-         doubled_exactly(m2, two[4]) && doubled_exactly(m3, two[5]) &&
+  return doubled_if_half_whole(j1, two[0]) && doubled_if_half_whole(j2, two[1]) &&
+         doubled_if_half_whole(j3, two[2]) && doubled_if_half_whole(m1, two[3]) &&
+         doubled_if_half_whole(m2, two[4]) && doubled_if_half_whole(m3, two[5]) &&
          ((two[0] + two[1] + two[2]) & 1) == 0 && ((two[0] + two[3]) & 1) == 0 &&
          ((two[1] + two[4]) & 1) == 0 && ((two[2] + two[5]) & 1) == 0;
 }

@@ -1,4 +1,4 @@
-// Tests of the exact-form search built with the bound 1000 of the four-momentum pair coupling.
+// Tests of the exact-form search with the bound 1000 of the four-momentum pair coupling.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +8,6 @@
 namespace {
 
 TEST(ExactFormBound1000, BoundaryCases) {
-  EXPECT_EQ(exact_form_bound, 1000);
   struct Case {
     double c;
     int numerator, denominator;
@@ -24,7 +23,7 @@ TEST(ExactFormBound1000, BoundaryCases) {
       {0.0, 0, 0},
   };
   for (const Case& c : cases) {
-    const SquareFraction record = exact_form(c.c);
+    const SquareFraction record = exact_form(c.c, 1000);
     EXPECT_EQ(record.numerator, c.numerator) << c.c;
     EXPECT_EQ(record.denominator, c.denominator) << c.c;
   }

@@ -1,7 +1,5 @@
 // The direct exact-form search against the full search it replaces: the same record for every
 // target and for every double near a fraction, on both search bounds.
-#include "exact_form_search.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,8 @@
 #include <limits>
 #include <random>
 #include <vector>
+
+#include "literal_exact_form.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ TEST(ExactFormSearch, FindsTheFirstPairForEveryTarget) {
 }
 
 void expect_same_record(double c, int bound) {
-  const SquareFraction full = exact_form_full_search(c, bound);
-  const SquareFraction direct = exact_form_direct_search(c, bound);
+  const SquareFraction full = literal_exact_form(c, bound);
+  const SquareFraction direct = exact_form(c, bound);
   EXPECT_EQ(direct.numerator, full.numerator) << c << " bound " << bound;
   EXPECT_EQ(direct.denominator, full.denominator) << c << " bound " << bound;
   EXPECT_EQ(direct.sign, full.sign) << c << " bound " << bound;

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "frame.h"
+#include "format.h"
 
 namespace {
 

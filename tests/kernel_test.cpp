@@ -183,13 +183,11 @@ TEST(ClebschGordan, StretchedStateIsOne) {
 // ---- Exact form, bound 100 -------------------------------------------------------------------
 
 void expect_record(double c, int numerator, int denominator, char sign) {
-  const SquareFraction record = exact_form(c);
+  const SquareFraction record = exact_form(c, 100);
   EXPECT_EQ(record.numerator, numerator) << c;
   EXPECT_EQ(record.denominator, denominator) << c;
   EXPECT_EQ(record.sign, sign) << c;
 }
-
-TEST(ExactForm, BoundIsOneHundred) { EXPECT_EQ(exact_form_bound, 100); }
 
 TEST(ExactForm, BoundaryCases) {
   struct Case {

@@ -142,7 +142,7 @@ TEST(KeyWait, BlocksUntilAKeyThenConsumesItWholeAndRestoresTheTerminal) {
   }
 }
 
-TEST(ConsoleSymbols, AreUtf8OnAUtf8TerminalAndCodePage437Otherwise) {
+TEST(ConsoleSymbols, AreUtf8OnAUtf8TerminalAndAsciiOnAnyOther) {
   struct Case {
     const char* locale;
     const char* note;
@@ -153,11 +153,8 @@ TEST(ConsoleSymbols, AreUtf8OnAUtf8TerminalAndCodePage437Otherwise) {
        "a] \xE2\x89\xA1 \xC2\xB1\xE2\x88\x9A"
        "a \r\n",
        "= \xCE\xA3 <j1"},
-      {"C",
-       "Note:    [\xF1"
-       "a] \xF0 \xF1\xFB"
-       "a \r\n",
-       "= \xE4 <j1"},
+      // A code-page-437 byte would show as a blank on the UTF-8 terminal most likely here.
+      {"C", "Note:    [+-a] == +-sqrta \r\n", "= Sum <j1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);

@@ -1,0 +1,67 @@
+// The text of spins and coefficients, formatted into the bytes that the programs' printf-style
+// conversions print, and the display rule that chooses a coefficient's form.
+//
+// Pure apart from a table of spin texts built once at start-up; safe from several threads.
+#ifndef CONSOLE_FORMAT_H
+#define CONSOLE_FORMAT_H
+
+#include <cstddef>
+#include <cstring>
+
+#include "kernel.h"
+
+// ---- The display rule -----------------------------------------------------------------------
+
+// Which form a coefficient is printed in, chosen by its exact-form record, tested in this order:
+// - decimal: no fraction matched (numerator -1): the coefficient with six decimals, "%lf";
+// - integer: numerator 0 (the square is 0 to a millionth) or numerator equal to the denominator
+//   (the square is 1, found as 1/1): the numerator alone, 0 or 1, with no sign;
+// - bracket: any other record, [±n/d], which stands for ±√(n/d).
+enum class DisplayKind { decimal, integer, bracket };
+struct DisplayForm {
+  DisplayKind kind;
+  SquareFraction record;  // from exact_form(coefficient, search_bound)
+};
+DisplayForm display_form(double coefficient, int search_bound);
+
+// ---- Line text --------------------------------------------------------------------------------
+
+// A line formatted into caller-provided storage, which must have room for every byte put. The
+// spins and coefficients come out as printf prints them, with integer work where that gives the
+// same bytes (whole and half-whole spins, coefficients below 2^20) and printf otherwise, which
+// needs up to 400 bytes for one value.
+class LineText {
+ public:
+  explicit LineText(char* storage) : text_(storage) {}
+
+  void put(char c) { text_[length_++] = c; }
+  void put(const char* s) { put(s, std::strlen(s)); }
+  void put(const char* bytes, std::size_t count) {
+    std::memcpy(text_ + length_, bytes, count);
+    length_ += count;
+  }
+  // The decimal digits of `value`, at least `least_digits` of them (leading zeros).
+  void put_integer(unsigned long long value, int least_digits = 1);
+  // What "%1.1lf" prints: one decimal; a negative zero prints as -0.0.
+  void put_spin(double value);
+  // What "%lf" prints: the exact binary value rounded to six decimals, halfway cases to even.
+  void put_decimal(double value);
+  // Spins separated by commas, each as put_spin prints it.
+  void put_spins(const double values[], int count);
+
+  const char* text() const { return text_; }
+  std::size_t length() const { return length_; }
+  void clear() { length_ = 0; }
+
+ private:
+  void put_printf(bool six_decimals, double value);
+  char* text_;
+  std::size_t length_ = 0;
+};
+
+// The bytes that "%1.1lf" and "%lf" print for a value, written to `text` (room for 400 bytes);
+// the number of bytes.
+std::size_t format_spin(double value, char* text);
+std::size_t format_decimal(double value, char* text);
+
+#endif  // CONSOLE_FORMAT_H

@@ -1,0 +1,69 @@
+// What the six expansion programs share: the reading of the typed spins, the state header and the
+// term line, and the end of a run. One thread: the term lines keep the text of the last typed
+// spins, and the line bound is a setting of the process.
+#ifndef EXPANSIONS_EXPANSION_H
+#define EXPANSIONS_EXPANSION_H
+
+// The notation line: "Note: [±a] ≡ ±√a".
+extern const char* const expansion_note_line;
+
+// Reads `count` (at most 4) spins separated by commas, as "%lf,%lf,...", and tests them in typed
+// order, each for being present, not below 0, within range and whole or half-whole. Gives true
+// when all pass. Otherwise it gives false after printing: nothing for a negative value or a NaN
+// (the documented way out), the `expected_message` for a missing value, "\n!! jN is too
+// large\n" where jN takes the sum of the spins so far beyond 1000, the largest total momentum
+// with exact answers (an infinite value among them, which would never end the enumeration), and
+// "\n!! jN must be a whole or half-whole number\n" for a value such as 0.7.
+bool read_typed_spins(int count, double spins[], const char* expected_message);
+
+// Prints the number of a coupled state and its header, "\n7. |1.0,1.0;1.0,0.0>\n": the values
+// of `left`, a semicolon, the values of `right`, each as "%1.1lf" prints it. Counts one step of
+// the progress line.
+void print_state_header(long long number, const double left[], int left_count, const double right[],
+                        int right_count);
+
+// Receives the terms of one coupled state in the order they are printed: the projections of the
+// typed momenta, in the order of the ket, and the coefficient.
+class TermSink {
+ public:
+  virtual void term(const double m[], double coefficient) = 0;
+
+ protected:
+  ~TermSink() = default;
+};
+
+// Prints the terms of one state as term lines: 20 spaces, the lead character ('=' for the first
+// term, '+' after it), the coefficient in the form its exact-form record selects ("(0.046524)",
+// "[  1 ]" or "[+1/2]", search bound `exact_form_bound`), then the ket "|j,...;m,...> \n" of
+// the typed j values `j` (in ket order) and the projections.
+class TermPrinter final : public TermSink {
+ public:
+  TermPrinter(const double j[], int count, int exact_form_bound)
+      : j_(j), count_(count), bound_(exact_form_bound) {}
+  void term(const double m[], double coefficient) override;
+
+ private:
+  const double* j_;
+  int count_;
+  int bound_;
+  char lead_ = '=';
+};
+
+// The value that a loop over the projections of j holds when it reaches m: loops that run upward
+// start at -j (so a j of 0 gives -0.0) and loops that run downward at j; every later value
+// that is zero is +0.0.
+inline double upward_projection(double j, double m) { return m == -j ? -j : m + 0.0; }
+inline double downward_projection(double j, double m) { return m == j ? j : m + 0.0; }
+
+// Starts the progress line of an expansion over `states` coupled states.
+void start_expansion(double states);
+
+// Prints the closing line, waits for a key press and ends the line.
+void finish_expansion();
+
+// Bounds the work of a run, for fuzzing: once `lines` state and term lines are written, the next
+// one calls `reached` instead of being written; `reached` must not return (a fuzz target throws).
+// Each call starts the count afresh; 0 lines means no bound, as in the programs.
+void limit_output_lines(long long lines, void (*reached)());
+
+#endif  // EXPANSIONS_EXPANSION_H

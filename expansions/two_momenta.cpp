@@ -1,0 +1,45 @@
+// add_two: the coupled states |j1,j2;j12,m12> of two angular momenta, each expanded in the
+// product states |j1,j2;m1,m2> with its Clebsch-Gordan coefficients.
+#include "two_momenta.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console.h"
+#include "kernel.h"
+
+void two_momenta_terms(double j1, double j2, double J, double M, TermSink& sink) {
+  // m2 = M - m1 must lie within [-j2, j2].
+  for (double m1 = std::min(j1, M + j2); m1 >= std::max(-j1, M - j2); m1 -= 1.0) {
+    const double m[] = {downward_projection(j1, m1), downward_projection(j2, M - m1)};
+    sink.term(m, clebsch_gordan(j1, m[0], j2, m[1], J, M));
+  }
+}
+
+int run_add_two(int exact_form_bound) {
+  print_out("Addition of Two Angular Momenta j1 and j2\n");
+  print_out("\n\nInput j1 and j2 as decimals separated by commas or -1 to end: ");
+  double spins[2];
+  if (!read_typed_spins(2, spins, "\n!! Expected j1 and j2 as decimals separated by commas\n")) {
+    return 0;
+  }
+  const double j1 = spins[0], j2 = spins[1];
+
+  const double states = (j1 * 2 + 1) * (j2 * 2 + 1);
+  print_out("\n     There are %1.0lf |j1,j2;j12,m12> states where,\n", states);
+  print_out("\n |j1,j2;j12,m12> = \xE4 <j1,j2;m1,m2|j1,j2;j12,m12>|j1,j2;m1,m2>\n ");
+  print_out("%s", expansion_note_line);
+  start_expansion(states);
+
+  long long number = 0;  // 64 bits: large four-spin runs pass 2^31 states.
+  for (double J = j1 + j2; J >= std::fabs(j1 - j2); J -= 1.0) {
+    for (double M = J; M >= -J; M -= 1.0) {
+      const double coupled[] = {J, M};
+      print_state_header(++number, spins, 2, coupled, 2);
+      TermPrinter printer(spins, 2, exact_form_bound);
+      two_momenta_terms(j1, j2, J, M, printer);
+    }
+  }
+  finish_expansion();
+  return 0;
+}

@@ -1,0 +1,16 @@
+// Two angular momenta j1 and j2 coupled to j12: the expansion of add_two.
+#ifndef EXPANSIONS_TWO_MOMENTA_H
+#define EXPANSIONS_TWO_MOMENTA_H
+
+#include "expansion.h"
+
+// The terms of the coupled state |j1,j2;J,M>: one for each m1, m2 with m1 + m2 = M, in descending
+// order of m1, each with its Clebsch-Gordan coefficient <j1 m1, j2 m2 | J M> (within 1e-10 of
+// exact). The spins are whole or half-whole, |j1 - j2| <= J <= j1 + j2 and |M| <= J.
+void two_momenta_terms(double j1, double j2, double J, double M, TermSink& sink);
+
+// Runs the whole dialogue of add_two, searching exact forms up to `exact_form_bound`; gives the
+// exit status, 0.
+int run_add_two(int exact_form_bound);
+
+#endif  // EXPANSIONS_TWO_MOMENTA_H
