@@ -8,4 +8,4 @@ jobs=$(nproc)
 cmake -S . -B build-bench -DSUITE_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-bench -j "$jobs" >/dev/null
 python3 bench/time_programs.py build-bench
-build-bench/kernel_benchmark "$@"
+build-bench/bench/kernel_benchmark "$@"
