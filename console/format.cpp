@@ -18,20 +18,14 @@ DisplayForm display_form(double coefficient, int search_bound) {
 
 namespace {
 
-// "%1.1lf" of k / 2 for |k| up to 1024, the spins and projections of nearly every run.
-constexpr int tabulated_halves = 1024;
-struct SpinText {
-  char text[8];
-  std::size_t length;
-};
-const std::array<SpinText, 2 * tabulated_halves + 1> spin_texts = [] {
+constexpr std::array<SpinText, 2 * tabulated_halves + 1> spin_table() {
   std::array<SpinText, 2 * tabulated_halves + 1> texts{};
   for (int k = -tabulated_halves; k <= tabulated_halves; ++k) {
     SpinText& entry = texts[static_cast<std::size_t>(k + tabulated_halves)];
     std::size_t length = 0;
     if (k < 0) entry.text[length++] = '-';
     const int halves = k < 0 ? -k : k;
-    char digits[8];
+    char digits[8] = {};
     int count = 0;
     for (int whole = halves / 2; count == 0 || whole != 0; whole /= 10) {
       digits[count++] = static_cast<char>('0' + whole % 10);
@@ -42,9 +36,12 @@ const std::array<SpinText, 2 * tabulated_halves + 1> spin_texts = [] {
     entry.length = length;
   }
   return texts;
-}();
+}
 
 }  // namespace
+
+// Formed by the compiler.
+constexpr std::array<SpinText, 2 * tabulated_halves + 1> spin_texts = spin_table();
 
 void LineText::put_integer(unsigned long long value, int least_digits) {
   // Two digits at a time, from the right.
@@ -76,15 +73,8 @@ void LineText::put_printf(bool six_decimals, double value) {
   if (written > 0) length_ += static_cast<std::size_t>(written);
 }
 
-void LineText::put_spin(double value) {
-  const double twice = value * 2;
-  if (twice >= -tabulated_halves && twice <= tabulated_halves && twice == std::floor(twice) &&
-      !(value == 0 && std::signbit(value))) {
-    const SpinText& entry = spin_texts[static_cast<std::size_t>(twice + tabulated_halves)];
-    put(entry.text, entry.length);
-    return;
-  }
-  // Beyond the table: whole and half-whole values up to 2^52 by integer work.
+void LineText::put_untabulated_spin(double value) {
+  // Whole and half-whole values up to 2^52 by integer work.
   const double magnitude = std::fabs(value);
   const double twice_magnitude = magnitude * 2;
   if (!(twice_magnitude < 9007199254740992.0) || twice_magnitude != std::floor(twice_magnitude)) {

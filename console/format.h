@@ -5,6 +5,8 @@
 #ifndef CONSOLE_FORMAT_H
 #define CONSOLE_FORMAT_H
 
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -26,6 +28,15 @@ DisplayForm display_form(double coefficient, int search_bound);
 
 // ---- Line text --------------------------------------------------------------------------------
 
+// "%1.1lf" of k / 2 for |k| up to tabulated_halves, the spins and projections of nearly every
+// run, each padded to 8 bytes so that it is copied whole.
+constexpr int tabulated_halves = 1024;
+struct SpinText {
+  char text[8];
+  std::size_t length;
+};
+extern const std::array<SpinText, 2 * tabulated_halves + 1> spin_texts;
+
 // A line formatted into caller-provided storage, which must have room for every byte put. The
 // spins and coefficients come out as printf prints them, with integer work where that gives the
 // same bytes (whole and half-whole spins, coefficients below 2^20) and printf otherwise, which
@@ -42,8 +53,19 @@ class LineText {
   }
   // The decimal digits of `value`, at least `least_digits` of them (leading zeros).
   void put_integer(unsigned long long value, int least_digits = 1);
-  // What "%1.1lf" prints: one decimal; a negative zero prints as -0.0.
-  void put_spin(double value);
+  // What "%1.1lf" prints: one decimal; a negative zero prints as -0.0. Copies 8 bytes for a
+  // tabulated value, so the storage must have room for 7 bytes beyond the text.
+  void put_spin(double value) {
+    const double twice = value * 2;
+    if (twice >= -tabulated_halves && twice <= tabulated_halves && twice == std::floor(twice) &&
+        !(value == 0 && std::signbit(value))) {
+      const SpinText& entry = spin_texts[static_cast<std::size_t>(twice + tabulated_halves)];
+      std::memcpy(text_ + length_, entry.text, sizeof entry.text);
+      length_ += entry.length;
+      return;
+    }
+    put_untabulated_spin(value);
+  }
   // What "%lf" prints: the exact binary value rounded to six decimals, halfway cases to even.
   void put_decimal(double value);
   // Spins separated by commas, each as put_spin prints it.
@@ -55,6 +77,7 @@ class LineText {
 
  private:
   void put_printf(bool six_decimals, double value);
+  void put_untabulated_spin(double value);
   char* text_;
   std::size_t length_ = 0;
 };
