@@ -13,8 +13,12 @@
 // projection rules met.
 #include <gmpxx.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "exact_square.h"
@@ -23,24 +27,61 @@
 namespace {
 
 // n! for n >= 0, kept once computed: the exact path meets the same factorials again and again.
-const mpz_class& factorial_exactly(long long n) {
-  // A deque keeps every reference handed out valid as it grows.
-  static std::deque<mpz_class> factorials(1, mpz_class(1));
-  const auto index = static_cast<std::size_t>(n < 0 ? 0 : n);
-  while (factorials.size() <= index) {
-    mpz_class next = factorials.back();
-    next *= static_cast<unsigned long>(factorials.size());
-    factorials.push_back(std::move(next));
+// The table is shared by all threads. Entries below `ready` are complete and never change, so they
+// are read without a lock; growing the table takes the lock, and the release store of the new
+// count publishes the new entries to every thread that reads the count with acquire. Every
+// factorial the symbols in range need (up to 4001! for a 6j symbol of 2j = 2000) fits in the
+// fixed capacity; a larger one, which no caller in range asks for, is formed afresh in the
+// caller's thread.
+class FactorialTable {
+ public:
+  const mpz_class& of(std::size_t n) {
+    if (n >= capacity) return beyond(n);
+    if (n >= ready_.load(std::memory_order_acquire)) grow(n);
+    return values_[n];
   }
-  return factorials[index];
+
+ private:
+  static constexpr std::size_t capacity = 4096;
+
+  void grow(std::size_t n) {
+    const std::lock_guard<std::mutex> lock(growth_);
+    std::size_t count = ready_.load(std::memory_order_relaxed);
+    for (; count <= n; ++count) {
+      mpz_mul_ui(values_[count].get_mpz_t(), values_[count - 1].get_mpz_t(),
+                 static_cast<unsigned long>(count));
+    }
+    ready_.store(count, std::memory_order_release);
+  }
+
+  // A deque keeps every reference handed out valid as it grows.
+  static const mpz_class& beyond(std::size_t n) {
+    thread_local std::deque<mpz_class> kept;
+    mpz_class value;
+    mpz_fac_ui(value.get_mpz_t(), static_cast<unsigned long>(n));
+    kept.push_back(std::move(value));
+    if (kept.size() > 64) kept.pop_front();
+    return kept.back();
+  }
+
+  std::unique_ptr<mpz_class[]> values_{new mpz_class[capacity]{1}};
+  std::atomic<std::size_t> ready_{1};
+  std::mutex growth_;
+};
+
+const mpz_class& factorial_exactly(long long n) {
+  // Never destroyed: threads still running at exit may read it.
+  static auto& table = *new FactorialTable;
+  return table.of(static_cast<std::size_t>(n < 0 ? 0 : n));
 }
 
 }  // namespace
 
 double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q) {
   if (p == 0) return 0.0;
-  // Working numbers kept from call to call, so that their memory is reused.
-  static mpz_class scaled_p, scaled_q, quotient, remainder, root, root_remainder, kept, dropped;
+  // Working numbers kept from call to call in each thread, so that their memory is reused.
+  thread_local mpz_class scaled_p, scaled_q, quotient, remainder, root, root_remainder, kept,
+      dropped;
   // Scale by 4^e so that the integer square root has 64 to 66 bits: enough to round to 53 bits
   // with the remainders as the sticky bit.
   const long long p_bits = static_cast<long long>(mpz_sizeinbase(p.get_mpz_t(), 2));
@@ -186,29 +227,36 @@ void exact_three_j_square(long long two_j1, long long two_j2, long long two_j3, 
 
 double exact_three_j(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
                      long long two_m2, long long two_m3) {
-  // Kept from call to call, so that the memory of its numbers is reused.
-  static ExactSquare symbol;
+  // Kept from call to call in each thread, so that the memory of its numbers is reused.
+  thread_local ExactSquare symbol;
   exact_three_j_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, symbol);
   return nearest_signed_root(symbol.sign, symbol.numerator, symbol.denominator);
 }
 
-double exact_six_j(long long two_a, long long two_b, long long two_c, long long two_d,
-                   long long two_e, long long two_f) {
+void exact_six_j_square(long long two_a, long long two_b, long long two_c, long long two_d,
+                        long long two_e, long long two_f, ExactSquare& result) {
   const Fraction sum = racah_sum(two_a, two_b, two_c, two_d, two_e, two_f);
   const Fraction t1 = triangle_coefficient(two_a, two_b, two_e),
                  t2 = triangle_coefficient(two_a, two_c, two_f);
   const Fraction t3 = triangle_coefficient(two_b, two_d, two_f),
                  t4 = triangle_coefficient(two_c, two_d, two_e);
-  return nearest_signed_root(
-      sgn(sum.numerator),
-      t1.numerator * t2.numerator * t3.numerator * t4.numerator * sum.numerator * sum.numerator,
-      t1.denominator * t2.denominator * t3.denominator * t4.denominator * sum.denominator *
-          sum.denominator);
+  result.sign = sgn(sum.numerator);
+  result.numerator =
+      t1.numerator * t2.numerator * t3.numerator * t4.numerator * sum.numerator * sum.numerator;
+  result.denominator = t1.denominator * t2.denominator * t3.denominator * t4.denominator *
+                       sum.denominator * sum.denominator;
 }
 
-double exact_nine_j(long long two_ja, long long two_jb, long long two_jab, long long two_jc,
-                    long long two_jd, long long two_jcd, long long two_jac, long long two_jbd,
-                    long long two_j) {
+double exact_six_j(long long two_a, long long two_b, long long two_c, long long two_d,
+                   long long two_e, long long two_f) {
+  ExactSquare symbol;
+  exact_six_j_square(two_a, two_b, two_c, two_d, two_e, two_f, symbol);
+  return nearest_signed_root(symbol.sign, symbol.numerator, symbol.denominator);
+}
+
+void exact_nine_j_square(long long two_ja, long long two_jb, long long two_jab, long long two_jc,
+                         long long two_jd, long long two_jcd, long long two_jac, long long two_jbd,
+                         long long two_j, ExactSquare& result) {
   const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
 
   // Σ over x of (-1)^x (x + 1) Δ²(ja J x) Δ²(jc jbd x) Δ²(jb jcd x) R1 R2 R3.
@@ -233,10 +281,22 @@ double exact_nine_j(long long two_ja, long long two_jb, long long two_jab, long 
       triangle_coefficient(two_ja, two_jb, two_jab), triangle_coefficient(two_jc, two_jd, two_jcd),
       triangle_coefficient(two_jac, two_jbd, two_j), triangle_coefficient(two_ja, two_jc, two_jac),
       triangle_coefficient(two_jb, two_jd, two_jbd), triangle_coefficient(two_jab, two_jcd, two_j)};
-  mpz_class p = sum.get_num() * sum.get_num(), q = sum.get_den() * sum.get_den();
+  mpz_class& p = result.numerator;
+  mpz_class& q = result.denominator;
+  p = sum.get_num() * sum.get_num();
+  q = sum.get_den() * sum.get_den();
   for (const Fraction& row : rows) {
     p *= row.numerator;
     q *= row.denominator;
   }
-  return nearest_signed_root(sgn(sum), p, q);
+  result.sign = sgn(sum);
+}
+
+double exact_nine_j(long long two_ja, long long two_jb, long long two_jab, long long two_jc,
+                    long long two_jd, long long two_jcd, long long two_jac, long long two_jbd,
+                    long long two_j) {
+  ExactSquare symbol;
+  exact_nine_j_square(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j,
+                      symbol);
+  return nearest_signed_root(symbol.sign, symbol.numerator, symbol.denominator);
 }
