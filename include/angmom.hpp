@@ -1,0 +1,51 @@
+// angmom for C++: the symbols of <angmom.h> in namespace angmom, with their exact values as GMP
+// integers. Spins are doubled as in C; range, accuracy, zeros, memory and threads are as stated
+// in <angmom.h>. Link with the library angmom and with GMP's gmpxx and gmp.
+#ifndef ANGMOM_HPP
+#define ANGMOM_HPP
+
+#include <angmom.h>
+#include <gmpxx.h>
+
+#include <string>
+
+namespace angmom {
+
+// An exact symbol sign × √(numerator / denominator), the square in lowest terms: sign is -1, 0
+// or 1, numerator >= 0 (0 exactly when sign is 0, then denominator is 1) and denominator > 0.
+struct Exact {
+  int sign;
+  mpz_class numerator, denominator;
+
+  // The value as text: "-3/70", "1" or "0" where numerator and denominator are both perfect
+  // squares (the root is then taken), "-√(5/126)" or "√(2/3)" otherwise, with the UTF-8 root
+  // sign U+221A.
+  std::string to_string() const;
+};
+
+// The exact symbols, arguments as in <angmom.h>. A negative doubled spin j throws
+// std::domain_error, one above the range std::out_of_range.
+Exact three_j_exact(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
+Exact clebsch_gordan_exact(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M);
+Exact six_j_exact(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
+Exact nine_j_exact(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22, int two_j23,
+                   int two_j31, int two_j32, int two_j33);
+
+// The correctly rounded values; NaN with errno EDOM or ERANGE out of domain or range.
+inline double three_j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  return angmom_3j(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+}
+inline double clebsch_gordan(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M) {
+  return angmom_cg(two_j1, two_m1, two_j2, two_m2, two_J, two_M);
+}
+inline double six_j(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
+  return angmom_6j(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+}
+inline double nine_j(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22, int two_j23,
+                     int two_j31, int two_j32, int two_j33) {
+  return angmom_9j(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32, two_j33);
+}
+
+}  // namespace angmom
+
+#endif  // ANGMOM_HPP

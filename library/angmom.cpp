@@ -1,0 +1,346 @@
+// The library angmom: the kernel's exact symbols behind a C interface, correctly rounded.
+//
+// Every symbol is evaluated exactly, as a sign and a rational square, by the kernel's exact path
+// (the Racah sums with GMP's integers), and rounded once. The kernel's double arithmetic is not
+// used: its error bound is some hundred units in the last place wide, so it could never show that
+// a double is the correctly rounded one. The programs' caches of symbols are not used either; the
+// only state shared between threads is the kernel's table of exact factorials, which grows under
+// a lock.
+#include <angmom.h>
+
+#include <angmom.hpp>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "exact_square.h"
+#include "kernel_internal.h"
+
+namespace {
+
+// What the checks of the arguments decide before any evaluation.
+enum class Outcome { evaluated, out_of_domain, out_of_range };
+
+// EDOM for a negative doubled spin j, then ERANGE for one above the range.
+Outcome spins_outcome(std::initializer_list<int> two_js, int largest) {
+  for (int two_j : two_js) {
+    if (two_j < 0) return Outcome::out_of_domain;
+  }
+  for (int two_j : two_js) {
+    if (two_j > largest) return Outcome::out_of_range;
+  }
+  return Outcome::evaluated;
+}
+
+void set_zero(ExactSquare& square) {
+  square.sign = 0;
+  square.numerator = 0;
+  square.denominator = 1;
+}
+
+// Whether a projection m belongs to the spin j: |m| <= j and j + m whole.
+bool projection_holds(long long two_j, long long two_m) {
+  return std::llabs(two_m) <= two_j && ((two_j + two_m) & 1) == 0;
+}
+
+// ---- The symbols as exact squares ------------------------------------------------------------
+
+// Each writes its symbol's sign and square (not in lowest terms) into `square` when the spins are
+// in domain and range, zero where a selection rule says zero.
+Outcome three_j_square(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
+                       ExactSquare& square) {
+  const Outcome outcome = spins_outcome({two_j1, two_j2, two_j3}, ANGMOM_LARGEST_TWO_J);
+  if (outcome != Outcome::evaluated) return outcome;
+  // In 64 bits, so that no sum of projections overflows.
+  const long long m1 = two_m1, m2 = two_m2, m3 = two_m3;
+  if (!triad_holds(two_j1, two_j2, two_j3) || !projection_holds(two_j1, m1) ||
+      !projection_holds(two_j2, m2) || !projection_holds(two_j3, m3) || m1 + m2 + m3 != 0) {
+    set_zero(square);
+    return outcome;
+  }
+  exact_three_j_square(two_j1, two_j2, two_j3, m1, m2, m3, square);
+  return outcome;
+}
+
+// <j1 m1, j2 m2 | J M> = (-1)^(j1 - j2 + M) (2J + 1)^(1/2) (j1 j2 J; m1 m2 -M); the exponent is
+// whole wherever the symbol is not zero.
+Outcome clebsch_gordan_square(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m,
+                              ExactSquare& square) {
+  const Outcome outcome = spins_outcome({two_j1, two_j2, two_j}, ANGMOM_LARGEST_TWO_J);
+  if (outcome != Outcome::evaluated) return outcome;
+  const long long m1 = two_m1, m2 = two_m2, m = two_m;
+  if (!triad_holds(two_j1, two_j2, two_j) || !projection_holds(two_j1, m1) ||
+      !projection_holds(two_j2, m2) || !projection_holds(two_j, m) || m1 + m2 != m) {
+    set_zero(square);
+    return outcome;
+  }
+  exact_three_j_square(two_j1, two_j2, two_j, m1, m2, -m, square);
+  square.numerator *= static_cast<unsigned long>(two_j + 1);
+  if (((two_j1 - two_j2 + m) / 2) % 2 != 0) square.sign = -square.sign;
+  return outcome;
+}
+
+// {j1 j2 j3; j4 j5 j6} is the kernel's {A B E; D C F} with (a b c d e f) = (j1 j2 j5 j4 j3 j6).
+Outcome six_j_square(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                     ExactSquare& square) {
+  const Outcome outcome =
+      spins_outcome({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}, ANGMOM_LARGEST_TWO_J);
+  if (outcome != Outcome::evaluated) return outcome;
+  if (!triad_holds(two_j1, two_j2, two_j3) || !triad_holds(two_j1, two_j5, two_j6) ||
+      !triad_holds(two_j4, two_j2, two_j6) || !triad_holds(two_j4, two_j5, two_j3)) {
+    set_zero(square);
+    return outcome;
+  }
+  exact_six_j_square(two_j1, two_j2, two_j5, two_j4, two_j3, two_j6, square);
+  return outcome;
+}
+
+Outcome nine_j_square(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22, int two_j23,
+                      int two_j31, int two_j32, int two_j33, ExactSquare& square) {
+  const Outcome outcome = spins_outcome(
+      {two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32, two_j33},
+      ANGMOM_LARGEST_TWO_J_9J);
+  if (outcome != Outcome::evaluated) return outcome;
+  // Every row and every column is a triad.
+  if (!triad_holds(two_j11, two_j12, two_j13) || !triad_holds(two_j21, two_j22, two_j23) ||
+      !triad_holds(two_j31, two_j32, two_j33) || !triad_holds(two_j11, two_j21, two_j31) ||
+      !triad_holds(two_j12, two_j22, two_j32) || !triad_holds(two_j13, two_j23, two_j33)) {
+    set_zero(square);
+    return outcome;
+  }
+  exact_nine_j_square(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32,
+                      two_j33, square);
+  return outcome;
+}
+
+// ---- Rounding and text -----------------------------------------------------------------------
+
+// The double nearest to sign × √(p / q), halfway cases to even, over the whole range of doubles:
+// below the normal range the root is rounded directly to the subnormal's fewer bits (never twice),
+// and a root below half the smallest subnormal gives a zero of its sign.
+double correctly_rounded_root(int sign, const mpz_class& p, const mpz_class& q) {
+  if (sign == 0) return 0.0;
+  constexpr long long smallest_exponent = -1074;  // of the last bit of a subnormal
+  const auto p_bits = static_cast<long long>(mpz_sizeinbase(p.get_mpz_t(), 2));
+  const auto q_bits = static_cast<long long>(mpz_sizeinbase(q.get_mpz_t(), 2));
+  // p / q < 2^(p_bits - q_bits + 1): a root below 2^-1076 is less than half of 2^-1074.
+  if (p_bits - q_bits + 1 < 2 * (smallest_exponent - 2)) return sign < 0 ? -0.0 : 0.0;
+
+  // Working numbers kept from call to call in each thread, so that their memory is reused.
+  thread_local mpz_class scaled_p, scaled_q, quotient, remainder, root, root_remainder, kept,
+      dropped;
+  // Scaled by 4^e, the integer square root has 64 to 66 bits: at least 11 beyond the 53 kept,
+  // the rest of the root and the remainders acting as the sticky bit.
+  const long long e = (130 - (p_bits - q_bits)) / 2 + 1;
+  if (e >= 0) {
+    mpz_mul_2exp(scaled_p.get_mpz_t(), p.get_mpz_t(), static_cast<mp_bitcnt_t>(2 * e));
+    mpz_set(scaled_q.get_mpz_t(), q.get_mpz_t());
+  } else {
+    mpz_set(scaled_p.get_mpz_t(), p.get_mpz_t());
+    mpz_mul_2exp(scaled_q.get_mpz_t(), q.get_mpz_t(), static_cast<mp_bitcnt_t>(-2 * e));
+  }
+  mpz_tdiv_qr(quotient.get_mpz_t(), remainder.get_mpz_t(), scaled_p.get_mpz_t(),
+              scaled_q.get_mpz_t());
+  mpz_sqrtrem(root.get_mpz_t(), root_remainder.get_mpz_t(), quotient.get_mpz_t());
+  const bool inexact = remainder != 0 || root_remainder != 0;
+
+  // The root lies in [2^(root_bits - 1 - e), 2^(root_bits - e)); its last kept bit has the
+  // exponent of a 53-bit significand's, but never below that of the smallest subnormal.
+  const auto root_bits = static_cast<long long>(mpz_sizeinbase(root.get_mpz_t(), 2));
+  long long last_bit = root_bits - 53 - e;
+  if (last_bit < smallest_exponent) last_bit = smallest_exponent;
+  const auto drop = static_cast<mp_bitcnt_t>(last_bit + e);  // at least 11
+  mpz_tdiv_q_2exp(kept.get_mpz_t(), root.get_mpz_t(), drop);
+  mpz_tdiv_r_2exp(dropped.get_mpz_t(), root.get_mpz_t(), drop);
+  // Rounded up beyond one half of the last kept bit, and at one half exactly to even.
+  const bool half = mpz_tstbit(dropped.get_mpz_t(), drop - 1) != 0;
+  const bool beyond_half = half && (inexact || mpz_scan1(dropped.get_mpz_t(), 0) < drop - 1);
+  if (beyond_half || (half && mpz_odd_p(kept.get_mpz_t()))) ++kept;
+  // At most 2^53, times a power of two at or above 2^-1074: exact.
+  const double magnitude =
+      std::ldexp(static_cast<double>(kept.get_ui()), static_cast<int>(last_bit));
+  return sign < 0 ? -magnitude : magnitude;
+}
+
+// The square in lowest terms.
+void reduce(ExactSquare& square) {
+  thread_local mpz_class divisor;
+  mpz_gcd(divisor.get_mpz_t(), square.numerator.get_mpz_t(), square.denominator.get_mpz_t());
+  if (divisor == 1) return;
+  mpz_divexact(square.numerator.get_mpz_t(), square.numerator.get_mpz_t(), divisor.get_mpz_t());
+  mpz_divexact(square.denominator.get_mpz_t(), square.denominator.get_mpz_t(), divisor.get_mpz_t());
+}
+
+// Writes "p/q" of the reduced square into `text` when it fits in `size` chars with its NUL.
+int write_square(ExactSquare& square, char* text, std::size_t size) {
+  reduce(square);
+  // Formed first in a buffer of the thread's own: mpz_sizeinbase may count one digit too many,
+  // so only the written text tells whether it fits.
+  thread_local std::vector<char> digits;
+  const std::size_t most = mpz_sizeinbase(square.numerator.get_mpz_t(), 10) +
+                           mpz_sizeinbase(square.denominator.get_mpz_t(), 10) + 3;
+  if (digits.size() < most) digits.resize(most);
+  mpz_get_str(digits.data(), 10, square.numerator.get_mpz_t());
+  std::size_t length = std::strlen(digits.data());
+  digits[length++] = '/';
+  mpz_get_str(digits.data() + length, 10, square.denominator.get_mpz_t());
+  length += std::strlen(digits.data() + length);
+  if (text == nullptr || length + 1 > size) return -2;
+  std::memcpy(text, digits.data(), length + 1);
+  return square.sign;
+}
+
+// The C functions' common ending: NaN with errno out of domain or range, the rounded value
+// otherwise.
+double rounded(Outcome outcome, const ExactSquare& square) {
+  if (outcome == Outcome::out_of_domain) {
+    errno = EDOM;
+    return std::nan("");
+  }
+  if (outcome == Outcome::out_of_range) {
+    errno = ERANGE;
+    return std::nan("");
+  }
+  return correctly_rounded_root(square.sign, square.numerator, square.denominator);
+}
+
+int written(Outcome outcome, ExactSquare& square, char* text, std::size_t size) {
+  if (outcome == Outcome::out_of_domain) {
+    errno = EDOM;
+    return -3;
+  }
+  if (outcome == Outcome::out_of_range) {
+    errno = ERANGE;
+    return -3;
+  }
+  return write_square(square, text, size);
+}
+
+// The C++ functions' common ending: an exception out of domain or range, the reduced square
+// otherwise.
+angmom::Exact exact(Outcome outcome, ExactSquare& square, const char* name) {
+  if (outcome == Outcome::out_of_domain) {
+    throw std::domain_error(std::string(name) + ": a doubled spin j is negative");
+  }
+  if (outcome == Outcome::out_of_range) {
+    throw std::out_of_range(std::string(name) + ": a doubled spin j is above the range");
+  }
+  reduce(square);
+  return {square.sign, square.numerator, square.denominator};
+}
+
+// The exact square under evaluation, kept in each thread so that its memory is reused.
+ExactSquare& working_square() {
+  thread_local ExactSquare square;
+  return square;
+}
+
+}  // namespace
+
+// ---- The C interface -------------------------------------------------------------------------
+
+extern "C" {
+
+double angmom_3j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  ExactSquare& square = working_square();
+  return rounded(three_j_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, square), square);
+}
+
+double angmom_cg(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M) {
+  ExactSquare& square = working_square();
+  return rounded(clebsch_gordan_square(two_j1, two_m1, two_j2, two_m2, two_J, two_M, square),
+                 square);
+}
+
+double angmom_6j(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
+  ExactSquare& square = working_square();
+  return rounded(six_j_square(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, square), square);
+}
+
+double angmom_9j(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22, int two_j23,
+                 int two_j31, int two_j32, int two_j33) {
+  ExactSquare& square = working_square();
+  return rounded(nine_j_square(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31,
+                               two_j32, two_j33, square),
+                 square);
+}
+
+int angmom_3j_exact(char* text, size_t size, int two_j1, int two_j2, int two_j3, int two_m1,
+                    int two_m2, int two_m3) {
+  ExactSquare& square = working_square();
+  return written(three_j_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, square), square,
+                 text, size);
+}
+
+int angmom_cg_exact(char* text, size_t size, int two_j1, int two_m1, int two_j2, int two_m2,
+                    int two_J, int two_M) {
+  ExactSquare& square = working_square();
+  return written(clebsch_gordan_square(two_j1, two_m1, two_j2, two_m2, two_J, two_M, square),
+                 square, text, size);
+}
+
+int angmom_6j_exact(char* text, size_t size, int two_j1, int two_j2, int two_j3, int two_j4,
+                    int two_j5, int two_j6) {
+  ExactSquare& square = working_square();
+  return written(six_j_square(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, square), square, text,
+                 size);
+}
+
+int angmom_9j_exact(char* text, size_t size, int two_j11, int two_j12, int two_j13, int two_j21,
+                    int two_j22, int two_j23, int two_j31, int two_j32, int two_j33) {
+  ExactSquare& square = working_square();
+  return written(nine_j_square(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31,
+                               two_j32, two_j33, square),
+                 square, text, size);
+}
+
+}  // extern "C"
+
+// ---- The C++ interface -----------------------------------------------------------------------
+
+namespace angmom {
+
+std::string Exact::to_string() const {
+  if (sign == 0) return "0";
+  const std::string minus = sign < 0 ? "-" : "";
+  if (mpz_perfect_square_p(numerator.get_mpz_t()) != 0 &&
+      mpz_perfect_square_p(denominator.get_mpz_t()) != 0) {
+    const mpz_class up = sqrt(numerator), down = sqrt(denominator);
+    if (down == 1) return minus + up.get_str();
+    return minus + up.get_str() + "/" + down.get_str();
+  }
+  return minus + "\u221A(" + numerator.get_str() + "/" + denominator.get_str() + ")";
+}
+
+Exact three_j_exact(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  ExactSquare& square = working_square();
+  return exact(three_j_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, square), square,
+               "angmom::three_j_exact");
+}
+
+Exact clebsch_gordan_exact(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M) {
+  ExactSquare& square = working_square();
+  return exact(clebsch_gordan_square(two_j1, two_m1, two_j2, two_m2, two_J, two_M, square), square,
+               "angmom::clebsch_gordan_exact");
+}
+
+Exact six_j_exact(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
+  ExactSquare& square = working_square();
+  return exact(six_j_square(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, square), square,
+               "angmom::six_j_exact");
+}
+
+Exact nine_j_exact(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22, int two_j23,
+                   int two_j31, int two_j32, int two_j33) {
+  ExactSquare& square = working_square();
+  return exact(nine_j_square(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32,
+                             two_j33, square),
+               square, "angmom::nine_j_exact");
+}
+
+}  // namespace angmom
