@@ -14,10 +14,11 @@ struct ExactSquare {
   mpz_class numerator = 0, denominator = 1;
 };
 
-// The double nearest to sign × √(p / q) for p >= 0 and q > 0, halfway cases to even; 0.0 for
-// p = 0. The rounding is to 53 bits: a value below the normal range is rounded once more by
-// ldexp. Keeps its working numbers from call to call in each thread (thread_local), so that it
-// may be called from several threads at once.
+// The double nearest to sign × √(p / q) for p >= 0 and q > 0, halfway cases to even, over the
+// whole range of doubles: below the normal range the root is rounded directly to the subnormal's
+// fewer bits (never twice), and a root below half the smallest subnormal gives a zero of its
+// sign; 0.0 for p = 0 or sign 0. Keeps its working numbers from call to call in each thread
+// (thread_local), so that it may be called from several threads at once.
 double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q);
 
 // The exact symbols of admissible doubled spins as their signs and squares, written into
