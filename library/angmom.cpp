@@ -10,6 +10,7 @@
 
 #include <angmom.hpp>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "exact_square.h"
+#include "fast_three_j.h"
 #include "kernel_internal.h"
 
 namespace {
@@ -187,6 +189,15 @@ angmom::Exact exact(Outcome outcome, ExactSquare& square, const char* name) {
   return {square.sign, square.numerator, square.denominator};
 }
 
+// Whether a 3j symbol is admissible and small enough for fast_three_j.
+bool fast_three_j_applies(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  const long long m1 = two_m1, m2 = two_m2, m3 = two_m3;
+  return two_j1 <= fast_largest_two_j && two_j2 <= fast_largest_two_j &&
+         two_j3 <= fast_largest_two_j && triad_holds(two_j1, two_j2, two_j3) &&
+         projection_holds(two_j1, m1) && projection_holds(two_j2, m2) &&
+         projection_holds(two_j3, m3) && m1 + m2 + m3 == 0;
+}
+
 // The exact square under evaluation, kept in each thread so that its memory is reused.
 ExactSquare& working_square() {
   thread_local ExactSquare square;
@@ -200,11 +211,23 @@ ExactSquare& working_square() {
 extern "C" {
 
 double angmom_3j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  double value = 0;
+  if (fast_three_j_applies(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3) &&
+      fast_three_j(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
+    return value;
+  }
   ExactSquare& square = working_square();
   return rounded(three_j_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, square), square);
 }
 
 double angmom_cg(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M) {
+  // (-1)^(j1 - j2 + M) (2J + 1)^(1/2) (j1 j2 J; m1 m2 -M), the projections in 64 bits.
+  double value = 0;
+  if (two_M != INT_MIN && fast_three_j_applies(two_j1, two_j2, two_J, two_m1, two_m2, -two_M) &&
+      fast_three_j(two_j1, two_j2, two_J, two_m1, two_m2, -two_M, two_J + 1,
+                   ((two_j1 - two_j2 + two_M) / 2) % 2 != 0 ? -1 : 1, value)) {
+    return value;
+  }
   ExactSquare& square = working_square();
   return rounded(clebsch_gordan_square(two_j1, two_m1, two_j2, two_m2, two_J, two_M, square),
                  square);

@@ -11,10 +11,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "exact_square.h"
 
 namespace {
 
@@ -380,6 +383,73 @@ TEST(AngmomSymmetry, NineJTransposedAndReflected) {
 }
 
 // ---- Threads ---------------------------------------------------------------------------------
+
+// ---- The fast evaluation at small spins --------------------------------------------------------
+//
+// At small spins the 3j symbol and the Clebsch-Gordan coefficient come from 128-bit integers and
+// double-double arithmetic, accepted only where their rounding is proved. Every value must be
+// the exact square rounded once, bit for bit.
+
+// The exact value's nearest double, from the exact function's sign and square.
+double rounded_exact(int sign, const char* square) {
+  const std::string text = square;
+  const std::size_t slash = text.find('/');
+  const mpz_class p(text.substr(0, slash)), q(text.substr(slash + 1));
+  return nearest_signed_root(sign, p, q);
+}
+
+struct ThreeJ {
+  int two_j1, two_j2, two_j3, two_m1, two_m2, two_m3;
+};
+
+// Every admissible 3j symbol with doubled spins up to `largest`.
+std::vector<ThreeJ> admissible_three_j(int largest) {
+  std::vector<ThreeJ> symbols;
+  for (int j1 = 0; j1 <= largest; ++j1) {
+    for (int j2 = 0; j2 <= largest; ++j2) {
+      for (int j3 = std::abs(j1 - j2); j3 <= std::min(j1 + j2, largest); j3 += 2) {
+        for (int m1 = -j1; m1 <= j1; m1 += 2) {
+          for (int m2 = -j2; m2 <= j2; m2 += 2) {
+            const int m3 = -m1 - m2;
+            if (std::abs(m3) <= j3) symbols.push_back({j1, j2, j3, m1, m2, m3});
+          }
+        }
+      }
+    }
+  }
+  return symbols;
+}
+
+TEST(AngmomFast, EverySmallSymbolIsTheExactOneRoundedOnce) {
+  static char square[ANGMOM_EXACT_SIZE];
+  std::vector<ThreeJ> symbols = admissible_three_j(20);
+  // And a fixed sample up to the top of the fast range, 2j = 40.
+  std::mt19937 generator(20261221);
+  const std::vector<ThreeJ> larger = admissible_three_j(40);
+  for (int i = 0; i < 20000; ++i) {
+    symbols.push_back(
+        larger[std::uniform_int_distribution<std::size_t>(0, larger.size() - 1)(generator)]);
+  }
+  long long mismatches = 0;
+  for (const ThreeJ& s : symbols) {
+    const double three_j = angmom_3j(s.two_j1, s.two_j2, s.two_j3, s.two_m1, s.two_m2, s.two_m3);
+    const int sign = angmom_3j_exact(square, sizeof square, s.two_j1, s.two_j2, s.two_j3, s.two_m1,
+                                     s.two_m2, s.two_m3);
+    const double expected = rounded_exact(sign, square);
+    // <j1 m1, j2 m2 | j3 -m3> from the same spins.
+    const double cg = angmom_cg(s.two_j1, s.two_m1, s.two_j2, s.two_m2, s.two_j3, -s.two_m3);
+    const int cg_sign = angmom_cg_exact(square, sizeof square, s.two_j1, s.two_m1, s.two_j2,
+                                        s.two_m2, s.two_j3, -s.two_m3);
+    const double cg_expected = rounded_exact(cg_sign, square);
+    if ((bits_of(three_j) != bits_of(expected) || bits_of(cg) != bits_of(cg_expected)) &&
+        ++mismatches <= 10) {
+      ADD_FAILURE() << "(" << s.two_j1 << " " << s.two_j2 << " " << s.two_j3 << "; " << s.two_m1
+                    << " " << s.two_m2 << " " << s.two_m3 << "): 3j " << three_j << " against "
+                    << expected << ", CG " << cg << " against " << cg_expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
 
 TEST(AngmomThreads, ConcurrentResultsEqualSingleThreaded) {
   // The reference symbols up to 2j = 2000 (2j = 40 for 9j symbols), each thread starting at a
