@@ -8,6 +8,7 @@
 // a lock.
 #include <angmom.h>
 
+#include <algorithm>
 #include <angmom.hpp>
 #include <cerrno>
 #include <climits>
@@ -234,6 +235,14 @@ double angmom_cg(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int 
 }
 
 double angmom_6j(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
+  double value = 0;
+  const int largest = std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6});
+  if (largest <= fast_largest_two_j && triad_holds(two_j1, two_j2, two_j3) &&
+      triad_holds(two_j1, two_j5, two_j6) && triad_holds(two_j4, two_j2, two_j6) &&
+      triad_holds(two_j4, two_j5, two_j3) &&
+      fast_six_j(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
+    return value;
+  }
   ExactSquare& square = working_square();
   return rounded(six_j_square(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, square), square);
 }

@@ -49,6 +49,8 @@ Double2 add(const Double2& x, const Double2& y) {
 
 Double2 negated(const Double2& x) { return {-x.hi, -x.lo}; }
 
+Double2 magnitude(const Double2& x) { return x.hi < 0 ? negated(x) : x; }
+
 Double2 multiply(const Double2& x, const Double2& y) {
   const Double2 p = two_product(x.hi, y.hi);
   const double cross = std::fma(x.hi, y.lo, x.lo * y.hi);
@@ -87,8 +89,9 @@ Double2 from_integer(Int128 value) {
 
 // ---- Tables ------------------------------------------------------------------------------------
 
-// (J + 1)! with J = j1 + j2 + j3 reaches 61! at 2j = 40.
-constexpr int largest_factorial = 3 * fast_largest_two_j / 2 + 1;
+// (J + 1)! with J = j1 + j2 + j3 reaches 61! at 2j = 40, and the 6j sum's (t + 1)! with
+// t <= j1 + j2 + j4 + j5 reaches 81!.
+constexpr int largest_factorial = 2 * fast_largest_two_j + 1;
 
 // n! as a double-double: hi the truncation of n! to a double, lo that of the rest, so within
 // 2^-104 of n! relative. Built once, from GMP's exact factorials; the initialization of a
@@ -186,5 +189,78 @@ bool fast_three_j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, in
   const double gap_below = hi - std::nextafter(hi, 0.0);
   if (!(lo + slack < gap_above / 2 && -lo + slack < gap_below / 2)) return false;
   value = negative ? -hi : hi;
+  return true;
+}
+
+namespace {
+
+// The relative error of a 6j symbol's double-double sum, against the sum of its terms'
+// magnitudes: each term within about 2^-97 of its value (its ratio to the one before is exact
+// in doubles), each addition within 2^-104 of its operands, at most 41 terms.
+constexpr double sum_error = 0x1p-94;
+
+// Δ(x y z) = (x+y-z)! (x-y+z)! (-x+y+z)! / (x+y+z+1)! in spins, from doubled spins.
+Double2 triangle(const std::array<Double2, largest_factorial + 1>& f, int two_x, int two_y,
+                 int two_z) {
+  auto fact = [&f](int n) { return f[static_cast<std::size_t>(n)]; };
+  Double2 up = multiply(fact((two_x + two_y - two_z) / 2), fact((two_x - two_y + two_z) / 2));
+  up = multiply(up, fact((-two_x + two_y + two_z) / 2));
+  return divide(up, fact((two_x + two_y + two_z) / 2 + 1));
+}
+
+}  // namespace
+
+bool fast_six_j(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                double& value) {
+  const auto& f = factorials();
+  auto fact = [&f](long long n) { return f[static_cast<std::size_t>(n)]; };
+  // Racah's sum over t from max(α) to min(β), in spins.
+  const long long alpha[] = {(two_j1 + two_j2 + two_j3) / 2, (two_j1 + two_j5 + two_j6) / 2,
+                             (two_j4 + two_j2 + two_j6) / 2, (two_j4 + two_j5 + two_j3) / 2};
+  const long long beta[] = {(two_j1 + two_j2 + two_j4 + two_j5) / 2,
+                            (two_j2 + two_j3 + two_j5 + two_j6) / 2,
+                            (two_j3 + two_j1 + two_j6 + two_j4) / 2};
+  long long lower = alpha[0], upper = beta[0];
+  for (long long a : alpha) lower = a > lower ? a : lower;
+  for (long long b : beta) upper = b < upper ? b : upper;
+  if (lower > upper) {
+    value = 0.0;
+    return true;
+  }
+
+  // The first term (-1)^t (t+1)! / (Π (t - α)! Π (β - t)!), then each from the one before by
+  // the ratio -(t+2) Π (β - t) / Π (t + 1 - α), whose factors are below 82: exact in doubles.
+  Double2 term = fact(lower + 1);
+  for (long long a : alpha) term = divide(term, fact(lower - a));
+  for (long long b : beta) term = divide(term, fact(b - lower));
+  if (lower % 2 != 0) term = negated(term);
+  Double2 sum = term, magnitudes = magnitude(term);
+  for (long long t = lower; t < upper; ++t) {
+    double up = -static_cast<double>(t + 2), down = 1;
+    for (long long b : beta) up *= static_cast<double>(b - t);
+    for (long long a : alpha) down *= static_cast<double>(t + 1 - a);
+    term = divide(multiply(term, up), {down, 0.0});
+    sum = add(sum, term);
+    magnitudes = add(magnitudes, magnitude(term));
+  }
+
+  // √(Δ(j1 j2 j3) Δ(j1 j5 j6) Δ(j4 j2 j6) Δ(j4 j5 j3)) × sum.
+  Double2 product =
+      multiply(triangle(f, two_j1, two_j2, two_j3), triangle(f, two_j1, two_j5, two_j6));
+  product = multiply(product, triangle(f, two_j4, two_j2, two_j6));
+  product = multiply(product, triangle(f, two_j4, two_j5, two_j3));
+  const Double2 root = square_root(product);
+  const Double2 result = multiply(root, sum);
+
+  // The exact value lies within sum_error of root × magnitudes plus allowed_error of result;
+  // hi is its nearest double when that stays strictly inside the half gaps to hi's neighbours.
+  const double hi = std::fabs(result.hi), lo = result.hi < 0 ? -result.lo : result.lo;
+  if (hi == 0) return false;  // a sum that cancels entirely: left to the exact evaluation
+  const double slack =
+      allowed_error * (hi + std::fabs(lo)) + sum_error * 2 * root.hi * magnitudes.hi;
+  const double gap_above = std::nextafter(hi, INFINITY) - hi;
+  const double gap_below = hi - std::nextafter(hi, 0.0);
+  if (!(lo + slack < gap_above / 2 && -lo + slack < gap_below / 2)) return false;
+  value = result.hi < 0 ? -hi : hi;
   return true;
 }

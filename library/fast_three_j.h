@@ -24,4 +24,13 @@ constexpr int fast_largest_two_j = 40;
 bool fast_three_j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
                   int weight, int sign, double& value);
 
+// For an admissible 6j symbol {j1 j2 j3; j4 j5 j6} (its four triads hold) with every doubled j
+// at most fast_largest_two_j: sets `value` to the symbol correctly rounded and gives true, or
+// gives false where the rounding cannot be proved (cancellation in the sum, or a value near a
+// halfway point) and the caller evaluates exactly. Racah's single sum in double-double
+// arithmetic, each term from the one before by an exact ratio, with a bound on the error from
+// the sum of the terms' magnitudes. State and threads: as fast_three_j.
+bool fast_six_j(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                double& value);
+
 #endif  // LIBRARY_FAST_THREE_J_H

@@ -451,6 +451,43 @@ TEST(AngmomFast, EverySmallSymbolIsTheExactOneRoundedOnce) {
   EXPECT_EQ(mismatches, 0);
 }
 
+TEST(AngmomFast, EverySmallSixJIsTheExactOneRoundedOnce) {
+  static char square[ANGMOM_EXACT_SIZE];
+  // Every 6j symbol with doubled spins up to 10 whose four triads hold, and a fixed sample of
+  // those up to 40, the top of the fast range.
+  std::mt19937 generator(1221);
+  auto triad = [](int x, int y, int z) {
+    return (x + y + z) % 2 == 0 && x <= y + z && y <= x + z && z <= x + y;
+  };
+  long long checked = 0, mismatches = 0;
+  auto check = [&](int j1, int j2, int j3, int j4, int j5, int j6) {
+    if (!triad(j1, j2, j3) || !triad(j1, j5, j6) || !triad(j4, j2, j6) || !triad(j4, j5, j3)) {
+      return;
+    }
+    ++checked;
+    const double value = angmom_6j(j1, j2, j3, j4, j5, j6);
+    const int sign = angmom_6j_exact(square, sizeof square, j1, j2, j3, j4, j5, j6);
+    const double expected = rounded_exact(sign, square);
+    if (bits_of(value) != bits_of(expected) && ++mismatches <= 10) {
+      ADD_FAILURE() << "{" << j1 << " " << j2 << " " << j3 << "; " << j4 << " " << j5 << " " << j6
+                    << "}: " << value << " against " << expected;
+    }
+  };
+  for (int j1 = 0; j1 <= 10; ++j1)
+    for (int j2 = 0; j2 <= 10; ++j2)
+      for (int j3 = 0; j3 <= 10; ++j3)
+        for (int j4 = 0; j4 <= 10; ++j4)
+          for (int j5 = 0; j5 <= 10; ++j5)
+            for (int j6 = 0; j6 <= 10; ++j6) check(j1, j2, j3, j4, j5, j6);
+  std::uniform_int_distribution<int> spin(0, 40);
+  for (int i = 0; i < 400000; ++i) {
+    check(spin(generator), spin(generator), spin(generator), spin(generator), spin(generator),
+          spin(generator));
+  }
+  EXPECT_GT(checked, 40000);
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(AngmomThreads, ConcurrentResultsEqualSingleThreaded) {
   // The reference symbols up to 2j = 2000 (2j = 40 for 9j symbols), each thread starting at a
   // different row: at any moment threads evaluate different symbols, and every symbol is met by
