@@ -33,9 +33,10 @@
  *
  * Speed: about 0.2 microseconds for a 3j symbol or a Clebsch-Gordan coefficient with every 2j
  * up to 40 (exact integer sums and double-double roots whose rounding is proved, GMP only in the
- * rare case it cannot be); about a microsecond or two for a 6j or 9j symbol at small spins
- * (2j <= 10); a few milliseconds for a 3j or 6j symbol at 2j = 2000 and about 0.1 s for a 9j
- * symbol at 2j = 400.
+ * rare case it cannot be); under a microsecond for most 6j symbols up to 2j = 40 (double-double
+ * sums whose rounding is proved, GMP where the sum cancels too much); a few microseconds for a 9j
+ * symbol at small spins (2j <= 10); a few milliseconds for a 3j or 6j symbol at 2j = 2000 and
+ * about 0.1 s for a 9j symbol at 2j = 400.
  *
  * Memory and threads: every function may be called from many threads at once and gives the same
  * results as from one. The library keeps one table of exact factorials n!, shared by all threads
