@@ -43,7 +43,9 @@
  * and grown under a lock as larger spins are met (up to 4001!, about 11 MB, for 6j symbols at
  * 2j = 2000; about 6 MB for 3j symbols there; under 1 MB for 2j <= 400). Each thread keeps, for
  * reuse, GMP working numbers as large as the largest symbol it has evaluated (at most a few
- * hundred kilobytes); they are freed when the thread ends. Nothing else is kept.
+ * hundred kilobytes); they are freed when the thread ends. The small-spin evaluation keeps a
+ * table of 0! to 81! in double-double (1.3 kB), built once at its first use, safely from any
+ * thread. Nothing else is kept.
  */
 #ifndef ANGMOM_H
 #define ANGMOM_H

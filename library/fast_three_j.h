@@ -19,7 +19,7 @@ constexpr int fast_largest_two_j = 40;
 // its value relative. The double nearest to the result is accepted only where the whole interval
 // of that width around it rounds to that double.
 //
-// State: a table of factorials in double-double, built once (thread-safe), 1 kB. Safe from
+// State: a table of factorials in double-double, built once (thread-safe), 1.3 kB. Safe from
 // several threads at once.
 bool fast_three_j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
                   int weight, int sign, double& value);
