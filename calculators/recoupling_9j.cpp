@@ -1,5 +1,10 @@
-// recoupling_9j: the Wigner 9j symbol, one per request until a negative ja; exact forms
-// with denominators up to 100.
+// recoupling_9j: the Wigner 9j symbol. With no argument, one per request of the dialogue until a
+// negative ja, exact forms with denominators up to 100; with arguments, the command line (see
+// calculator_cli.h).
 #include "calculator.h"
+#include "calculator_cli.h"
 
-int main() { return run_calculator(recoupling_9j_calculator, 100); }
+int main(int argc, char** argv) {
+  if (argc == 1) return run_calculator(recoupling_9j_calculator, 100);
+  return run_command_line(recoupling_9j_command_line, argc, argv);
+}

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 struct ProgramRun {
   int status = -1;      // The raw wait status; -1 when the program could not be started.
@@ -27,12 +28,13 @@ struct ProgramRun {
   std::string errors;   // All of standard error; when the program could not be started, why.
 };
 
-// Runs `path` with no arguments, `standard_input` on its standard input, and gives back both
-// outputs whole and the wait status. A program still running after `limit_seconds` is killed with
-// SIGKILL, together with anything it started in its session: the limit only keeps a hang from
-// stopping the test run, and says nothing about speed.
+// Runs `path` with the command-line `arguments` (none by default), `standard_input` on its standard
+// input, and gives back both outputs whole and the wait status. A program still running after
+// `limit_seconds` is killed with SIGKILL, together with anything it started in its session: the
+// limit only keeps a hang from stopping the test run, and says nothing about speed.
 inline ProgramRun run_program(const std::string& path, const std::string& standard_input,
-                              double limit_seconds = 60) {
+                              double limit_seconds = 60,
+                              const std::vector<std::string>& arguments = {}) {
   ProgramRun run;
   auto close_end = [](int& descriptor) {
     if (descriptor >= 0) close(descriptor);
@@ -66,9 +68,13 @@ inline ProgramRun run_program(const std::string& path, const std::string& standa
   posix_spawnattr_setflags(&attributes,
                            static_cast<short>(POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF));
   std::string program = path;
-  char* arguments[] = {program.data(), nullptr};
+  std::vector<std::string> words = arguments;
+  std::vector<char*> argument_vector = {program.data()};
+  for (std::string& word : words) argument_vector.push_back(word.data());
+  argument_vector.push_back(nullptr);
   pid_t child = -1;
-  const int spawned = posix_spawn(&child, path.c_str(), &actions, &attributes, arguments, environ);
+  const int spawned =
+      posix_spawn(&child, path.c_str(), &actions, &attributes, argument_vector.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close_end(input[0]);

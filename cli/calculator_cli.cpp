@@ -1,0 +1,362 @@
+// The calculators' command line over the library angmom.
+#include "calculator_cli.h"
+
+#include <angmom.h>
+#include <gmpxx.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+
+namespace {
+
+// ---- Checked output ---------------------------------------------------------------------------
+
+// Writes `text` to standard output; at the first failure says so and ends with status 1, as the
+// console layer does for the dialogue.
+void write_out(const SymbolCommandLine& symbol, const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+    std::fprintf(stderr, "%s: write error: %s\n", symbol.program, std::strerror(errno));
+    std::exit(1);
+  }
+}
+
+// Flushes and closes standard output, so that a late failure (a full disk) is seen too.
+int finish(const SymbolCommandLine& symbol, int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::fclose(stdout) != 0) {
+    std::fprintf(stderr, "%s: write error: %s\n", symbol.program, std::strerror(errno));
+    return 1;
+  }
+  return status;
+}
+
+// ---- Number texts -----------------------------------------------------------------------------
+
+// The shortest text that reads back as the same double.
+std::string shortest(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// A spin from its doubled value: "1", "1.5", "-0.5".
+std::string spin_text(int two_value) { return shortest(two_value / 2.0); }
+
+// A spin in LaTeX: "1", "\frac{3}{2}", "-\frac{1}{2}".
+std::string spin_latex(int two_value) {
+  if (two_value % 2 == 0) return std::to_string(two_value / 2);
+  const char* sign = two_value < 0 ? "-" : "";
+  return std::string(sign) + "\\frac{" + std::to_string(std::abs(two_value)) + "}{2}";
+}
+
+// ---- One evaluation ---------------------------------------------------------------------------
+
+struct Result {
+  double value;
+  int sign;
+  std::string square;  // "p/q"
+  std::string exact;   // "-√(1/3)", "-3/70", "0"
+  std::string latex;   // "-\sqrt{\frac{1}{3}}", "-\frac{3}{70}"
+};
+
+// The exact forms from the sign and the square p/q: where p and q are both perfect squares the
+// rational root itself, otherwise the root of the square.
+void form_exact(Result& result) {
+  if (result.sign == 0) {
+    result.exact = result.latex = "0";
+    return;
+  }
+  const std::size_t slash = result.square.find('/');
+  const mpz_class p(result.square.substr(0, slash)), q(result.square.substr(slash + 1));
+  const std::string sign = result.sign < 0 ? "-" : "";
+  if (mpz_perfect_square_p(p.get_mpz_t()) != 0 && mpz_perfect_square_p(q.get_mpz_t()) != 0) {
+    const mpz_class root_p = sqrt(p), root_q = sqrt(q);
+    if (root_q == 1) {
+      result.exact = result.latex = sign + root_p.get_str();
+    } else {
+      result.exact = sign + root_p.get_str() + "/" + root_q.get_str();
+      result.latex = sign + "\\frac{" + root_p.get_str() + "}{" + root_q.get_str() + "}";
+    }
+    return;
+  }
+  result.exact = sign + "\u221A(" + result.square + ")";
+  result.latex = sign + "\\sqrt{\\frac{" + p.get_str() + "}{" + q.get_str() + "}}";
+}
+
+// Evaluates the symbol; on a domain or range error gives false with the reason in `error`.
+bool evaluate(const SymbolCommandLine& symbol, const int two[], Result& result,
+              std::string& error) {
+  static char square[ANGMOM_EXACT_SIZE];
+  errno = 0;
+  result.sign = symbol.exact(square, sizeof square, two);
+  if (result.sign < -1) {
+    if (errno == EDOM) {
+      error = "a spin j is negative";
+    } else if (errno == ERANGE) {
+      error = symbol.value_count == 9 ? "spins beyond the range (2j up to 400 for a 9j symbol)"
+                                      : "spins beyond the range (2j up to 2000)";
+    } else {
+      error = "the exact value does not fit";
+    }
+    return false;
+  }
+  result.square = square;
+  result.value = symbol.value(two);
+  form_exact(result);
+  return true;
+}
+
+// ---- Formats ----------------------------------------------------------------------------------
+
+std::string csv_header(const SymbolCommandLine& symbol) {
+  std::string line;
+  for (int i = 0; i < symbol.value_count; ++i) line += std::string(symbol.names[i]) + ",";
+  return line + "value,exact\n";
+}
+
+std::string formatted(const SymbolCommandLine& symbol, Format format, const int two[],
+                      const Result& result) {
+  std::string line;
+  switch (format) {
+    case Format::text:
+      return result.exact + " = " + shortest(result.value) + "\n";
+    case Format::csv:
+      for (int i = 0; i < symbol.value_count; ++i) line += spin_text(two[i]) + ",";
+      return line + shortest(result.value) + "," + result.exact + "\n";
+    case Format::json:
+      line = "{";
+      for (int i = 0; i < symbol.value_count; ++i) {
+        line += "\"" + std::string(symbol.names[i]) + "\": " + spin_text(two[i]) + ", ";
+      }
+      return line + "\"value\": " + shortest(result.value) + ", \"exact\": \"" + result.exact +
+             "\", \"sign\": " + std::to_string(result.sign) + ", \"square\": \"" + result.square +
+             "\"}\n";
+    case Format::latex:
+      line = std::string("\\begin{") + symbol.latex_environment + "} ";
+      for (int i = 0; i < symbol.value_count; ++i) {
+        line += spin_latex(two[i]);
+        if (i + 1 == symbol.value_count) {
+          line += " ";
+        } else if ((i + 1) % symbol.latex_columns == 0) {
+          line += " \\\\ ";
+        } else {
+          line += " & ";
+        }
+      }
+      return line + "\\end{" + symbol.latex_environment + "} = " + result.latex + "\n";
+  }
+  return line;
+}
+
+// ---- Messages ---------------------------------------------------------------------------------
+
+std::string usage_line(const SymbolCommandLine& symbol) {
+  std::string line = std::string("Usage: ") + symbol.program + " [--format=text|csv|json|latex]";
+  for (int i = 0; i < symbol.value_count; ++i) line += std::string(" ") + symbol.names[i];
+  return line + "\n   or: " + symbol.program + " [--format=...] -\n";
+}
+
+int usage_error(const SymbolCommandLine& symbol, const std::string& message) {
+  std::fprintf(stderr, "%s: %s; try '%s --help'\n", symbol.program, message.c_str(),
+               symbol.program);
+  return 2;
+}
+
+std::string count_message(const SymbolCommandLine& symbol, std::size_t given) {
+  std::string names;
+  for (int i = 0; i < symbol.value_count; ++i) {
+    names += std::string(i == 0 ? "" : " ") + symbol.names[i];
+  }
+  return "expected " + std::to_string(symbol.value_count) + " values (" + names + "), got " +
+         std::to_string(given);
+}
+
+std::string help_text(const SymbolCommandLine& symbol) {
+  return usage_line(symbol) + symbol.description +
+         "\n"
+         "With no argument the program asks for its values in a dialogue.\n"
+         "\n"
+         "Values are integers, decimals or fractions (1, 1.5, 3/2, -1/2), each whole or\n"
+         "half-whole, in the order of the symbol's rows. A lone '-' reads one request per line\n"
+         "from standard input (values separated by blanks or commas) and prints one result per\n"
+         "line.\n"
+         "\n"
+         "  --format=FORMAT  text (default), csv, json (JSON Lines in a batch) or latex\n"
+         "  -h, --help       show this help and exit\n"
+         "      --version    show the version and exit\n"
+         "\n"
+         "Examples:\n" +
+         std::string(symbol.examples) +
+         "\n"
+         "Exit status: 0 on success, 1 on an output or input error, 2 on a usage or value error.\n";
+}
+
+// Reads the value texts into doubled spins; on failure gives the message.
+bool read_values(const SymbolCommandLine& symbol, const std::vector<std::string>& values, int two[],
+                 std::string& error) {
+  if (values.size() != static_cast<std::size_t>(symbol.value_count)) {
+    error = count_message(symbol, values.size());
+    return false;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!parse_doubled(values[i], two[i])) {
+      error = values[i] + " is not a whole or half-whole number";
+      return false;
+    }
+  }
+  return true;
+}
+
+// One request per line of standard input; a failing line is reported by its number and the
+// next one goes on. Blank lines are skipped.
+int run_batch(const SymbolCommandLine& symbol, Format format) {
+  if (format == Format::csv) write_out(symbol, csv_header(symbol));
+  bool any_failed = false;
+  std::string line;
+  long line_number = 0;
+  char buffer[4096];
+  bool line_open = false;
+  while (true) {
+    const bool got = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
+    if (got) {
+      line += buffer;
+      line_open = true;
+      if (line.empty() || line.back() != '\n') {
+        if (!std::feof(stdin)) continue;  // the rest of a long line follows
+      }
+    }
+    if (!got && !line_open) break;
+    ++line_number;
+    line_open = false;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    const std::vector<std::string> values = split_values(line);
+    line.clear();
+    if (values.empty()) {
+      if (!got) break;
+      continue;
+    }
+    int two[9] = {};
+    Result result;
+    std::string error;
+    if (read_values(symbol, values, two, error) && evaluate(symbol, two, result, error)) {
+      write_out(symbol, formatted(symbol, format, two, result));
+    } else {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s: line %ld: %s\n", symbol.program, line_number, error.c_str());
+      any_failed = true;
+    }
+    if (!got) break;
+  }
+  if (std::ferror(stdin) != 0) {
+    std::fprintf(stderr, "%s: read error: %s\n", symbol.program, std::strerror(errno));
+    finish(symbol, 1);
+    return 1;
+  }
+  return finish(symbol, any_failed ? 2 : 0);
+}
+
+// ---- The three symbols ------------------------------------------------------------------------
+
+constexpr const char* three_j_names[] = {"j1", "j2", "j3", "m1", "m2", "m3"};
+constexpr const char* six_j_names[] = {"j1", "j2", "j3", "j4", "j5", "j6"};
+constexpr const char* nine_j_names[] = {"j11", "j12", "j13", "j21", "j22",
+                                        "j23", "j31", "j32", "j33"};
+
+double three_j_value(const int t[]) { return angmom_3j(t[0], t[1], t[2], t[3], t[4], t[5]); }
+int three_j_exact(char* square, unsigned long size, const int t[]) {
+  return angmom_3j_exact(square, size, t[0], t[1], t[2], t[3], t[4], t[5]);
+}
+double six_j_value(const int t[]) { return angmom_6j(t[0], t[1], t[2], t[3], t[4], t[5]); }
+int six_j_exact(char* square, unsigned long size, const int t[]) {
+  return angmom_6j_exact(square, size, t[0], t[1], t[2], t[3], t[4], t[5]);
+}
+double nine_j_value(const int t[]) {
+  return angmom_9j(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+}
+int nine_j_exact(char* square, unsigned long size, const int t[]) {
+  return angmom_9j_exact(square, size, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+}
+
+}  // namespace
+
+const SymbolCommandLine coupling_3j_command_line = {
+    "coupling_3j",
+    "Prints the Wigner 3j symbol (j1 j2 j3; m1 m2 m3), exactly and as a double.\n",
+    6,
+    three_j_names,
+    "pmatrix",
+    3,
+    three_j_value,
+    three_j_exact,
+    "  coupling_3j 1 1 0 0 0 0               -\u221A(1/3) = -0.5773502691896257\n"
+    "  coupling_3j --format=json 3/2 1/2 1 1/2 -1/2 0\n"
+    "  printf '1 1 0 0 0 0\\n2,2,2,0,0,0\\n' | coupling_3j --format=csv -\n"};
+
+const SymbolCommandLine recoupling_6j_command_line = {
+    "recoupling_6j",
+    "Prints the Wigner 6j symbol {j1 j2 j3; j4 j5 j6} (row by row), exactly and as a double.\n",
+    6,
+    six_j_names,
+    "Bmatrix",
+    3,
+    six_j_value,
+    six_j_exact,
+    "  recoupling_6j 1 1 1 1 1 1             1/6 = 0.16666666666666666\n"
+    "  recoupling_6j --format=latex 1/2 1/2 1 1/2 1/2 0\n"
+    "  printf '1 1 1 1 1 1\\n' | recoupling_6j --format=json -\n"};
+
+const SymbolCommandLine recoupling_9j_command_line = {
+    "recoupling_9j",
+    "Prints the Wigner 9j symbol {j11 j12 j13; j21 j22 j23; j31 j32 j33} (row by row), exactly\n"
+    "and as a double.\n",
+    9,
+    nine_j_names,
+    "Bmatrix",
+    3,
+    nine_j_value,
+    nine_j_exact,
+    "  recoupling_9j 1 1 1 1 1 1 1 1 1\n"
+    "  recoupling_9j --format=csv 1/2 1/2 1 1/2 1/2 1 1 1 2\n"
+    "  recoupling_9j - < requests.txt\n"};
+
+int run_command_line(const SymbolCommandLine& symbol, int argc, char** argv) {
+  const Request request = parse_arguments(argc, argv);
+  switch (request.action) {
+    case Request::Action::help:
+      write_out(symbol, help_text(symbol));
+      return finish(symbol, 0);
+    case Request::Action::version:
+      write_out(symbol, std::string(symbol.program) + " (angmom suite) 1.0\n");
+      return finish(symbol, 0);
+    case Request::Action::usage_error:
+      return usage_error(symbol, request.error);
+    case Request::Action::batch:
+      return run_batch(symbol, request.format);
+    case Request::Action::evaluate:
+      break;
+  }
+  int two[9] = {};
+  std::string error;
+  if (!read_values(symbol, request.values, two, error)) {
+    if (request.values.size() != static_cast<std::size_t>(symbol.value_count)) {
+      return usage_error(symbol, error);
+    }
+    std::fprintf(stderr, "%s: %s\n", symbol.program, error.c_str());
+    return 2;
+  }
+  Result result;
+  if (!evaluate(symbol, two, result, error)) {
+    std::fprintf(stderr, "%s: %s\n", symbol.program, error.c_str());
+    return 2;
+  }
+  if (request.format == Format::csv) write_out(symbol, csv_header(symbol));
+  write_out(symbol, formatted(symbol, request.format, two, result));
+  return finish(symbol, 0);
+}

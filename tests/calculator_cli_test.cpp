@@ -1,0 +1,342 @@
+// The calculators' command line, run as programs: every format, the forms of values, the errors
+// and their exit statuses, and batches; the printed numbers read back and compared with the
+// library angmom bit for bit.
+#include <angmom.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+
+namespace {
+
+struct Case {
+  const char* program;
+  std::vector<std::string> arguments;
+  const char* input;  // standard input
+  const char* output;
+  const char* errors;
+  int status;
+};
+
+ProgramRun run(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& input = "") {
+  return run_program(std::string(PROGRAM_DIR) + "/" + program, input, 60, arguments);
+}
+
+std::string describe(const Case& row) {
+  std::string text = row.program;
+  for (const std::string& argument : row.arguments) text += " '" + argument + "'";
+  return text + " < '" + row.input + "'";
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      // ---- Formats of one value ----
+      {"coupling_3j",
+       {"1", "1", "0", "0", "0", "0"},
+       "",
+       "-\u221A(1/3) = -0.5773502691896257\n",
+       "",
+       0},
+      {"coupling_3j",
+       {"--format=text", "1", "1", "1", "1", "-1", "0"},
+       "",
+       "\u221A(1/6) = 0.408248290463863\n",
+       "",
+       0},
+      {"coupling_3j",
+       {"--format=csv", "1", "1", "1", "1", "-1", "0"},
+       "",
+       "j1,j2,j3,m1,m2,m3,value,exact\n1,1,1,1,-1,0,0.408248290463863,\u221A(1/6)\n",
+       "",
+       0},
+      {"coupling_3j",
+       {"--format=json", "3/2", "1/2", "1", "1/2", "-1/2", "0"},
+       "",
+       "{\"j1\": 1.5, \"j2\": 0.5, \"j3\": 1, \"m1\": 0.5, \"m2\": -0.5, \"m3\": 0, \"value\": "
+       "-0.408248290463863, \"exact\": \"-\u221A(1/6)\", \"sign\": -1, \"square\": \"1/6\"}\n",
+       "",
+       0},
+      {"coupling_3j",
+       {"--format=latex", "1", "1", "1", "1", "-1", "0"},
+       "",
+       "\\begin{pmatrix} 1 & 1 & 1 \\\\ 1 & -1 & 0 \\end{pmatrix} = \\sqrt{\\frac{1}{6}}\n",
+       "",
+       0},
+      {"recoupling_6j", {"1", "1", "1", "1", "1", "1"}, "", "1/6 = 0.16666666666666666\n", "", 0},
+      {"recoupling_6j",
+       {"1", "2", "3", "2", "3", "2"},
+       "",
+       "\u221A(24/1225) = 0.13997084244475302\n",
+       "",
+       0},
+      {"recoupling_6j",
+       {"--format=latex", "1/2", "0.5", "1", "1/2", "1/2", "0"},
+       "",
+       "\\begin{Bmatrix} \\frac{1}{2} & \\frac{1}{2} & 1 \\\\ \\frac{1}{2} & \\frac{1}{2} & 0 "
+       "\\end{Bmatrix} = \\frac{1}{2}\n",
+       "",
+       0},
+      {"recoupling_9j",
+       {"--format=csv", "1/2", "1/2", "1", "1/2", "1/2", "1", "1", "1", "2"},
+       "",
+       "j11,j12,j13,j21,j22,j23,j31,j32,j33,value,exact\n"
+       "0.5,0.5,1,0.5,0.5,1,1,1,2,0.1111111111111111,1/9\n",
+       "",
+       0},
+      // ---- Forms of values: decimals with trailing zeros, a plus sign, a fraction of 2 ----
+      {"coupling_3j",
+       {"2.50", "+1.5", "4/2", "-0.5", "1/2", "0"},
+       "",
+       "\u221A(1/70) = 0.11952286093343936\n",
+       "",
+       0},
+      {"coupling_3j",
+       {"2", "3", "4", "1", "-1", "0"},
+       "",
+       "-\u221A(5/126) = -0.19920476822239894\n",
+       "",
+       0},
+      // ---- Selection-rule zeros ----
+      {"coupling_3j", {"1", "1", "3", "0", "0", "0"}, "", "0 = 0\n", "", 0},
+      {"recoupling_9j", {"1", "1", "1", "1", "1", "1", "1", "1", "1"}, "", "0 = 0\n", "", 0},
+      {"recoupling_6j",
+       {"--format=json", "1", "1", "3", "1", "1", "1"},
+       "",
+       "{\"j1\": 1, \"j2\": 1, \"j3\": 3, \"j4\": 1, \"j5\": 1, \"j6\": 1, \"value\": 0, "
+       "\"exact\": \"0\", \"sign\": 0, \"square\": \"0/1\"}\n",
+       "",
+       0},
+      // ---- Bad values, domain and range ----
+      {"coupling_3j",
+       {"1.3", "1", "1", "0", "0", "0"},
+       "",
+       "",
+       "coupling_3j: 1.3 is not a whole or half-whole number\n",
+       2},
+      {"recoupling_6j",
+       {"1", "1/3", "1", "1", "1", "1"},
+       "",
+       "",
+       "recoupling_6j: 1/3 is not a whole or half-whole number\n",
+       2},
+      {"recoupling_9j",
+       {"1", "1", "1", "1", "x", "1", "1", "1", "1"},
+       "",
+       "",
+       "recoupling_9j: x is not a whole or half-whole number\n",
+       2},
+      {"coupling_3j",
+       {"-1", "1", "1", "0", "0", "0"},
+       "",
+       "",
+       "coupling_3j: a spin j is negative\n",
+       2},
+      {"recoupling_6j",
+       {"1001", "1", "1001", "1", "1", "1"},
+       "",
+       "",
+       "recoupling_6j: spins beyond the range (2j up to 2000)\n",
+       2},
+      {"recoupling_9j",
+       {"201", "1", "201", "1", "1", "1", "201", "1", "201"},
+       "",
+       "",
+       "recoupling_9j: spins beyond the range (2j up to 400 for a 9j symbol)\n",
+       2},
+      // ---- Usage ----
+      {"coupling_3j",
+       {"1", "1"},
+       "",
+       "",
+       "coupling_3j: expected 6 values (j1 j2 j3 m1 m2 m3), got 2; try 'coupling_3j --help'\n",
+       2},
+      {"recoupling_9j",
+       {"--frobnicate"},
+       "",
+       "",
+       "recoupling_9j: unknown option '--frobnicate'; try 'recoupling_9j --help'\n",
+       2},
+      {"recoupling_6j",
+       {"--format=xml", "1", "1", "1", "1", "1", "1"},
+       "",
+       "",
+       "recoupling_6j: unknown format 'xml' (text, csv, json or latex); try 'recoupling_6j "
+       "--help'\n",
+       2},
+      {"coupling_3j", {"--version"}, "", "coupling_3j (angmom suite) 1.0\n", "", 0},
+      {"recoupling_9j", {"1", "--version"}, "", "recoupling_9j (angmom suite) 1.0\n", "", 0},
+      // ---- Batches: one bad line, the next goes on ----
+      {"coupling_3j",
+       {"--format=csv", "-"},
+       "1 1 0 0 0 0\n1.3 1 1 0 0 0\n2,2,2,0,0,0\n",
+       "j1,j2,j3,m1,m2,m3,value,exact\n1,1,0,0,0,0,-0.5773502691896257,-\u221A(1/3)\n"
+       "2,2,2,0,0,0,-0.23904572186687872,-\u221A(2/35)\n",
+       "coupling_3j: line 2: 1.3 is not a whole or half-whole number\n",
+       2},
+      {"recoupling_6j",
+       {"-"},
+       "1 1 1 1 1 1\n\n1 1 1\n1, 1, 3, 1, 1, 1",
+       "1/6 = 0.16666666666666666\n0 = 0\n",
+       "recoupling_6j: line 3: expected 6 values (j1 j2 j3 j4 j5 j6), got 3\n",
+       2},
+      {"recoupling_9j",
+       {"--format=json", "-"},
+       "1/2 1/2 1 1/2 1/2 1 1 1 2\n",
+       "{\"j11\": 0.5, \"j12\": 0.5, \"j13\": 1, \"j21\": 0.5, \"j22\": 0.5, \"j23\": 1, \"j31\": "
+       "1, \"j32\": 1, \"j33\": 2, \"value\": 0.1111111111111111, \"exact\": \"1/9\", \"sign\": "
+       "1, \"square\": \"1/81\"}\n",
+       "",
+       0},
+      {"coupling_3j",
+       {"-", "1"},
+       "",
+       "",
+       "coupling_3j: a batch '-' takes its values from standard input, not beside it; try "
+       "'coupling_3j --help'\n",
+       2},
+  };
+  return table;
+}
+
+TEST(CalculatorCommandLine, PrintsEachCaseAndExitStatus) {
+  for (const Case& row : cases()) {
+    const ProgramRun result = run(row.program, row.arguments, row.input);
+    ASSERT_TRUE(WIFEXITED(result.status)) << describe(row);
+    EXPECT_EQ(WEXITSTATUS(result.status), row.status) << describe(row);
+    EXPECT_EQ(result.output, row.output) << describe(row);
+    EXPECT_EQ(result.errors, row.errors) << describe(row);
+  }
+}
+
+TEST(CalculatorCommandLine, HelpShowsUsageExamplesAndExitStatuses) {
+  for (const char* program : {"coupling_3j", "recoupling_6j", "recoupling_9j"}) {
+    for (const char* option : {"--help", "-h"}) {
+      const ProgramRun result = run(program, {option});
+      ASSERT_TRUE(WIFEXITED(result.status)) << program << " " << option;
+      EXPECT_EQ(WEXITSTATUS(result.status), 0) << program << " " << option;
+      EXPECT_EQ(result.errors, "") << program;
+      EXPECT_EQ(result.output.rfind(std::string("Usage: ") + program, 0), 0u) << result.output;
+      EXPECT_NE(result.output.find("Examples:\n  " + std::string(program)), std::string::npos);
+      EXPECT_NE(result.output.find("Exit status: 0"), std::string::npos) << program;
+    }
+  }
+}
+
+// ---- Printed numbers read back against the library ----
+
+struct Symbol {
+  const char* program;
+  std::vector<int> two;  // the doubled spins
+};
+
+double library_value(const Symbol& symbol) {
+  const std::vector<int>& t = symbol.two;
+  const std::string program = symbol.program;
+  if (program == "coupling_3j") return angmom_3j(t[0], t[1], t[2], t[3], t[4], t[5]);
+  if (program == "recoupling_6j") return angmom_6j(t[0], t[1], t[2], t[3], t[4], t[5]);
+  return angmom_9j(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+}
+
+std::string library_square(const Symbol& symbol, int& sign) {
+  static char square[ANGMOM_EXACT_SIZE];
+  const std::vector<int>& t = symbol.two;
+  const std::string program = symbol.program;
+  if (program == "coupling_3j") {
+    sign = angmom_3j_exact(square, sizeof square, t[0], t[1], t[2], t[3], t[4], t[5]);
+  } else if (program == "recoupling_6j") {
+    sign = angmom_6j_exact(square, sizeof square, t[0], t[1], t[2], t[3], t[4], t[5]);
+  } else {
+    sign = angmom_9j_exact(square, sizeof square, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7],
+                           t[8]);
+  }
+  return square;
+}
+
+// The doubled spins as typed arguments, half-whole ones as fractions.
+std::vector<std::string> typed(const Symbol& symbol) {
+  std::vector<std::string> words;
+  for (int two : symbol.two) {
+    words.push_back(two % 2 == 0 ? std::to_string(two / 2) : std::to_string(two) + "/2");
+  }
+  return words;
+}
+
+// The text after `"key": ` up to the next ',' or '}', quotes removed.
+std::string json_field(const std::string& line, const std::string& key) {
+  const std::size_t at = line.find("\"" + key + "\": ");
+  if (at == std::string::npos) return "<missing " + key + ">";
+  std::size_t from = at + key.size() + 4;
+  std::size_t to = line.find_first_of(",}", from);
+  std::string field = line.substr(from, to - from);
+  if (!field.empty() && field.front() == '"') field = field.substr(1, field.size() - 2);
+  return field;
+}
+
+const Symbol symbols[] = {
+    {"coupling_3j", {5, 3, 4, -1, 1, 0}},
+    {"coupling_3j", {6, 5, 5, 2, -3, 1}},
+    {"coupling_3j", {40, 40, 40, 0, 0, 0}},
+    {"coupling_3j", {2, 2, 6, 0, 0, 0}},  // triangle broken: zero
+    {"recoupling_6j", {5, 3, 4, 3, 5, 6}},
+    {"recoupling_6j", {40, 41, 39, 37, 38, 40}},
+    {"recoupling_9j", {1, 1, 2, 1, 1, 2, 2, 2, 4}},
+    {"recoupling_9j", {6, 5, 3, 4, 5, 3, 4, 4, 2}},
+};
+
+TEST(CalculatorCommandLine, JsonValuesAreTheLibrarys) {
+  for (const Symbol& symbol : symbols) {
+    const ProgramRun result = run(symbol.program, [&] {
+      std::vector<std::string> words = typed(symbol);
+      words.insert(words.begin(), "--format=json");
+      return words;
+    }());
+    ASSERT_TRUE(WIFEXITED(result.status)) << symbol.program;
+    ASSERT_EQ(WEXITSTATUS(result.status), 0) << symbol.program << result.errors;
+    int sign = 0;
+    const std::string square = library_square(symbol, sign);
+    EXPECT_EQ(std::strtod(json_field(result.output, "value").c_str(), nullptr),
+              library_value(symbol))
+        << result.output;
+    EXPECT_EQ(json_field(result.output, "square"), square) << result.output;
+    EXPECT_EQ(json_field(result.output, "sign"), std::to_string(sign)) << result.output;
+  }
+}
+
+TEST(CalculatorCommandLine, CsvBatchValuesAreTheLibrarys) {
+  for (const char* program : {"coupling_3j", "recoupling_6j", "recoupling_9j"}) {
+    std::string input;
+    std::vector<const Symbol*> sent;
+    for (const Symbol& symbol : symbols) {
+      if (std::string(symbol.program) != program) continue;
+      for (const std::string& word : typed(symbol)) input += word + ",";
+      input += "\n";
+      sent.push_back(&symbol);
+    }
+    const ProgramRun result = run(program, {"--format=csv", "-"}, input);
+    ASSERT_TRUE(WIFEXITED(result.status)) << program;
+    ASSERT_EQ(WEXITSTATUS(result.status), 0) << program << result.errors;
+    std::istringstream lines(result.output);
+    std::string line;
+    std::getline(lines, line);  // the header
+    for (const Symbol* symbol : sent) {
+      ASSERT_TRUE(std::getline(lines, line)) << program;
+      std::vector<std::string> fields;
+      std::stringstream split(line);
+      for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
+      ASSERT_EQ(fields.size(), symbol->two.size() + 2) << line;
+      for (std::size_t i = 0; i < symbol->two.size(); ++i) {
+        EXPECT_EQ(std::strtod(fields[i].c_str(), nullptr), symbol->two[i] / 2.0) << line;
+      }
+      EXPECT_EQ(std::strtod(fields[symbol->two.size()].c_str(), nullptr), library_value(*symbol))
+          << line;
+    }
+  }
+}
+
+}  // namespace
