@@ -214,6 +214,19 @@ bool read_values(const SymbolCommandLine& symbol, const std::vector<std::string>
   return true;
 }
 
+// The result of one request's values as a line of `format`, or false with the reason.
+bool evaluate_values(const SymbolCommandLine& symbol, Format format,
+                     const std::vector<std::string>& values, std::string& output,
+                     std::string& error) {
+  int two[9] = {};
+  Result result;
+  if (!read_values(symbol, values, two, error) || !evaluate(symbol, two, result, error)) {
+    return false;
+  }
+  output = formatted(symbol, format, two, result);
+  return true;
+}
+
 // One request per line of standard input; a failing line is reported by its number and the
 // next one goes on. Blank lines are skipped.
 int run_batch(const SymbolCommandLine& symbol, Format format) {
@@ -242,11 +255,9 @@ int run_batch(const SymbolCommandLine& symbol, Format format) {
       if (!got) break;
       continue;
     }
-    int two[9] = {};
-    Result result;
-    std::string error;
-    if (read_values(symbol, values, two, error) && evaluate(symbol, two, result, error)) {
-      write_out(symbol, formatted(symbol, format, two, result));
+    std::string output, error;
+    if (evaluate_values(symbol, format, values, output, error)) {
+      write_out(symbol, output);
     } else {
       std::fflush(stdout);
       std::fprintf(stderr, "%s: line %ld: %s\n", symbol.program, line_number, error.c_str());
@@ -325,6 +336,11 @@ const SymbolCommandLine recoupling_9j_command_line = {
     "  recoupling_9j 1 1 1 1 1 1 1 1 1\n"
     "  recoupling_9j --format=csv 1/2 1/2 1 1/2 1/2 1 1 1 2\n"
     "  recoupling_9j - < requests.txt\n"};
+
+bool evaluate_batch_line(const SymbolCommandLine& symbol, Format format, const std::string& line,
+                         std::string& output, std::string& error) {
+  return evaluate_values(symbol, format, split_values(line), output, error);
+}
 
 int run_command_line(const SymbolCommandLine& symbol, int argc, char** argv) {
   const Request request = parse_arguments(argc, argv);

@@ -5,6 +5,10 @@
 #ifndef CLI_CALCULATOR_CLI_H
 #define CLI_CALCULATOR_CLI_H
 
+#include <string>
+
+#include "arguments.h"
+
 // A symbol as the command line sees it.
 struct SymbolCommandLine {
   const char* program;            // "coupling_3j", the name in messages and --version
@@ -26,5 +30,11 @@ extern const SymbolCommandLine recoupling_9j_command_line;
 // success, 1 when standard output cannot be written or standard input cannot be read, 2 for a
 // usage error or a value that cannot be evaluated (in a batch: for any failing line).
 int run_command_line(const SymbolCommandLine& symbol, int argc, char** argv);
+
+// One line of a batch: evaluates the values of `line` (separated by blanks or commas) and gives
+// true with the result as the batch prints it, newline included, in `output`, or false with the
+// reason in `error`. CSV's header line is not part of it. Writes nothing; one thread.
+bool evaluate_batch_line(const SymbolCommandLine& symbol, Format format, const std::string& line,
+                         std::string& output, std::string& error);
 
 #endif  // CLI_CALCULATOR_CLI_H

@@ -97,6 +97,29 @@ void four_momenta_terms(FourMomentaScheme scheme, const double j[4], const Coupl
   }
 }
 
+void four_momenta_states(FourMomentaScheme scheme, const double j[4],
+                         const std::function<void(const CoupledState&)>& state) {
+  // The states of one total J, for M from J down to -J.
+  auto expand_projections = [&](double jX, double jY, double J) {
+    for (double M = J; M >= -J; M -= 1.0) state({jX, jY, J, M});
+  };
+  for (double j12 = j[0] + j[1]; j12 >= std::fabs(j[0] - j[1]); j12 -= 1.0) {
+    if (scheme == FourMomentaScheme::serial) {
+      for (double j123 = j12 + j[2]; j123 >= std::fabs(j[2] - j12); j123 -= 1.0) {
+        for (double J = j123 + j[3]; J >= std::fabs(j[3] - j123); J -= 1.0) {
+          expand_projections(j12, j123, J);
+        }
+      }
+    } else {
+      for (double j34 = j[2] + j[3]; j34 >= std::fabs(j[2] - j[3]); j34 -= 1.0) {
+        for (double J = j12 + j34; J >= std::fabs(j34 - j12); J -= 1.0) {
+          expand_projections(j12, j34, J);
+        }
+      }
+    }
+  }
+}
+
 int run_four_momenta(FourMomentaScheme scheme, int exact_form_bound) {
   const bool serial = scheme == FourMomentaScheme::serial;
   print_out("Addition of Four Angular Momenta j1, j2, j3 and j4\n");
@@ -116,30 +139,12 @@ int run_four_momenta(FourMomentaScheme scheme, int exact_form_bound) {
   start_expansion(states);
 
   long long number = 0;
-  // The states of one total J, for M from J down to -J.
-  auto expand_projections = [&](double jX, double jY, double J) {
-    for (double M = J; M >= -J; M -= 1.0) {
-      const double coupled[] = {jX, jY, J, M};
-      print_state_header(++number, j, 4, coupled, 4);
-      TermPrinter printer(j, 4, exact_form_bound);
-      four_momenta_terms(scheme, j, {jX, jY, J, M}, printer);
-    }
-  };
-  for (double j12 = j[0] + j[1]; j12 >= std::fabs(j[0] - j[1]); j12 -= 1.0) {
-    if (serial) {
-      for (double j123 = j12 + j[2]; j123 >= std::fabs(j[2] - j12); j123 -= 1.0) {
-        for (double J = j123 + j[3]; J >= std::fabs(j[3] - j123); J -= 1.0) {
-          expand_projections(j12, j123, J);
-        }
-      }
-    } else {
-      for (double j34 = j[2] + j[3]; j34 >= std::fabs(j[2] - j[3]); j34 -= 1.0) {
-        for (double J = j12 + j34; J >= std::fabs(j34 - j12); J -= 1.0) {
-          expand_projections(j12, j34, J);
-        }
-      }
-    }
-  }
+  four_momenta_states(scheme, j, [&](const CoupledState& state) {
+    const double coupled[] = {state.jX, state.jY, state.J, state.M};
+    print_state_header(++number, j, 4, coupled, 4);
+    TermPrinter printer(j, 4, exact_form_bound);
+    four_momenta_terms(scheme, j, state, printer);
+  });
   finish_expansion();
   return 0;
 }

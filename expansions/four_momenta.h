@@ -2,6 +2,8 @@
 #ifndef EXPANSIONS_FOUR_MOMENTA_H
 #define EXPANSIONS_FOUR_MOMENTA_H
 
+#include <functional>
+
 #include "expansion.h"
 
 enum class FourMomentaScheme {
@@ -24,6 +26,12 @@ struct CoupledState {
 // Remembers the coefficients of the last couplings: one thread.
 void four_momenta_terms(FourMomentaScheme scheme, const double j[4], const CoupledState& state,
                         TermSink& sink);
+
+// Visits the coupled states of the typed spins j1..j4 in the dialogue's order: j12 from j1 + j2
+// down, then j123 (serial) or j34 (pair) down, then J down, and M from J down to -J, giving
+// `state` each as the dialogue's loops hold it.
+void four_momenta_states(FourMomentaScheme scheme, const double j[4],
+                         const std::function<void(const CoupledState&)>& state);
 
 // Runs the whole dialogue for one scheme, searching exact forms up to `exact_form_bound`; gives
 // the exit status, 0.

@@ -38,6 +38,19 @@ void three_momenta_terms(const CouplingOrder& order, const double typed[3], doub
   }
 }
 
+void three_momenta_states(const CouplingOrder& order, const double typed[3],
+                          const std::function<void(const double[3])>& state) {
+  const double jA = typed[order.a], jB = typed[order.b], jC = typed[order.c];
+  for (double jAB = jA + jB; jAB >= std::fabs(jA - jB); jAB -= 1.0) {
+    for (double J = jAB + jC; J >= std::fabs(jC - jAB); J -= 1.0) {
+      for (double M = J; M >= -J; M -= 1.0) {
+        const double coupled[] = {jAB, J, M};
+        state(coupled);
+      }
+    }
+  }
+}
+
 int run_three_momenta(const CouplingOrder& order, int exact_form_bound) {
   print_out("Addition of Three Angular Momenta j1, j2 and j3\n");
   print_out("%s", order.coupling_line);
@@ -54,16 +67,11 @@ int run_three_momenta(const CouplingOrder& order, int exact_form_bound) {
   const double jA = j[order.a], jB = j[order.b], jC = j[order.c];
   const double ket_j[] = {jA, jB, jC};
   long long number = 0;
-  for (double jAB = jA + jB; jAB >= std::fabs(jA - jB); jAB -= 1.0) {
-    for (double J = jAB + jC; J >= std::fabs(jC - jAB); J -= 1.0) {
-      for (double M = J; M >= -J; M -= 1.0) {
-        const double coupled[] = {jAB, J, M};
-        print_state_header(++number, ket_j, 3, coupled, 3);
-        TermPrinter printer(ket_j, 3, exact_form_bound);
-        three_momenta_terms(order, j, jAB, J, M, printer);
-      }
-    }
-  }
+  three_momenta_states(order, j, [&](const double coupled[3]) {
+    print_state_header(++number, ket_j, 3, coupled, 3);
+    TermPrinter printer(ket_j, 3, exact_form_bound);
+    three_momenta_terms(order, j, coupled[0], coupled[1], coupled[2], printer);
+  });
   finish_expansion();
   return 0;
 }

@@ -2,6 +2,8 @@
 #ifndef EXPANSIONS_THREE_MOMENTA_H
 #define EXPANSIONS_THREE_MOMENTA_H
 
+#include <functional>
+
 #include "expansion.h"
 
 // Which typed momenta couple first: jA and jB to jAB, then jAB and jC to J. The indices are
@@ -20,6 +22,12 @@ struct CouplingOrder {
 // coefficients of the last coupling: one thread.
 void three_momenta_terms(const CouplingOrder& order, const double typed[3], double jAB, double J,
                          double M, TermSink& sink);
+
+// Visits the coupled states of the typed spins `typed` in the dialogue's order, jAB from jA + jB
+// down to |jA - jB|, J from jAB + jC down to |jC - jAB| and M from J down to -J, giving `state`
+// the values {jAB, J, M} as the dialogue's loops hold them.
+void three_momenta_states(const CouplingOrder& order, const double typed[3],
+                          const std::function<void(const double[3])>& state);
 
 // Runs the whole dialogue for one coupling order, searching exact forms up to
 // `exact_form_bound`; gives the exit status, 0.

@@ -16,6 +16,15 @@ void two_momenta_terms(double j1, double j2, double J, double M, TermSink& sink)
   }
 }
 
+void two_momenta_states(double j1, double j2, const std::function<void(const double[2])>& state) {
+  for (double J = j1 + j2; J >= std::fabs(j1 - j2); J -= 1.0) {
+    for (double M = J; M >= -J; M -= 1.0) {
+      const double coupled[] = {J, M};
+      state(coupled);
+    }
+  }
+}
+
 int run_add_two(int exact_form_bound) {
   print_out("Addition of Two Angular Momenta j1 and j2\n");
   print_out("\n\nInput j1 and j2 as decimals separated by commas or -1 to end: ");
@@ -32,14 +41,11 @@ int run_add_two(int exact_form_bound) {
   start_expansion(states);
 
   long long number = 0;  // 64 bits: large four-spin runs pass 2^31 states.
-  for (double J = j1 + j2; J >= std::fabs(j1 - j2); J -= 1.0) {
-    for (double M = J; M >= -J; M -= 1.0) {
-      const double coupled[] = {J, M};
-      print_state_header(++number, spins, 2, coupled, 2);
-      TermPrinter printer(spins, 2, exact_form_bound);
-      two_momenta_terms(j1, j2, J, M, printer);
-    }
-  }
+  two_momenta_states(j1, j2, [&](const double coupled[2]) {
+    print_state_header(++number, spins, 2, coupled, 2);
+    TermPrinter printer(spins, 2, exact_form_bound);
+    two_momenta_terms(j1, j2, coupled[0], coupled[1], printer);
+  });
   finish_expansion();
   return 0;
 }

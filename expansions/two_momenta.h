@@ -2,12 +2,18 @@
 #ifndef EXPANSIONS_TWO_MOMENTA_H
 #define EXPANSIONS_TWO_MOMENTA_H
 
+#include <functional>
+
 #include "expansion.h"
 
 // The terms of the coupled state |j1,j2;J,M>: one for each m1, m2 with m1 + m2 = M, in descending
 // order of m1, each with its Clebsch-Gordan coefficient <j1 m1, j2 m2 | J M> (within 1e-10 of
 // exact). The spins are whole or half-whole, |j1 - j2| <= J <= j1 + j2 and |M| <= J.
 void two_momenta_terms(double j1, double j2, double J, double M, TermSink& sink);
+
+// Visits the coupled states of j1 and j2 in the dialogue's order, J from j1 + j2 down to |j1 - j2|
+// and M from J down to -J, giving `state` the values {J, M} as the dialogue's loops hold them.
+void two_momenta_states(double j1, double j2, const std::function<void(const double[2])>& state);
 
 // Runs the whole dialogue of add_two, searching exact forms up to `exact_form_bound`; gives the
 // exit status, 0.

@@ -1,0 +1,550 @@
+// The expansions' command line over the term generators of the dialogue and the library angmom's
+// exact Clebsch-Gordan coefficients.
+#include "expansion_cli.h"
+
+#include <gmpxx.h>
+
+#include <angmom.hpp>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "exact_square.h"
+#include "format.h"
+#include "four_momenta.h"
+#include "kernel.h"
+#include "three_momenta.h"
+#include "two_momenta.h"
+
+namespace {
+
+// ---- Checked output ---------------------------------------------------------------------------
+
+// The output is gathered and written in blocks; at the first failure the program says so and
+// ends with status 1, as the console layer does for the dialogue.
+class Output {
+ public:
+  explicit Output(const char* program) : program_(program) {}
+  void put(const std::string& text) {
+    buffer_ += text;
+    if (buffer_.size() >= 1 << 16) write();
+  }
+  // Writes what is left, flushes and closes standard output, so that a late failure (a full
+  // disk) is seen too.
+  int finish(int status) {
+    write();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::fclose(stdout) != 0) {
+      fail();
+      return 1;
+    }
+    return status;
+  }
+
+ private:
+  void write() {
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
+      fail();
+      std::exit(1);
+    }
+    buffer_.clear();
+  }
+  void fail() const {
+    std::fprintf(stderr, "%s: write error: %s\n", program_, std::strerror(errno));
+  }
+  const char* program_;
+  std::string buffer_;
+};
+
+// ---- Number texts -----------------------------------------------------------------------------
+
+// The shortest text that reads back as the same double.
+std::string shortest(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// Twice a spin of the generators, which are whole or half-whole and far inside int.
+int doubled_of(double value) { return static_cast<int>(std::lround(value * 2)); }
+
+// A spin from its doubled value: "1", "1.5", "-0.5"; zero is "0" whatever its sign bit.
+std::string spin_text(int two_value) { return shortest(two_value / 2.0); }
+
+// A spin in LaTeX: "1", "\frac{3}{2}", "-\frac{1}{2}".
+std::string spin_latex(int two_value) {
+  if (two_value % 2 == 0) return std::to_string(two_value / 2);
+  const char* sign = two_value < 0 ? "-" : "";
+  return std::string(sign) + "\\frac{" + std::to_string(std::abs(two_value)) + "}{2}";
+}
+
+// Spins as the dialogue prints them, "%1.1lf" each, separated by commas.
+std::string dialogue_spins(const double values[], int count) {
+  std::string text;
+  char spin[64];
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ',';
+    text.append(spin, format_spin(values[i], spin));
+  }
+  return text;
+}
+
+std::string latex_spins(const int two_values[], int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += (i > 0 ? "," : "") + spin_latex(two_values[i]);
+  return text;
+}
+
+// ---- Exact coefficients -----------------------------------------------------------------------
+
+// A product of Clebsch-Gordan coefficients: sign × √(p / q) with p/q in lowest terms, and the
+// double nearest to it.
+struct Coefficient {
+  int sign = 1;
+  mpz_class p = 1, q = 1;
+  double value = 0;
+  std::string magnitude;        // "√(2/3)", "3/70", "1", "0"
+  std::string latex_magnitude;  // "\sqrt{\frac{2}{3}}", "\frac{3}{70}", "1", "0"
+
+  // "+√(2/3)", "-3/70", "1", "-1", "0": the sign written except for 0 and 1.
+  std::string signed_text() const {
+    if (sign == 0) return "0";
+    if (sign > 0 && magnitude == "1") return "1";
+    return (sign < 0 ? "-" : "+") + magnitude;
+  }
+  // "√(2/3)", "-3/70", "0", as the calculators write an exact value.
+  std::string exact_text() const { return (sign < 0 ? "-" : "") + magnitude; }
+  std::string square() const { return p.get_str() + "/" + q.get_str(); }
+};
+
+// Multiplies the exact squares of the factors <j1 m1, j2 m2 | J M>, each given as its doubled
+// spins {j1, m1, j2, m2, J, M}, and rounds once.
+Coefficient product(const std::vector<std::array<int, 6>>& factors) {
+  Coefficient c;
+  for (const std::array<int, 6>& f : factors) {
+    const angmom::Exact exact = angmom::clebsch_gordan_exact(f[0], f[1], f[2], f[3], f[4], f[5]);
+    c.sign *= exact.sign;
+    c.p *= exact.numerator;
+    c.q *= exact.denominator;
+  }
+  if (c.sign == 0) {
+    c.p = 0;
+    c.q = 1;
+    c.magnitude = c.latex_magnitude = "0";
+    return c;
+  }
+  mpz_class divisor;
+  mpz_gcd(divisor.get_mpz_t(), c.p.get_mpz_t(), c.q.get_mpz_t());
+  c.p /= divisor;
+  c.q /= divisor;
+  c.value = nearest_signed_root(c.sign, c.p, c.q);
+  // Where both terms are perfect squares the rational root itself, otherwise the root.
+  if (mpz_perfect_square_p(c.p.get_mpz_t()) != 0 && mpz_perfect_square_p(c.q.get_mpz_t()) != 0) {
+    const mpz_class root_p = sqrt(c.p), root_q = sqrt(c.q);
+    if (root_q == 1) {
+      c.magnitude = c.latex_magnitude = root_p.get_str();
+    } else {
+      c.magnitude = root_p.get_str() + "/" + root_q.get_str();
+      c.latex_magnitude = "\\frac{" + root_p.get_str() + "}{" + root_q.get_str() + "}";
+    }
+  } else {
+    c.magnitude = "\u221A(" + c.square() + ")";
+    c.latex_magnitude = "\\sqrt{\\frac{" + c.p.get_str() + "}{" + c.q.get_str() + "}}";
+  }
+  return c;
+}
+
+// The factors of one term, from the doubled typed spins in ket order `j`, the coupled momenta
+// of the state `coupled` and the projections of the term `m`, as the dialogue multiplies them.
+std::vector<std::array<int, 6>> factors_of(ExpansionScheme scheme, const int j[],
+                                           const int coupled[], const int m[]) {
+  switch (scheme) {
+    case ExpansionScheme::two:
+      return {{j[0], m[0], j[1], m[1], coupled[0], coupled[1]}};
+    case ExpansionScheme::three: {
+      const int jAB = coupled[0], mAB = m[0] + m[1];
+      return {{j[0], m[0], j[1], m[1], jAB, mAB}, {jAB, mAB, j[2], m[2], coupled[1], coupled[2]}};
+    }
+    case ExpansionScheme::four_serial: {
+      const int m12 = m[0] + m[1], m123 = m12 + m[2];
+      return {{j[0], m[0], j[1], m[1], coupled[0], m12},
+              {coupled[0], m12, j[2], m[2], coupled[1], m123},
+              {coupled[1], m123, j[3], m[3], coupled[2], coupled[3]}};
+    }
+    case ExpansionScheme::four_pair: {
+      const int m12 = m[0] + m[1], m34 = m[2] + m[3];
+      return {{j[0], m[0], j[1], m[1], coupled[0], m12},
+              {j[2], m[2], j[3], m[3], coupled[1], m34},
+              {coupled[0], m12, coupled[1], m34, coupled[2], coupled[3]}};
+    }
+  }
+  return {};
+}
+
+// ---- The table --------------------------------------------------------------------------------
+
+// One expansion's output in one format: the generators give the states and their terms, in the
+// dialogue's order; this prints them.
+class Table final : public TermSink {
+ public:
+  Table(const ExpansionCommandLine& expansion, Format format, const int two_typed[], Output& out)
+      : e_(expansion), format_(format), out_(out), count_(expansion.typed_count) {
+    for (int i = 0; i < count_; ++i) typed_[i] = two_typed[i] / 2.0;
+    // The ket lists the typed momenta in coupling order.
+    for (int i = 0; i < count_; ++i) {
+      const int index = e_.scheme == ExpansionScheme::three ? e_.order[i] : i;
+      ket_[i] = typed_[index];
+      two_ket_[i] = two_typed[index];
+    }
+    two_typed_.assign(two_typed, two_typed + count_);
+  }
+
+  void run() {
+    begin();
+    switch (e_.scheme) {
+      case ExpansionScheme::two:
+        two_momenta_states(typed_[0], typed_[1], [&](const double coupled[2]) {
+          state(coupled);
+          two_momenta_terms(typed_[0], typed_[1], coupled[0], coupled[1], *this);
+          end_state();
+        });
+        break;
+      case ExpansionScheme::three: {
+        const CouplingOrder order = {e_.order[0], e_.order[1], e_.order[2], "", ""};
+        three_momenta_states(order, typed_, [&](const double coupled[3]) {
+          state(coupled);
+          three_momenta_terms(order, typed_, coupled[0], coupled[1], coupled[2], *this);
+          end_state();
+        });
+        break;
+      }
+      case ExpansionScheme::four_serial:
+      case ExpansionScheme::four_pair: {
+        const FourMomentaScheme scheme = e_.scheme == ExpansionScheme::four_serial
+                                             ? FourMomentaScheme::serial
+                                             : FourMomentaScheme::pair;
+        four_momenta_states(scheme, typed_, [&](const CoupledState& s) {
+          const double coupled[] = {s.jX, s.jY, s.J, s.M};
+          state(coupled);
+          four_momenta_terms(scheme, typed_, s, *this);
+          end_state();
+        });
+        break;
+      }
+    }
+    end();
+  }
+
+  // A term of the current state: its coefficient from the library, not the generator's double.
+  void term(const double m[], double) override {
+    int two_m[4];
+    for (int i = 0; i < count_; ++i) two_m[i] = doubled_of(m[i]);
+    const Coefficient c = product(factors_of(e_.scheme, two_ket_, two_coupled_, two_m));
+    std::string line;
+    switch (format_) {
+      case Format::text:
+        line = std::string(20, ' ') + (first_term_ ? '=' : '+') + " " + c.signed_text() + " |" +
+               dialogue_spins(ket_, count_) + ";" + dialogue_spins(m, count_) + ">\n";
+        break;
+      case Format::csv:
+        line = std::to_string(number_) + ",";
+        for (int i = 0; i < coupled_count(); ++i) line += spin_text(two_coupled_[i]) + ",";
+        for (int i = 0; i < count_; ++i) line += spin_text(two_m[i]) + ",";
+        line += shortest(c.value) + "," + c.exact_text() + "\n";
+        break;
+      case Format::json:
+        line = first_term_ ? "" : ", ";
+        line += "{";
+        for (int i = 0; i < count_; ++i) {
+          line += "\"" + std::string(e_.ket_names[i]) + "\": " + spin_text(two_m[i]) + ", ";
+        }
+        line += "\"value\": " + shortest(c.value) + ", \"exact\": \"" + c.exact_text() +
+                "\", \"sign\": " + std::to_string(c.sign) + ", \"square\": \"" + c.square() + "\"}";
+        break;
+      case Format::latex:
+        // Zero terms add nothing to the sum.
+        if (c.sign == 0) break;
+        if (!first_latex_term_) line = c.sign < 0 ? " - " : " + ";
+        if (first_latex_term_ && c.sign < 0) line = "-";
+        if (c.latex_magnitude != "1") line += c.latex_magnitude + "\\,";
+        line += "|" + latex_spins(two_ket_, count_) + ";" + latex_spins(two_m, count_) + "\\rangle";
+        first_latex_term_ = false;
+        break;
+    }
+    first_term_ = false;
+    out_.put(line);
+  }
+
+ private:
+  int coupled_count() const { return e_.scheme == ExpansionScheme::two ? 2 : count_; }
+
+  void begin() {
+    std::string text;
+    switch (format_) {
+      case Format::text: {
+        unsigned long long states = 1;
+        for (int i = 0; i < count_; ++i)
+          states *= static_cast<unsigned long long>(two_typed_[i]) + 1;
+        text = "     There are " + std::to_string(states) + e_.count_line;
+        if (e_.formula_line != nullptr) text += e_.formula_line;
+        break;
+      }
+      case Format::csv:
+        text = "state,";
+        for (int i = 0; i < coupled_count(); ++i) text += std::string(e_.coupled_names[i]) + ",";
+        for (int i = 0; i < count_; ++i) text += std::string(e_.ket_names[i]) + ",";
+        text += "value,exact\n";
+        break;
+      case Format::json:
+        text = "{\"program\": \"" + std::string(e_.program) + "\"";
+        for (int i = 0; i < count_; ++i) {
+          text += ", \"j" + std::to_string(i + 1) + "\": " + spin_text(two_typed_[i]);
+        }
+        text += ", \"states\": [\n";
+        break;
+      case Format::latex:
+        text = "\\begin{align*}\n";
+        break;
+    }
+    out_.put(text);
+  }
+
+  void state(const double coupled[]) {
+    ++number_;
+    for (int i = 0; i < coupled_count(); ++i) two_coupled_[i] = doubled_of(coupled[i]);
+    first_term_ = first_latex_term_ = true;
+    std::string text;
+    switch (format_) {
+      case Format::text:
+        text = "\n" + std::to_string(number_) + ". |" + dialogue_spins(ket_, count_) + ";" +
+               dialogue_spins(coupled, coupled_count()) + ">\n";
+        break;
+      case Format::csv:
+        break;
+      case Format::json:
+        text = number_ == 1 ? "" : ",\n";
+        text += "{\"state\": " + std::to_string(number_);
+        for (int i = 0; i < coupled_count(); ++i) {
+          text += ", \"" + std::string(e_.coupled_names[i]) + "\": " + spin_text(two_coupled_[i]);
+        }
+        text += ", \"terms\": [";
+        break;
+      case Format::latex:
+        text = number_ == 1 ? "" : " \\\\\n";
+        text += "|" + latex_spins(two_ket_, count_) + ";" +
+                latex_spins(two_coupled_, coupled_count()) + "\\rangle &= ";
+        break;
+    }
+    out_.put(text);
+  }
+
+  void end_state() {
+    if (format_ == Format::json) out_.put("]}");
+  }
+
+  void end() {
+    if (format_ == Format::json) out_.put("\n]}\n");
+    if (format_ == Format::latex) out_.put("\n\\end{align*}\n");
+  }
+
+  const ExpansionCommandLine& e_;
+  Format format_;
+  Output& out_;
+  int count_;
+  double typed_[4] = {};
+  double ket_[4] = {};
+  int two_ket_[4] = {};
+  std::vector<int> two_typed_;
+  int two_coupled_[4] = {};
+  long long number_ = 0;
+  bool first_term_ = true;
+  bool first_latex_term_ = true;
+};
+
+// ---- Messages ---------------------------------------------------------------------------------
+
+std::string value_names(const ExpansionCommandLine& e) {
+  std::string names;
+  for (int i = 0; i < e.typed_count; ++i) names += (i == 0 ? "j" : " j") + std::to_string(i + 1);
+  return names;
+}
+
+std::string help_text(const ExpansionCommandLine& e) {
+  return std::string("Usage: ") + e.program + " [--format=text|csv|json|latex] " + value_names(e) +
+         "\n" + e.description +
+         "With no argument the program asks for the spins in a dialogue.\n"
+         "\n"
+         "Values are integers, decimals or fractions (1, 1.5, 3/2), each whole or half-whole and\n"
+         "not negative, adding up to at most 1000. The states and terms are the dialogue's, in its\n"
+         "order; each coefficient is exact (a sign and the root of a fraction in lowest terms)\n"
+         "and the nearest double.\n"
+         "\n"
+         "  --format=FORMAT  text (default), csv, json or latex\n"
+         "  -h, --help       show this help and exit\n"
+         "      --version    show the version and exit\n"
+         "\n"
+         "Examples:\n" +
+         e.examples +
+         "\n"
+         "Exit status: 0 on success, 1 on an output error, 2 on a usage or value error.\n";
+}
+
+int usage_error(const ExpansionCommandLine& e, const std::string& message) {
+  std::fprintf(stderr, "%s: %s; try '%s --help'\n", e.program, message.c_str(), e.program);
+  return 2;
+}
+
+int value_error(const ExpansionCommandLine& e, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", e.program, message.c_str());
+  return 2;
+}
+
+// ---- The six programs -------------------------------------------------------------------------
+
+constexpr const char* two_coupled[] = {"j12", "m12"};
+constexpr const char* ket_123[] = {"m1", "m2", "m3", "m4"};
+constexpr const char* ket_132[] = {"m1", "m3", "m2"};
+constexpr const char* ket_231[] = {"m2", "m3", "m1"};
+constexpr const char* coupled_12[] = {"j12", "J", "M"};
+constexpr const char* coupled_13[] = {"j13", "J", "M"};
+constexpr const char* coupled_23[] = {"j23", "J", "M"};
+constexpr const char* coupled_serial[] = {"j12", "j123", "J", "M"};
+constexpr const char* coupled_pair[] = {"j12", "j34", "J", "M"};
+
+}  // namespace
+
+const ExpansionCommandLine add_two_command_line = {
+    "add_two",
+    "Prints the coupled states |j1,j2;j12,m12> of two angular momenta, each expanded in the\n"
+    "product states with its Clebsch-Gordan coefficients.\n",
+    ExpansionScheme::two,
+    2,
+    {0, 1, 2},
+    two_coupled,
+    ket_123,
+    " |j1,j2;j12,m12> states where,\n",
+    "\n |j1,j2;j12,m12> = \u03A3 <j1,j2;m1,m2|j1,j2;j12,m12>|j1,j2;m1,m2>\n",
+    "  add_two 1/2 1/2\n"
+    "  add_two --format=latex 1 1/2\n"
+    "  add_two --format=csv 3/2 1\n"};
+
+const ExpansionCommandLine add_three_12_command_line = {
+    "add_three_12",
+    "Prints the coupled states |j1,j2,j3;j12,J,M> of three angular momenta (j1+j2=j12,\n"
+    "j12+j3=J), each expanded in the product states.\n",
+    ExpansionScheme::three,
+    3,
+    {0, 1, 2},
+    coupled_12,
+    ket_123,
+    " |j1,j2,j3;j12,J,M> states.\n",
+    nullptr,
+    "  add_three_12 1/2 1/2 1/2\n"
+    "  add_three_12 --format=json 1 1/2 1/2\n"};
+
+const ExpansionCommandLine add_three_13_command_line = {
+    "add_three_13",
+    "Prints the coupled states |j1,j3,j2;j13,J,M> of three angular momenta (j1+j3=j13,\n"
+    "j13+j2=J), each expanded in the product states.\n",
+    ExpansionScheme::three,
+    3,
+    {0, 2, 1},
+    coupled_13,
+    ket_132,
+    " |j1,j3,j2;j13,J,M> states.\n",
+    nullptr,
+    "  add_three_13 1/2 1/2 1/2\n"
+    "  add_three_13 --format=csv 1 1/2 1/2\n"};
+
+const ExpansionCommandLine add_three_23_command_line = {
+    "add_three_23",
+    "Prints the coupled states |j2,j3,j1;j23,J,M> of three angular momenta (j2+j3=j23,\n"
+    "j23+j1=J), each expanded in the product states.\n",
+    ExpansionScheme::three,
+    3,
+    {1, 2, 0},
+    coupled_23,
+    ket_231,
+    " |j2,j3,j1;j23,J,M> states.\n",
+    nullptr,
+    "  add_three_23 1/2 1/2 1/2\n"
+    "  add_three_23 --format=latex 1 1/2 1/2\n"};
+
+const ExpansionCommandLine add_four_serial_command_line = {
+    "add_four_serial",
+    "Prints the coupled states |j1,j2,j3,j4;j12,j123,J,M> of four angular momenta coupled in a\n"
+    "chain (j1+j2=j12, j12+j3=j123, j123+j4=J), each expanded in the product states.\n",
+    ExpansionScheme::four_serial,
+    4,
+    {0, 1, 2},
+    coupled_serial,
+    ket_123,
+    " |j1,j2,j3,j4;j12,j123,J,M> states.\n",
+    nullptr,
+    "  add_four_serial 1/2 1/2 1/2 1/2\n"
+    "  add_four_serial --format=json 1 1/2 1/2 1/2\n"};
+
+const ExpansionCommandLine add_four_pair_command_line = {
+    "add_four_pair",
+    "Prints the coupled states |j1,j2,j3,j4;j12,j34,J,M> of four angular momenta coupled in\n"
+    "pairs (j1+j2=j12, j3+j4=j34, j12+j34=J), each expanded in the product states.\n",
+    ExpansionScheme::four_pair,
+    4,
+    {0, 1, 2},
+    coupled_pair,
+    ket_123,
+    " |j1,j2,j3,j4;j12,j34,J,M> states.\n",
+    nullptr,
+    "  add_four_pair 1/2 1/2 1/2 1/2\n"
+    "  add_four_pair --format=csv 1 1 1/2 1/2\n"};
+
+int run_expansion_command_line(const ExpansionCommandLine& expansion, int argc, char** argv) {
+  const ExpansionCommandLine& e = expansion;
+  const Request request = parse_arguments(argc, argv);
+  Output out(e.program);
+  switch (request.action) {
+    case Request::Action::help:
+      out.put(help_text(e));
+      return out.finish(0);
+    case Request::Action::version:
+      out.put(std::string(e.program) + " (angmom suite) 1.0\n");
+      return out.finish(0);
+    case Request::Action::usage_error:
+      return usage_error(e, request.error);
+    case Request::Action::batch:
+      return usage_error(e,
+                         "a lone '-' (a batch) is for the calculators; give the spins as values");
+    case Request::Action::evaluate:
+      break;
+  }
+  if (request.values.size() != static_cast<std::size_t>(e.typed_count)) {
+    return usage_error(e, "expected " + std::to_string(e.typed_count) + " values (" +
+                              value_names(e) + "), got " + std::to_string(request.values.size()));
+  }
+  // Tested in typed order as the dialogue tests them: the sum of the spins so far stays within
+  // the range where every coupled momentum has an exact coefficient.
+  int two[4] = {};
+  long long sum = 0;
+  for (int i = 0; i < e.typed_count; ++i) {
+    const std::string& value = request.values[static_cast<std::size_t>(i)];
+    const std::string name = "j" + std::to_string(i + 1);
+    if (!parse_doubled(value, two[i])) {
+      return value_error(e, value + " is not a whole or half-whole number");
+    }
+    if (two[i] < 0) return value_error(e, name + " = " + value + " is negative");
+    sum += two[i];
+    if (sum > largest_exact_doubled_spin) {
+      return value_error(
+          e, name + " = " + value + " is too large: the typed spins add up to at most 1000");
+    }
+  }
+  Table table(e, request.format, two, out);
+  table.run();
+  return out.finish(0);
+}
