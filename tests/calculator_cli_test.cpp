@@ -339,4 +339,46 @@ TEST(CalculatorCommandLine, CsvBatchValuesAreTheLibrarys) {
   }
 }
 
+// The exact squares against sympy's, from the stored table of the library's tests: every 3j,
+// 6j and 9j row whose square is stored whole, sent as one batch per program in JSON Lines.
+struct Reference {
+  int kind;
+  int spins[9];
+  int sign;
+  const char* square;
+  std::size_t length;
+  double value;
+};
+constexpr Reference references[] = {
+#include "reference/angmom_table.inc"
+};
+
+TEST(CalculatorCommandLine, ExactSquaresAreSympys) {
+  struct Program {
+    int kind, count;
+    const char* name;
+  } const programs[] = {{3, 6, "coupling_3j"}, {6, 6, "recoupling_6j"}, {9, 9, "recoupling_9j"}};
+  for (const Program& program : programs) {
+    std::string input;
+    std::vector<const Reference*> sent;
+    for (const Reference& row : references) {
+      if (row.kind != program.kind || std::string(row.square).size() != row.length) continue;
+      for (int i = 0; i < program.count; ++i) input += std::to_string(row.spins[i]) + "/2 ";
+      input += "\n";
+      sent.push_back(&row);
+    }
+    ASSERT_FALSE(sent.empty()) << program.name;
+    const ProgramRun result = run(program.name, {"--format=json", "-"}, input);
+    ASSERT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0)
+        << program.name << result.errors;
+    std::istringstream lines(result.output);
+    std::string line;
+    for (const Reference* row : sent) {
+      ASSERT_TRUE(std::getline(lines, line)) << program.name;
+      EXPECT_EQ(json_field(line, "square"), row->square) << program.name << " " << line;
+      EXPECT_EQ(json_field(line, "sign"), std::to_string(row->sign)) << program.name << " " << line;
+    }
+  }
+}
+
 }  // namespace
