@@ -5,7 +5,6 @@
 #include <gmpxx.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,47 +13,9 @@
 #include <vector>
 
 #include "arguments.h"
+#include "printing.h"
 
 namespace {
-
-// ---- Checked output ---------------------------------------------------------------------------
-
-// Writes `text` to standard output; at the first failure says so and ends with status 1, as the
-// console layer does for the dialogue.
-void write_out(const SymbolCommandLine& symbol, const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-    std::fprintf(stderr, "%s: write error: %s\n", symbol.program, std::strerror(errno));
-    std::exit(1);
-  }
-}
-
-// Flushes and closes standard output, so that a late failure (a full disk) is seen too.
-int finish(const SymbolCommandLine& symbol, int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::fclose(stdout) != 0) {
-    std::fprintf(stderr, "%s: write error: %s\n", symbol.program, std::strerror(errno));
-    return 1;
-  }
-  return status;
-}
-
-// ---- Number texts -----------------------------------------------------------------------------
-
-// The shortest text that reads back as the same double.
-std::string shortest(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-// A spin from its doubled value: "1", "1.5", "-0.5".
-std::string spin_text(int two_value) { return shortest(two_value / 2.0); }
-
-// A spin in LaTeX: "1", "\frac{3}{2}", "-\frac{1}{2}".
-std::string spin_latex(int two_value) {
-  if (two_value % 2 == 0) return std::to_string(two_value / 2);
-  const char* sign = two_value < 0 ? "-" : "";
-  return std::string(sign) + "\\frac{" + std::to_string(std::abs(two_value)) + "}{2}";
-}
 
 // ---- One evaluation ---------------------------------------------------------------------------
 
@@ -66,28 +27,14 @@ struct Result {
   std::string latex;   // "-\sqrt{\frac{1}{3}}", "-\frac{3}{70}"
 };
 
-// The exact forms from the sign and the square p/q: where p and q are both perfect squares the
-// rational root itself, otherwise the root of the square.
+// The exact forms from the sign and the square p/q.
 void form_exact(Result& result) {
-  if (result.sign == 0) {
-    result.exact = result.latex = "0";
-    return;
-  }
   const std::size_t slash = result.square.find('/');
-  const mpz_class p(result.square.substr(0, slash)), q(result.square.substr(slash + 1));
+  const ExactMagnitude magnitude = exact_magnitude(mpz_class(result.square.substr(0, slash)),
+                                                   mpz_class(result.square.substr(slash + 1)));
   const std::string sign = result.sign < 0 ? "-" : "";
-  if (mpz_perfect_square_p(p.get_mpz_t()) != 0 && mpz_perfect_square_p(q.get_mpz_t()) != 0) {
-    const mpz_class root_p = sqrt(p), root_q = sqrt(q);
-    if (root_q == 1) {
-      result.exact = result.latex = sign + root_p.get_str();
-    } else {
-      result.exact = sign + root_p.get_str() + "/" + root_q.get_str();
-      result.latex = sign + "\\frac{" + root_p.get_str() + "}{" + root_q.get_str() + "}";
-    }
-    return;
-  }
-  result.exact = sign + "\u221A(" + result.square + ")";
-  result.latex = sign + "\\sqrt{\\frac{" + p.get_str() + "}{" + q.get_str() + "}}";
+  result.exact = sign + magnitude.text;
+  result.latex = sign + magnitude.latex;
 }
 
 // Evaluates the symbol; on a domain or range error gives false with the reason in `error`.
@@ -229,8 +176,8 @@ bool evaluate_values(const SymbolCommandLine& symbol, Format format,
 
 // One request per line of standard input; a failing line is reported by its number and the
 // next one goes on. Blank lines are skipped.
-int run_batch(const SymbolCommandLine& symbol, Format format) {
-  if (format == Format::csv) write_out(symbol, csv_header(symbol));
+int run_batch(const SymbolCommandLine& symbol, Format format, CheckedOutput& out) {
+  if (format == Format::csv) out.put(csv_header(symbol));
   bool any_failed = false;
   std::string line;
   long line_number = 0;
@@ -257,9 +204,9 @@ int run_batch(const SymbolCommandLine& symbol, Format format) {
     }
     std::string output, error;
     if (evaluate_values(symbol, format, values, output, error)) {
-      write_out(symbol, output);
+      out.put(output);
     } else {
-      std::fflush(stdout);
+      out.flush();
       std::fprintf(stderr, "%s: line %ld: %s\n", symbol.program, line_number, error.c_str());
       any_failed = true;
     }
@@ -267,10 +214,10 @@ int run_batch(const SymbolCommandLine& symbol, Format format) {
   }
   if (std::ferror(stdin) != 0) {
     std::fprintf(stderr, "%s: read error: %s\n", symbol.program, std::strerror(errno));
-    finish(symbol, 1);
+    out.finish(1);
     return 1;
   }
-  return finish(symbol, any_failed ? 2 : 0);
+  return out.finish(any_failed ? 2 : 0);
 }
 
 // ---- The three symbols ------------------------------------------------------------------------
@@ -344,17 +291,18 @@ bool evaluate_batch_line(const SymbolCommandLine& symbol, Format format, const s
 
 int run_command_line(const SymbolCommandLine& symbol, int argc, char** argv) {
   const Request request = parse_arguments(argc, argv);
+  CheckedOutput out(symbol.program);
   switch (request.action) {
     case Request::Action::help:
-      write_out(symbol, help_text(symbol));
-      return finish(symbol, 0);
+      out.put(help_text(symbol));
+      return out.finish(0);
     case Request::Action::version:
-      write_out(symbol, std::string(symbol.program) + " (angmom suite) 1.0\n");
-      return finish(symbol, 0);
+      out.put(version_line(symbol.program));
+      return out.finish(0);
     case Request::Action::usage_error:
       return usage_error(symbol, request.error);
     case Request::Action::batch:
-      return run_batch(symbol, request.format);
+      return run_batch(symbol, request.format, out);
     case Request::Action::evaluate:
       break;
   }
@@ -372,7 +320,7 @@ int run_command_line(const SymbolCommandLine& symbol, int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", symbol.program, error.c_str());
     return 2;
   }
-  if (request.format == Format::csv) write_out(symbol, csv_header(symbol));
-  write_out(symbol, formatted(symbol, request.format, two, result));
-  return finish(symbol, 0);
+  if (request.format == Format::csv) out.put(csv_header(symbol));
+  out.put(formatted(symbol, request.format, two, result));
+  return out.finish(0);
 }

@@ -7,7 +7,6 @@
 #include <angmom.hpp>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,69 +19,16 @@
 #include "format.h"
 #include "four_momenta.h"
 #include "kernel.h"
+#include "printing.h"
 #include "three_momenta.h"
 #include "two_momenta.h"
 
 namespace {
 
-// ---- Checked output ---------------------------------------------------------------------------
-
-// The output is gathered and written in blocks; at the first failure the program says so and
-// ends with status 1, as the console layer does for the dialogue.
-class Output {
- public:
-  explicit Output(const char* program) : program_(program) {}
-  void put(const std::string& text) {
-    buffer_ += text;
-    if (buffer_.size() >= 1 << 16) write();
-  }
-  // Writes what is left, flushes and closes standard output, so that a late failure (a full
-  // disk) is seen too.
-  int finish(int status) {
-    write();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::fclose(stdout) != 0) {
-      fail();
-      return 1;
-    }
-    return status;
-  }
-
- private:
-  void write() {
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
-      fail();
-      std::exit(1);
-    }
-    buffer_.clear();
-  }
-  void fail() const {
-    std::fprintf(stderr, "%s: write error: %s\n", program_, std::strerror(errno));
-  }
-  const char* program_;
-  std::string buffer_;
-};
-
 // ---- Number texts -----------------------------------------------------------------------------
-
-// The shortest text that reads back as the same double.
-std::string shortest(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
 
 // Twice a spin of the generators, which are whole or half-whole and far inside int.
 int doubled_of(double value) { return static_cast<int>(std::lround(value * 2)); }
-
-// A spin from its doubled value: "1", "1.5", "-0.5"; zero is "0" whatever its sign bit.
-std::string spin_text(int two_value) { return shortest(two_value / 2.0); }
-
-// A spin in LaTeX: "1", "\frac{3}{2}", "-\frac{1}{2}".
-std::string spin_latex(int two_value) {
-  if (two_value % 2 == 0) return std::to_string(two_value / 2);
-  const char* sign = two_value < 0 ? "-" : "";
-  return std::string(sign) + "\\frac{" + std::to_string(std::abs(two_value)) + "}{2}";
-}
 
 // Spins as the dialogue prints them, "%1.1lf" each, separated by commas.
 std::string dialogue_spins(const double values[], int count) {
@@ -144,19 +90,9 @@ Coefficient product(const std::vector<std::array<int, 6>>& factors) {
   c.p /= divisor;
   c.q /= divisor;
   c.value = nearest_signed_root(c.sign, c.p, c.q);
-  // Where both terms are perfect squares the rational root itself, otherwise the root.
-  if (mpz_perfect_square_p(c.p.get_mpz_t()) != 0 && mpz_perfect_square_p(c.q.get_mpz_t()) != 0) {
-    const mpz_class root_p = sqrt(c.p), root_q = sqrt(c.q);
-    if (root_q == 1) {
-      c.magnitude = c.latex_magnitude = root_p.get_str();
-    } else {
-      c.magnitude = root_p.get_str() + "/" + root_q.get_str();
-      c.latex_magnitude = "\\frac{" + root_p.get_str() + "}{" + root_q.get_str() + "}";
-    }
-  } else {
-    c.magnitude = "\u221A(" + c.square() + ")";
-    c.latex_magnitude = "\\sqrt{\\frac{" + c.p.get_str() + "}{" + c.q.get_str() + "}}";
-  }
+  const ExactMagnitude magnitude = exact_magnitude(c.p, c.q);
+  c.magnitude = magnitude.text;
+  c.latex_magnitude = magnitude.latex;
   return c;
 }
 
@@ -193,7 +129,8 @@ std::vector<std::array<int, 6>> factors_of(ExpansionScheme scheme, const int j[]
 // dialogue's order; this prints them.
 class Table final : public TermSink {
  public:
-  Table(const ExpansionCommandLine& expansion, Format format, const int two_typed[], Output& out)
+  Table(const ExpansionCommandLine& expansion, Format format, const int two_typed[],
+        CheckedOutput& out)
       : e_(expansion), format_(format), out_(out), count_(expansion.typed_count) {
     for (int i = 0; i < count_; ++i) typed_[i] = two_typed[i] / 2.0;
     // The ket lists the typed momenta in coupling order.
@@ -355,7 +292,7 @@ class Table final : public TermSink {
 
   const ExpansionCommandLine& e_;
   Format format_;
-  Output& out_;
+  CheckedOutput& out_;
   int count_;
   double typed_[4] = {};
   double ket_[4] = {};
@@ -507,13 +444,13 @@ const ExpansionCommandLine add_four_pair_command_line = {
 int run_expansion_command_line(const ExpansionCommandLine& expansion, int argc, char** argv) {
   const ExpansionCommandLine& e = expansion;
   const Request request = parse_arguments(argc, argv);
-  Output out(e.program);
+  CheckedOutput out(e.program);
   switch (request.action) {
     case Request::Action::help:
       out.put(help_text(e));
       return out.finish(0);
     case Request::Action::version:
-      out.put(std::string(e.program) + " (angmom suite) 1.0\n");
+      out.put(version_line(e.program));
       return out.finish(0);
     case Request::Action::usage_error:
       return usage_error(e, request.error);
