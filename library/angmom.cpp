@@ -8,10 +8,8 @@
 // a lock.
 #include <angmom.h>
 
-#include <algorithm>
 #include <angmom.hpp>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +49,29 @@ bool projection_holds(long long two_j, long long two_m) {
   return std::llabs(two_m) <= two_j && ((two_j + two_m) & 1) == 0;
 }
 
+// The selection rules of the 3j symbol (j1 j2 j3; m1 m2 m3), the projections in 64 bits so that
+// no sum of them overflows: the triangle rule, each m belonging to its j, m1 + m2 + m3 = 0.
+bool three_j_admissible(int two_j1, int two_j2, int two_j3, long long two_m1, long long two_m2,
+                        long long two_m3) {
+  return triad_holds(two_j1, two_j2, two_j3) && projection_holds(two_j1, two_m1) &&
+         projection_holds(two_j2, two_m2) && projection_holds(two_j3, two_m3) &&
+         two_m1 + two_m2 + two_m3 == 0;
+}
+
+// The four triads of the 6j symbol {j1 j2 j3; j4 j5 j6}.
+bool six_j_admissible(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
+  return triad_holds(two_j1, two_j2, two_j3) && triad_holds(two_j1, two_j5, two_j6) &&
+         triad_holds(two_j4, two_j2, two_j6) && triad_holds(two_j4, two_j5, two_j3);
+}
+
+// Whether every doubled spin lies within the range of the fast small-spin evaluation.
+bool within_fast_range(std::initializer_list<int> two_js) {
+  for (int two_j : two_js) {
+    if (two_j > fast_largest_two_j) return false;
+  }
+  return true;
+}
+
 // ---- The symbols as exact squares ------------------------------------------------------------
 
 // Each writes its symbol's sign and square (not in lowest terms) into `square` when the spins are
@@ -59,14 +80,11 @@ Outcome three_j_square(int two_j1, int two_j2, int two_j3, int two_m1, int two_m
                        ExactSquare& square) {
   const Outcome outcome = spins_outcome({two_j1, two_j2, two_j3}, ANGMOM_LARGEST_TWO_J);
   if (outcome != Outcome::evaluated) return outcome;
-  // In 64 bits, so that no sum of projections overflows.
-  const long long m1 = two_m1, m2 = two_m2, m3 = two_m3;
-  if (!triad_holds(two_j1, two_j2, two_j3) || !projection_holds(two_j1, m1) ||
-      !projection_holds(two_j2, m2) || !projection_holds(two_j3, m3) || m1 + m2 + m3 != 0) {
+  if (!three_j_admissible(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3)) {
     set_zero(square);
     return outcome;
   }
-  exact_three_j_square(two_j1, two_j2, two_j3, m1, m2, m3, square);
+  exact_three_j_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, square);
   return outcome;
 }
 
@@ -76,13 +94,12 @@ Outcome clebsch_gordan_square(int two_j1, int two_m1, int two_j2, int two_m2, in
                               ExactSquare& square) {
   const Outcome outcome = spins_outcome({two_j1, two_j2, two_j}, ANGMOM_LARGEST_TWO_J);
   if (outcome != Outcome::evaluated) return outcome;
-  const long long m1 = two_m1, m2 = two_m2, m = two_m;
-  if (!triad_holds(two_j1, two_j2, two_j) || !projection_holds(two_j1, m1) ||
-      !projection_holds(two_j2, m2) || !projection_holds(two_j, m) || m1 + m2 != m) {
+  const long long m = two_m;
+  if (!three_j_admissible(two_j1, two_j2, two_j, two_m1, two_m2, -m)) {
     set_zero(square);
     return outcome;
   }
-  exact_three_j_square(two_j1, two_j2, two_j, m1, m2, -m, square);
+  exact_three_j_square(two_j1, two_j2, two_j, two_m1, two_m2, -m, square);
   square.numerator *= static_cast<unsigned long>(two_j + 1);
   if (((two_j1 - two_j2 + m) / 2) % 2 != 0) square.sign = -square.sign;
   return outcome;
@@ -94,8 +111,7 @@ Outcome six_j_square(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
   const Outcome outcome =
       spins_outcome({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}, ANGMOM_LARGEST_TWO_J);
   if (outcome != Outcome::evaluated) return outcome;
-  if (!triad_holds(two_j1, two_j2, two_j3) || !triad_holds(two_j1, two_j5, two_j6) ||
-      !triad_holds(two_j4, two_j2, two_j6) || !triad_holds(two_j4, two_j5, two_j3)) {
+  if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) {
     set_zero(square);
     return outcome;
   }
@@ -190,15 +206,6 @@ angmom::Exact exact(Outcome outcome, ExactSquare& square, const char* name) {
   return {square.sign, square.numerator, square.denominator};
 }
 
-// Whether a 3j symbol is admissible and small enough for fast_three_j.
-bool fast_three_j_applies(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
-  const long long m1 = two_m1, m2 = two_m2, m3 = two_m3;
-  return two_j1 <= fast_largest_two_j && two_j2 <= fast_largest_two_j &&
-         two_j3 <= fast_largest_two_j && triad_holds(two_j1, two_j2, two_j3) &&
-         projection_holds(two_j1, m1) && projection_holds(two_j2, m2) &&
-         projection_holds(two_j3, m3) && m1 + m2 + m3 == 0;
-}
-
 // The exact square under evaluation, kept in each thread so that its memory is reused.
 ExactSquare& working_square() {
   thread_local ExactSquare square;
@@ -213,7 +220,8 @@ extern "C" {
 
 double angmom_3j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
   double value = 0;
-  if (fast_three_j_applies(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3) &&
+  if (within_fast_range({two_j1, two_j2, two_j3}) &&
+      three_j_admissible(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3) &&
       fast_three_j(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
     return value;
   }
@@ -222,9 +230,10 @@ double angmom_3j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int
 }
 
 double angmom_cg(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M) {
-  // (-1)^(j1 - j2 + M) (2J + 1)^(1/2) (j1 j2 J; m1 m2 -M), the projections in 64 bits.
+  // (-1)^(j1 - j2 + M) (2J + 1)^(1/2) (j1 j2 J; m1 m2 -M); once admissible, |M| <= J.
   double value = 0;
-  if (two_M != INT_MIN && fast_three_j_applies(two_j1, two_j2, two_J, two_m1, two_m2, -two_M) &&
+  if (within_fast_range({two_j1, two_j2, two_J}) &&
+      three_j_admissible(two_j1, two_j2, two_J, two_m1, two_m2, -static_cast<long long>(two_M)) &&
       fast_three_j(two_j1, two_j2, two_J, two_m1, two_m2, -two_M, two_J + 1,
                    ((two_j1 - two_j2 + two_M) / 2) % 2 != 0 ? -1 : 1, value)) {
     return value;
@@ -236,10 +245,8 @@ double angmom_cg(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int 
 
 double angmom_6j(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
   double value = 0;
-  const int largest = std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6});
-  if (largest <= fast_largest_two_j && triad_holds(two_j1, two_j2, two_j3) &&
-      triad_holds(two_j1, two_j5, two_j6) && triad_holds(two_j4, two_j2, two_j6) &&
-      triad_holds(two_j4, two_j5, two_j3) &&
+  if (within_fast_range({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}) &&
+      six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6) &&
       fast_six_j(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
     return value;
   }

@@ -139,6 +139,14 @@ std::uint64_t binomial(long long n, long long k) {
 // operations stay within 2^-97; the margin covers the rounding of the test itself.
 constexpr double allowed_error = 0x1p-90;
 
+// Whether every real number within `slack` of hi + lo (hi > 0) has hi as its nearest double:
+// the interval stays strictly inside the half gaps to hi's neighbours.
+bool rounds_to_hi(double hi, double lo, double slack) {
+  const double gap_above = std::nextafter(hi, INFINITY) - hi;
+  const double gap_below = hi - std::nextafter(hi, 0.0);
+  return lo + slack < gap_above / 2 && -lo + slack < gap_below / 2;
+}
+
 }  // namespace
 
 bool fast_three_j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
@@ -181,13 +189,9 @@ bool fast_three_j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, in
   const bool negative = ((sum < 0) != odd_phase) != (sign < 0);
   const Double2 result = multiply(root, from_integer(sum < 0 ? -sum : sum));
 
-  // The exact value x lies within allowed_error of result relative. hi is its nearest double
-  // when x stays strictly inside the half gaps to hi's neighbours.
+  // The exact value lies within allowed_error of result relative.
   const double hi = result.hi, lo = result.lo;  // hi > 0
-  const double slack = allowed_error * (hi + std::fabs(lo));
-  const double gap_above = std::nextafter(hi, INFINITY) - hi;
-  const double gap_below = hi - std::nextafter(hi, 0.0);
-  if (!(lo + slack < gap_above / 2 && -lo + slack < gap_below / 2)) return false;
+  if (!rounds_to_hi(hi, lo, allowed_error * (hi + std::fabs(lo)))) return false;
   value = negative ? -hi : hi;
   return true;
 }
@@ -252,15 +256,12 @@ bool fast_six_j(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int 
   const Double2 root = square_root(product);
   const Double2 result = multiply(root, sum);
 
-  // The exact value lies within sum_error of root × magnitudes plus allowed_error of result;
-  // hi is its nearest double when that stays strictly inside the half gaps to hi's neighbours.
+  // The exact value lies within sum_error of root × magnitudes plus allowed_error of result.
   const double hi = std::fabs(result.hi), lo = result.hi < 0 ? -result.lo : result.lo;
   if (hi == 0) return false;  // a sum that cancels entirely: left to the exact evaluation
   const double slack =
       allowed_error * (hi + std::fabs(lo)) + sum_error * 2 * root.hi * magnitudes.hi;
-  const double gap_above = std::nextafter(hi, INFINITY) - hi;
-  const double gap_below = hi - std::nextafter(hi, 0.0);
-  if (!(lo + slack < gap_above / 2 && -lo + slack < gap_below / 2)) return false;
+  if (!rounds_to_hi(hi, lo, slack)) return false;
   value = result.hi < 0 ? -hi : hi;
   return true;
 }
