@@ -1,0 +1,202 @@
+// The coefficients of one coupling as eigenvectors of J², each column checked by its residual.
+//
+// All matrix elements are taken four times over, so that they are integers or square roots of
+// integers, exact or correctly rounded in doubles up to 2j = 4000: for the product state of
+// doubled projections (a, b), with A, B, T the doubled ja, jb, J,
+//   4 (J² - J(J + 1)) on the diagonal:  A(A + 2) + B(B + 2) + 2ab - T(T + 2),
+//   4 <a + 2, b - 2| J² |a, b>:          √((A - a)(A + a + 2)(B + b)(B - b + 2)).
+#include "clebsch_gordan_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double infinite = std::numeric_limits<double>::infinity();
+
+// The unit roundoff of doubles, 2^-53, a little rounded up.
+constexpr double roundoff = 1.12e-16;
+
+// Partial solutions are rescaled by this factor once they pass its inverse, long before
+// overflow: over 2j = 4000 a solution may span more than a thousand decades.
+constexpr double rescaling = 1e-250;
+
+}  // namespace
+
+void ClebschGordanTable::prepare(int two_ja, int two_jb, int two_j) {
+  if (two_ja == two_ja_ && two_jb == two_jb_ && two_j == two_j_) return;
+  two_ja_ = two_ja;
+  two_jb_ = two_jb;
+  two_j_ = two_j;
+  // Entries off the coupling (|ma + mb| > J) are never read.
+  values_.resize(static_cast<std::size_t>(two_ja + 1) * static_cast<std::size_t>(two_jb + 1));
+  errors_.assign(static_cast<std::size_t>(two_j + 1), infinite);
+  const std::size_t longest = static_cast<std::size_t>(std::min(two_ja, two_jb) + 1);
+  for (std::vector<double>* column :
+       {&diagonal_, &off_diagonal_, &reciprocal_, &upward_, &downward_, &vector_}) {
+    if (column->size() < longest) column->resize(longest);
+  }
+  // The negative projections follow from the positive ones:
+  // <ja -ma, jb -mb | J -M> = (-1)^(ja + jb - J) <ja ma, jb mb | J M>.
+  for (int two_m = two_j % 2; two_m <= two_j; two_m += 2) solve_projection(two_m);
+}
+
+void ClebschGordanTable::solve_projection(int two_m) {
+  const int A = two_ja_, B = two_jb_, T = two_j_;
+  const int lowest = std::max(-A, two_m - B), highest = std::min(A, two_m + B);
+  const int n = (highest - lowest) / 2 + 1;
+  const double mirror_sign = ((A + B - T) / 2) % 2 == 0 ? 1.0 : -1.0;
+  const std::size_t row_length = static_cast<std::size_t>(B + 1);
+  const std::size_t last = values_.size() - 1;
+  // Stores the coefficient of the i-th ma and that of its mirror image at -M.
+  const std::size_t first_slot = static_cast<std::size_t>((lowest + A) / 2) * row_length +
+                                 static_cast<std::size_t>((two_m - lowest + B) / 2);
+  double* const values = values_.data();
+  auto store = [&](int i, double value) {
+    const std::size_t slot = first_slot + static_cast<std::size_t>(i) * (row_length - 1);
+    values[slot] = value;
+    values[last - slot] = mirror_sign * value;
+  };
+  double& error = errors_[static_cast<std::size_t>((two_m + T) / 2)];
+  double& mirror_error = errors_[static_cast<std::size_t>((T - two_m) / 2)];
+  if (n == 1) {
+    // A single product state: the coefficient is exactly 1.
+    store(0, 1.0);
+    error = mirror_error = 0.0;
+    return;
+  }
+
+  double* const d = diagonal_.data();
+  double* const b = off_diagonal_.data();  // b[i] couples i and i + 1
+  double* const r = reciprocal_.data();    // 1 / b[i], for the recurrences only
+  const double base = static_cast<double>(A) * (A + 2) + static_cast<double>(B) * (B + 2) -
+                      static_cast<double>(T) * (T + 2);
+  for (int i = 0; i < n; ++i) {
+    const double a = lowest + 2 * i, c = two_m - a;
+    d[i] = base + 2 * a * c;
+    if (i + 1 < n) {
+      b[i] = std::sqrt((A - a) * (A + a + 2) * (B + c) * (B - c + 2));
+      r[i] = 1 / b[i];
+    }
+  }
+  b[n - 1] = 0.0;  // no row beyond the last
+
+  // Downward from the highest ma while the solution grows: |g[k]| is then a local largest value.
+  double* const g = downward_.data();
+  g[n - 1] = 1.0;
+  double above = 0.0;  // b[k] g[k + 1]
+  int k = n - 1;
+  while (k > 0) {
+    const double next = -(d[k] * g[k] + above) * r[k - 1];
+    g[k - 1] = next;
+    if (!(std::fabs(next) > std::fabs(g[k]))) break;
+    above = b[k - 1] * g[k];
+    --k;
+    if (std::fabs(next) > 1 / rescaling) {
+      for (int i = k; i < n; ++i) g[i] *= rescaling;
+      above *= rescaling;
+    }
+  }
+  // The two solutions are joined on the rows p and p + 1.
+  const int p = std::min(k, n - 2);
+
+  // Upward from the lowest ma to p + 1.
+  double* const f = upward_.data();
+  f[0] = 1.0;
+  f[1] = -d[0] * r[0];
+  for (int i = 1; i <= p; ++i) {
+    f[i + 1] = -(d[i] * f[i] + b[i - 1] * f[i - 1]) * r[i];
+    if (std::fabs(f[i + 1]) > 1 / rescaling) {
+      for (int l = 0; l <= i + 1; ++l) f[l] *= rescaling;
+    }
+  }
+
+  // The joined vector w, unnormalised: f, and beyond p the multiple of g that best matches f on
+  // the rows p and p + 1, in least squares.
+  error = mirror_error = infinite;
+  double* const w = vector_.data();
+  const double f_size = std::max(std::fabs(f[p]), std::fabs(f[p + 1]));
+  const double g_size = std::max(std::fabs(g[p]), std::fabs(g[p + 1]));
+  if (!(f_size > 0 && g_size > 0 && f_size < infinite && g_size < infinite)) {
+    for (int i = 0; i < n; ++i) store(i, 0.0);
+    return;
+  }
+  const double fp = f[p] / f_size, fq = f[p + 1] / f_size;
+  const double gp = g[p] / g_size, gq = g[p + 1] / g_size;
+  const double match = (fp * gp + fq * gq) / (gp * gp + gq * gq);
+  const double f_scale = 1 / f_size, g_scale = match / g_size;
+  for (int i = 0; i <= p; ++i) w[i] = f[i] * f_scale;
+  for (int i = p + 1; i < n; ++i) w[i] = g[i] * g_scale;
+
+  // The residual of w against the exact matrix, each row with the rounding of its evaluation (the
+  // rounded root of b, two products and two sums: under 6 roundoffs of the terms' sizes) and of
+  // the scaling below (one more), and the squared norm of w.
+  double residual_squared = 0, norm_squared = 0;
+  for (int i = 0; i < n; ++i) {
+    const double below = i > 0 ? b[i - 1] * w[i - 1] : 0.0;
+    const double here = d[i] * w[i];
+    const double beyond = i + 1 < n ? b[i] * w[i + 1] : 0.0;
+    const double row = std::fabs((below + here) + beyond) +
+                       7 * roundoff * (std::fabs(below) + std::fabs(here) + std::fabs(beyond));
+    residual_squared += row * row;
+    norm_squared += w[i] * w[i];
+  }
+  if (!(norm_squared > 0 && norm_squared < infinite && residual_squared < infinite)) {
+    for (int i = 0; i < n; ++i) store(i, 0.0);
+    return;
+  }
+  // The stored vector u = s w, each component rounded once. The highest ma's coefficient is
+  // positive: g[n - 1] > 0, so its sign is that of the match.
+  const double s = 1 / std::sqrt(norm_squared);
+  // Each sum of n positive terms is within n roundoffs; squares that underflow lose at most
+  // 2^-1074 each, which the 1e-150 covers for n up to 4001.
+  const double sums = (n + 2) * roundoff;
+  const double residual =
+      s * std::sqrt(residual_squared * (1 + sums)) * (1 + 4 * roundoff) + 1e-150;
+  // The nearest other eigenvalue, four times over: (T - 2)T below, where present, else
+  // (T + 2)(T + 4) above (n >= 2, so one is).
+  const bool lower_present = T - 2 >= std::max(std::abs(A - B), two_m);
+  const double gap = lower_present ? 4.0 * T : 4.0 * (T + 2);
+  // u = alpha v + x with v the exact unit eigenvector and x orthogonal to it: |x| <= residual /
+  // gap, and |u - sign(alpha) v| <= |x| + ||alpha| - 1| bounds every component's error.
+  const double off = residual / gap * (1 + 2 * roundoff);
+  const double norm = s * s * norm_squared;
+  const double norm_high = norm * (1 + sums + 6 * roundoff);
+  const double norm_low = norm * (1 - sums - 6 * roundoff);
+  const double length_error =
+      std::max(std::sqrt(norm_high) - 1, 1 - std::sqrt(std::max(0.0, norm_low - off * off)));
+  const double bound = (off + length_error + 5 * roundoff) * (1 + 8 * roundoff);
+
+  // sign(alpha), from a component whose exact sign is known and whose stored value is farther
+  // from 0 than the bound. The exact solution G of the recurrence started at an end grows through
+  // rows that are diagonally dominant, |d| > the sum of the row's b (with a margin for their
+  // roots), and each such row fixes the next sign: G[i -/+ 1] has the sign of -d[i] G[i].
+  int sign = 0;
+  auto settle = [&](int i, int exact_sign) {
+    const double stored = s * w[i];
+    if (std::fabs(stored) > bound) sign = (stored > 0) == (exact_sign > 0) ? 1 : -1;
+  };
+  auto dominant = [&](int i) {
+    const double neighbours = (i > 0 ? b[i - 1] : 0.0) + b[i];
+    return std::fabs(d[i]) > neighbours * (1 + 4 * roundoff);
+  };
+  // The highest ma's coefficient is positive, downward from it.
+  int exact_sign = 1;
+  settle(n - 1, exact_sign);
+  for (int i = n - 1; sign == 0 && i >= 1 && dominant(i); --i) {
+    if (d[i] > 0) exact_sign = -exact_sign;
+    settle(i - 1, exact_sign);
+  }
+  // The lowest ma's has the sign (-1)^(ja + jb - J), upward from it.
+  exact_sign = static_cast<int>(mirror_sign);
+  if (sign == 0) settle(0, exact_sign);
+  for (int i = 0; sign == 0 && i + 1 < n && dominant(i); ++i) {
+    if (d[i] > 0) exact_sign = -exact_sign;
+    settle(i + 1, exact_sign);
+  }
+
+  const double signed_scale = sign < 0 ? -s : s;
+  for (int i = 0; i < n; ++i) store(i, signed_scale * w[i]);
+  if (sign != 0) error = mirror_error = bound;
+}

@@ -1,0 +1,67 @@
+// Every Clebsch-Gordan coefficient of one coupling ja + jb -> J at once, each with a rigorous
+// bound on its distance from the exact value, at a few dozen floating-point operations per
+// coefficient whatever the spins.
+//
+// Method. For one total projection M, the coefficients <ja ma, jb M-ma | J M> over ma are the
+// components of the unit eigenvector of J² = Ja² + Jb² + 2 Jaz Jbz + Ja+ Jb- + Ja- Jb+ in the
+// product states of that M, for the eigenvalue J(J + 1), which is known exactly. There J² is
+// tridiagonal with positive off-diagonal elements, so its three-term recurrence gives the
+// eigenvector: summed down from the highest ma as long as the solution grows (where it is stable)
+// and up from the lowest ma to that point, and the two joined there.
+//
+// The result is checked rather than trusted. The residual r = (J² - J(J + 1)) u of the computed
+// vector, evaluated with a bound on its own rounding, bounds its distance from the exact
+// eigenvector: the other eigenvalues J'(J' + 1) of the block lie at least 2J or 2(J + 1) away,
+// so the part of u off the eigenvector is at most |r| / gap (Davis and Kahan). The sign comes from
+// a component whose exact sign is known: with the Condon-Shortley phase the coefficient of the
+// highest ma is positive and that of the lowest has the sign (-1)^(ja + jb - J); where those are
+// too small to tell, a diagonally dominant stretch of rows carries their sign to a larger one.
+// Where no bound or sign can be had, the coefficients of that M carry an infinite bound.
+//
+// Typical bounds: about 1e-15 for spins of a few units, 1e-13 at 2j = 120, growing as the
+// product of the spins over the gap; only for J within a few units of 0 at spins of hundreds do
+// they exceed 1e-11.
+#ifndef KERNEL_CLEBSCH_GORDAN_TABLE_H
+#define KERNEL_CLEBSCH_GORDAN_TABLE_H
+
+#include <cstddef>
+#include <vector>
+
+// A value with a rigorous bound on its distance from the exact number it stands for.
+struct CoefficientEstimate {
+  double value;
+  double error;  // |value - exact| <= error; infinite when nothing could be proved
+};
+
+// The coefficients of one coupling, by ma and mb. State: the table and its working storage,
+// (2ja + 1)(2jb + 1) doubles and a few columns; one object must not be used from several threads
+// at once, separate objects may.
+class ClebschGordanTable {
+ public:
+  // Forms the coefficients of the coupling (ja jb J) of doubled spins, or keeps them when the
+  // table already holds that coupling. Requires 0 <= two_ja, two_jb, two_j, two_ja + two_jb <=
+  // 4000, |two_ja - two_jb| <= two_j <= two_ja + two_jb and an even two_ja + two_jb + two_j.
+  void prepare(int two_ja, int two_jb, int two_j);
+
+  // <ja ma, jb mb | J ma+mb> with its bound, for |ma| <= ja, |mb| <= jb and |ma + mb| <= J, in
+  // doubled projections of the parities of ja and jb.
+  CoefficientEstimate at(int two_ma, int two_mb) const {
+    const std::size_t row = static_cast<std::size_t>((two_ma + two_ja_) / 2);
+    const std::size_t column = static_cast<std::size_t>((two_mb + two_jb_) / 2);
+    const std::size_t projection = static_cast<std::size_t>((two_ma + two_mb + two_j_) / 2);
+    return {values_[row * static_cast<std::size_t>(two_jb_ + 1) + column], errors_[projection]};
+  }
+
+ private:
+  void solve_projection(int two_m);
+
+  int two_ja_ = -1, two_jb_ = -1, two_j_ = -1;
+  std::vector<double> values_;  // by ma, then mb
+  std::vector<double> errors_;  // by M, one bound for all the coefficients of that M
+  // Working columns of one M, by the index of ma from the lowest: the diagonal of J² less the
+  // eigenvalue, the off-diagonal elements and their reciprocals, the two partial solutions and
+  // the joined vector.
+  std::vector<double> diagonal_, off_diagonal_, reciprocal_, upward_, downward_, vector_;
+};
+
+#endif  // KERNEL_CLEBSCH_GORDAN_TABLE_H
