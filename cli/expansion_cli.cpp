@@ -177,7 +177,7 @@ class Table final : public TermSink {
   }
 
   // A term of the current state: its coefficient from the library, not the generator's double.
-  void term(const double m[], double) override {
+  void term(const double m[], const TermCoefficient&) override {
     int two_m[4];
     for (int i = 0; i < count_; ++i) two_m[i] = doubled_of(m[i]);
     const Coefficient c = product(factors_of(e_.scheme, two_ket_, two_coupled_, two_m));

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 DisplayForm display_form(double coefficient, int search_bound) {
   const SquareFraction record = exact_form(coefficient, search_bound);
@@ -14,6 +16,88 @@ DisplayForm display_form(double coefficient, int search_bound) {
     return {DisplayKind::integer, record};
   }
   return {DisplayKind::bracket, record};
+}
+
+namespace {
+
+constexpr int largest_target = 1000000;
+
+// |value| in millionths, rounded as "%lf" rounds it (the exact binary value, halfway cases to
+// even), for |value| below 2^20.
+unsigned long long millionths_of(double value) {
+  const double magnitude = std::fabs(value);
+  // magnitude = mantissa × 2^-shift, read off its bits, so the millionths are
+  // mantissa × 10^6 shifted right by `shift` bits.
+  unsigned long long bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int biased_exponent = static_cast<int>(bits >> 52);
+  unsigned long long mantissa = bits & ((1ULL << 52) - 1);
+  if (biased_exponent != 0) mantissa |= 1ULL << 52;  // not subnormal
+  const int shift = 1075 - (biased_exponent != 0 ? biased_exponent : 1);
+  __extension__ typedef unsigned __int128 Wide;
+  const Wide scaled = static_cast<Wide>(mantissa) * 1000000u;
+  if (shift >= 128) return 0;
+  const Wide quotient = scaled >> shift;
+  const Wide remainder = scaled - (quotient << shift);
+  const Wide half = static_cast<Wide>(1) << (shift - 1);
+  auto millionths = static_cast<unsigned long long>(quotient);
+  if (remainder > half || (remainder == half && millionths % 2 != 0)) ++millionths;
+  return millionths;
+}
+
+}  // namespace
+
+ExactFormMemo::ExactFormMemo(int search_bound)
+    : bound_(search_bound),
+      // calloc's large blocks come as untouched zero pages: only the targets met cost memory.
+      records_(static_cast<unsigned*>(std::calloc(largest_target + 1, sizeof(unsigned)))) {
+  if (records_ == nullptr) throw std::bad_alloc();
+}
+
+ExactFormMemo::~ExactFormMemo() { std::free(records_); }
+
+SquareFraction ExactFormMemo::record(int target, char sign) {
+  // Fractions up to the bound 1000 fit the packing; others are searched each time.
+  if (target < 1 || target > largest_target || bound_ > 1000) {
+    return exact_form_of_target(target, sign, bound_);
+  }
+  unsigned& known = records_[target];
+  if (known == 0) {
+    const SquareFraction found = exact_form_of_target(target, sign, bound_);
+    known = found.numerator == -1 ? 1u
+                                  : 2u + static_cast<unsigned>(found.numerator) * 1024u +
+                                        static_cast<unsigned>(found.denominator);
+  }
+  if (known == 1) return {-1, bound_, sign};
+  return {static_cast<int>((known - 2) / 1024), static_cast<int>((known - 2) % 1024), sign};
+}
+
+DisplayForm ExactFormMemo::form_from(const SquareFraction& record) {
+  if (record.numerator == -1) return {DisplayKind::decimal, record};
+  if (record.numerator == 0 || record.numerator == record.denominator) {
+    return {DisplayKind::integer, record};
+  }
+  return {DisplayKind::bracket, record};
+}
+
+bool ExactFormMemo::settled_form(double lowest, double highest, DisplayForm& form) {
+  if (!(lowest <= highest) || !(highest - lowest < 1)) return false;  // NaN or infinite ends
+  // The target and the millionths never decrease with |c|: where they agree at the smallest
+  // and the largest |c| of the interval, they agree throughout.
+  const bool across_zero = lowest <= 0 && highest >= 0;
+  const double small = across_zero ? 0.0 : std::fmin(std::fabs(lowest), std::fabs(highest));
+  const double large = std::fmax(std::fabs(lowest), std::fabs(highest));
+  const int target = exact_form_target(small);
+  if (exact_form_target(large) != target) return false;
+  // A square of 0 in millionths shows as 0, whatever the sign.
+  if (target == 0) {
+    form = {DisplayKind::integer, {0, 0, '+'}};
+    return true;
+  }
+  // From here 0 is outside the interval: a target of 1 or more needs |c| above 7e-4.
+  form = form_from(record(target, lowest > 0 ? '+' : '-'));
+  if (form.kind != DisplayKind::decimal) return true;
+  return large < 1048576.0 && millionths_of(small) == millionths_of(large);
 }
 
 namespace {
@@ -88,29 +172,11 @@ void LineText::put_untabulated_spin(double value) {
 }
 
 void LineText::put_decimal(double value) {
-  const double magnitude = std::fabs(value);
-  if (!(magnitude < 1048576.0)) {
+  if (!(std::fabs(value) < 1048576.0)) {
     put_printf(true, value);
     return;
   }
-  // magnitude = mantissa × 2^-shift, read off its bits, so the millionths are
-  // mantissa × 10^6 shifted right by `shift` bits.
-  unsigned long long bits = 0;
-  std::memcpy(&bits, &magnitude, sizeof bits);
-  const int biased_exponent = static_cast<int>(bits >> 52);
-  unsigned long long mantissa = bits & ((1ULL << 52) - 1);
-  if (biased_exponent != 0) mantissa |= 1ULL << 52;  // not subnormal
-  const int shift = 1075 - (biased_exponent != 0 ? biased_exponent : 1);
-  __extension__ typedef unsigned __int128 Wide;
-  const Wide scaled = static_cast<Wide>(mantissa) * 1000000u;
-  unsigned long long millionths = 0;
-  if (shift < 128) {
-    const Wide quotient = scaled >> shift;
-    const Wide remainder = scaled - (quotient << shift);
-    const Wide half = static_cast<Wide>(1) << (shift - 1);
-    millionths = static_cast<unsigned long long>(quotient);
-    if (remainder > half || (remainder == half && millionths % 2 != 0)) ++millionths;
-  }
+  const unsigned long long millionths = millionths_of(value);
   if (std::signbit(value)) put('-');
   put_integer(millionths / 1000000);
   put('.');

@@ -26,6 +26,36 @@ struct DisplayForm {
 };
 DisplayForm display_form(double coefficient, int search_bound);
 
+// The exact-form records of the squares met, remembered by their target (the square in
+// millionths, 1 to 1000000, as exact_form_target rounds it): 4 MB of address space, mapped only
+// where used. State: the records; one object must not be used from several threads at once.
+class ExactFormMemo {
+ public:
+  explicit ExactFormMemo(int search_bound);
+  ExactFormMemo(const ExactFormMemo&) = delete;
+  ExactFormMemo& operator=(const ExactFormMemo&) = delete;
+  ~ExactFormMemo();
+
+  int search_bound() const { return bound_; }
+  // What exact_form(c, search_bound) gives a coefficient c of that target and sign.
+  SquareFraction record(int target, char sign);
+  // display_form(coefficient, search_bound), from the memo.
+  DisplayForm form_of(double coefficient) { return form_from(record_of(coefficient)); }
+
+  // The form in which every double within [lowest, highest] is displayed, where they all print the
+  // same text: the same form and exact-form record and, for a decimal, the same sign and six
+  // decimals. False where two of them may print differently, or either end is not finite.
+  bool settled_form(double lowest, double highest, DisplayForm& form);
+
+ private:
+  static DisplayForm form_from(const SquareFraction& record);
+  SquareFraction record_of(double coefficient) {
+    return record(exact_form_target(coefficient), coefficient >= 0 ? '+' : '-');
+  }
+  int bound_;
+  unsigned* records_;  // by target: 0 not yet searched, 1 no match, else 2 + n * 1024 + d
+};
+
 // ---- Line text --------------------------------------------------------------------------------
 
 // "%1.1lf" of k / 2 for |k| up to tabulated_halves, the spins and projections of nearly every

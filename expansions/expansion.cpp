@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "console.h"
 #include "format.h"
@@ -54,7 +55,19 @@ void end_expansion_line(const LineText& line) {
   end_line(line.text(), line.length());
 }
 
+bool every_coefficient_evaluated = false;
+
+// The exact-form records of the run's search bound: the programs use one bound each.
+ExactFormMemo& memo_for(int bound) {
+  static std::unique_ptr<ExactFormMemo> memo;
+  if (memo == nullptr || memo->search_bound() != bound)
+    memo = std::make_unique<ExactFormMemo>(bound);
+  return *memo;
+}
+
 }  // namespace
+
+void evaluate_every_coefficient(bool every) { every_coefficient_evaluated = every; }
 
 void limit_output_lines(long long lines, void (*reached)()) {
   line_limit = lines;
@@ -76,8 +89,21 @@ void print_state_header(long long number, const double left[], int left_count, c
   end_expansion_line(line);
 }
 
-void TermPrinter::term(const double m[], double coefficient) {
-  const DisplayForm form = display_form(coefficient, bound_);
+TermPrinter::TermPrinter(const double j[], int count, int exact_form_bound)
+    : j_(j), count_(count), memo_(memo_for(exact_form_bound)) {}
+
+void TermPrinter::term(const double m[], const TermCoefficient& coefficient_source) {
+  // Every value the evaluation may give lies within this reach of the estimate; the margin
+  // covers the rounding of the two ends.
+  const CoefficientEstimate& estimate = coefficient_source.estimate;
+  const double reach = (estimate.error + largest_printed_error) * (1 + 1e-6);
+  double coefficient = estimate.value;
+  DisplayForm form{};
+  if (every_coefficient_evaluated ||
+      !memo_.settled_form(coefficient - reach, coefficient + reach, form)) {
+    coefficient = coefficient_source.evaluated();
+    form = memo_.form_of(coefficient);
+  }
   LineText line(begin_line());
   line.put("                    ");
   line.put(lead_);

@@ -4,6 +4,9 @@
 #ifndef EXPANSIONS_EXPANSION_H
 #define EXPANSIONS_EXPANSION_H
 
+#include "clebsch_gordan_table.h"
+#include "format.h"
+
 // The notation line: "Note: [±a] ≡ ±√a".
 extern const char* const expansion_note_line;
 
@@ -22,11 +25,25 @@ bool read_typed_spins(int count, double spins[], const char* expected_message);
 void print_state_header(long long number, const double left[], int left_count, const double right[],
                         int right_count);
 
+// A term's coefficient as the generators give it: an estimate of the exact coefficient with a
+// rigorous bound (from the coupling tables), and the per-coefficient evaluation whose value the
+// programs print (clebsch_gordan or clebsch_gordan_product), which lies within
+// largest_printed_error of exact. Where every value that near the estimate prints alike, the
+// printed text follows from the estimate and the evaluation is never called.
+class TermCoefficient {
+ public:
+  CoefficientEstimate estimate{};
+  virtual double evaluated() const = 0;
+
+ protected:
+  ~TermCoefficient() = default;
+};
+
 // Receives the terms of one coupled state in the order they are printed: the projections of the
 // typed momenta, in the order of the ket, and the coefficient.
 class TermSink {
  public:
-  virtual void term(const double m[], double coefficient) = 0;
+  virtual void term(const double m[], const TermCoefficient& coefficient) = 0;
 
  protected:
   ~TermSink() = default;
@@ -35,19 +52,26 @@ class TermSink {
 // Prints the terms of one state as term lines: 20 spaces, the lead character ('=' for the first
 // term, '+' after it), the coefficient in the form its exact-form record selects ("(0.046524)",
 // "[  1 ]" or "[+1/2]", search bound `exact_form_bound`), then the ket "|j,...;m,...> \n" of
-// the typed j values `j` (in ket order) and the projections.
+// the typed j values `j` (in ket order) and the projections. The coefficient's text is that of
+// its evaluation, taken from the estimate wherever that settles it.
 class TermPrinter final : public TermSink {
  public:
-  TermPrinter(const double j[], int count, int exact_form_bound)
-      : j_(j), count_(count), bound_(exact_form_bound) {}
-  void term(const double m[], double coefficient) override;
+  TermPrinter(const double j[], int count, int exact_form_bound);
+  void term(const double m[], const TermCoefficient& coefficient) override;
 
  private:
   const double* j_;
   int count_;
-  int bound_;
+  ExactFormMemo& memo_;
   char lead_ = '=';
 };
+
+// For the tests that compare the two ways of printing: with `every` true, each printed
+// coefficient comes from its evaluation, never from the estimate. The output is the same.
+void evaluate_every_coefficient(bool every);
+
+// Twice a spin or projection of an expansion (whole or half-whole, at most 1000 in size), exactly.
+inline int twice(double value) { return static_cast<int>(value * 2); }
 
 // The value that a loop over the projections of j holds when it reaches m: loops that run upward
 // start at -j (so a j of 0 gives -0.0) and loops that run downward at j; every later value

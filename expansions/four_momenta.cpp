@@ -12,29 +12,79 @@
 
 namespace {
 
-// The double arithmetic's product of the three coefficients, (CG1 × CG2) × CG3.
-double product_of(const PlainCoefficient& first, const PlainCoefficient& second,
-                  const PlainCoefficient& third) {
-  const PlainCoefficient factors[] = {first, second, third};
-  return clebsch_gordan_product(factors, 3);
-}
+// The four spins' projections and the intermediate ones of a term.
+struct Projections {
+  double m1, m2, m3, m4, m12, mY;  // mY: m123 (serial) or m34 (pair)
+};
+
+// A term's three coefficients, evaluated on their own where the tables' estimate leaves the
+// print open, as the double arithmetic's product (CG1 × CG2) × CG3 of the plain coefficients,
+// each formed once for as long as its coupling stays the same.
+class SerialProduct final : public TermCoefficient {
+ public:
+  double evaluated() const override {
+    const PlainCoefficient factors[] = {
+        firsts.get(p.m1, p.m2,
+                   [&] { return clebsch_gordan_plain(j[0], p.m1, j[1], p.m2, j12, p.m12); }),
+        seconds.get(p.m12, p.m3,
+                    [&] { return clebsch_gordan_plain(j12, p.m12, j[2], p.m3, j123, p.mY); }),
+        thirds.get(p.mY, 0, [&] { return clebsch_gordan_plain(j123, p.mY, j[3], p.m4, J, M); })};
+    return clebsch_gordan_product(factors, 3);
+  }
+  mutable CoefficientMemo firsts, seconds, thirds;
+  const double* j = nullptr;
+  double j12 = 0, j123 = 0, J = 0, M = 0;
+  Projections p{};
+};
+
+// The same for the pair coupling, whose third coefficient is formed once for each m12.
+class PairProduct final : public TermCoefficient {
+ public:
+  double evaluated() const override {
+    if (!third_known) third = clebsch_gordan_plain(j12, p.m12, j34, p.mY, J, M);
+    third_known = true;
+    const PlainCoefficient factors[] = {
+        firsts.get(p.m1, p.m2,
+                   [&] { return clebsch_gordan_plain(j[0], p.m1, j[1], p.m2, j12, p.m12); }),
+        seconds.get(p.m3, p.m4,
+                    [&] { return clebsch_gordan_plain(j[2], p.m3, j[3], p.m4, j34, p.mY); }),
+        third};
+    return clebsch_gordan_product(factors, 3);
+  }
+  mutable CoefficientMemo firsts, seconds;
+  mutable PlainCoefficient third{};
+  mutable bool third_known = false;
+  const double* j = nullptr;
+  double j12 = 0, j34 = 0, J = 0, M = 0;
+  Projections p{};
+};
 
 // Terms in ascending order of m1, then m2, then m3.
 void serial_terms(const double j[4], const CoupledState& state, TermSink& sink) {
   const double j12 = state.jX, j123 = state.jY, J = state.J, M = state.M;
-  // Each coefficient is remembered for as long as its coupling stays the same.
-  static CoefficientMemo firsts, seconds, thirds;
-  firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
-  seconds.prepare({j12, j123, 0, 0}, j12, j[2]);
-  thirds.prepare({j123, J, M, j[3]}, j123, 0);  // m4 = M - m123
+  // The tables and memos of the three couplings serve as long as the couplings stay the same.
+  static ClebschGordanTable first_table, second_table, third_table;
+  static SerialProduct coefficient;
+  first_table.prepare(twice(j[0]), twice(j[1]), twice(j12));
+  second_table.prepare(twice(j12), twice(j[2]), twice(j123));
+  third_table.prepare(twice(j123), twice(j[3]), twice(J));
+  coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
+  coefficient.seconds.prepare({j12, j123, 0, 0}, j12, j[2]);
+  coefficient.thirds.prepare({j123, J, M, j[3]}, j123, 0);  // m4 = M - m123
+  coefficient.j = j;
+  coefficient.j12 = j12;
+  coefficient.j123 = j123;
+  coefficient.J = J;
+  coefficient.M = M;
+  const int two_m = twice(M);
   for (double m1 = -j[0]; m1 <= j[0]; m1 += 1.0) {
     // m12 = m1 + m2 within [-j12, j12].
     const double highest_m2 = std::min(j[1], j12 - m1);
     for (double sum2 = std::max(-j[1], -j12 - m1); sum2 <= highest_m2; sum2 += 1.0) {
       const double m2 = upward_projection(j[1], sum2);
       const double m12 = upward_projection(j12, m1 + m2);
-      const PlainCoefficient first =
-          firsts.get(m1, m2, [&] { return clebsch_gordan_plain(j[0], m1, j[1], m2, j12, m12); });
+      const int two_m1 = twice(m1), two_m2 = twice(m2), two_m12 = two_m1 + two_m2;
+      const CoefficientEstimate first = first_table.at(two_m1, two_m2);
       // m123 = m12 + m3 within [-j123, j123], and m4 = M - m123 within [-j4, j4].
       const double highest_m3 = std::min({j[2], j123 - m12, M + j[3] - m12});
       for (double sum3 = std::max({-j[2], -j123 - m12, M - j[3] - m12}); sum3 <= highest_m3;
@@ -42,12 +92,13 @@ void serial_terms(const double j[4], const CoupledState& state, TermSink& sink) 
         const double m3 = upward_projection(j[2], sum3);
         const double m123 = upward_projection(j123, m12 + m3);
         const double m4 = upward_projection(j[3], M - m123);
-        const PlainCoefficient second = seconds.get(
-            m12, m3, [&] { return clebsch_gordan_plain(j12, m12, j[2], m3, j123, m123); });
-        const PlainCoefficient third =
-            thirds.get(m123, 0, [&] { return clebsch_gordan_plain(j123, m123, j[3], m4, J, M); });
+        const int two_m3 = twice(m3), two_m123 = two_m12 + two_m3;
+        coefficient.estimate =
+            estimate_product(estimate_product(first, second_table.at(two_m12, two_m3)),
+                             third_table.at(two_m123, two_m - two_m123));
+        coefficient.p = {m1, m2, m3, m4, m12, m123};
         const double m[] = {m1, m2, m3, m4};
-        sink.term(m, product_of(first, second, third));
+        sink.term(m, coefficient);
       }
     }
   }
@@ -57,30 +108,43 @@ void serial_terms(const double j[4], const CoupledState& state, TermSink& sink) 
 void pair_terms(const double j[4], const CoupledState& state, TermSink& sink) {
   const double j12 = state.jX, j34 = state.jY, J = state.J, M = state.M;
   // m34 = M - m12 within [-j34, j34], m2 = m12 - m1 within [-j2, j2], m4 = m34 - m3 within
-  // [-j4, j4]. The coefficients of the two pairs are remembered for as long as their coupling
-  // stays the same; the third is formed once for each m12.
-  static CoefficientMemo firsts, seconds;
-  firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
-  seconds.prepare({j34, 0, 0, 0}, j[2], j[3]);
+  // [-j4, j4]. The tables and memos of the couplings serve as long as the couplings stay the
+  // same; the third plain coefficient is formed once for each m12.
+  static ClebschGordanTable first_table, second_table, third_table;
+  static PairProduct coefficient;
+  first_table.prepare(twice(j[0]), twice(j[1]), twice(j12));
+  second_table.prepare(twice(j[2]), twice(j[3]), twice(j34));
+  third_table.prepare(twice(j12), twice(j34), twice(J));
+  coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
+  coefficient.seconds.prepare({j34, 0, 0, 0}, j[2], j[3]);
+  coefficient.j = j;
+  coefficient.j12 = j12;
+  coefficient.j34 = j34;
+  coefficient.J = J;
+  coefficient.M = M;
+  const int two_m = twice(M);
   const double highest_m12 = std::min(j12, M + j34);
   for (double sum12 = std::max(-j12, M - j34); sum12 <= highest_m12; sum12 += 1.0) {
     const double m12 = upward_projection(j12, sum12);
     const double m34 = upward_projection(j34, M - m12);
-    const PlainCoefficient third = clebsch_gordan_plain(j12, m12, j34, m34, J, M);
+    const int two_m12 = twice(m12), two_m34 = two_m - two_m12;
+    const CoefficientEstimate third_estimate = third_table.at(two_m12, two_m34);
+    coefficient.third_known = false;
     const double highest_m1 = std::min(j[0], m12 + j[1]);
     for (double sum1 = std::max(-j[0], m12 - j[1]); sum1 <= highest_m1; sum1 += 1.0) {
       const double m1 = upward_projection(j[0], sum1);
       const double m2 = upward_projection(j[1], m12 - m1);
-      const PlainCoefficient first =
-          firsts.get(m1, m2, [&] { return clebsch_gordan_plain(j[0], m1, j[1], m2, j12, m12); });
+      const CoefficientEstimate first = first_table.at(twice(m1), two_m12 - twice(m1));
       const double highest_m3 = std::min(j[2], m34 + j[3]);
       for (double sum3 = std::max(-j[2], m34 - j[3]); sum3 <= highest_m3; sum3 += 1.0) {
         const double m3 = upward_projection(j[2], sum3);
         const double m4 = upward_projection(j[3], m34 - m3);
-        const PlainCoefficient second =
-            seconds.get(m3, m4, [&] { return clebsch_gordan_plain(j[2], m3, j[3], m4, j34, m34); });
+        coefficient.estimate = estimate_product(
+            estimate_product(first, second_table.at(twice(m3), two_m34 - twice(m3))),
+            third_estimate);
+        coefficient.p = {m1, m2, m3, m4, m12, m34};
         const double m[] = {m1, m2, m3, m4};
-        sink.term(m, product_of(first, second, third));
+        sink.term(m, coefficient);
       }
     }
   }

@@ -10,14 +10,47 @@
 #include "console.h"
 #include "kernel.h"
 
+namespace {
+
+// <jAB mAB, jC mC | J M> <jA mA, jB mB | jAB mAB>, evaluated on its own where the tables'
+// estimate leaves the print open: from the plain coefficients, each formed once for as long as
+// its coupling stays the same.
+class ProductOfTwo final : public TermCoefficient {
+ public:
+  double evaluated() const override {
+    const PlainCoefficient first =
+        firsts.get(mA, mB, [&] { return clebsch_gordan_plain(jA, mA, jB, mB, jAB, mAB); });
+    const PlainCoefficient second =
+        seconds.get(mAB, 0, [&] { return clebsch_gordan_plain(jAB, mAB, jC, mC, J, M); });
+    // The double arithmetic's product is second × first.
+    const PlainCoefficient factors[] = {second, first};
+    return clebsch_gordan_product(factors, 2);
+  }
+  mutable CoefficientMemo firsts, seconds;
+  double jA = 0, jB = 0, jC = 0, jAB = 0, J = 0, M = 0;
+  double mA = 0, mB = 0, mAB = 0, mC = 0;
+};
+
+}  // namespace
+
 void three_momenta_terms(const CouplingOrder& order, const double typed[3], double jAB, double J,
                          double M, TermSink& sink) {
   const double jA = typed[order.a], jB = typed[order.b], jC = typed[order.c];
-  // Each coefficient is remembered for as long as its coupling stays the same.
-  static CoefficientMemo firsts, seconds;
-  firsts.prepare({jAB, 0, 0, 0}, jA, jB);
+  // The tables and memos of the two couplings serve as long as the couplings stay the same.
+  static ClebschGordanTable first_table, second_table;
+  static ProductOfTwo coefficient;
+  first_table.prepare(twice(jA), twice(jB), twice(jAB));
+  second_table.prepare(twice(jAB), twice(jC), twice(J));
+  coefficient.firsts.prepare({jAB, 0, 0, 0}, jA, jB);
   // mC = M - mAB, so jC and M complete the key of the second coupling.
-  seconds.prepare({jAB, J, M, jC}, jAB, 0);
+  coefficient.seconds.prepare({jAB, J, M, jC}, jAB, 0);
+  coefficient.jA = jA;
+  coefficient.jB = jB;
+  coefficient.jC = jC;
+  coefficient.jAB = jAB;
+  coefficient.J = J;
+  coefficient.M = M;
+  const int two_m = twice(M);
   // Projections run upward from the negated j, so a j of 0 gives the projection -0.0.
   for (double mA = -jA; mA <= jA; mA += 1.0) {
     // mAB = mA + mB within [-jAB, jAB], and mC = M - mAB within [-jC, jC].
@@ -26,14 +59,15 @@ void three_momenta_terms(const CouplingOrder& order, const double typed[3], doub
       const double mB = upward_projection(jB, sum);
       const double mAB = upward_projection(jAB, mA + mB);
       const double mC = upward_projection(jC, M - mAB);
-      const PlainCoefficient first =
-          firsts.get(mA, mB, [&] { return clebsch_gordan_plain(jA, mA, jB, mB, jAB, mAB); });
-      const PlainCoefficient second =
-          seconds.get(mAB, 0, [&] { return clebsch_gordan_plain(jAB, mAB, jC, mC, J, M); });
-      // The double arithmetic's product is second × first.
-      const PlainCoefficient factors[] = {second, first};
+      const int two_mA = twice(mA), two_mB = twice(mB), two_mAB = two_mA + two_mB;
+      coefficient.estimate = estimate_product(second_table.at(two_mAB, two_m - two_mAB),
+                                              first_table.at(two_mA, two_mB));
+      coefficient.mA = mA;
+      coefficient.mB = mB;
+      coefficient.mAB = mAB;
+      coefficient.mC = mC;
       const double m[] = {mA, mB, mC};
-      sink.term(m, clebsch_gordan_product(factors, 2));
+      sink.term(m, coefficient);
     }
   }
 }

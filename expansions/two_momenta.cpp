@@ -8,11 +8,35 @@
 #include "console.h"
 #include "kernel.h"
 
+namespace {
+
+// <j1 m1, j2 m2 | J M>, evaluated on its own where the table's estimate leaves the print open.
+class SingleCoefficient final : public TermCoefficient {
+ public:
+  SingleCoefficient(double j1, double j2, double J, double M) : j1_(j1), j2_(j2), J_(J), M_(M) {}
+  double evaluated() const override { return clebsch_gordan(j1_, m1, j2_, m2, J_, M_); }
+  double m1 = 0, m2 = 0;
+
+ private:
+  double j1_, j2_, J_, M_;
+};
+
+}  // namespace
+
 void two_momenta_terms(double j1, double j2, double J, double M, TermSink& sink) {
+  // The coefficients of one J serve all its 2J + 1 states.
+  static ClebschGordanTable table;
+  table.prepare(twice(j1), twice(j2), twice(J));
+  const int two_m = twice(M);
+  SingleCoefficient coefficient(j1, j2, J, M);
   // m2 = M - m1 must lie within [-j2, j2].
   for (double m1 = std::min(j1, M + j2); m1 >= std::max(-j1, M - j2); m1 -= 1.0) {
     const double m[] = {downward_projection(j1, m1), downward_projection(j2, M - m1)};
-    sink.term(m, clebsch_gordan(j1, m[0], j2, m[1], J, M));
+    const int two_m1 = twice(m1);
+    coefficient.estimate = table.at(two_m1, two_m - two_m1);
+    coefficient.m1 = m[0];
+    coefficient.m2 = m[1];
+    sink.term(m, coefficient);
   }
 }
 

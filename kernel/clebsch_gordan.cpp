@@ -22,7 +22,7 @@ namespace {
 constexpr double infinite = std::numeric_limits<double>::infinity();
 
 // A printed coefficient may miss the exact value by this much.
-constexpr double trusted = 1e-10;
+constexpr double trusted = largest_printed_error;
 
 // A factor whose bound exceeds a tenth of that is worth its exact value: the errors of up to three
 // factors with this bound or less add to about 3e-11, well within half of 1e-10.

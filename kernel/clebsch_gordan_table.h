@@ -33,6 +33,18 @@ struct CoefficientEstimate {
   double error;  // |value - exact| <= error; infinite when nothing could be proved
 };
 
+// The product of two estimates with its bound: for exact values A, B,
+// |a b - A B| <= ea |b| + (|a| + ea) eb, plus the rounding of a b.
+inline CoefficientEstimate estimate_product(const CoefficientEstimate& a,
+                                            const CoefficientEstimate& b) {
+  const double product = a.value * b.value;
+  const double magnitude = product < 0 ? -product : product;
+  const double a_size = a.value < 0 ? -a.value : a.value, b_size = b.value < 0 ? -b.value : b.value;
+  return {product,
+          (a.error * b_size + (a_size + a.error) * b.error + 1.2e-16 * magnitude + 1e-300) *
+              (1 + 4.5e-16)};
+}
+
 // The coefficients of one coupling, by ma and mb. State: the table and its working storage,
 // (2ja + 1)(2jb + 1) doubles and a few columns; one object must not be used from several threads
 // at once, separate objects may.

@@ -95,16 +95,18 @@ bool first_matching_fraction(int target, int bound, int& n, int& d, long long* t
   return false;
 }
 
+SquareFraction exact_form_of_target(int target, char sign, int bound) {
+  if (target == 0) return {0, 0, sign};
+  // Only fractions up to 1 are tried, so squares above 1 (and INT32_MIN) match nothing.
+  if (target < 0 || target > 1000000) return {-1, bound, sign};
+  int n = 0, d = 0;
+  if (first_matching_fraction(target, bound, n, d)) return {n, d, sign};
+  return {-1, bound, sign};
+}
+
 SquareFraction exact_form(double c, int bound) {
   // -0.0 >= 0 holds, so negative zero gets '+'; a NaN fails the test and gets '-'.
   const char sign = c >= 0 ? '+' : '-';
   // A square too large for 32 bits, an infinity or a NaN gives INT32_MIN, which nothing matches.
-  const int target = exact_form_target(c);
-  if (target == 0) return {0, 0, sign};
-  // Only fractions up to 1 are tried, so squares above 1 (and INT32_MIN) match nothing.
-  if (target < 0 || target > 1000000) return {-1, bound, sign};
-
-  int n = 0, d = 0;
-  if (first_matching_fraction(target, bound, n, d)) return {n, d, sign};
-  return {-1, bound, sign};
+  return exact_form_of_target(exact_form_target(c), sign, bound);
 }

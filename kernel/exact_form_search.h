@@ -5,10 +5,6 @@
 
 #include "kernel.h"
 
-// round((c × c) × 1000000) as a 32-bit integer, halfway cases to even; INT32_MIN for a square
-// that does not fit, an infinity or a NaN.
-int exact_form_target(double c);
-
 // Whether n/d scales and rounds to the target: round(((n × 1.0) / d) × 1.0 × 1000000) == target.
 bool fraction_matches(int n, int d, int target);
 

@@ -117,6 +117,11 @@ PlainCoefficient clebsch_gordan_plain(double ja, double ma, double jb, double mb
 // threads at once.
 double clebsch_gordan_product(const PlainCoefficient factors[], int count);
 
+// The distance from the exact value within which clebsch_gordan and clebsch_gordan_product give
+// every coefficient and product: so a value known to lie within some bound of the exact one lies
+// within that bound plus this of what they give.
+constexpr double largest_printed_error = 1e-10;
+
 // ---- Range of exact answers -------------------------------------------------------------------
 
 // Up to these doubled spins every symbol is within 1e-10 of exact: where cancellation or overflow
@@ -133,6 +138,14 @@ constexpr int largest_exact_doubled_spin_9j = 400;  // 9j
 // bound 100, or 1000 for the four-momentum pair coupling, and the tests check the search against
 // the full one for both. Pure; a few dozen operations whatever the bound.
 SquareFraction exact_form(double c, int bound);
+
+// The square that exact_form matches, round((c × c) × 1000000) as a 32-bit integer, halfway cases
+// to even: never smaller for a larger |c|. INT32_MIN for a square that does not fit, an infinity
+// or a NaN.
+int exact_form_target(double c);
+
+// The record exact_form gives every coefficient of the target `target` and the sign `sign`.
+SquareFraction exact_form_of_target(int target, char sign, int bound);
 
 // ---- Doubled spins and the triangle rule -----------------------------------------------------
 

@@ -50,8 +50,8 @@ std::string text_of(const std::vector<Term>& terms) {
 
 class Collector final : public TermSink {
  public:
-  void term(const double m[], double coefficient) override {
-    terms.push_back({std::vector<double>(m, m + count), coefficient});
+  void term(const double m[], const TermCoefficient& coefficient) override {
+    terms.push_back({std::vector<double>(m, m + count), coefficient.evaluated()});
   }
   int count = 0;
   std::vector<Term> terms;

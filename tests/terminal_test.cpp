@@ -388,8 +388,8 @@ TEST(KeyWait, SignalsKeepTheirMeaningAndNeverLeaveTheTerminalRaw) {
 // ---- Progress of a long run -----------------------------------------------------------------
 
 TEST(Progress, ALongRunToAFileShowsItsProgressOnTheTerminal) {
-  // add_two 100,100 writes 308 MB, far more than a second's work; its output goes to /dev/null,
-  // its standard error to the terminal.
+  // add_two 500,500 writes about 40 GB, far more than a second's work; its output goes to
+  // /dev/null, its standard error to the terminal.
   int master = -1, slave = -1, input[2];
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   ASSERT_EQ(pipe(input), 0);
@@ -406,12 +406,12 @@ TEST(Progress, ALongRunToAFileShowsItsProgressOnTheTerminal) {
     _exit(127);
   }
   close(input[0]);
-  ASSERT_EQ(write(input[1], "100,100\n", 8), 8);
+  ASSERT_EQ(write(input[1], "500,500\n", 8), 8);
   close(input[1]);
 
   // Two progress lines, each rewriting the one before: "\r" opens it, "ESC [K" clears the rest.
   const std::regex line(
-      "\rstate [0-9]+ of 40401 \\([0-9]+\\.[0-9]%\\), [0-9]+\\.[0-9] MB written, about "
+      "\rstate [0-9]+ of 1002001 \\([0-9]+\\.[0-9]%\\), [0-9]+\\.[0-9] MB written, about "
       "([0-9]+ h [0-9]{2} min|[0-9]+ min [0-9]{2} s|[0-9]+ s) left\x1b\\[K");
   std::string shown;
   const auto deadline = Clock::now() + std::chrono::seconds(60);
