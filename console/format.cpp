@@ -21,6 +21,19 @@ DisplayForm display_form(double coefficient, int search_bound) {
 namespace {
 
 constexpr int largest_target = 1000000;
+constexpr double scale = 1000000.0;  // squares and decimals are compared in millionths
+
+// The integer nearest to a value from 0 to 2^52, halfway cases to even, in two exact operations.
+double nearest_integer(double value) {
+  constexpr double two_to_52 = 4503599627370496.0;
+  return (value + two_to_52) - two_to_52;
+}
+
+// "00" to "99", two bytes each.
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // |value| in millionths, rounded as "%lf" rounds it (the exact binary value, halfway cases to
 // even), for |value| below 2^20.
@@ -50,26 +63,40 @@ unsigned long long millionths_of(double value) {
 ExactFormMemo::ExactFormMemo(int search_bound)
     : bound_(search_bound),
       // calloc's large blocks come as untouched zero pages: only the targets met cost memory.
-      records_(static_cast<unsigned*>(std::calloc(largest_target + 1, sizeof(unsigned)))) {
-  if (records_ == nullptr) throw std::bad_alloc();
+      searched_(static_cast<unsigned char*>(std::calloc(largest_target / 4 + 1, 1))),
+      fractions_(static_cast<unsigned*>(std::calloc(largest_target + 1, sizeof(unsigned)))) {
+  if (searched_ == nullptr || fractions_ == nullptr) {
+    std::free(searched_);
+    std::free(fractions_);
+    throw std::bad_alloc();
+  }
 }
 
-ExactFormMemo::~ExactFormMemo() { std::free(records_); }
+ExactFormMemo::~ExactFormMemo() {
+  std::free(searched_);
+  std::free(fractions_);
+}
 
 SquareFraction ExactFormMemo::record(int target, char sign) {
   // Fractions up to the bound 1000 fit the packing; others are searched each time.
   if (target < 1 || target > largest_target || bound_ > 1000) {
     return exact_form_of_target(target, sign, bound_);
   }
-  unsigned& known = records_[target];
-  if (known == 0) {
+  unsigned char& byte = searched_[target / 4];
+  const int shift = (target % 4) * 2;
+  int state = (byte >> shift) & 3;
+  if (state == 0) {
     const SquareFraction found = exact_form_of_target(target, sign, bound_);
-    known = found.numerator == -1 ? 1u
-                                  : 2u + static_cast<unsigned>(found.numerator) * 1024u +
-                                        static_cast<unsigned>(found.denominator);
+    state = found.numerator == -1 ? 1 : 2;
+    if (state == 2) {
+      fractions_[target] =
+          static_cast<unsigned>(found.numerator) * 1024u + static_cast<unsigned>(found.denominator);
+    }
+    byte = static_cast<unsigned char>(byte | (state << shift));
   }
-  if (known == 1) return {-1, bound_, sign};
-  return {static_cast<int>((known - 2) / 1024), static_cast<int>((known - 2) % 1024), sign};
+  if (state == 1) return {-1, bound_, sign};
+  const unsigned fraction = fractions_[target];
+  return {static_cast<int>(fraction / 1024), static_cast<int>(fraction % 1024), sign};
 }
 
 DisplayForm ExactFormMemo::form_from(const SquareFraction& record) {
@@ -80,24 +107,33 @@ DisplayForm ExactFormMemo::form_from(const SquareFraction& record) {
   return {DisplayKind::bracket, record};
 }
 
-bool ExactFormMemo::settled_form(double lowest, double highest, DisplayForm& form) {
-  if (!(lowest <= highest) || !(highest - lowest < 1)) return false;  // NaN or infinite ends
-  // The target and the millionths never decrease with |c|: where they agree at the smallest
-  // and the largest |c| of the interval, they agree throughout.
-  const bool across_zero = lowest <= 0 && highest >= 0;
-  const double small = across_zero ? 0.0 : std::fmin(std::fabs(lowest), std::fabs(highest));
-  const double large = std::fmax(std::fabs(lowest), std::fabs(highest));
-  const int target = exact_form_target(small);
-  if (exact_form_target(large) != target) return false;
+bool ExactFormMemo::settled_form(double value, double reach, DisplayForm& form,
+                                 unsigned long long& millionths) {
+  if (!(reach < 1e-3)) return false;  // an infinite or NaN reach too
+  // Every c within the reach has c² within (2|value| + reach) × reach of value², and so its
+  // square in millionths, as exact_form_target rounds it, within that much (scaled) plus 1e-9
+  // (the roundings of up to 2e6) of the square computed here: where that keeps clear of the
+  // halfway points, all of them round to the same target.
+  const double size = std::fabs(value);
+  const double square = (value * value) * scale;
+  if (!(square < 2e6)) return false;
+  const double target = nearest_integer(square);
+  const double square_reach = (2 * size + reach) * reach * scale * (1 + 1e-6) + 1e-9;
+  if (!(std::fabs(square - target) + square_reach < 0.5)) return false;
   // A square of 0 in millionths shows as 0, whatever the sign.
   if (target == 0) {
     form = {DisplayKind::integer, {0, 0, '+'}};
     return true;
   }
-  // From here 0 is outside the interval: a target of 1 or more needs |c| above 7e-4.
-  form = form_from(record(target, lowest > 0 ? '+' : '-'));
+  // From here every c is at least 7e-4 from 0, so all have the sign of value.
+  form = form_from(record(static_cast<int>(target), value >= 0 ? '+' : '-'));
   if (form.kind != DisplayKind::decimal) return true;
-  return large < 1048576.0 && millionths_of(small) == millionths_of(large);
+  // The same for |c| in millionths.
+  const double scaled = size * scale;
+  const double nearest = nearest_integer(scaled);
+  if (!(std::fabs(scaled - nearest) + reach * scale * (1 + 1e-6) + 1e-9 < 0.5)) return false;
+  millionths = static_cast<unsigned long long>(nearest);
+  return true;
 }
 
 namespace {
@@ -129,10 +165,7 @@ constexpr std::array<SpinText, 2 * tabulated_halves + 1> spin_texts = spin_table
 
 void LineText::put_integer(unsigned long long value, int least_digits) {
   // Two digits at a time, from the right.
-  static constexpr char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+  const char* const pairs = digit_pairs;
   char digits[24];
   int count = 0;
   while (value >= 100) {
@@ -161,7 +194,8 @@ void LineText::put_untabulated_spin(double value) {
   // Whole and half-whole values up to 2^52 by integer work.
   const double magnitude = std::fabs(value);
   const double twice_magnitude = magnitude * 2;
-  if (!(twice_magnitude < 9007199254740992.0) || twice_magnitude != std::floor(twice_magnitude)) {
+  if (!(twice_magnitude < 9007199254740992.0) ||
+      twice_magnitude != static_cast<double>(static_cast<unsigned long long>(twice_magnitude))) {
     put_printf(false, value);
     return;
   }
@@ -176,11 +210,20 @@ void LineText::put_decimal(double value) {
     put_printf(true, value);
     return;
   }
-  const unsigned long long millionths = millionths_of(value);
-  if (std::signbit(value)) put('-');
+  put_millionths(std::signbit(value), millionths_of(value));
+}
+
+void LineText::put_millionths(bool negative, unsigned long long millionths) {
+  if (negative) put('-');
   put_integer(millionths / 1000000);
-  put('.');
-  put_integer(millionths % 1000000, 6);
+  // The six decimals as three pairs of digits.
+  const auto decimals = static_cast<unsigned>(millionths % 1000000);
+  char* at = text_ + length_;
+  at[0] = '.';
+  std::memcpy(at + 1, digit_pairs + 2 * (decimals / 10000), 2);
+  std::memcpy(at + 3, digit_pairs + 2 * (decimals / 100 % 100), 2);
+  std::memcpy(at + 5, digit_pairs + 2 * (decimals % 100), 2);
+  length_ += 7;
 }
 
 void LineText::put_spins(const double values[], int count) {

@@ -27,8 +27,10 @@ struct DisplayForm {
 DisplayForm display_form(double coefficient, int search_bound);
 
 // The exact-form records of the squares met, remembered by their target (the square in
-// millionths, 1 to 1000000, as exact_form_target rounds it): 4 MB of address space, mapped only
-// where used. State: the records; one object must not be used from several threads at once.
+// millionths, 1 to 1000000, as exact_form_target rounds it): two bits a target say whether it is
+// searched yet and whether a fraction matched (250 kB, which stays in cache), and the fractions
+// matched are kept by target in 4 MB of address space, mapped only where used. State: the
+// records; one object must not be used from several threads at once.
 class ExactFormMemo {
  public:
   explicit ExactFormMemo(int search_bound);
@@ -42,10 +44,11 @@ class ExactFormMemo {
   // display_form(coefficient, search_bound), from the memo.
   DisplayForm form_of(double coefficient) { return form_from(record_of(coefficient)); }
 
-  // The form in which every double within [lowest, highest] is displayed, where they all print the
-  // same text: the same form and exact-form record and, for a decimal, the same sign and six
-  // decimals. False where two of them may print differently, or either end is not finite.
-  bool settled_form(double lowest, double highest, DisplayForm& form);
+  // The form in which every double within `reach` of `value` is displayed, where they all print
+  // the same text: the same form and exact-form record and, for a decimal, the same sign and six
+  // decimals, given in `millionths` (|value| in millionths, rounded). False where two of them may
+  // print differently, or the reach is not below 1e-3.
+  bool settled_form(double value, double reach, DisplayForm& form, unsigned long long& millionths);
 
  private:
   static DisplayForm form_from(const SquareFraction& record);
@@ -53,7 +56,8 @@ class ExactFormMemo {
     return record(exact_form_target(coefficient), coefficient >= 0 ? '+' : '-');
   }
   int bound_;
-  unsigned* records_;  // by target: 0 not yet searched, 1 no match, else 2 + n * 1024 + d
+  unsigned char* searched_;  // by target, 2 bits: 0 not yet searched, 1 no match, 2 a match
+  unsigned* fractions_;      // by target, for a match: n * 1024 + d
 };
 
 // ---- Line text --------------------------------------------------------------------------------
@@ -87,17 +91,21 @@ class LineText {
   // tabulated value, so the storage must have room for 7 bytes beyond the text.
   void put_spin(double value) {
     const double twice = value * 2;
-    if (twice >= -tabulated_halves && twice <= tabulated_halves && twice == std::floor(twice) &&
-        !(value == 0 && std::signbit(value))) {
-      const SpinText& entry = spin_texts[static_cast<std::size_t>(twice + tabulated_halves)];
-      std::memcpy(text_ + length_, entry.text, sizeof entry.text);
-      length_ += entry.length;
-      return;
+    if (twice >= -tabulated_halves && twice <= tabulated_halves) {
+      const int halves = static_cast<int>(twice);
+      if (halves == twice && !(value == 0 && std::signbit(value))) {
+        const SpinText& entry = spin_texts[static_cast<std::size_t>(halves + tabulated_halves)];
+        std::memcpy(text_ + length_, entry.text, sizeof entry.text);
+        length_ += entry.length;
+        return;
+      }
     }
     put_untabulated_spin(value);
   }
   // What "%lf" prints: the exact binary value rounded to six decimals, halfway cases to even.
   void put_decimal(double value);
+  // What put_decimal prints for a value of that sign and size in millionths.
+  void put_millionths(bool negative, unsigned long long millionths);
   // Spins separated by commas, each as put_spin prints it.
   void put_spins(const double values[], int count);
 

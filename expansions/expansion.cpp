@@ -90,7 +90,28 @@ void print_state_header(long long number, const double left[], int left_count, c
 }
 
 TermPrinter::TermPrinter(const double j[], int count, int exact_form_bound)
-    : j_(j), count_(count), memo_(memo_for(exact_form_bound)) {}
+    : count_(count), memo_(memo_for(exact_form_bound)) {
+  // The typed spins open every ket of a run: formatted once.
+  static double ket_spins[4];
+  static int ket_count = 0;
+  static char ket_text[longest_line];
+  static LineText ket_start(ket_text);
+  bool same_spins = count == ket_count;
+  for (int i = 0; same_spins && i < count; ++i) {
+    // Bit for bit, so that 0.0 and -0.0 count as different.
+    same_spins = std::signbit(ket_spins[i]) == std::signbit(j[i]) && ket_spins[i] == j[i];
+  }
+  if (!same_spins) {
+    std::memcpy(ket_spins, j, sizeof(double) * static_cast<std::size_t>(count));
+    ket_count = count;
+    ket_start.clear();
+    ket_start.put('|');
+    ket_start.put_spins(j, count);
+    ket_start.put(';');
+  }
+  ket_start_ = ket_start.text();
+  ket_length_ = ket_start.length();
+}
 
 void TermPrinter::term(const double m[], const TermCoefficient& coefficient_source) {
   // Every value the evaluation may give lies within this reach of the estimate; the margin
@@ -99,19 +120,24 @@ void TermPrinter::term(const double m[], const TermCoefficient& coefficient_sour
   const double reach = (estimate.error + largest_printed_error) * (1 + 1e-6);
   double coefficient = estimate.value;
   DisplayForm form{};
-  if (every_coefficient_evaluated ||
-      !memo_.settled_form(coefficient - reach, coefficient + reach, form)) {
+  unsigned long long millionths = 0;
+  bool settled =
+      !every_coefficient_evaluated && memo_.settled_form(coefficient, reach, form, millionths);
+  if (!settled) {
     coefficient = coefficient_source.evaluated();
     form = memo_.form_of(coefficient);
   }
   LineText line(begin_line());
-  line.put("                    ");
-  line.put(lead_);
+  line.put(lead_ == '=' ? "                    =" : "                    +", 21);
   lead_ = '+';
   switch (form.kind) {
     case DisplayKind::decimal:
       line.put('(');
-      line.put_decimal(coefficient);
+      if (settled) {
+        line.put_millionths(coefficient < 0, millionths);
+      } else {
+        line.put_decimal(coefficient);
+      }
       line.put(')');
       break;
     case DisplayKind::integer:
@@ -128,25 +154,7 @@ void TermPrinter::term(const double m[], const TermCoefficient& coefficient_sour
       line.put(']');
       break;
   }
-  // The typed spins open every ket of a run: formatted once.
-  static double ket_spins[4];
-  static int ket_count = 0;
-  static char ket_text[longest_line];
-  static LineText ket_start(ket_text);
-  bool same_spins = count_ == ket_count;
-  for (int i = 0; same_spins && i < count_; ++i) {
-    // Bit for bit, so that 0.0 and -0.0 count as different.
-    same_spins = std::signbit(ket_spins[i]) == std::signbit(j_[i]) && ket_spins[i] == j_[i];
-  }
-  if (!same_spins) {
-    std::memcpy(ket_spins, j_, sizeof(double) * static_cast<std::size_t>(count_));
-    ket_count = count_;
-    ket_start.clear();
-    ket_start.put('|');
-    ket_start.put_spins(j_, count_);
-    ket_start.put(';');
-  }
-  line.put(ket_start.text(), ket_start.length());
+  line.put(ket_start_, ket_length_);
   line.put_spins(m, count_);
   line.put("> \n");
   end_expansion_line(line);

@@ -4,6 +4,8 @@
 #ifndef EXPANSIONS_EXPANSION_H
 #define EXPANSIONS_EXPANSION_H
 
+#include <cstddef>
+
 #include "clebsch_gordan_table.h"
 #include "format.h"
 
@@ -60,9 +62,10 @@ class TermPrinter final : public TermSink {
   void term(const double m[], const TermCoefficient& coefficient) override;
 
  private:
-  const double* j_;
   int count_;
   ExactFormMemo& memo_;
+  const char* ket_start_;  // "|j1,j2,...;", formatted once for the typed spins
+  std::size_t ket_length_;
   char lead_ = '=';
 };
 

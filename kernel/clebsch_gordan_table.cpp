@@ -29,9 +29,17 @@ void ClebschGordanTable::prepare(int two_ja, int two_jb, int two_j) {
   two_ja_ = two_ja;
   two_jb_ = two_jb;
   two_j_ = two_j;
-  // Entries off the coupling (|ma + mb| > J) are never read.
-  values_.resize(static_cast<std::size_t>(two_ja + 1) * static_cast<std::size_t>(two_jb + 1));
-  errors_.assign(static_cast<std::size_t>(two_j + 1), infinite);
+  // Each M's column holds the ma from max(-ja, M - jb) to min(ja, M + jb).
+  const std::size_t columns = static_cast<std::size_t>(two_j + 1);
+  starts_.resize(columns);
+  std::size_t size = 0;
+  for (int two_m = -two_j; two_m <= two_j; two_m += 2) {
+    starts_[static_cast<std::size_t>((two_m + two_j) / 2)] = size;
+    size += static_cast<std::size_t>(
+        (std::min(two_ja, two_m + two_jb) - std::max(-two_ja, two_m - two_jb)) / 2 + 1);
+  }
+  values_.resize(size);
+  errors_.assign(columns, infinite);
   const std::size_t longest = static_cast<std::size_t>(std::min(two_ja, two_jb) + 1);
   for (std::vector<double>* column :
        {&diagonal_, &off_diagonal_, &reciprocal_, &upward_, &downward_, &vector_}) {
@@ -47,16 +55,13 @@ void ClebschGordanTable::solve_projection(int two_m) {
   const int lowest = std::max(-A, two_m - B), highest = std::min(A, two_m + B);
   const int n = (highest - lowest) / 2 + 1;
   const double mirror_sign = ((A + B - T) / 2) % 2 == 0 ? 1.0 : -1.0;
-  const std::size_t row_length = static_cast<std::size_t>(B + 1);
-  const std::size_t last = values_.size() - 1;
-  // Stores the coefficient of the i-th ma and that of its mirror image at -M.
-  const std::size_t first_slot = static_cast<std::size_t>((lowest + A) / 2) * row_length +
-                                 static_cast<std::size_t>((two_m - lowest + B) / 2);
-  double* const values = values_.data();
+  // Stores the coefficient of the i-th ma and that of its mirror image (-ma, -mb) at -M, whose
+  // column runs the other way.
+  double* const column = values_.data() + starts_[static_cast<std::size_t>((two_m + T) / 2)];
+  double* const mirror = values_.data() + starts_[static_cast<std::size_t>((T - two_m) / 2)];
   auto store = [&](int i, double value) {
-    const std::size_t slot = first_slot + static_cast<std::size_t>(i) * (row_length - 1);
-    values[slot] = value;
-    values[last - slot] = mirror_sign * value;
+    column[i] = value;
+    mirror[n - 1 - i] = mirror_sign * value;
   };
   double& error = errors_[static_cast<std::size_t>((two_m + T) / 2)];
   double& mirror_error = errors_[static_cast<std::size_t>((T - two_m) / 2)];

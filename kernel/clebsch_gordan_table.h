@@ -45,9 +45,9 @@ inline CoefficientEstimate estimate_product(const CoefficientEstimate& a,
               (1 + 4.5e-16)};
 }
 
-// The coefficients of one coupling, by ma and mb. State: the table and its working storage,
-// (2ja + 1)(2jb + 1) doubles and a few columns; one object must not be used from several threads
-// at once, separate objects may.
+// The coefficients of one coupling, by ma and mb. State: the table and its working storage, at
+// most (2ja + 1)(2jb + 1) doubles and a few columns; one object must not be used from several
+// threads at once, separate objects may.
 class ClebschGordanTable {
  public:
   // Forms the coefficients of the coupling (ja jb J) of doubled spins, or keeps them when the
@@ -58,18 +58,20 @@ class ClebschGordanTable {
   // <ja ma, jb mb | J ma+mb> with its bound, for |ma| <= ja, |mb| <= jb and |ma + mb| <= J, in
   // doubled projections of the parities of ja and jb.
   CoefficientEstimate at(int two_ma, int two_mb) const {
-    const std::size_t row = static_cast<std::size_t>((two_ma + two_ja_) / 2);
-    const std::size_t column = static_cast<std::size_t>((two_mb + two_jb_) / 2);
-    const std::size_t projection = static_cast<std::size_t>((two_ma + two_mb + two_j_) / 2);
-    return {values_[row * static_cast<std::size_t>(two_jb_ + 1) + column], errors_[projection]};
+    const int two_m = two_ma + two_mb;
+    const int lowest = two_m - two_jb_ > -two_ja_ ? two_m - two_jb_ : -two_ja_;
+    const std::size_t column = static_cast<std::size_t>((two_m + two_j_) / 2);
+    return {values_[starts_[column] + static_cast<std::size_t>((two_ma - lowest) / 2)],
+            errors_[column]};
   }
 
  private:
   void solve_projection(int two_m);
 
   int two_ja_ = -1, two_jb_ = -1, two_j_ = -1;
-  std::vector<double> values_;  // by ma, then mb
-  std::vector<double> errors_;  // by M, one bound for all the coefficients of that M
+  std::vector<double> values_;       // by M, then ma: each M's column in one piece
+  std::vector<std::size_t> starts_;  // by M, where its column starts
+  std::vector<double> errors_;       // by M, one bound for all the coefficients of that M
   // Working columns of one M, by the index of ma from the lowest: the diagonal of J² less the
   // eigenvalue, the off-diagonal elements and their reciprocals, the two partial solutions and
   // the joined vector.

@@ -59,8 +59,6 @@ Fraction simplest_between(long long a, long long b, long long c, long long d, lo
 
 }  // namespace
 
-int exact_form_target(double c) { return rounded((c * c) * scale); }
-
 bool fraction_matches(int n, int d, int target) {
   return rounded(((n * 1.0) / d) * 1.0 * scale) == target;
 }

@@ -21,6 +21,7 @@
 #ifndef KERNEL_KERNEL_H
 #define KERNEL_KERNEL_H
 
+#include <cmath>
 #include <cstdint>
 
 // The result of exact_form: the coefficient c is ±√(numerator/denominator).
@@ -141,8 +142,15 @@ SquareFraction exact_form(double c, int bound);
 
 // The square that exact_form matches, round((c × c) × 1000000) as a 32-bit integer, halfway cases
 // to even: never smaller for a larger |c|. INT32_MIN for a square that does not fit, an infinity
-// or a NaN.
-int exact_form_target(double c);
+// or a NaN. Inline, since the expansions round every coefficient's square this way, twice.
+inline int exact_form_target(double c) {
+  const double square = (c * c) * 1000000.0;
+  // Below 2^52, adding and taking away 2^52 rounds to the nearest integer, halfway cases to even
+  // (the default rounding mode, which nothing in these programs changes), in two exact operations.
+  constexpr double two_to_52 = 4503599627370496.0;
+  if (square >= 0 && square < two_to_52) return to_int32((square + two_to_52) - two_to_52);
+  return to_int32(std::nearbyint(square));
+}
 
 // The record exact_form gives every coefficient of the target `target` and the sign `sign`.
 SquareFraction exact_form_of_target(int target, char sign, int bound);
