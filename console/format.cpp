@@ -3,6 +3,7 @@
 // to 2^20 and "%i" are exact integer work. Any other value goes to printf.
 #include "format.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -63,18 +64,37 @@ unsigned long long millionths_of(double value) {
 ExactFormMemo::ExactFormMemo(int search_bound)
     : bound_(search_bound),
       // calloc's large blocks come as untouched zero pages: only the targets met cost memory.
-      searched_(static_cast<unsigned char*>(std::calloc(largest_target / 4 + 1, 1))),
+      matchable_(
+          static_cast<std::uint64_t*>(std::calloc(largest_target / 64 + 1, sizeof(std::uint64_t)))),
       fractions_(static_cast<unsigned*>(std::calloc(largest_target + 1, sizeof(unsigned)))) {
-  if (searched_ == nullptr || fractions_ == nullptr) {
-    std::free(searched_);
+  if (matchable_ == nullptr || fractions_ == nullptr) {
+    std::free(matchable_);
     std::free(fractions_);
     throw std::bad_alloc();
   }
 }
 
 ExactFormMemo::~ExactFormMemo() {
-  std::free(searched_);
+  std::free(matchable_);
   std::free(fractions_);
+}
+
+void ExactFormMemo::mark_block(int block) {
+  marked_[block] = true;
+  const long long first = static_cast<long long>(block) << 16;
+  const long long last = std::min(first + 65535, static_cast<long long>(largest_target));
+  // n/d in millionths lies within 1e-9 of the target it rounds to: only n with n × 10^6 / d
+  // within [first - 2, last + 2] can round into the block.
+  for (long long d = 1; d <= bound_; ++d) {
+    const long long lowest = std::max(1LL, (first - 2) * d / 1000000);
+    const long long highest = std::min(d, (last + 2) * d / 1000000 + 1);
+    for (long long n = lowest; n <= highest; ++n) {
+      const int target = exact_form_target_of_fraction(static_cast<int>(n), static_cast<int>(d));
+      if (target >= first && target <= last) {
+        matchable_[target / 64] |= std::uint64_t{1} << (target % 64);
+      }
+    }
+  }
 }
 
 SquareFraction ExactFormMemo::record(int target, char sign) {
@@ -82,21 +102,16 @@ SquareFraction ExactFormMemo::record(int target, char sign) {
   if (target < 1 || target > largest_target || bound_ > 1000) {
     return exact_form_of_target(target, sign, bound_);
   }
-  unsigned char& byte = searched_[target / 4];
-  const int shift = (target % 4) * 2;
-  int state = (byte >> shift) & 3;
-  if (state == 0) {
+  if (!marked_[target >> 16]) mark_block(target >> 16);
+  if ((matchable_[target / 64] >> (target % 64) & 1) == 0) return {-1, bound_, sign};
+  unsigned& fraction = fractions_[target];
+  if (fraction == 0) {
     const SquareFraction found = exact_form_of_target(target, sign, bound_);
-    state = found.numerator == -1 ? 1 : 2;
-    if (state == 2) {
-      fractions_[target] =
-          static_cast<unsigned>(found.numerator) * 1024u + static_cast<unsigned>(found.denominator);
-    }
-    byte = static_cast<unsigned char>(byte | (state << shift));
+    if (found.numerator < 1) return found;  // not so for a marked target
+    fraction = 1u + static_cast<unsigned>(found.numerator) * 1024u +
+               static_cast<unsigned>(found.denominator);
   }
-  if (state == 1) return {-1, bound_, sign};
-  const unsigned fraction = fractions_[target];
-  return {static_cast<int>(fraction / 1024), static_cast<int>(fraction % 1024), sign};
+  return {static_cast<int>((fraction - 1) / 1024), static_cast<int>((fraction - 1) % 1024), sign};
 }
 
 DisplayForm ExactFormMemo::form_from(const SquareFraction& record) {
@@ -182,7 +197,10 @@ void LineText::put_integer(unsigned long long value, int least_digits) {
     digits[count++] = static_cast<char>('0' + value);
   }
   while (count < least_digits) digits[count++] = '0';
-  while (count > 0) text_[length_++] = digits[--count];
+  // Through a local cursor: stores through char* could otherwise alias length_.
+  char* at = text_ + length_;
+  for (int i = count; i > 0; --i) *at++ = digits[i - 1];
+  length_ += static_cast<std::size_t>(count);
 }
 
 void LineText::put_printf(bool six_decimals, double value) {
@@ -227,10 +245,23 @@ void LineText::put_millionths(bool negative, unsigned long long millionths) {
 }
 
 void LineText::put_spins(const double values[], int count) {
+  // Through a local cursor: stores through char* could otherwise alias length_ at every step.
+  char* at = text_ + length_;
   for (int i = 0; i < count; ++i) {
-    if (i > 0) put(',');
-    put_spin(values[i]);
+    if (i > 0) *at++ = ',';
+    const double value = values[i];
+    const double twice = value * 2;
+    const bool in_table = twice >= -tabulated_halves && twice <= tabulated_halves;
+    const int halves = in_table ? static_cast<int>(twice) : 0;
+    if (in_table && halves == twice && !(value == 0 && std::signbit(value))) {
+      const SpinText& entry = spin_texts[static_cast<std::size_t>(halves + tabulated_halves)];
+      std::memcpy(at, entry.text, sizeof entry.text);
+      at += entry.length;
+    } else {
+      at += format_spin(value, at);
+    }
   }
+  length_ = static_cast<std::size_t>(at - text_);
 }
 
 std::size_t format_spin(double value, char* text) {

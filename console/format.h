@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "kernel.h"
@@ -27,10 +28,11 @@ struct DisplayForm {
 DisplayForm display_form(double coefficient, int search_bound);
 
 // The exact-form records of the squares met, remembered by their target (the square in
-// millionths, 1 to 1000000, as exact_form_target rounds it): two bits a target say whether it is
-// searched yet and whether a fraction matched (250 kB, which stays in cache), and the fractions
-// matched are kept by target in 4 MB of address space, mapped only where used. State: the
-// records; one object must not be used from several threads at once.
+// millionths, 1 to 1000000, as exact_form_target rounds it). Which targets any fraction n/d
+// (n <= d <= bound) rounds to is marked in a bit set of 125 kB, which stays in cache, formed in
+// blocks of 65536 targets as they are first met (for the bound 1000 about 0.1 ms a block); the
+// first fraction of each such target is searched once and kept in 4 MB of address space, mapped
+// only where used. State: the records; one object must not be used from several threads at once.
 class ExactFormMemo {
  public:
   explicit ExactFormMemo(int search_bound);
@@ -55,9 +57,11 @@ class ExactFormMemo {
   SquareFraction record_of(double coefficient) {
     return record(exact_form_target(coefficient), coefficient >= 0 ? '+' : '-');
   }
+  void mark_block(int block);
   int bound_;
-  unsigned char* searched_;  // by target, 2 bits: 0 not yet searched, 1 no match, 2 a match
-  unsigned* fractions_;      // by target, for a match: n * 1024 + d
+  std::uint64_t* matchable_;  // by target, a bit: some fraction rounds to it
+  bool marked_[16] = {};      // by block of 65536 targets, whether its bits are set yet
+  unsigned* fractions_;       // by target, once searched: 1 + n * 1024 + d
 };
 
 // ---- Line text --------------------------------------------------------------------------------

@@ -45,13 +45,15 @@ void ClebschGordanTable::prepare(int two_ja, int two_jb, int two_j) {
        {&diagonal_, &off_diagonal_, &reciprocal_, &upward_, &downward_, &vector_}) {
     if (column->size() < longest) column->resize(longest);
   }
-  // The negative projections follow from the positive ones:
-  // <ja -ma, jb -mb | J -M> = (-1)^(ja + jb - J) <ja ma, jb mb | J M>.
-  for (int two_m = two_j % 2; two_m <= two_j; two_m += 2) solve_projection(two_m);
+  solved_.assign(columns, 0);
 }
 
+// Forms the column of M >= 0 and, from it, that of -M:
+// <ja -ma, jb -mb | J -M> = (-1)^(ja + jb - J) <ja ma, jb mb | J M>.
 void ClebschGordanTable::solve_projection(int two_m) {
   const int A = two_ja_, B = two_jb_, T = two_j_;
+  solved_[static_cast<std::size_t>((two_m + T) / 2)] = 1;
+  solved_[static_cast<std::size_t>((T - two_m) / 2)] = 1;
   const int lowest = std::max(-A, two_m - B), highest = std::min(A, two_m + B);
   const int n = (highest - lowest) / 2 + 1;
   const double mirror_sign = ((A + B - T) / 2) % 2 == 0 ? 1.0 : -1.0;

@@ -50,17 +50,19 @@ inline CoefficientEstimate estimate_product(const CoefficientEstimate& a,
 // threads at once, separate objects may.
 class ClebschGordanTable {
  public:
-  // Forms the coefficients of the coupling (ja jb J) of doubled spins, or keeps them when the
-  // table already holds that coupling. Requires 0 <= two_ja, two_jb, two_j, two_ja + two_jb <=
+  // Sets the table to the coupling (ja jb J) of doubled spins, or keeps it when the table already
+  // holds that coupling. The coefficients of each M are formed when first read, together with
+  // those of -M. Requires 0 <= two_ja, two_jb, two_j, two_ja + two_jb <=
   // 4000, |two_ja - two_jb| <= two_j <= two_ja + two_jb and an even two_ja + two_jb + two_j.
   void prepare(int two_ja, int two_jb, int two_j);
 
   // <ja ma, jb mb | J ma+mb> with its bound, for |ma| <= ja, |mb| <= jb and |ma + mb| <= J, in
   // doubled projections of the parities of ja and jb.
-  CoefficientEstimate at(int two_ma, int two_mb) const {
+  CoefficientEstimate at(int two_ma, int two_mb) {
     const int two_m = two_ma + two_mb;
     const int lowest = two_m - two_jb_ > -two_ja_ ? two_m - two_jb_ : -two_ja_;
     const std::size_t column = static_cast<std::size_t>((two_m + two_j_) / 2);
+    if (!solved_[column]) solve_projection(two_m < 0 ? -two_m : two_m);
     return {values_[starts_[column] + static_cast<std::size_t>((two_ma - lowest) / 2)],
             errors_[column]};
   }
@@ -69,9 +71,10 @@ class ClebschGordanTable {
   void solve_projection(int two_m);
 
   int two_ja_ = -1, two_jb_ = -1, two_j_ = -1;
-  std::vector<double> values_;       // by M, then ma: each M's column in one piece
-  std::vector<std::size_t> starts_;  // by M, where its column starts
-  std::vector<double> errors_;       // by M, one bound for all the coefficients of that M
+  std::vector<double> values_;         // by M, then ma: each M's column in one piece
+  std::vector<std::size_t> starts_;    // by M, where its column starts
+  std::vector<double> errors_;         // by M, one bound for all the coefficients of that M
+  std::vector<unsigned char> solved_;  // by M, whether its column is formed yet
   // Working columns of one M, by the index of ma from the lowest: the diagonal of J² less the
   // eigenvalue, the off-diagonal elements and their reciprocals, the two partial solutions and
   // the joined vector.

@@ -59,8 +59,10 @@ Fraction simplest_between(long long a, long long b, long long c, long long d, lo
 
 }  // namespace
 
+int exact_form_target_of_fraction(int n, int d) { return rounded(((n * 1.0) / d) * 1.0 * scale); }
+
 bool fraction_matches(int n, int d, int target) {
-  return rounded(((n * 1.0) / d) * 1.0 * scale) == target;
+  return exact_form_target_of_fraction(n, d) == target;
 }
 
 bool first_matching_fraction(int target, int bound, int& n, int& d, long long* tests) {

@@ -152,6 +152,10 @@ inline int exact_form_target(double c) {
   return to_int32(std::nearbyint(square));
 }
 
+// The target a fraction stands for, round(((n × 1.0) / d) × 1.0 × 1000000): exact_form matches
+// c to n/d (n <= d <= bound) exactly where exact_form_target(c) equals it.
+int exact_form_target_of_fraction(int n, int d);
+
 // The record exact_form gives every coefficient of the target `target` and the sign `sign`.
 SquareFraction exact_form_of_target(int target, char sign, int bound);
 

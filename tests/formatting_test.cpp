@@ -39,6 +39,12 @@ TEST(Formatting, SpinsAndCoefficientsAsPrintfWritesThem) {
   // decimal, and go to the even neighbour.
   for (int k = -300; k <= 300; ++k) expect_like_printf(k / 128.0);
   for (int k = -200; k <= 200; ++k) expect_like_printf(k / 2097152.0 * 1000.0);
+  // Several spins on one line, as the kets hold them.
+  char text[400];
+  LineText line(text);
+  const double spins[] = {-0.0, 512.5, -1.5, 0.0, 1e6, 3.0};
+  line.put_spins(spins, 6);
+  EXPECT_EQ(std::string(text, line.length()), "-0.0,512.5,-1.5,0.0,1000000.0,3.0");
 }
 
 TEST(Formatting, RandomCoefficients) {
@@ -51,6 +57,92 @@ TEST(Formatting, RandomCoefficients) {
     std::memcpy(&value, &bits, sizeof value);
     expect_like_printf(value);
   }
+}
+
+// The text a term line holds for a coefficient in the given form.
+std::string coefficient_text(const DisplayForm& form, double value, bool settled,
+                             unsigned long long millionths) {
+  char text[400];
+  LineText line(text);
+  switch (form.kind) {
+    case DisplayKind::decimal:
+      if (settled) {
+        line.put_millionths(value < 0, millionths);
+      } else {
+        line.put_decimal(value);
+      }
+      break;
+    case DisplayKind::integer:
+      line.put_integer(static_cast<unsigned long long>(form.record.numerator));
+      break;
+    case DisplayKind::bracket:
+      line.put(form.record.sign);
+      line.put_integer(static_cast<unsigned long long>(form.record.numerator));
+      line.put('/');
+      line.put_integer(static_cast<unsigned long long>(form.record.denominator));
+      break;
+  }
+  return std::string(text, line.length());
+}
+
+TEST(ExactFormMemo, EveryTargetAsTheSearchFindsIt) {
+  for (int bound : {100, 1000}) {
+    ExactFormMemo memo(bound);
+    for (int target = 0; target <= 1000001; ++target) {
+      const SquareFraction remembered = memo.record(target, '-');
+      const SquareFraction searched = exact_form_of_target(target, '-', bound);
+      ASSERT_TRUE(remembered.numerator == searched.numerator &&
+                  remembered.denominator == searched.denominator && remembered.sign == '-')
+          << "bound " << bound << ", target " << target << ": " << remembered.numerator << "/"
+          << remembered.denominator << " against " << searched.numerator << "/"
+          << searched.denominator;
+    }
+  }
+}
+
+// Where the memo calls a value's display settled, every double within the reach prints the same
+// text; near the edges of millionths and of exact forms it must decline.
+TEST(ExactFormMemo, SettledOnlyWhereEveryValueInReachPrintsAlike) {
+  ExactFormMemo memo(100);
+  std::mt19937_64 generator(11);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  long long settled_count = 0;
+  auto check = [&](double value, double reach) {
+    DisplayForm form{};
+    unsigned long long millionths = 0;
+    if (!memo.settled_form(value, reach, form, millionths)) return false;
+    const std::string settled = coefficient_text(form, value, true, millionths);
+    for (double c : {value - reach, value + reach, std::nextafter(value - reach, value),
+                     std::nextafter(value + reach, value), value + reach * unit(generator)}) {
+      EXPECT_EQ(coefficient_text(memo.form_of(c), c, false, 0), settled)
+          << "value " << value << ", reach " << reach << ", c " << c;
+    }
+    return true;
+  };
+  for (int sample = 0; sample < 200000; ++sample) {
+    const double reach = std::ldexp(1.0, -20 - static_cast<int>(generator() % 33));
+    // Values anywhere, values near the edge of a millionth and squares near the edge of an
+    // exact form's target (1/3 in millionths is 333333.33...).
+    if (check(unit(generator), reach) && reach < 1.2e-10) ++settled_count;
+    check((std::round(unit(generator) * 1e6) + 0.5) / 1e6 + reach * unit(generator), reach);
+    check(std::sqrt((333333.5 + 1e3 * reach * unit(generator)) / 1e6), reach);
+  }
+  // Values anywhere are nearly always settled within the reach the expansions use, about 1e-10
+  // (the 20 of the 33 reaches from 2^-33 down); a reach of 1e-3 or more, an infinite one or a
+  // NaN never.
+  EXPECT_GT(settled_count, 200000 * 20 / 33 * 995 / 1000);
+  DisplayForm form{};
+  unsigned long long millionths = 0;
+  for (double reach :
+       {1e-3, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_FALSE(memo.settled_form(0.3, reach, form, millionths)) << reach;
+  }
+  EXPECT_FALSE(
+      memo.settled_form(std::numeric_limits<double>::quiet_NaN(), 1e-10, form, millionths));
+  // Around 0 the display is "[  0 ]" whatever the sign.
+  ASSERT_TRUE(memo.settled_form(-1e-12, 1e-10, form, millionths));
+  EXPECT_EQ(form.kind, DisplayKind::integer);
+  EXPECT_EQ(form.record.numerator, 0);
 }
 
 }  // namespace
