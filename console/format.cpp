@@ -22,13 +22,6 @@ DisplayForm display_form(double coefficient, int search_bound) {
 namespace {
 
 constexpr int largest_target = 1000000;
-constexpr double scale = 1000000.0;  // squares and decimals are compared in millionths
-
-// The integer nearest to a value from 0 to 2^52, halfway cases to even, in two exact operations.
-double nearest_integer(double value) {
-  constexpr double two_to_52 = 4503599627370496.0;
-  return (value + two_to_52) - two_to_52;
-}
 
 // "00" to "99", two bytes each.
 constexpr char digit_pairs[] =
@@ -102,8 +95,7 @@ SquareFraction ExactFormMemo::record(int target, char sign) {
   if (target < 1 || target > largest_target || bound_ > 1000) {
     return exact_form_of_target(target, sign, bound_);
   }
-  if (!marked_[target >> 16]) mark_block(target >> 16);
-  if ((matchable_[target / 64] >> (target % 64) & 1) == 0) return {-1, bound_, sign};
+  if (!matchable(target)) return {-1, bound_, sign};
   unsigned& fraction = fractions_[target];
   if (fraction == 0) {
     const SquareFraction found = exact_form_of_target(target, sign, bound_);
@@ -120,35 +112,6 @@ DisplayForm ExactFormMemo::form_from(const SquareFraction& record) {
     return {DisplayKind::integer, record};
   }
   return {DisplayKind::bracket, record};
-}
-
-bool ExactFormMemo::settled_form(double value, double reach, DisplayForm& form,
-                                 unsigned long long& millionths) {
-  if (!(reach < 1e-3)) return false;  // an infinite or NaN reach too
-  // Every c within the reach has c² within (2|value| + reach) × reach of value², and so its
-  // square in millionths, as exact_form_target rounds it, within that much (scaled) plus 1e-9
-  // (the roundings of up to 2e6) of the square computed here: where that keeps clear of the
-  // halfway points, all of them round to the same target.
-  const double size = std::fabs(value);
-  const double square = (value * value) * scale;
-  if (!(square < 2e6)) return false;
-  const double target = nearest_integer(square);
-  const double square_reach = (2 * size + reach) * reach * scale * (1 + 1e-6) + 1e-9;
-  if (!(std::fabs(square - target) + square_reach < 0.5)) return false;
-  // A square of 0 in millionths shows as 0, whatever the sign.
-  if (target == 0) {
-    form = {DisplayKind::integer, {0, 0, '+'}};
-    return true;
-  }
-  // From here every c is at least 7e-4 from 0, so all have the sign of value.
-  form = form_from(record(static_cast<int>(target), value >= 0 ? '+' : '-'));
-  if (form.kind != DisplayKind::decimal) return true;
-  // The same for |c| in millionths.
-  const double scaled = size * scale;
-  const double nearest = nearest_integer(scaled);
-  if (!(std::fabs(scaled - nearest) + reach * scale * (1 + 1e-6) + 1e-9 < 0.5)) return false;
-  millionths = static_cast<unsigned long long>(nearest);
-  return true;
 }
 
 namespace {

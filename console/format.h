@@ -49,10 +49,56 @@ class ExactFormMemo {
   // The form in which every double within `reach` of `value` is displayed, where they all print
   // the same text: the same form and exact-form record and, for a decimal, the same sign and six
   // decimals, given in `millionths` (|value| in millionths, rounded). False where two of them may
-  // print differently, or the reach is not below 1e-3.
-  bool settled_form(double value, double reach, DisplayForm& form, unsigned long long& millionths);
+  // print differently, or the reach is not below 1e-3. Inline: the expansions ask it of every
+  // coefficient.
+  bool settled_form(double value, double reach, DisplayForm& form, unsigned long long& millionths) {
+    if (!(reach < 1e-3)) return false;  // an infinite or NaN reach too
+    // Every c within the reach has c² within (2|value| + reach) × reach of value², and so its
+    // square in millionths, as exact_form_target rounds it, within that much (scaled) plus 1e-9
+    // (the roundings of up to 2e6) of the square computed here: where that keeps clear of the
+    // halfway points, all of them round to the same target.
+    const double size = std::fabs(value);
+    const double square = (value * value) * 1e6;
+    if (!(square < 2e6)) return false;
+    const double target = nearest_integer(square);
+    const double square_reach = (2 * size + reach) * reach * 1e6 * (1 + 1e-6) + 1e-9;
+    if (!(std::fabs(square - target) + square_reach < 0.5)) return false;
+    // A square of 0 in millionths shows as 0, whatever the sign.
+    const int whole_target = static_cast<int>(target);
+    if (whole_target == 0) {
+      form = {DisplayKind::integer, {0, 0, '+'}};
+      return true;
+    }
+    // From here every c is at least 7e-4 from 0, so all have the sign of value.
+    const char sign = value >= 0 ? '+' : '-';
+    if (matchable(whole_target)) {
+      form = form_from(record(whole_target, sign));
+      if (form.kind != DisplayKind::decimal) return true;
+    } else {
+      form = {DisplayKind::decimal, {-1, bound_, sign}};
+    }
+    // The same for |c| in millionths.
+    const double scaled = size * 1e6;
+    const double nearest = nearest_integer(scaled);
+    if (!(std::fabs(scaled - nearest) + reach * 1e6 * (1 + 1e-6) + 1e-9 < 0.5)) return false;
+    millionths = static_cast<unsigned long long>(nearest);
+    return true;
+  }
 
  private:
+  // The integer nearest to a value from 0 to 2^52, halfway cases to even, in two exact
+  // operations.
+  static double nearest_integer(double value) {
+    constexpr double two_to_52 = 4503599627370496.0;
+    return (value + two_to_52) - two_to_52;
+  }
+  // Whether some fraction rounds to the target (1 to 1000000); true for bounds beyond 1000,
+  // whose targets are searched each time.
+  bool matchable(int target) {
+    if (bound_ > 1000) return true;
+    if (!marked_[target >> 16]) mark_block(target >> 16);
+    return (matchable_[target >> 6] >> (target & 63) & 1) != 0;
+  }
   static DisplayForm form_from(const SquareFraction& record);
   SquareFraction record_of(double coefficient) {
     return record(exact_form_target(coefficient), coefficient >= 0 ? '+' : '-');

@@ -18,8 +18,8 @@
 namespace {
 
 // Whole lines gathered in one block for a pipe or a file, and written out before any other
-// output and at exit.
-constexpr std::size_t block_size = 1 << 16;
+// output and at exit: large writes, of a megabyte.
+constexpr std::size_t block_size = 1 << 20;
 char block[block_size];
 std::size_t block_length = 0;
 
@@ -183,13 +183,16 @@ void print_out(const char* format, ...) {
 }
 
 char* begin_line() {
-  if (output_destination() != Destination::file) return block;  // written at once
+  // The destination is known after the first line.
+  if (destination != Destination::file && output_destination() != Destination::file) {
+    return block;  // written at once
+  }
   if (block_length + longest_line > block_size) write_block();
   return block + block_length;
 }
 
 void end_line(const char* line, std::size_t length) {
-  if (output_destination() == Destination::file && line == block + block_length) {
+  if (line == block + block_length && destination == Destination::file) {
     block_length += length;  // already in place
     return;
   }

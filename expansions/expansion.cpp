@@ -2,6 +2,7 @@
 #include "expansion.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -50,9 +51,9 @@ long long line_limit = 0;
 long long lines_written = 0;
 void (*line_limit_reached)() = nullptr;
 
-void end_expansion_line(const LineText& line) {
+void end_expansion_line(const char* text, std::size_t length) {
   if (line_limit != 0 && ++lines_written > line_limit) line_limit_reached();
-  end_line(line.text(), line.length());
+  end_line(text, length);
 }
 
 bool every_coefficient_evaluated = false;
@@ -86,78 +87,213 @@ void print_state_header(long long number, const double left[], int left_count, c
   line.put(';');
   line.put_spins(right, right_count);
   line.put(">\n");
-  end_expansion_line(line);
+  end_expansion_line(line.text(), line.length());
 }
+
+namespace {
+
+// The ket of every product state of a run, "|j1,j2;m1,m2> \n", formatted when first printed and
+// copied whole after that: each product state appears in many coupled states. The texts are kept
+// by the total projection M, then the projections but the last (which M implies), so that the
+// terms of one coupled state, which share M, find theirs side by side. The store is address space
+// from calloc, mapped only where texts are kept: up to 2^23 places (at most 512 MB of address
+// space); larger runs format each ket afresh. A projection of a j of 0 is 0.0 or -0.0, as the
+// loops hold it; the text remembers which, and another sign is formatted afresh.
+class KetTexts {
+ public:
+  // For the typed spins `j` in ket order; keeps the texts when they are the same, bit for bit.
+  void prepare(const double j[], int count) {
+    bool same = count == count_;
+    for (int i = 0; same && i < count; ++i) {
+      same = std::signbit(j_[i]) == std::signbit(j[i]) && j_[i] == j[i];
+    }
+    if (same) return;
+    count_ = count;
+    std::memcpy(j_, j, sizeof(double) * static_cast<std::size_t>(count));
+    LineText start(start_);
+    start.put('|');
+    start.put_spins(j, count);
+    start.put(';');
+    start_length_ = start.length();
+    // The longest text: every projection at its most negative, plus "> \n".
+    std::size_t longest = start_length_ + 3 + static_cast<std::size_t>(count - 1);
+    double places = 1, total = 0;
+    zero_slots_ = 0;
+    for (int i = 0; i < count; ++i) {
+      char text[400];
+      longest += format_spin(-std::fabs(j[i]), text);
+      if (i + 1 < count) places *= 2 * j[i] + 1;
+      total += j[i];
+      if (j[i] == 0) zero_slots_ |= 1u << i;
+    }
+    places *= 2 * total + 1;
+    total_ = total;
+    entry_size_ = (longest + 2 + 7) / 8 * 8;
+    std::free(entries_);
+    entries_ = nullptr;
+    if (places <= (1 << 23) && places * static_cast<double>(entry_size_) <= (512 << 20)) {
+      // Zeros mark texts not formatted yet; the slack lets the last one be copied in 64 bytes.
+      entries_ = static_cast<unsigned char*>(
+          std::calloc(static_cast<std::size_t>(places) * entry_size_ + 64, 1));
+    }
+    std::size_t stride = 1;
+    for (int i = count - 2; i >= 0; --i) {
+      strides_[i] = stride;
+      stride *= static_cast<std::size_t>(2 * j[i] + 1);
+    }
+    total_stride_ = stride;
+  }
+
+  // Writes the ket of the projections `m` at `at`; gives its end.
+  char* put(char* at, const double m[]) {
+    if (entries_ == nullptr) return put_afresh(at, m);
+    double projection = m[count_ - 1];
+    std::size_t index = 0;
+    for (int i = 0; i + 1 < count_; ++i) {
+      projection += m[i];
+      index += static_cast<std::size_t>(static_cast<int>(m[i] + j_[i])) * strides_[i];
+    }
+    index += static_cast<std::size_t>(static_cast<int>(projection + total_)) * total_stride_;
+    unsigned char* entry = entries_ + index * entry_size_;
+    unsigned zero_signs = 0;
+    if (zero_slots_ != 0) {
+      for (int i = 0; i < count_; ++i) {
+        if (std::signbit(m[i])) zero_signs |= 1u << i;
+      }
+      zero_signs &= zero_slots_;
+    }
+    if (entry[0] == 0) {
+      char* text = reinterpret_cast<char*>(entry) + 2;
+      entry[0] = static_cast<unsigned char>(put_afresh(text, m) - text);
+      entry[1] = static_cast<unsigned char>(zero_signs);
+    } else if (entry[1] != zero_signs) {
+      return put_afresh(at, m);
+    }
+    if (entry_size_ <= 66) {
+      std::memcpy(at, entry + 2, 64);
+    } else {
+      std::memcpy(at, entry + 2, entry[0]);
+    }
+    return at + entry[0];
+  }
+
+ private:
+  char* put_afresh(char* at, const double m[]) const {
+    std::memcpy(at, start_, start_length_);
+    LineText projections(at + start_length_);
+    projections.put_spins(m, count_);
+    char* end = at + start_length_ + projections.length();
+    std::memcpy(end, "> \n", 3);
+    return end + 3;
+  }
+
+  double j_[4] = {};
+  int count_ = 0;
+  double total_ = 0;               // the sum of the typed spins
+  char start_[longest_line] = {};  // "|j1,j2,...;"
+  std::size_t start_length_ = 0;
+  unsigned zero_slots_ = 0;  // the slots whose j is 0, by bit
+  std::size_t strides_[4] = {}, total_stride_ = 0;
+  std::size_t entry_size_ = 0;        // the length, the zero signs, the text
+  unsigned char* entries_ = nullptr;  // none: each ket formatted afresh
+};
+
+KetTexts& ket_texts() {
+  static KetTexts& texts = *new KetTexts;  // never destroyed: freeing it at exit only costs time
+  return texts;
+}
+
+}  // namespace
 
 TermPrinter::TermPrinter(const double j[], int count, int exact_form_bound)
     : count_(count), memo_(memo_for(exact_form_bound)) {
-  // The typed spins open every ket of a run: formatted once.
-  static double ket_spins[4];
-  static int ket_count = 0;
-  static char ket_text[longest_line];
-  static LineText ket_start(ket_text);
-  bool same_spins = count == ket_count;
-  for (int i = 0; same_spins && i < count; ++i) {
-    // Bit for bit, so that 0.0 and -0.0 count as different.
-    same_spins = std::signbit(ket_spins[i]) == std::signbit(j[i]) && ket_spins[i] == j[i];
-  }
-  if (!same_spins) {
-    std::memcpy(ket_spins, j, sizeof(double) * static_cast<std::size_t>(count));
-    ket_count = count;
-    ket_start.clear();
-    ket_start.put('|');
-    ket_start.put_spins(j, count);
-    ket_start.put(';');
-  }
-  ket_start_ = ket_start.text();
-  ket_length_ = ket_start.length();
+  ket_texts().prepare(j, count);
 }
+
+namespace {
+
+// The 20 spaces and the lead of a term line, in 24 bytes so that they are copied whole.
+constexpr char first_lead[24] = "                    =";
+constexpr char next_lead[24] = "                    +";
+
+// "00" to "99", two bytes each.
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// A decimal coefficient of that sign and size in millionths, "(-0.046524)".
+char* put_decimal_coefficient(char* at, bool negative, unsigned long long millionths) {
+  *at++ = '(';
+  if (negative) *at++ = '-';
+  const unsigned long long whole = millionths / 1000000;
+  if (whole < 10) {
+    *at++ = static_cast<char>('0' + whole);
+  } else {
+    LineText digits(at);
+    digits.put_integer(whole);
+    at += digits.length();
+  }
+  const auto decimals = static_cast<unsigned>(millionths % 1000000);
+  at[0] = '.';
+  std::memcpy(at + 1, digit_pairs + 2 * (decimals / 10000), 2);
+  std::memcpy(at + 3, digit_pairs + 2 * (decimals / 100 % 100), 2);
+  std::memcpy(at + 5, digit_pairs + 2 * (decimals % 100), 2);
+  at[7] = ')';
+  return at + 8;
+}
+
+// An exact form, "[  1 ]" or "[+1/2]".
+char* put_exact_coefficient(char* at, const DisplayForm& form) {
+  LineText line(at);
+  if (form.kind == DisplayKind::integer) {
+    line.put("[  ", 3);
+    line.put_integer(static_cast<unsigned long long>(form.record.numerator));
+    line.put(" ]", 2);
+  } else {
+    line.put('[');
+    line.put(form.record.sign);
+    line.put_integer(static_cast<unsigned long long>(form.record.numerator));
+    line.put('/');
+    line.put_integer(static_cast<unsigned long long>(form.record.denominator));
+    line.put(']');
+  }
+  return at + line.length();
+}
+
+}  // namespace
 
 void TermPrinter::term(const double m[], const TermCoefficient& coefficient_source) {
   // Every value the evaluation may give lies within this reach of the estimate; the margin
   // covers the rounding of the two ends.
   const CoefficientEstimate& estimate = coefficient_source.estimate;
   const double reach = (estimate.error + largest_printed_error) * (1 + 1e-6);
-  double coefficient = estimate.value;
   DisplayForm form{};
   unsigned long long millionths = 0;
-  bool settled =
-      !every_coefficient_evaluated && memo_.settled_form(coefficient, reach, form, millionths);
-  if (!settled) {
-    coefficient = coefficient_source.evaluated();
-    form = memo_.form_of(coefficient);
-  }
-  LineText line(begin_line());
-  line.put(lead_ == '=' ? "                    =" : "                    +", 21);
+  char* const start = begin_line();
+  char* at = start;
+  std::memcpy(at, lead_ == '=' ? first_lead : next_lead, sizeof first_lead);
+  at += 21;
   lead_ = '+';
-  switch (form.kind) {
-    case DisplayKind::decimal:
+  if (!every_coefficient_evaluated && memo_.settled_form(estimate.value, reach, form, millionths)) {
+    at = form.kind == DisplayKind::decimal
+             ? put_decimal_coefficient(at, estimate.value < 0, millionths)
+             : put_exact_coefficient(at, form);
+  } else {
+    const double coefficient = coefficient_source.evaluated();
+    form = memo_.form_of(coefficient);
+    if (form.kind == DisplayKind::decimal) {
+      LineText line(at);
       line.put('(');
-      if (settled) {
-        line.put_millionths(coefficient < 0, millionths);
-      } else {
-        line.put_decimal(coefficient);
-      }
+      line.put_decimal(coefficient);
       line.put(')');
-      break;
-    case DisplayKind::integer:
-      line.put("[  ");
-      line.put_integer(static_cast<unsigned long long>(form.record.numerator));
-      line.put(" ]");
-      break;
-    case DisplayKind::bracket:
-      line.put('[');
-      line.put(form.record.sign);
-      line.put_integer(static_cast<unsigned long long>(form.record.numerator));
-      line.put('/');
-      line.put_integer(static_cast<unsigned long long>(form.record.denominator));
-      line.put(']');
-      break;
+      at += line.length();
+    } else {
+      at = put_exact_coefficient(at, form);
+    }
   }
-  line.put(ket_start_, ket_length_);
-  line.put_spins(m, count_);
-  line.put("> \n");
-  end_expansion_line(line);
+  at = ket_texts().put(at, m);
+  end_expansion_line(start, static_cast<std::size_t>(at - start));
 }
 
 void start_expansion(double states) { start_progress(states); }

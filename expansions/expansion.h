@@ -4,8 +4,6 @@
 #ifndef EXPANSIONS_EXPANSION_H
 #define EXPANSIONS_EXPANSION_H
 
-#include <cstddef>
-
 #include "clebsch_gordan_table.h"
 #include "format.h"
 
@@ -64,8 +62,6 @@ class TermPrinter final : public TermSink {
  private:
   int count_;
   ExactFormMemo& memo_;
-  const char* ket_start_;  // "|j1,j2,...;", formatted once for the typed spins
-  std::size_t ket_length_;
   char lead_ = '=';
 };
 
