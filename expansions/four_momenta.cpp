@@ -76,7 +76,7 @@ void serial_terms(const double j[4], const CoupledState& state, TermSink& sink) 
   coefficient.j123 = j123;
   coefficient.J = J;
   coefficient.M = M;
-  const int two_m = twice(M);
+  const ClebschGordanTable::Column third_column = third_table.column(twice(M));
   for (double m1 = -j[0]; m1 <= j[0]; m1 += 1.0) {
     // m12 = m1 + m2 within [-j12, j12].
     const double highest_m2 = std::min(j[1], j12 - m1);
@@ -93,9 +93,10 @@ void serial_terms(const double j[4], const CoupledState& state, TermSink& sink) 
         const double m123 = upward_projection(j123, m12 + m3);
         const double m4 = upward_projection(j[3], M - m123);
         const int two_m3 = twice(m3), two_m123 = two_m12 + two_m3;
+        const CoefficientEstimate third = {
+            third_column.values[(two_m123 - third_column.two_ma_lowest) / 2], third_column.error};
         coefficient.estimate =
-            estimate_product(estimate_product(first, second_table.at(two_m12, two_m3)),
-                             third_table.at(two_m123, two_m - two_m123));
+            estimate_product(estimate_product(first, second_table.at(two_m12, two_m3)), third);
         coefficient.p = {m1, m2, m3, m4, m12, m123};
         const double m[] = {m1, m2, m3, m4};
         sink.term(m, coefficient);

@@ -50,7 +50,7 @@ void three_momenta_terms(const CouplingOrder& order, const double typed[3], doub
   coefficient.jAB = jAB;
   coefficient.J = J;
   coefficient.M = M;
-  const int two_m = twice(M);
+  const ClebschGordanTable::Column second_column = second_table.column(twice(M));
   // Projections run upward from the negated j, so a j of 0 gives the projection -0.0.
   for (double mA = -jA; mA <= jA; mA += 1.0) {
     // mAB = mA + mB within [-jAB, jAB], and mC = M - mAB within [-jC, jC].
@@ -60,8 +60,9 @@ void three_momenta_terms(const CouplingOrder& order, const double typed[3], doub
       const double mAB = upward_projection(jAB, mA + mB);
       const double mC = upward_projection(jC, M - mAB);
       const int two_mA = twice(mA), two_mB = twice(mB), two_mAB = two_mA + two_mB;
-      coefficient.estimate = estimate_product(second_table.at(two_mAB, two_m - two_mAB),
-                                              first_table.at(two_mA, two_mB));
+      const CoefficientEstimate second = {
+          second_column.values[(two_mAB - second_column.two_ma_lowest) / 2], second_column.error};
+      coefficient.estimate = estimate_product(second, first_table.at(two_mA, two_mB));
       coefficient.mA = mA;
       coefficient.mB = mB;
       coefficient.mAB = mAB;

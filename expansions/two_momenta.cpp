@@ -27,13 +27,13 @@ void two_momenta_terms(double j1, double j2, double J, double M, TermSink& sink)
   // The coefficients of one J serve all its 2J + 1 states.
   static ClebschGordanTable table;
   table.prepare(twice(j1), twice(j2), twice(J));
-  const int two_m = twice(M);
+  const ClebschGordanTable::Column column = table.column(twice(M));
   SingleCoefficient coefficient(j1, j2, J, M);
+  coefficient.estimate.error = column.error;
   // m2 = M - m1 must lie within [-j2, j2].
   for (double m1 = std::min(j1, M + j2); m1 >= std::max(-j1, M - j2); m1 -= 1.0) {
     const double m[] = {downward_projection(j1, m1), downward_projection(j2, M - m1)};
-    const int two_m1 = twice(m1);
-    coefficient.estimate = table.at(two_m1, two_m - two_m1);
+    coefficient.estimate.value = column.values[(twice(m1) - column.two_ma_lowest) / 2];
     coefficient.m1 = m[0];
     coefficient.m2 = m[1];
     sink.term(m, coefficient);

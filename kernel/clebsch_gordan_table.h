@@ -58,6 +58,20 @@ class ClebschGordanTable {
 
   // <ja ma, jb mb | J ma+mb> with its bound, for |ma| <= ja, |mb| <= jb and |ma + mb| <= J, in
   // doubled projections of the parities of ja and jb.
+  // The coefficients of one M, |M| <= J, with their common bound: values[k] is that of
+  // ma = two_ma_lowest / 2 + k, for ma up to min(ja, M + jb). Valid until the next prepare.
+  struct Column {
+    const double* values;
+    int two_ma_lowest;
+    double error;
+  };
+  Column column(int two_m) {
+    const std::size_t index = static_cast<std::size_t>((two_m + two_j_) / 2);
+    if (!solved_[index]) solve_projection(two_m < 0 ? -two_m : two_m);
+    return {values_.data() + starts_[index],
+            two_m - two_jb_ > -two_ja_ ? two_m - two_jb_ : -two_ja_, errors_[index]};
+  }
+
   CoefficientEstimate at(int two_ma, int two_mb) {
     const int two_m = two_ma + two_mb;
     const int lowest = two_m - two_jb_ > -two_ja_ ? two_m - two_jb_ : -two_ja_;
