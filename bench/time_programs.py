@@ -1,6 +1,7 @@
 """Times each expansion program of a build on fixed inputs against cat writing the same bytes to
 the same destination, and prints the ratios of their CPU times (user + system, medians of
-repeated runs, the two taken in turn). Every program runs detached from any terminal and writes
+repeated runs, the two taken in turn, and the median of the pairs' ratios, which holds when the
+machine's speed drifts). Every program runs detached from any terminal and writes
 to a file, as does cat, so there is no key wait; each output is checked to be the same bytes on
 every run."""
 import filecmp
@@ -49,14 +50,14 @@ with tempfile.TemporaryDirectory() as folder:
         command = [os.path.join(BUILD, program)]
         cpu_time(command, typed_path, first)  # warm-up, and the bytes every run must repeat
         programs, cats, total = [], [], 0.0
-        while len(programs) < 7 or (total < 2.0 and len(programs) < 101):
+        while len(programs) < 11 or (total < 3.0 and len(programs) < 101):
             programs.append(cpu_time(command, typed_path, out))
             cats.append(cpu_time(["cat"], out, cat_out))
             total += programs[-1] + cats[-1]
             if not filecmp.cmp(first, out, shallow=False):
                 sys.exit("%s %s printed different bytes on two runs" % (program, typed))
         program_ms, cat_ms = statistics.median(programs) * 1e3, statistics.median(cats) * 1e3
+        ratios = [p / c if c > 0 else float("inf") for p, c in zip(programs, cats)]
         print("%-16s %-10s %11d %10.1f %10.1f %7.2f" % (
-            program, typed, os.path.getsize(out), program_ms, cat_ms,
-            program_ms / cat_ms if cat_ms > 0 else float("inf")))
+            program, typed, os.path.getsize(out), program_ms, cat_ms, statistics.median(ratios)))
         os.remove(first)

@@ -243,22 +243,42 @@ char* put_decimal_coefficient(char* at, bool negative, unsigned long long millio
   return at + 8;
 }
 
+// A whole number below 1000 (the exact forms' numerators and denominators) as digits; others
+// by put_integer.
+char* put_small(char* at, int value) {
+  if (value < 10) {
+    *at = static_cast<char>('0' + value);
+    return at + 1;
+  }
+  if (value < 100) {
+    std::memcpy(at, digit_pairs + 2 * value, 2);
+    return at + 2;
+  }
+  if (value < 1000) {
+    *at = static_cast<char>('0' + value / 100);
+    std::memcpy(at + 1, digit_pairs + 2 * (value % 100), 2);
+    return at + 3;
+  }
+  LineText digits(at);
+  digits.put_integer(static_cast<unsigned long long>(value));
+  return at + digits.length();
+}
+
 // An exact form, "[  1 ]" or "[+1/2]".
 char* put_exact_coefficient(char* at, const DisplayForm& form) {
-  LineText line(at);
   if (form.kind == DisplayKind::integer) {
-    line.put("[  ", 3);
-    line.put_integer(static_cast<unsigned long long>(form.record.numerator));
-    line.put(" ]", 2);
-  } else {
-    line.put('[');
-    line.put(form.record.sign);
-    line.put_integer(static_cast<unsigned long long>(form.record.numerator));
-    line.put('/');
-    line.put_integer(static_cast<unsigned long long>(form.record.denominator));
-    line.put(']');
+    std::memcpy(at, "[  ", 3);
+    at = put_small(at + 3, form.record.numerator);
+    std::memcpy(at, " ]", 2);
+    return at + 2;
   }
-  return at + line.length();
+  at[0] = '[';
+  at[1] = form.record.sign;
+  at = put_small(at + 2, form.record.numerator);
+  *at = '/';
+  at = put_small(at + 1, form.record.denominator);
+  *at = ']';
+  return at + 1;
 }
 
 }  // namespace
@@ -270,8 +290,10 @@ void TermPrinter::term(const double m[], const TermCoefficient& coefficient_sour
   const double reach = (estimate.error + largest_printed_error) * (1 + 1e-6);
   DisplayForm form{};
   unsigned long long millionths = 0;
-  char* const start = begin_line();
-  char* at = start;
+  // Lines are gathered in the room of one output line, up to a margin for the longest term line.
+  if (pending_ == nullptr) pending_ = pending_end_ = begin_line();
+  if (line_limit != 0 && ++lines_written > line_limit) line_limit_reached();
+  char* at = pending_end_;
   std::memcpy(at, lead_ == '=' ? first_lead : next_lead, sizeof first_lead);
   at += 21;
   lead_ = '+';
@@ -293,7 +315,20 @@ void TermPrinter::term(const double m[], const TermCoefficient& coefficient_sour
     }
   }
   at = ket_texts().put(at, m);
-  end_expansion_line(start, static_cast<std::size_t>(at - start));
+  pending_end_ = at;
+  // Under a line bound each line is handed over at once, so that none is lost when it is reached.
+  if (static_cast<std::size_t>(at - pending_) > longest_line - 256 || line_limit != 0) {
+    hand_over();
+  }
+}
+
+void TermPrinter::hand_over() {
+  end_line(pending_, static_cast<std::size_t>(pending_end_ - pending_));
+  pending_ = pending_end_ = nullptr;
+}
+
+TermPrinter::~TermPrinter() {
+  if (pending_ != nullptr) hand_over();
 }
 
 void start_expansion(double states) { start_progress(states); }

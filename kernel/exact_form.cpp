@@ -24,15 +24,6 @@ namespace {
 // The resolution of the search: squares are compared in millionths.
 constexpr double scale = 1000000.0;
 
-// Rounds to the nearest integer, halfway cases to the even neighbour (the default IEEE rounding
-// mode, which nothing in these programs changes), then converts as to_int32 does. Below 2^52,
-// adding and taking away 2^52 is that rounding, in two exact operations and no call.
-int rounded(double value) {
-  constexpr double two_to_52 = 4503599627370496.0;
-  if (value >= 0 && value < two_to_52) return to_int32((value + two_to_52) - two_to_52);
-  return to_int32(std::nearbyint(value));
-}
-
 __extension__ typedef __int128 Wide;
 
 struct Fraction {
@@ -58,8 +49,6 @@ Fraction simplest_between(long long a, long long b, long long c, long long d, lo
 }
 
 }  // namespace
-
-int exact_form_target_of_fraction(int n, int d) { return rounded(((n * 1.0) / d) * 1.0 * scale); }
 
 bool fraction_matches(int n, int d, int target) {
   return exact_form_target_of_fraction(n, d) == target;

@@ -152,9 +152,15 @@ inline int exact_form_target(double c) {
   return to_int32(std::nearbyint(square));
 }
 
-// The target a fraction stands for, round(((n × 1.0) / d) × 1.0 × 1000000): exact_form matches
-// c to n/d (n <= d <= bound) exactly where exact_form_target(c) equals it.
-int exact_form_target_of_fraction(int n, int d);
+// The target a fraction stands for, round(((n × 1.0) / d) × 1.0 × 1000000), halfway cases to
+// even: exact_form matches c to n/d (n <= d <= bound) exactly where exact_form_target(c) equals
+// it. Inline, like exact_form_target.
+inline int exact_form_target_of_fraction(int n, int d) {
+  const double scaled = ((n * 1.0) / d) * 1.0 * 1000000.0;
+  constexpr double two_to_52 = 4503599627370496.0;
+  if (scaled >= 0 && scaled < two_to_52) return to_int32((scaled + two_to_52) - two_to_52);
+  return to_int32(std::nearbyint(scaled));
+}
 
 // The record exact_form gives every coefficient of the target `target` and the sign `sign`.
 SquareFraction exact_form_of_target(int target, char sign, int bound);
