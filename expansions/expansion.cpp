@@ -90,8 +90,6 @@ void print_state_header(long long number, const double left[], int left_count, c
   end_expansion_line(line.text(), line.length());
 }
 
-namespace {
-
 // The ket of every product state of a run, "|j1,j2;m1,m2> \n", formatted when first printed and
 // copied whole after that: each product state appears in many coupled states. The texts are kept
 // by the total projection M, then the projections but the last (which M implies), so that the
@@ -198,6 +196,8 @@ class KetTexts {
   unsigned char* entries_ = nullptr;  // none: each ket formatted afresh
 };
 
+namespace {
+
 KetTexts& ket_texts() {
   static KetTexts& texts = *new KetTexts;  // never destroyed: freeing it at exit only costs time
   return texts;
@@ -206,8 +206,8 @@ KetTexts& ket_texts() {
 }  // namespace
 
 TermPrinter::TermPrinter(const double j[], int count, int exact_form_bound)
-    : count_(count), memo_(memo_for(exact_form_bound)) {
-  ket_texts().prepare(j, count);
+    : count_(count), memo_(memo_for(exact_form_bound)), kets_(ket_texts()) {
+  kets_.prepare(j, count);
 }
 
 namespace {
@@ -314,7 +314,7 @@ void TermPrinter::term(const double m[], const TermCoefficient& coefficient_sour
       at = put_exact_coefficient(at, form);
     }
   }
-  at = ket_texts().put(at, m);
+  at = kets_.put(at, m);
   pending_end_ = at;
   // Under a line bound each line is handed over at once, so that none is lost when it is reached.
   if (static_cast<std::size_t>(at - pending_) > longest_line - 256 || line_limit != 0) {

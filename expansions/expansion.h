@@ -56,6 +56,8 @@ class TermSink {
 // its evaluation, taken from the estimate wherever that settles it. The lines of about a kilobyte
 // are handed to the output together, the last when the printer is destroyed: nothing else may be
 // printed while a printer lives.
+class KetTexts;  // the kets of a run's product states, each formatted once
+
 class TermPrinter final : public TermSink {
  public:
   TermPrinter(const double j[], int count, int exact_form_bound);
@@ -68,6 +70,7 @@ class TermPrinter final : public TermSink {
   void hand_over();
   int count_;
   ExactFormMemo& memo_;
+  KetTexts& kets_;  // the run's ket texts, formatted once each
   char lead_ = '=';
   char* pending_ = nullptr;  // the lines not yet handed to the output, from begin_line
   char* pending_end_ = nullptr;
