@@ -1,10 +1,12 @@
-// Google Benchmark for the kernel: the exact-form searches on matches early, late and never, and
-// the 3j, Clebsch-Gordan, 6j and 9j symbols.
+// Google Benchmark for the kernel: the exact-form searches on matches early, late and never, the
+// 3j, Clebsch-Gordan, 6j and 9j symbols, and the coupling tables per coefficient.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "clebsch_gordan_table.h"
 #include "kernel.h"
 #include "literal_exact_form.h"
 
@@ -84,6 +86,28 @@ void nine_j_symbol(benchmark::State& state) {
   }
 }
 
+// Every coefficient of the coupling j + j -> J, through the coupling table: the items are
+// coefficients, so the rate is the cost of one.
+void coupling_table(benchmark::State& state) {
+  const int two_j = static_cast<int>(state.range(0)), two_total = static_cast<int>(state.range(1));
+  ClebschGordanTable table;
+  for (auto _ : state) {
+    table.prepare(two_j, two_j, two_total);
+    double sum = 0;
+    for (int two_m = -two_total; two_m <= two_total; two_m += 2) {
+      const ClebschGordanTable::Column column = table.column(two_m);
+      sum += column.values[0] + column.error;
+    }
+    benchmark::DoNotOptimize(sum);
+    table.prepare(two_j, two_j, two_total + 2);  // forget it, so that the next pass forms it anew
+  }
+  long long coefficients = 0;
+  for (int two_m = -two_total; two_m <= two_total; two_m += 2) {
+    coefficients += (std::min(two_j, two_m + two_j) - std::max(-two_j, two_m - two_j)) / 2 + 1;
+  }
+  state.SetItemsProcessed(state.iterations() * coefficients);
+}
+
 const int registered = [] {
   for (const SearchCase& c : search_cases) {
     benchmark::RegisterBenchmark((std::string("exact_form_direct/") + c.name).c_str(),
@@ -100,5 +124,6 @@ BENCHMARK(three_j_symbol)->Arg(1)->Arg(10)->Arg(40);
 BENCHMARK(clebsch_gordan_coefficient)->Arg(1)->Arg(10)->Arg(40);
 BENCHMARK(six_j_symbol)->Arg(2)->Arg(20)->Arg(80);
 BENCHMARK(nine_j_symbol)->Arg(2)->Arg(10)->Arg(40);
+BENCHMARK(coupling_table)->Args({20, 20})->Args({120, 120})->Args({120, 0})->Args({1000, 1000});
 
 BENCHMARK_MAIN();
