@@ -49,33 +49,6 @@ class TermSink {
   ~TermSink() = default;
 };
 
-// Prints the terms of one state as term lines: 20 spaces, the lead character ('=' for the first
-// term, '+' after it), the coefficient in the form its exact-form record selects ("(0.046524)",
-// "[  1 ]" or "[+1/2]", search bound `exact_form_bound`), then the ket "|j,...;m,...> \n" of
-// the typed j values `j` (in ket order) and the projections. The coefficient's text is that of
-// its evaluation, taken from the estimate wherever that settles it. The lines of about a kilobyte
-// are handed to the output together, the last when the printer is destroyed: nothing else may be
-// printed while a printer lives.
-class KetTexts;  // the kets of a run's product states, each formatted once
-
-class TermPrinter final : public TermSink {
- public:
-  TermPrinter(const double j[], int count, int exact_form_bound);
-  TermPrinter(const TermPrinter&) = delete;
-  TermPrinter& operator=(const TermPrinter&) = delete;
-  ~TermPrinter();
-  void term(const double m[], const TermCoefficient& coefficient) override;
-
- private:
-  void hand_over();
-  int count_;
-  ExactFormMemo& memo_;
-  KetTexts& kets_;  // the run's ket texts, formatted once each
-  char lead_ = '=';
-  char* pending_ = nullptr;  // the lines not yet handed to the output, from begin_line
-  char* pending_end_ = nullptr;
-};
-
 // For the tests that compare the two ways of printing: with `every` true, each printed
 // coefficient comes from its evaluation, never from the estimate. The output is the same.
 void evaluate_every_coefficient(bool every);

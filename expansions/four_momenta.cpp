@@ -9,6 +9,7 @@
 #include "coefficient_memo.h"
 #include "console.h"
 #include "kernel.h"
+#include "term_printer.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ class PairProduct final : public TermCoefficient {
 };
 
 // Terms in ascending order of m1, then m2, then m3.
-void serial_terms(const double j[4], const CoupledState& state, TermSink& sink) {
+template <class Sink>
+void serial_terms(const double j[4], const CoupledState& state, Sink& sink) {
   const double j12 = state.jX, j123 = state.jY, J = state.J, M = state.M;
   // The tables and memos of the three couplings serve as long as the couplings stay the same.
   static ClebschGordanTable first_table, second_table, third_table;
@@ -106,7 +108,8 @@ void serial_terms(const double j[4], const CoupledState& state, TermSink& sink) 
 }
 
 // Terms in ascending order of m12, then m1, then m3.
-void pair_terms(const double j[4], const CoupledState& state, TermSink& sink) {
+template <class Sink>
+void pair_terms(const double j[4], const CoupledState& state, Sink& sink) {
   const double j12 = state.jX, j34 = state.jY, J = state.J, M = state.M;
   // m34 = M - m12 within [-j34, j34], m2 = m12 - m1 within [-j2, j2], m4 = m34 - m3 within
   // [-j4, j4]. The tables and memos of the couplings serve as long as the couplings stay the
@@ -208,7 +211,11 @@ int run_four_momenta(FourMomentaScheme scheme, int exact_form_bound) {
     const double coupled[] = {state.jX, state.jY, state.J, state.M};
     print_state_header(++number, j, 4, coupled, 4);
     TermPrinter printer(j, 4, exact_form_bound);
-    four_momenta_terms(scheme, j, state, printer);
+    if (scheme == FourMomentaScheme::serial) {
+      serial_terms(j, state, printer);
+    } else {
+      pair_terms(j, state, printer);
+    }
   });
   finish_expansion();
   return 0;

@@ -9,6 +9,7 @@
 #include "coefficient_memo.h"
 #include "console.h"
 #include "kernel.h"
+#include "term_printer.h"
 
 namespace {
 
@@ -33,8 +34,9 @@ class ProductOfTwo final : public TermCoefficient {
 
 }  // namespace
 
-void three_momenta_terms(const CouplingOrder& order, const double typed[3], double jAB, double J,
-                         double M, TermSink& sink) {
+template <class Sink>
+void three_momenta_terms_into(const CouplingOrder& order, const double typed[3], double jAB,
+                              double J, double M, Sink& sink) {
   const double jA = typed[order.a], jB = typed[order.b], jC = typed[order.c];
   // The tables and memos of the two couplings serve as long as the couplings stay the same.
   static ClebschGordanTable first_table, second_table;
@@ -73,6 +75,11 @@ void three_momenta_terms(const CouplingOrder& order, const double typed[3], doub
   }
 }
 
+void three_momenta_terms(const CouplingOrder& order, const double typed[3], double jAB, double J,
+                         double M, TermSink& sink) {
+  three_momenta_terms_into(order, typed, jAB, J, M, sink);
+}
+
 void three_momenta_states(const CouplingOrder& order, const double typed[3],
                           const std::function<void(const double[3])>& state) {
   const double jA = typed[order.a], jB = typed[order.b], jC = typed[order.c];
@@ -105,7 +112,7 @@ int run_three_momenta(const CouplingOrder& order, int exact_form_bound) {
   three_momenta_states(order, j, [&](const double coupled[3]) {
     print_state_header(++number, ket_j, 3, coupled, 3);
     TermPrinter printer(ket_j, 3, exact_form_bound);
-    three_momenta_terms(order, j, coupled[0], coupled[1], coupled[2], printer);
+    three_momenta_terms_into(order, j, coupled[0], coupled[1], coupled[2], printer);
   });
   finish_expansion();
   return 0;

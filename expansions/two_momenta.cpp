@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "kernel.h"
+#include "term_printer.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ class SingleCoefficient final : public TermCoefficient {
 
 }  // namespace
 
-void two_momenta_terms(double j1, double j2, double J, double M, TermSink& sink) {
+template <class Sink>
+void two_momenta_terms_into(double j1, double j2, double J, double M, Sink& sink) {
   // The coefficients of one J serve all its 2J + 1 states.
   static ClebschGordanTable table;
   table.prepare(twice(j1), twice(j2), twice(J));
@@ -38,6 +40,10 @@ void two_momenta_terms(double j1, double j2, double J, double M, TermSink& sink)
     coefficient.m2 = m[1];
     sink.term(m, coefficient);
   }
+}
+
+void two_momenta_terms(double j1, double j2, double J, double M, TermSink& sink) {
+  two_momenta_terms_into(j1, j2, J, M, sink);
 }
 
 void two_momenta_states(double j1, double j2, const std::function<void(const double[2])>& state) {
@@ -68,7 +74,7 @@ int run_add_two(int exact_form_bound) {
   two_momenta_states(j1, j2, [&](const double coupled[2]) {
     print_state_header(++number, spins, 2, coupled, 2);
     TermPrinter printer(spins, 2, exact_form_bound);
-    two_momenta_terms(j1, j2, coupled[0], coupled[1], printer);
+    two_momenta_terms_into(j1, j2, coupled[0], coupled[1], printer);
   });
   finish_expansion();
   return 0;

@@ -24,6 +24,7 @@
 #ifndef KERNEL_CLEBSCH_GORDAN_TABLE_H
 #define KERNEL_CLEBSCH_GORDAN_TABLE_H
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -38,11 +39,9 @@ struct CoefficientEstimate {
 inline CoefficientEstimate estimate_product(const CoefficientEstimate& a,
                                             const CoefficientEstimate& b) {
   const double product = a.value * b.value;
-  const double magnitude = product < 0 ? -product : product;
-  const double a_size = a.value < 0 ? -a.value : a.value, b_size = b.value < 0 ? -b.value : b.value;
-  return {product,
-          (a.error * b_size + (a_size + a.error) * b.error + 1.2e-16 * magnitude + 1e-300) *
-              (1 + 4.5e-16)};
+  return {product, (a.error * std::fabs(b.value) + (std::fabs(a.value) + a.error) * b.error +
+                    1.2e-16 * std::fabs(product) + 1e-300) *
+                       (1 + 4.5e-16)};
 }
 
 // The coefficients of one coupling, by ma and mb. State: the table and its working storage, at
