@@ -41,11 +41,27 @@ void ClebschGordanTable::prepare(int two_ja, int two_jb, int two_j) {
   values_.resize(size);
   errors_.assign(columns, infinite);
   const std::size_t longest = static_cast<std::size_t>(std::min(two_ja, two_jb) + 1);
-  for (std::vector<double>* column :
-       {&diagonal_, &off_diagonal_, &reciprocal_, &upward_, &downward_, &vector_}) {
+  for (std::vector<double>* column : {&diagonal_, &upward_, &downward_, &vector_}) {
     if (column->size() < longest) column->resize(longest);
   }
   solved_.assign(columns, 0);
+  // The off-diagonal elements depend on ja, jb and M, not on J: they are kept for the M >= 0 of
+  // every J of the same ja and jb.
+  if (two_ja != elements_ja_ || two_jb != elements_jb_) {
+    elements_ja_ = two_ja;
+    elements_jb_ = two_jb;
+    const int highest_m = two_ja + two_jb;
+    element_starts_.resize(static_cast<std::size_t>(highest_m / 2 + 1));
+    std::size_t elements = 0;
+    for (int two_m = highest_m % 2; two_m <= highest_m; two_m += 2) {
+      element_starts_[static_cast<std::size_t>(two_m / 2)] = elements;
+      elements +=
+          2 * static_cast<std::size_t>(
+                  (std::min(two_ja, two_m + two_jb) - std::max(-two_ja, two_m - two_jb)) / 2 + 1);
+    }
+    elements_.resize(elements);
+    elements_ready_.assign(element_starts_.size(), 0);
+  }
 }
 
 // Forms the column of M >= 0 and, from it, that of -M:
@@ -75,19 +91,25 @@ void ClebschGordanTable::solve_projection(int two_m) {
   }
 
   double* const d = diagonal_.data();
-  double* const b = off_diagonal_.data();  // b[i] couples i and i + 1
-  double* const r = reciprocal_.data();    // 1 / b[i], for the recurrences only
+  double* const b = elements_.data() + element_starts_[static_cast<std::size_t>(two_m / 2)];
+  double* const r = b + n;  // 1 / b[i], for the recurrences only
+  // b[i] couples i and i + 1.
+  unsigned char& ready = elements_ready_[static_cast<std::size_t>(two_m / 2)];
+  if (ready == 0) {
+    ready = 1;
+    for (int i = 0; i + 1 < n; ++i) {
+      const double a = lowest + 2 * i, c = two_m - a;
+      b[i] = std::sqrt((A - a) * (A + a + 2) * (B + c) * (B - c + 2));
+      r[i] = 1 / b[i];
+    }
+    b[n - 1] = 0.0;  // no row beyond the last
+  }
   const double base = static_cast<double>(A) * (A + 2) + static_cast<double>(B) * (B + 2) -
                       static_cast<double>(T) * (T + 2);
   for (int i = 0; i < n; ++i) {
     const double a = lowest + 2 * i, c = two_m - a;
     d[i] = base + 2 * a * c;
-    if (i + 1 < n) {
-      b[i] = std::sqrt((A - a) * (A + a + 2) * (B + c) * (B - c + 2));
-      r[i] = 1 / b[i];
-    }
   }
-  b[n - 1] = 0.0;  // no row beyond the last
 
   // Downward from the highest ma while the solution grows: |g[k]| is then a local largest value.
   double* const g = downward_.data();

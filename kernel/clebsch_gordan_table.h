@@ -45,7 +45,7 @@ inline CoefficientEstimate estimate_product(const CoefficientEstimate& a,
 }
 
 // The coefficients of one coupling, by ma and mb. State: the table and its working storage, at
-// most (2ja + 1)(2jb + 1) doubles and a few columns; one object must not be used from several
+// most 3 (2ja + 1)(2jb + 1) doubles and a few columns; one object must not be used from several
 // threads at once, separate objects may.
 class ClebschGordanTable {
  public:
@@ -88,10 +88,15 @@ class ClebschGordanTable {
   std::vector<std::size_t> starts_;    // by M, where its column starts
   std::vector<double> errors_;         // by M, one bound for all the coefficients of that M
   std::vector<unsigned char> solved_;  // by M, whether its column is formed yet
+  // The off-diagonal elements of J² and their reciprocals, for each M >= 0 of the last ja and jb,
+  // formed when first needed.
+  int elements_ja_ = -1, elements_jb_ = -1;
+  std::vector<double> elements_;             // by M: n elements, then n reciprocals
+  std::vector<std::size_t> element_starts_;  // by M / 2 (rounded down)
+  std::vector<unsigned char> elements_ready_;
   // Working columns of one M, by the index of ma from the lowest: the diagonal of J² less the
-  // eigenvalue, the off-diagonal elements and their reciprocals, the two partial solutions and
-  // the joined vector.
-  std::vector<double> diagonal_, off_diagonal_, reciprocal_, upward_, downward_, vector_;
+  // eigenvalue, the two partial solutions and the joined vector.
+  std::vector<double> diagonal_, upward_, downward_, vector_;
 };
 
 #endif  // KERNEL_CLEBSCH_GORDAN_TABLE_H
