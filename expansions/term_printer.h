@@ -4,6 +4,7 @@
 #ifndef EXPANSIONS_TERM_PRINTER_H
 #define EXPANSIONS_TERM_PRINTER_H
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -167,11 +168,29 @@ inline constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// "0000" to "9999", four bytes each, formed by the compiler.
+inline constexpr std::array<char, 40000> four_digits = [] {
+  std::array<char, 40000> digits{};
+  for (int value = 0; value < 10000; ++value) {
+    for (int place = 3, rest = value; place >= 0; --place, rest /= 10) {
+      digits[static_cast<std::size_t>(4 * value + place)] = static_cast<char>('0' + rest % 10);
+    }
+  }
+  return digits;
+}();
+
 // A decimal coefficient of that sign and size in millionths, "(-0.046524)".
 inline char* put_decimal_coefficient(char* at, bool negative, unsigned long long millionths) {
-  *at++ = '(';
-  if (negative) *at++ = '-';
-  const unsigned long long whole = millionths / 1000000;
+  // Coefficients are at most 1 in size, so their whole part is nearly always a single digit.
+  unsigned long long whole = 0;
+  auto decimals = static_cast<unsigned>(millionths);
+  if (millionths >= 1000000) {
+    whole = millionths / 1000000;
+    decimals = static_cast<unsigned>(millionths % 1000000);
+  }
+  at[0] = '(';
+  at[1] = '-';
+  at += negative ? 2 : 1;
   if (whole < 10) {
     *at++ = static_cast<char>('0' + whole);
   } else {
@@ -179,11 +198,11 @@ inline char* put_decimal_coefficient(char* at, bool negative, unsigned long long
     digits.put_integer(whole);
     at += digits.length();
   }
-  const auto decimals = static_cast<unsigned>(millionths % 1000000);
+  // "." and the first two decimals, then the last four from a table of them.
+  const unsigned high = decimals / 10000, low = decimals - high * 10000;
   at[0] = '.';
-  std::memcpy(at + 1, digit_pairs + 2 * (decimals / 10000), 2);
-  std::memcpy(at + 3, digit_pairs + 2 * (decimals / 100 % 100), 2);
-  std::memcpy(at + 5, digit_pairs + 2 * (decimals % 100), 2);
+  std::memcpy(at + 1, digit_pairs + 2 * high, 2);
+  std::memcpy(at + 3, four_digits.data() + 4 * low, 4);
   at[7] = ')';
   return at + 8;
 }
