@@ -59,9 +59,12 @@ ExactFormMemo::ExactFormMemo(int search_bound)
       // calloc's large blocks come as untouched zero pages: only the targets met cost memory.
       matchable_(
           static_cast<std::uint64_t*>(std::calloc(largest_target / 64 + 1, sizeof(std::uint64_t)))),
+      searched_(
+          static_cast<std::uint64_t*>(std::calloc(largest_target / 64 + 1, sizeof(std::uint64_t)))),
       fractions_(static_cast<unsigned*>(std::calloc(largest_target + 1, sizeof(unsigned)))) {
-  if (matchable_ == nullptr || fractions_ == nullptr) {
+  if (matchable_ == nullptr || searched_ == nullptr || fractions_ == nullptr) {
     std::free(matchable_);
+    std::free(searched_);
     std::free(fractions_);
     throw std::bad_alloc();
   }
@@ -69,7 +72,17 @@ ExactFormMemo::ExactFormMemo(int search_bound)
 
 ExactFormMemo::~ExactFormMemo() {
   std::free(matchable_);
+  std::free(searched_);
   std::free(fractions_);
+}
+
+void ExactFormMemo::search(int target) {
+  searched_[target / 64] |= std::uint64_t{1} << (target % 64);
+  const SquareFraction found = exact_form_of_target(target, '+', bound_);
+  if (found.numerator < 1) return;
+  matchable_[target / 64] |= std::uint64_t{1} << (target % 64);
+  fractions_[target] = 1u + static_cast<unsigned>(found.numerator) * 1024u +
+                       static_cast<unsigned>(found.denominator);
 }
 
 void ExactFormMemo::mark_block(int block) {

@@ -29,10 +29,12 @@ DisplayForm display_form(double coefficient, int search_bound);
 
 // The exact-form records of the squares met, remembered by their target (the square in
 // millionths, 1 to 1000000, as exact_form_target rounds it). Which targets any fraction n/d
-// (n <= d <= bound) rounds to is marked in a bit set of 125 kB, which stays in cache, formed in
-// blocks of 65536 targets as they are first met (for the bound 1000 about 0.1 ms a block); the
-// first fraction of each such target is searched once and kept in 4 MB of address space, mapped
-// only where used. State: the records; one object must not be used from several threads at once.
+// (n <= d <= bound) rounds to is marked in a bit set of 125 kB, which stays in cache: for bounds
+// up to 100 in blocks of 65536 targets as they are first met (a few microseconds a block), for
+// larger bounds (where a block would take a tenth of a millisecond) one target at a time, by its
+// search. The first fraction of each such target is searched once and kept in 4 MB of address
+// space, mapped only where used. State: the records; one object must not be used from several
+// threads at once.
 class ExactFormMemo {
  public:
   explicit ExactFormMemo(int search_bound);
@@ -96,7 +98,11 @@ class ExactFormMemo {
   // whose targets are searched each time.
   bool matchable(int target) {
     if (bound_ > 1000) return true;
-    if (!marked_[target >> 16]) mark_block(target >> 16);
+    if (bound_ <= 100) {
+      if (!marked_[target >> 16]) mark_block(target >> 16);
+    } else if ((searched_[target >> 6] >> (target & 63) & 1) == 0) {
+      search(target);
+    }
     return (matchable_[target >> 6] >> (target & 63) & 1) != 0;
   }
   static DisplayForm form_from(const SquareFraction& record);
@@ -104,8 +110,10 @@ class ExactFormMemo {
     return record(exact_form_target(coefficient), coefficient >= 0 ? '+' : '-');
   }
   void mark_block(int block);
+  void search(int target);
   int bound_;
   std::uint64_t* matchable_;  // by target, a bit: some fraction rounds to it
+  std::uint64_t* searched_;   // by target, a bit: searched yet (bounds above 100)
   bool marked_[16] = {};      // by block of 65536 targets, whether its bits are set yet
   unsigned* fractions_;       // by target, once searched: 1 + n * 1024 + d
 };
