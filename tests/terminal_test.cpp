@@ -323,9 +323,11 @@ TEST(KeyWait, IsSkippedWhenTheOutputGoesToAPipe) {
   read_job_output(job, "Press any key...\n", 10);
   EXPECT_NE(job.output.find(" Done! Press any key...\n"), std::string::npos) << job.output;
   EXPECT_TRUE(terminal_is_as_before(job));
+  // What is written to the master reaches the slave's input through a kernel work queue, which a
+  // busy machine may run late: the key must show up there, unread.
   int unread = -1;
-  ASSERT_EQ(ioctl(job.slave, FIONREAD, &unread), 0);
-  EXPECT_EQ(unread, 2);
+  EXPECT_TRUE(eventually([&] { return ioctl(job.slave, FIONREAD, &unread) == 0 && unread == 2; }))
+      << unread << " bytes unread";
   finish_job(job);
 }
 
