@@ -23,12 +23,6 @@ namespace {
 
 constexpr int largest_target = 1000000;
 
-// "00" to "99", two bytes each.
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // |value| in millionths, rounded as "%lf" rounds it (the exact binary value, halfway cases to
 // even), for |value| below 2^20.
 unsigned long long millionths_of(double value) {

@@ -120,6 +120,12 @@ class ExactFormMemo {
 
 // ---- Line text --------------------------------------------------------------------------------
 
+// "00" to "99", two bytes each.
+inline constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // "%1.1lf" of k / 2 for |k| up to tabulated_halves, the spins and projections of nearly every
 // run, each padded to 8 bytes so that it is copied whole.
 constexpr int tabulated_halves = 1024;

@@ -162,12 +162,6 @@ namespace term_text {
 inline constexpr char first_lead[24] = "                    =";
 inline constexpr char next_lead[24] = "                    +";
 
-// "00" to "99", two bytes each.
-inline constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // "0000" to "9999", four bytes each, formed by the compiler.
 inline constexpr std::array<char, 40000> four_digits = [] {
   std::array<char, 40000> digits{};
