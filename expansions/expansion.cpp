@@ -105,7 +105,7 @@ KetTexts& ket_texts() {
 }  // namespace
 
 TermPrinter::TermPrinter(const double j[], int count, int exact_form_bound)
-    : count_(count), memo_(memo_for(exact_form_bound)), kets_(ket_texts()) {
+    : memo_(memo_for(exact_form_bound)), kets_(ket_texts()) {
   kets_.prepare(j, count);
 }
 

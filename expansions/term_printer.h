@@ -148,7 +148,6 @@ class TermPrinter final : public TermSink {
  private:
   char* put_evaluated(char* at, const TermCoefficient& coefficient);
   void hand_over();
-  int count_;
   ExactFormMemo& memo_;
   KetTexts& kets_;  // the run's ket texts, formatted once each
   char lead_ = '=';

@@ -21,9 +21,6 @@
 
 namespace {
 
-// The resolution of the search: squares are compared in millionths.
-constexpr double scale = 1000000.0;
-
 __extension__ typedef __int128 Wide;
 
 struct Fraction {
