@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "console.h"
 #include "format.h"
@@ -104,9 +105,20 @@ KetTexts& ket_texts() {
 
 }  // namespace
 
-TermPrinter::TermPrinter(const double j[], int count, int exact_form_bound)
-    : memo_(memo_for(exact_form_bound)), kets_(ket_texts()) {
+TermPrinter::TermPrinter(const double j[], int count, int exact_form_bound, StateMirror mirror)
+    : memo_(memo_for(exact_form_bound)), kets_(ket_texts()), flip_(mirror.sign < 0) {
   kets_.prepare(j, count);
+  // The settled texts of the states of M > 0, by 2M. Never destroyed: freeing them at exit
+  // would only cost time.
+  static auto& texts = *new std::vector<std::vector<SettledText>>;
+  const auto slot = static_cast<std::size_t>(mirror.two_m < 0 ? -mirror.two_m : mirror.two_m);
+  if (mirror.two_m > 0) {
+    if (texts.size() <= slot) texts.resize(slot + 1);
+    recorded_ = &texts[slot];
+    recorded_->clear();
+  } else if (mirror.two_m < 0 && slot < texts.size()) {
+    replayed_ = &texts[slot];
+  }
 }
 
 char* TermPrinter::put_evaluated(char* at, const TermCoefficient& coefficient_source) {

@@ -44,6 +44,9 @@ class TermCoefficient {
 class TermSink {
  public:
   virtual void term(const double m[], const TermCoefficient& coefficient) = 0;
+  // Whether the next term's coefficient needs its estimate: a sink that has the coefficient's
+  // text already may say no, and the generator then leaves the estimate unformed.
+  virtual bool wants_estimate() { return true; }
 
  protected:
   ~TermSink() = default;

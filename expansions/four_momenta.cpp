@@ -94,11 +94,13 @@ void serial_terms(const double j[4], const CoupledState& state, Sink& sink) {
         const double m3 = upward_projection(j[2], sum3);
         const double m123 = upward_projection(j123, m12 + m3);
         const double m4 = upward_projection(j[3], M - m123);
-        const int two_m3 = twice(m3), two_m123 = two_m12 + two_m3;
-        const CoefficientEstimate third = {
-            third_column.values[(two_m123 - third_column.two_ma_lowest) / 2], third_column.error};
-        coefficient.estimate =
-            estimate_product(estimate_product(first, second_table.at(two_m12, two_m3)), third);
+        if (sink.wants_estimate()) {
+          const int two_m3 = twice(m3), two_m123 = two_m12 + two_m3;
+          const CoefficientEstimate third = {
+              third_column.values[(two_m123 - third_column.two_ma_lowest) / 2], third_column.error};
+          coefficient.estimate =
+              estimate_product(estimate_product(first, second_table.at(two_m12, two_m3)), third);
+        }
         coefficient.p = {m1, m2, m3, m4, m12, m123};
         const double m[] = {m1, m2, m3, m4};
         sink.term(m, coefficient);
@@ -143,9 +145,11 @@ void pair_terms(const double j[4], const CoupledState& state, Sink& sink) {
       for (double sum3 = std::max(-j[2], m34 - j[3]); sum3 <= highest_m3; sum3 += 1.0) {
         const double m3 = upward_projection(j[2], sum3);
         const double m4 = upward_projection(j[3], m34 - m3);
-        coefficient.estimate = estimate_product(
-            estimate_product(first, second_table.at(twice(m3), two_m34 - twice(m3))),
-            third_estimate);
+        if (sink.wants_estimate()) {
+          coefficient.estimate = estimate_product(
+              estimate_product(first, second_table.at(twice(m3), two_m34 - twice(m3))),
+              third_estimate);
+        }
         coefficient.p = {m1, m2, m3, m4, m12, m34};
         const double m[] = {m1, m2, m3, m4};
         sink.term(m, coefficient);
@@ -210,7 +214,12 @@ int run_four_momenta(FourMomentaScheme scheme, int exact_form_bound) {
   four_momenta_states(scheme, j, [&](const CoupledState& state) {
     const double coupled[] = {state.jX, state.jY, state.J, state.M};
     print_state_header(++number, j, 4, coupled, 4);
-    TermPrinter printer(j, 4, exact_form_bound);
+    const int sign =
+        serial ? mirror_sign(j[0], j[1], state.jX) * mirror_sign(state.jX, j[2], state.jY) *
+                     mirror_sign(state.jY, j[3], state.J)
+               : mirror_sign(j[0], j[1], state.jX) * mirror_sign(j[2], j[3], state.jY) *
+                     mirror_sign(state.jX, state.jY, state.J);
+    TermPrinter printer(j, 4, exact_form_bound, {twice(state.M), sign});
     if (scheme == FourMomentaScheme::serial) {
       serial_terms(j, state, printer);
     } else {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "console.h"
 #include "expansion.h"
@@ -136,14 +137,44 @@ class KetTexts {
 // its evaluation, taken from the estimate wherever that settles it. The lines of about a kilobyte
 // are handed to the output together, the last when the printer is destroyed: nothing else may be
 // printed while a printer lives.
+// A coupled state's relation to its mirror image: the state with every projection negated, whose
+// terms are this state's in reverse order, each coefficient times `sign` (the product over the
+// factors of (-1)^(ja + jb - jc), from <ja -ma, jb -mb | jc -mc> = (-1)^(ja + jb - jc) <ja ma, jb
+// mb | jc mc>). The states of one set of coupled momenta come with M from J down to -J, so each
+// state of M < 0 follows its image of -M > 0.
+struct StateMirror {
+  int two_m;  // the state's doubled total projection
+  int sign;   // 1 or -1
+};
+
+// (-1)^(ja + jb - jc), the sign a coupling's coefficients take in the mirror image.
+inline int mirror_sign(double ja, double jb, double jc) {
+  return ((twice(ja) + twice(jb) - twice(jc)) / 2) % 2 == 0 ? 1 : -1;
+}
+
+// The coefficient text of a term whose estimate settled it, as the mirror image takes it.
+struct SettledText {
+  bool settled;  // false: the term was evaluated on its own, and so must its image be
+  bool negative;
+  DisplayForm form;
+  unsigned long long millionths;
+};
+
 class TermPrinter final : public TermSink {
  public:
-  TermPrinter(const double j[], int count, int exact_form_bound);
+  // A state of M > 0 keeps its settled texts for its image; a state of M < 0 takes them from its
+  // image: every value printed for a term lies within 1e-10 of its exact coefficient, which is
+  // `sign` times that of the image's term, whose settled text holds for every value that near.
+  TermPrinter(const double j[], int count, int exact_form_bound, StateMirror mirror = {0, 1});
   TermPrinter(const TermPrinter&) = delete;
   TermPrinter& operator=(const TermPrinter&) = delete;
   ~TermPrinter();
   // Inline, so that the generators' loops take it in.
   void term(const double m[], const TermCoefficient& coefficient) override;
+  bool wants_estimate() override {
+    return replayed_ == nullptr || terms_ >= replayed_->size() ||
+           !(*replayed_)[replayed_->size() - 1 - terms_].settled;
+  }
 
  private:
   char* put_evaluated(char* at, const TermCoefficient& coefficient);
@@ -153,6 +184,10 @@ class TermPrinter final : public TermSink {
   char lead_ = '=';
   char* pending_ = nullptr;  // the lines not yet handed to the output, from begin_line
   char* pending_end_ = nullptr;
+  std::vector<SettledText>* recorded_ = nullptr;        // M > 0: the texts kept for the image
+  const std::vector<SettledText>* replayed_ = nullptr;  // M < 0: the image's texts
+  bool flip_ = false;                                   // the image's sign is -1
+  std::size_t terms_ = 0;                               // the terms printed so far
 };
 
 namespace term_text {
@@ -257,12 +292,31 @@ __attribute__((always_inline)) inline void TermPrinter::term(
               sizeof term_text::first_lead);
   at += 21;
   lead_ = '+';
-  if (!every_coefficient_evaluated && memo_.settled_form(estimate.value, reach, form, millionths)) {
+  const SettledText* image = nullptr;
+  if (replayed_ != nullptr && terms_ < replayed_->size()) {
+    image = &(*replayed_)[replayed_->size() - 1 - terms_];
+    if (!image->settled) image = nullptr;
+  }
+  ++terms_;
+  if (image != nullptr) {
+    // The image's text, with its sign flipped where the image's sign is -1.
+    if (image->form.kind == DisplayKind::decimal) {
+      at = term_text::put_decimal_coefficient(at, image->negative != flip_, image->millionths);
+    } else {
+      form = image->form;
+      if (flip_) form.record.sign = form.record.sign == '+' ? '-' : '+';
+      at = term_text::put_exact_coefficient(at, form);
+    }
+  } else if (!every_coefficient_evaluated &&
+             memo_.settled_form(estimate.value, reach, form, millionths)) {
+    const bool negative = estimate.value < 0;
     at = form.kind == DisplayKind::decimal
-             ? term_text::put_decimal_coefficient(at, estimate.value < 0, millionths)
+             ? term_text::put_decimal_coefficient(at, negative, millionths)
              : term_text::put_exact_coefficient(at, form);
+    if (recorded_ != nullptr) recorded_->push_back({true, negative, form, millionths});
   } else {
     at = put_evaluated(at, coefficient_source);
+    if (recorded_ != nullptr) recorded_->push_back({false, false, form, 0});
   }
   at = kets_.put(at, m);
   pending_end_ = at;

@@ -61,10 +61,12 @@ void three_momenta_terms_into(const CouplingOrder& order, const double typed[3],
       const double mB = upward_projection(jB, sum);
       const double mAB = upward_projection(jAB, mA + mB);
       const double mC = upward_projection(jC, M - mAB);
-      const int two_mA = twice(mA), two_mB = twice(mB), two_mAB = two_mA + two_mB;
-      const CoefficientEstimate second = {
-          second_column.values[(two_mAB - second_column.two_ma_lowest) / 2], second_column.error};
-      coefficient.estimate = estimate_product(second, first_table.at(two_mA, two_mB));
+      if (sink.wants_estimate()) {
+        const int two_mA = twice(mA), two_mB = twice(mB), two_mAB = two_mA + two_mB;
+        const CoefficientEstimate second = {
+            second_column.values[(two_mAB - second_column.two_ma_lowest) / 2], second_column.error};
+        coefficient.estimate = estimate_product(second, first_table.at(two_mA, two_mB));
+      }
       coefficient.mA = mA;
       coefficient.mB = mB;
       coefficient.mAB = mAB;
@@ -111,7 +113,8 @@ int run_three_momenta(const CouplingOrder& order, int exact_form_bound) {
   long long number = 0;
   three_momenta_states(order, j, [&](const double coupled[3]) {
     print_state_header(++number, ket_j, 3, coupled, 3);
-    TermPrinter printer(ket_j, 3, exact_form_bound);
+    const int sign = mirror_sign(jA, jB, coupled[0]) * mirror_sign(coupled[0], jC, coupled[1]);
+    TermPrinter printer(ket_j, 3, exact_form_bound, {twice(coupled[2]), sign});
     three_momenta_terms_into(order, j, coupled[0], coupled[1], coupled[2], printer);
   });
   finish_expansion();

@@ -35,7 +35,9 @@ void two_momenta_terms_into(double j1, double j2, double J, double M, Sink& sink
   // m2 = M - m1 must lie within [-j2, j2].
   for (double m1 = std::min(j1, M + j2); m1 >= std::max(-j1, M - j2); m1 -= 1.0) {
     const double m[] = {downward_projection(j1, m1), downward_projection(j2, M - m1)};
-    coefficient.estimate.value = column.values[(twice(m1) - column.two_ma_lowest) / 2];
+    if (sink.wants_estimate()) {
+      coefficient.estimate.value = column.values[(twice(m1) - column.two_ma_lowest) / 2];
+    }
     coefficient.m1 = m[0];
     coefficient.m2 = m[1];
     sink.term(m, coefficient);
@@ -73,7 +75,8 @@ int run_add_two(int exact_form_bound) {
   long long number = 0;  // 64 bits: large four-spin runs pass 2^31 states.
   two_momenta_states(j1, j2, [&](const double coupled[2]) {
     print_state_header(++number, spins, 2, coupled, 2);
-    TermPrinter printer(spins, 2, exact_form_bound);
+    TermPrinter printer(spins, 2, exact_form_bound,
+                        {twice(coupled[1]), mirror_sign(j1, j2, coupled[0])});
     two_momenta_terms_into(j1, j2, coupled[0], coupled[1], printer);
   });
   finish_expansion();
