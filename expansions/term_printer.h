@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -152,12 +153,41 @@ inline int mirror_sign(double ja, double jb, double jc) {
   return ((twice(ja) + twice(jb) - twice(jc)) / 2) % 2 == 0 ? 1 : -1;
 }
 
-// The coefficient text of a term whose estimate settled it, as the mirror image takes it.
-struct SettledText {
-  bool settled;  // false: the term was evaluated on its own, and so must its image be
-  bool negative;
-  DisplayForm form;
-  unsigned long long millionths;
+// The coefficient text of a term whose estimate settled it, as the mirror image takes it, in 32
+// bits: whether it was settled (else the term was evaluated on its own, and so must its image be),
+// its sign, its form, and the millionths of a decimal or the exact form's n × 1024 + d.
+class SettledText {
+ public:
+  static SettledText unsettled() { return SettledText(0); }
+  static SettledText of(const DisplayForm& form, bool negative, unsigned long long millionths) {
+    unsigned long long payload = millionths;
+    if (form.kind != DisplayKind::decimal) {
+      if (form.record.numerator >= 1024 || form.record.denominator >= 1024) return unsettled();
+      payload = static_cast<unsigned long long>(form.record.numerator) * 1024 +
+                static_cast<unsigned long long>(form.record.denominator);
+      negative = form.record.sign == '-';
+    }
+    if (payload >= payload_limit) return unsettled();
+    return SettledText(settled_bit | (negative ? negative_bit : 0u) |
+                       static_cast<std::uint32_t>(form.kind) << kind_shift |
+                       static_cast<std::uint32_t>(payload));
+  }
+  bool settled() const { return (bits_ & settled_bit) != 0; }
+  bool negative() const { return (bits_ & negative_bit) != 0; }
+  DisplayKind kind() const { return static_cast<DisplayKind>(bits_ >> kind_shift & 3); }
+  unsigned long long millionths() const { return bits_ & (payload_limit - 1); }
+  // The exact form, with the sign given.
+  DisplayForm form(bool negative) const {
+    const auto payload = static_cast<int>(bits_ & (payload_limit - 1));
+    return {kind(), {payload / 1024, payload % 1024, negative ? '-' : '+'}};
+  }
+
+ private:
+  explicit SettledText(std::uint32_t bits) : bits_(bits) {}
+  static constexpr std::uint32_t settled_bit = 1u << 31, negative_bit = 1u << 30;
+  static constexpr int kind_shift = 28;
+  static constexpr std::uint32_t payload_limit = 1u << kind_shift;
+  std::uint32_t bits_;
 };
 
 class TermPrinter final : public TermSink {
@@ -173,7 +203,7 @@ class TermPrinter final : public TermSink {
   void term(const double m[], const TermCoefficient& coefficient) override;
   bool wants_estimate() override {
     return replayed_ == nullptr || terms_ >= replayed_->size() ||
-           !(*replayed_)[replayed_->size() - 1 - terms_].settled;
+           !(*replayed_)[replayed_->size() - 1 - terms_].settled();
   }
 
  private:
@@ -292,31 +322,27 @@ __attribute__((always_inline)) inline void TermPrinter::term(
               sizeof term_text::first_lead);
   at += 21;
   lead_ = '+';
-  const SettledText* image = nullptr;
+  SettledText image = SettledText::unsettled();
   if (replayed_ != nullptr && terms_ < replayed_->size()) {
-    image = &(*replayed_)[replayed_->size() - 1 - terms_];
-    if (!image->settled) image = nullptr;
+    image = (*replayed_)[replayed_->size() - 1 - terms_];
   }
   ++terms_;
-  if (image != nullptr) {
+  if (image.settled()) {
     // The image's text, with its sign flipped where the image's sign is -1.
-    if (image->form.kind == DisplayKind::decimal) {
-      at = term_text::put_decimal_coefficient(at, image->negative != flip_, image->millionths);
-    } else {
-      form = image->form;
-      if (flip_) form.record.sign = form.record.sign == '+' ? '-' : '+';
-      at = term_text::put_exact_coefficient(at, form);
-    }
+    const bool negative = image.negative() != flip_;
+    at = image.kind() == DisplayKind::decimal
+             ? term_text::put_decimal_coefficient(at, negative, image.millionths())
+             : term_text::put_exact_coefficient(at, image.form(negative));
   } else if (!every_coefficient_evaluated &&
              memo_.settled_form(estimate.value, reach, form, millionths)) {
     const bool negative = estimate.value < 0;
     at = form.kind == DisplayKind::decimal
              ? term_text::put_decimal_coefficient(at, negative, millionths)
              : term_text::put_exact_coefficient(at, form);
-    if (recorded_ != nullptr) recorded_->push_back({true, negative, form, millionths});
+    if (recorded_ != nullptr) recorded_->push_back(SettledText::of(form, negative, millionths));
   } else {
     at = put_evaluated(at, coefficient_source);
-    if (recorded_ != nullptr) recorded_->push_back({false, false, form, 0});
+    if (recorded_ != nullptr) recorded_->push_back(SettledText::unsettled());
   }
   at = kets_.put(at, m);
   pending_end_ = at;
