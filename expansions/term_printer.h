@@ -66,8 +66,8 @@ class KetTexts {
     entries_ = nullptr;
     if (places <= (1 << 23) && places * static_cast<double>(entry_size_) <= (512 << 20)) {
       // Zeros mark texts not formatted yet; the slack lets the last one be copied in 64 bytes.
-      entries_ = static_cast<unsigned char*>(
-          std::calloc(static_cast<std::size_t>(places) * entry_size_ + 64, 1));
+      places_ = static_cast<std::size_t>(places);
+      entries_ = static_cast<unsigned char*>(std::calloc(places_ * entry_size_ + 64, 1));
     }
     std::size_t stride = 1;
     for (int i = count - 2; i >= 0; --i) {
@@ -88,6 +88,10 @@ class KetTexts {
     }
     index += static_cast<std::size_t>(static_cast<int>(projection + total_)) * total_stride_;
     unsigned char* entry = entries_ + index * entry_size_;
+    // The terms of a state walk their kets up (three and four momenta) or down (two): the texts
+    // a few terms ahead either way are fetched while this line is written.
+    if (index + 4 < places_) __builtin_prefetch(entry + 4 * entry_size_);
+    if (index >= 4) __builtin_prefetch(entry - 4 * entry_size_);
     unsigned zero_signs = 0;
     if (zero_slots_ != 0) {
       for (int i = 0; i < count_; ++i) {
@@ -128,6 +132,7 @@ class KetTexts {
   unsigned zero_slots_ = 0;  // the slots whose j is 0, by bit
   std::size_t strides_[4] = {}, total_stride_ = 0;
   std::size_t entry_size_ = 0;        // the length, the zero signs, the text
+  std::size_t places_ = 0;            // the number of entries
   unsigned char* entries_ = nullptr;  // none: each ket formatted afresh
 };
 
