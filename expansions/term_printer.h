@@ -4,7 +4,6 @@
 #ifndef EXPANSIONS_TERM_PRINTER_H
 #define EXPANSIONS_TERM_PRINTER_H
 
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -231,17 +230,6 @@ namespace term_text {
 inline constexpr char first_lead[24] = "                    =";
 inline constexpr char next_lead[24] = "                    +";
 
-// "0000" to "9999", four bytes each, formed by the compiler.
-inline constexpr std::array<char, 40000> four_digits = [] {
-  std::array<char, 40000> digits{};
-  for (int value = 0; value < 10000; ++value) {
-    for (int place = 3, rest = value; place >= 0; --place, rest /= 10) {
-      digits[static_cast<std::size_t>(4 * value + place)] = static_cast<char>('0' + rest % 10);
-    }
-  }
-  return digits;
-}();
-
 // A decimal coefficient of that sign and size in millionths, "(-0.046524)".
 inline char* put_decimal_coefficient(char* at, bool negative, unsigned long long millionths) {
   // Coefficients are at most 1 in size, so their whole part is nearly always a single digit.
@@ -261,11 +249,13 @@ inline char* put_decimal_coefficient(char* at, bool negative, unsigned long long
     digits.put_integer(whole);
     at += digits.length();
   }
-  // "." and the first two decimals, then the last four from a table of them.
+  // "." and the six decimals, two at a time.
   const unsigned high = decimals / 10000, low = decimals - high * 10000;
+  const unsigned middle = low / 100, last = low - middle * 100;
   at[0] = '.';
   std::memcpy(at + 1, digit_pairs + 2 * high, 2);
-  std::memcpy(at + 3, four_digits.data() + 4 * low, 4);
+  std::memcpy(at + 3, digit_pairs + 2 * middle, 2);
+  std::memcpy(at + 5, digit_pairs + 2 * last, 2);
   at[7] = ')';
   return at + 8;
 }
