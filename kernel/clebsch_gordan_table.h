@@ -18,9 +18,9 @@
 // too small to tell, a diagonally dominant stretch of rows carries their sign to a larger one.
 // Where no bound or sign can be had, the coefficients of that M carry an infinite bound.
 //
-// Typical bounds: about 1e-15 for spins of a few units, 1e-13 at 2j = 120, growing as the
-// product of the spins over the gap; only for J within a few units of 0 at spins of hundreds do
-// they exceed 1e-11.
+// Bounds met: 1e-15 to 1e-13 for spins up to 10 (the largest at J = 0, where the gap is 2), up to
+// 5e-12 at 2j = 120, growing as the product of the spins over the gap; only for J within a few
+// tens of 0 at spins of hundreds do they exceed 1e-11 (2e-11 at 2j = 1000, J = 20).
 #ifndef KERNEL_CLEBSCH_GORDAN_TABLE_H
 #define KERNEL_CLEBSCH_GORDAN_TABLE_H
 
