@@ -11,7 +11,10 @@
 #include <new>
 
 DisplayForm display_form(double coefficient, int search_bound) {
-  const SquareFraction record = exact_form(coefficient, search_bound);
+  return display_form_of_record(exact_form(coefficient, search_bound));
+}
+
+DisplayForm display_form_of_record(const SquareFraction& record) {
   if (record.numerator == -1) return {DisplayKind::decimal, record};
   if (record.numerator == 0 || record.numerator == record.denominator) {
     return {DisplayKind::integer, record};
@@ -111,14 +114,6 @@ SquareFraction ExactFormMemo::record(int target, char sign) {
                static_cast<unsigned>(found.denominator);
   }
   return {static_cast<int>((fraction - 1) / 1024), static_cast<int>((fraction - 1) % 1024), sign};
-}
-
-DisplayForm ExactFormMemo::form_from(const SquareFraction& record) {
-  if (record.numerator == -1) return {DisplayKind::decimal, record};
-  if (record.numerator == 0 || record.numerator == record.denominator) {
-    return {DisplayKind::integer, record};
-  }
-  return {DisplayKind::bracket, record};
 }
 
 namespace {

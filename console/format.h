@@ -26,6 +26,8 @@ struct DisplayForm {
   SquareFraction record;  // from exact_form(coefficient, search_bound)
 };
 DisplayForm display_form(double coefficient, int search_bound);
+// The same rule on a record already found.
+DisplayForm display_form_of_record(const SquareFraction& record);
 
 // The exact-form records of the squares met, remembered by their target (the square in
 // millionths, 1 to 1000000, as exact_form_target rounds it). Which targets any fraction n/d
@@ -46,7 +48,7 @@ class ExactFormMemo {
   // What exact_form(c, search_bound) gives a coefficient c of that target and sign.
   SquareFraction record(int target, char sign);
   // display_form(coefficient, search_bound), from the memo.
-  DisplayForm form_of(double coefficient) { return form_from(record_of(coefficient)); }
+  DisplayForm form_of(double coefficient) { return display_form_of_record(record_of(coefficient)); }
 
   // The form in which every double within `reach` of `value` is displayed, where they all print
   // the same text: the same form and exact-form record and, for a decimal, the same sign and six
@@ -74,7 +76,7 @@ class ExactFormMemo {
     // From here every c is at least 7e-4 from 0, so all have the sign of value.
     const char sign = value >= 0 ? '+' : '-';
     if (matchable(whole_target)) {
-      form = form_from(record(whole_target, sign));
+      form = display_form_of_record(record(whole_target, sign));
       if (form.kind != DisplayKind::decimal) return true;
     } else {
       form = {DisplayKind::decimal, {-1, bound_, sign}};
@@ -105,7 +107,6 @@ class ExactFormMemo {
     }
     return (matchable_[target >> 6] >> (target & 63) & 1) != 0;
   }
-  static DisplayForm form_from(const SquareFraction& record);
   SquareFraction record_of(double coefficient) {
     return record(exact_form_target(coefficient), coefficient >= 0 ? '+' : '-');
   }

@@ -60,7 +60,7 @@ using namespace expansion_settings;
 namespace {
 
 void end_expansion_line(const char* text, std::size_t length) {
-  if (line_limit != 0 && ++lines_written > line_limit) line_limit_reached();
+  count_line();
   end_line(text, length);
 }
 

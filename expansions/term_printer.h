@@ -22,6 +22,12 @@ extern long long line_limit;  // 0 for none
 extern long long lines_written;
 extern void (*line_limit_reached)();
 extern bool every_coefficient_evaluated;
+
+// Counts one more state or term line against the bound, if any: past it, calls the bound's
+// function, which does not return.
+inline void count_line() {
+  if (line_limit != 0 && ++lines_written > line_limit) line_limit_reached();
+}
 }  // namespace expansion_settings
 
 // The ket of every product state of a run, "|j1,j2;m1,m2> \n", formatted when first printed and
@@ -311,7 +317,7 @@ __attribute__((always_inline)) inline void TermPrinter::term(
   // Lines are gathered in the room of one output line, up to a margin for the longest term line.
   using namespace expansion_settings;
   if (pending_ == nullptr) pending_ = pending_end_ = begin_line();
-  if (line_limit != 0 && ++lines_written > line_limit) line_limit_reached();
+  count_line();
   char* at = pending_end_;
   std::memcpy(at, lead_ == '=' ? term_text::first_lead : term_text::next_lead,
               sizeof term_text::first_lead);

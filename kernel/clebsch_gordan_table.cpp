@@ -147,10 +147,11 @@ void ClebschGordanTable::solve_projection(int two_m) {
   double* const w = vector_.data();
   const double f_size = std::max(std::fabs(f[p]), std::fabs(f[p + 1]));
   const double g_size = std::max(std::fabs(g[p]), std::fabs(g[p + 1]));
-  if (!(f_size > 0 && g_size > 0 && f_size < infinite && g_size < infinite)) {
+  // Where no vector can be had, the column holds zeros with its infinite bound.
+  auto unbounded = [&] {
     for (int i = 0; i < n; ++i) store(i, 0.0);
-    return;
-  }
+  };
+  if (!(f_size > 0 && g_size > 0 && f_size < infinite && g_size < infinite)) return unbounded();
   const double fp = f[p] / f_size, fq = f[p + 1] / f_size;
   const double gp = g[p] / g_size, gq = g[p + 1] / g_size;
   const double match = (fp * gp + fq * gq) / (gp * gp + gq * gq);
@@ -172,8 +173,7 @@ void ClebschGordanTable::solve_projection(int two_m) {
     norm_squared += w[i] * w[i];
   }
   if (!(norm_squared > 0 && norm_squared < infinite && residual_squared < infinite)) {
-    for (int i = 0; i < n; ++i) store(i, 0.0);
-    return;
+    return unbounded();
   }
   // The stored vector u = s w, each component rounded once. The highest ma's coefficient is
   // positive: g[n - 1] > 0, so its sign is that of the match.

@@ -72,12 +72,8 @@ class ClebschGordanTable {
   }
 
   CoefficientEstimate at(int two_ma, int two_mb) {
-    const int two_m = two_ma + two_mb;
-    const int lowest = two_m - two_jb_ > -two_ja_ ? two_m - two_jb_ : -two_ja_;
-    const std::size_t column = static_cast<std::size_t>((two_m + two_j_) / 2);
-    if (!solved_[column]) solve_projection(two_m < 0 ? -two_m : two_m);
-    return {values_[starts_[column] + static_cast<std::size_t>((two_ma - lowest) / 2)],
-            errors_[column]};
+    const Column c = column(two_ma + two_mb);
+    return {c.values[(two_ma - c.two_ma_lowest) / 2], c.error};
   }
 
  private:

@@ -45,6 +45,15 @@ inline int to_int32(double value) {
 // positive infinity from 171 on. Each value is the ascending product 1 × 2 × ... × n.
 double factorial(int n);
 
+// The nearest integer, halfway cases to even (the default rounding mode, which nothing in these
+// programs changes), converted as to_int32 converts. Below 2^52, adding and taking away 2^52 is
+// that rounding, in two exact operations and no call.
+inline int rounded_to_int32(double value) {
+  constexpr double two_to_52 = 4503599627370496.0;
+  if (value >= 0 && value < two_to_52) return to_int32((value + two_to_52) - two_to_52);
+  return to_int32(std::nearbyint(value));
+}
+
 // Largest and smallest of list[1] .. list[count]; list[0] is never read. A count below 2 gives
 // list[1].
 template <typename Index>
@@ -142,24 +151,14 @@ SquareFraction exact_form(double c, int bound);
 
 // The square that exact_form matches, round((c × c) × 1000000) as a 32-bit integer, halfway cases
 // to even: never smaller for a larger |c|. INT32_MIN for a square that does not fit, an infinity
-// or a NaN. Inline, since the expansions round every coefficient's square this way, twice.
-inline int exact_form_target(double c) {
-  const double square = (c * c) * 1000000.0;
-  // Below 2^52, adding and taking away 2^52 rounds to the nearest integer, halfway cases to even
-  // (the default rounding mode, which nothing in these programs changes), in two exact operations.
-  constexpr double two_to_52 = 4503599627370496.0;
-  if (square >= 0 && square < two_to_52) return to_int32((square + two_to_52) - two_to_52);
-  return to_int32(std::nearbyint(square));
-}
+// or a NaN. Inline: it is asked of every printed coefficient.
+inline int exact_form_target(double c) { return rounded_to_int32((c * c) * 1000000.0); }
 
 // The target a fraction stands for, round(((n × 1.0) / d) × 1.0 × 1000000), halfway cases to
 // even: exact_form matches c to n/d (n <= d <= bound) exactly where exact_form_target(c) equals
 // it. Inline, like exact_form_target.
 inline int exact_form_target_of_fraction(int n, int d) {
-  const double scaled = ((n * 1.0) / d) * 1.0 * 1000000.0;
-  constexpr double two_to_52 = 4503599627370496.0;
-  if (scaled >= 0 && scaled < two_to_52) return to_int32((scaled + two_to_52) - two_to_52);
-  return to_int32(std::nearbyint(scaled));
+  return rounded_to_int32(((n * 1.0) / d) * 1.0 * 1000000.0);
 }
 
 // The record exact_form gives every coefficient of the target `target` and the sign `sign`.
