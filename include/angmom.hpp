@@ -21,6 +21,11 @@ struct Exact {
   // squares (the root is then taken), "-√(5/126)" or "√(2/3)" otherwise, with the UTF-8 root
   // sign U+221A.
   std::string to_string() const;
+
+  // The double nearest to the value (halfway cases to even), as the double functions give it:
+  // the same double for the same symbol. Also correct below the normal range (a subnormal, or a
+  // zero of the value's sign).
+  double nearest() const;
 };
 
 // The exact symbols, arguments as in <angmom.h>. A negative doubled spin j throws

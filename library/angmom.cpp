@@ -309,6 +309,8 @@ std::string Exact::to_string() const {
   return minus + "\u221A(" + numerator.get_str() + "/" + denominator.get_str() + ")";
 }
 
+double Exact::nearest() const { return nearest_signed_root(sign, numerator, denominator); }
+
 Exact three_j_exact(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
   ExactSquare& square = working_square();
   return exact(three_j_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, square), square,
