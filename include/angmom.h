@@ -52,6 +52,19 @@
 
 #include <stddef.h>
 
+/* Marks what the library exports. The library is compiled with its symbols hidden by default
+ * (-fvisibility=hidden), so only the declarations below are in the shared library's table of
+ * dynamic symbols; its kernel stays private and cannot clash with a user's own functions. A user
+ * may define ANGMOM_API before including this header (empty, for instance, to leave visibility
+ * to the compiler). */
+#ifndef ANGMOM_API
+#if defined(__GNUC__)
+#define ANGMOM_API __attribute__((visibility("default")))
+#else
+#define ANGMOM_API
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -63,18 +76,18 @@ extern "C" {
 /* ---- Correctly rounded values ---------------------------------------------------------------- */
 
 /* The 3j symbol (j1 j2 j3; m1 m2 m3). */
-double angmom_3j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
+ANGMOM_API double angmom_3j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
 
 /* The Clebsch-Gordan coefficient <j1 m1, j2 m2 | J M>
  * = (-1)^(j1 - j2 + M) (2J + 1)^(1/2) (j1 j2 J; m1 m2 -M). */
-double angmom_cg(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M);
+ANGMOM_API double angmom_cg(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M);
 
 /* The 6j symbol {j1 j2 j3; j4 j5 j6}. */
-double angmom_6j(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
+ANGMOM_API double angmom_6j(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
 
 /* The 9j symbol {j11 j12 j13; j21 j22 j23; j31 j32 j33}. */
-double angmom_9j(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22, int two_j23,
-                 int two_j31, int two_j32, int two_j33);
+ANGMOM_API double angmom_9j(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
+                            int two_j23, int two_j31, int two_j32, int two_j33);
 
 /* ---- Exact values ---------------------------------------------------------------------------- */
 
@@ -94,14 +107,15 @@ double angmom_9j(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22
  * too few for the text and its NUL (ANGMOM_EXACT_SIZE always suffice), and -3 and writes
  * nothing, setting errno to EDOM or ERANGE, for arguments out of domain or range as above. The
  * symbol's arguments follow the buffer in the order of the double functions. */
-int angmom_3j_exact(char* square, size_t size, int two_j1, int two_j2, int two_j3, int two_m1,
-                    int two_m2, int two_m3);
-int angmom_cg_exact(char* square, size_t size, int two_j1, int two_m1, int two_j2, int two_m2,
-                    int two_J, int two_M);
-int angmom_6j_exact(char* square, size_t size, int two_j1, int two_j2, int two_j3, int two_j4,
-                    int two_j5, int two_j6);
-int angmom_9j_exact(char* square, size_t size, int two_j11, int two_j12, int two_j13, int two_j21,
-                    int two_j22, int two_j23, int two_j31, int two_j32, int two_j33);
+ANGMOM_API int angmom_3j_exact(char* square, size_t size, int two_j1, int two_j2, int two_j3,
+                               int two_m1, int two_m2, int two_m3);
+ANGMOM_API int angmom_cg_exact(char* square, size_t size, int two_j1, int two_m1, int two_j2,
+                               int two_m2, int two_J, int two_M);
+ANGMOM_API int angmom_6j_exact(char* square, size_t size, int two_j1, int two_j2, int two_j3,
+                               int two_j4, int two_j5, int two_j6);
+ANGMOM_API int angmom_9j_exact(char* square, size_t size, int two_j11, int two_j12, int two_j13,
+                               int two_j21, int two_j22, int two_j23, int two_j31, int two_j32,
+                               int two_j33);
 
 #ifdef __cplusplus
 }

@@ -20,23 +20,27 @@ struct Exact {
   // The value as text: "-3/70", "1" or "0" where numerator and denominator are both perfect
   // squares (the root is then taken), "-√(5/126)" or "√(2/3)" otherwise, with the UTF-8 root
   // sign U+221A.
-  std::string to_string() const;
+  ANGMOM_API std::string to_string() const;
 
   // The double nearest to the value (halfway cases to even), as the double functions give it:
   // the same double for the same symbol. Also correct below the normal range (a subnormal, or a
   // zero of the value's sign).
-  double nearest() const;
+  ANGMOM_API double nearest() const;
 };
 
 // The exact symbols, arguments as in <angmom.h>. A negative doubled spin j throws
 // std::domain_error, one above the range std::out_of_range.
-Exact three_j_exact(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
-Exact clebsch_gordan_exact(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M);
-Exact six_j_exact(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
-Exact nine_j_exact(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22, int two_j23,
-                   int two_j31, int two_j32, int two_j33);
+ANGMOM_API Exact three_j_exact(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2,
+                               int two_m3);
+ANGMOM_API Exact clebsch_gordan_exact(int two_j1, int two_m1, int two_j2, int two_m2, int two_J,
+                                      int two_M);
+ANGMOM_API Exact six_j_exact(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
+                             int two_j6);
+ANGMOM_API Exact nine_j_exact(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
+                              int two_j23, int two_j31, int two_j32, int two_j33);
 
-// The correctly rounded values; NaN with errno EDOM or ERANGE out of domain or range.
+// The correctly rounded values; NaN with errno EDOM or ERANGE out of domain or range. Inline,
+// compiled into their callers: the library exports only the C functions they call.
 inline double three_j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
   return angmom_3j(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
 }
