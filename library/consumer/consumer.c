@@ -20,10 +20,12 @@ int main(void) {
   char square[ANGMOM_EXACT_SIZE];
   int sign;
 
-  /* (1/2 1/2 1; 1/2 1/2 -1) = -(1/3)^(1/2) correctly rounded, as sympy and mpmath give it;
-   * {1 2 3; 1 2 3} = 1/105; 1/18 for the 9j. */
+  /* (1/2 1/2 1; 1/2 1/2 -1) = -(1/3)^(1/2) and <1/2 1/2, 1/2 -1/2 | 1 0> = (1/2)^(1/2)
+   * correctly rounded, as sympy and mpmath give them; {1 2 3; 1 2 3} = 1/105; 1/18 for the 9j.
+   * The roots are written out rather than computed, so that this program itself needs no libm
+   * and its static link shows that the library brings what it needs. */
   check("(1/2 1/2 1; 1/2 1/2 -1)", angmom_3j(1, 1, 2, 1, 1, -2), -0x1.279a74590331cp-1);
-  check("<1/2 1/2, 1/2 -1/2 | 1 0>", angmom_cg(1, 1, 1, -1, 2, 0), sqrt(0.5));
+  check("<1/2 1/2, 1/2 -1/2 | 1 0>", angmom_cg(1, 1, 1, -1, 2, 0), 0x1.6a09e667f3bcdp-1);
   check("{1 2 3; 1 2 3}", angmom_6j(2, 4, 6, 2, 4, 6), 1.0 / 105.0);
   check("{1 1 1; 1 1 1; 1 1 2}", angmom_9j(2, 2, 2, 2, 2, 2, 2, 2, 4), 1.0 / 18.0);
 
