@@ -1,5 +1,5 @@
-// Clebsch-Gordan coefficients from the 3j symbol, and the printed value of a product of one to
-// three of them.
+// The dialogue's Clebsch-Gordan coefficients: the plain coefficient from the 3j symbol's double
+// arithmetic with its bound, and the printed value of a product of one to three of them.
 //
 // The choice between the double arithmetic and the exact value is made on the value that is
 // printed. A 3j symbol within 1e-10 is not enough: the coefficient is (2J + 1)^(1/2) times the
@@ -13,9 +13,13 @@
 #include <limits>
 #include <unordered_map>
 
-#include "exact_square.h"
+#include "bounded.h"
+#include "exact_arithmetic.h"
 #include "kernel.h"
 #include "kernel_internal.h"
+#include "symbols.h"
+
+namespace angmom::kernel {
 
 namespace {
 
@@ -64,7 +68,8 @@ double exact_coefficient(const PlainCoefficient& factor) {
   Rounded& rounded = remembered[symbol.form];
   if (rounded.weight != weight) {
     const ThreeJForm& f = symbol.form;
-    exact_three_j_square(f[0], f[1], f[2], f[3], f[4], f[5], square);
+    three_j_square(static_cast<int>(f[0]), static_cast<int>(f[1]), static_cast<int>(f[2]),
+                   static_cast<int>(f[3]), static_cast<int>(f[4]), static_cast<int>(f[5]), square);
     square.numerator *= weight;
     // Rounding to nearest, halfway cases to even, is symmetric: the sign can come afterwards.
     rounded = {weight, nearest_signed_root(square.sign, square.numerator, square.denominator)};
@@ -86,7 +91,9 @@ class RememberedSquares {
       bytes_ = 0;
     }
     ExactSquare& square = squares_[form];
-    exact_three_j_square(form[0], form[1], form[2], form[3], form[4], form[5], square);
+    three_j_square(static_cast<int>(form[0]), static_cast<int>(form[1]), static_cast<int>(form[2]),
+                   static_cast<int>(form[3]), static_cast<int>(form[4]), static_cast<int>(form[5]),
+                   square);
     bytes_ += entry_overhead + sizeof(mp_limb_t) * (mpz_size(square.numerator.get_mpz_t()) +
                                                     mpz_size(square.denominator.get_mpz_t()));
     return square;
@@ -125,24 +132,9 @@ double exact_product(const PlainCoefficient factors[], int count) {
   return nearest_signed_root(sign, p, q);
 }
 
-// A double standing for an exact factor or product, with a bound on its distance from it.
-struct Known {
-  double value, error;
-};
-
-// The product a × b as double arithmetic forms it, with its bound: with a, b the doubles and A, B
-// the exact values, |a b - A B| <= |a - A| |b| + |A| |b - B| <= ea |b| + (|a| + ea) eb, plus the
-// rounding of a b. An infinite bound against a zero gives a NaN, which is never trusted.
-Known times(const Known& a, const Known& b) {
-  const double product = a.value * b.value;
-  return {product, (a.error * std::fabs(b.value) + (std::fabs(a.value) + a.error) * b.error +
-                    unit_roundoff * std::fabs(product) + subnormal_loss) *
-                       bound_slack};
-}
-
-// The nearest double of an exact value, as a Known value: within half a unit in its last place,
+// The nearest double of an exact value, as a Bounded value: within half a unit in its last place,
 // so within unit_roundoff relative or, below the normal range, the smallest normal double.
-Known rounded_known(double nearest) {
+Bounded rounded_known(double nearest) {
   return {nearest, unit_roundoff * std::fabs(nearest) + std::numeric_limits<double>::min()};
 }
 
@@ -160,7 +152,7 @@ bool within_trusted(double value, double nearest) {
 
 double clebsch_gordan_product(const PlainCoefficient factors[], int count) {
   // The double arithmetic's product and its bound.
-  Known plain{factors[0].value, factors[0].error};
+  Bounded plain{factors[0].value, factors[0].error};
   bool exact_exists = factors[0].exact_exists;
   for (int i = 1; i < count; ++i) {
     plain = times(plain, {factors[i].value, factors[i].error});
@@ -183,9 +175,9 @@ double clebsch_gordan_product(const PlainCoefficient factors[], int count) {
   if (plain.error < infinite) {
     auto better = [](const PlainCoefficient& factor) {
       if (factor.error > worth_rounding) return rounded_known(exact_coefficient(factor));
-      return Known{factor.value, factor.error};
+      return Bounded{factor.value, factor.error};
     };
-    Known approximation = better(factors[0]);
+    Bounded approximation = better(factors[0]);
     for (int i = 1; i < count; ++i) approximation = times(approximation, better(factors[i]));
     if (std::fabs(plain.value - approximation.value) + approximation.error <= trusted / 2) {
       return plain.value;
@@ -201,3 +193,75 @@ double clebsch_gordan(double ja, double ma, double jb, double mb, double J, doub
   const PlainCoefficient plain = clebsch_gordan_plain(ja, ma, jb, mb, J, M);
   return clebsch_gordan_product(&plain, 1);
 }
+
+namespace {
+
+// pow(-1, e) for a double exponent: exactly +1 or -1 by parity when e is whole (every double of
+// 2^53 or more is even), and pow itself otherwise (a NaN for an exponent that is not whole).
+double minus_one_to(double e) {
+  if (e != std::floor(e)) return std::pow(-1.0, e);
+  if (std::fabs(e) >= 9007199254740992.0) return 1.0;
+  return static_cast<long long>(e) % 2 == 0 ? 1.0 : -1.0;
+}
+
+// pow(x, 0.5), remembered for the small whole x = 2J + 1 that the expansions meet again and again.
+double root_of(double x) {
+  constexpr int remembered = 4096;
+  static double roots[remembered + 1];
+  if (x >= 1 && x <= remembered && x == std::floor(x)) {
+    double& root = roots[static_cast<int>(x)];
+    if (root == 0) root = std::pow(x, 0.5);
+    return root;
+  }
+  return std::pow(x, 0.5);
+}
+
+// The doubled spins of a 3j symbol given on spin values, in `two`, when the symbol can be
+// evaluated through them: every value whole or half-whole within 32 bits, and every factorial
+// argument whole.
+bool three_j_doubled_spins(double j1, double j2, double j3, double m1, double m2, double m3,
+                           long long two[6]) {
+  const double values[6] = {j1, j2, j3, m1, m2, m3};
+  for (int i = 0; i < 6; ++i) {
+    const int two_value = doubled_if_half_whole(values[i]);
+    if (two_value == INT32_MIN) return false;
+    two[i] = two_value;
+  }
+  return ((two[0] + two[1] + two[2]) & 1) == 0 && ((two[0] + two[3]) & 1) == 0 &&
+         ((two[1] + two[4]) & 1) == 0 && ((two[2] + two[5]) & 1) == 0;
+}
+
+}  // namespace
+
+PlainCoefficient clebsch_gordan_plain(double ja, double ma, double jb, double mb, double J,
+                                      double M) {
+  constexpr double infinite = std::numeric_limits<double>::infinity();
+  long long two[6];
+  if (!three_j_doubled_spins(ja, jb, J, ma, mb, -M, two)) {
+    return {std::numeric_limits<double>::quiet_NaN(), infinite, 0, 0, 0, 0, 0, false};
+  }
+  // The power of -1 takes its double exponent as it is: whole for admissible arguments.
+  const double sign = minus_one_to((-ja + jb) - M);
+  const double root = root_of(J * 2 + 1);
+  const Bounded symbol = three_j_plain(two[0], two[1], two[2], two[3], two[4], two[5]);
+  const double value = symbol.value * (sign * root);
+  // With n = 2J + 1: |value - exact| <= e √n + |3j| |root - √n| + the rounding of the product,
+  // where e bounds the symbol's error. pow(n, 0.5) is within one unit in the last place of √n,
+  // so within 2 unit roundoffs relative, and √n <= root (1 + 4 unit roundoffs).
+  double error = ((symbol.error + std::fabs(symbol.value) * (2 * unit_roundoff)) * root *
+                      (1 + 4 * unit_roundoff) +
+                  unit_roundoff * std::fabs(value) + underflow_loss) *
+                 bound_slack;
+  if (!(error < infinite)) error = infinite;  // a NaN as well
+  // Each doubled spin fits in 32 bits (three_j_doubled_spins checked it).
+  return {value,
+          error,
+          static_cast<int>(two[0]),
+          static_cast<int>(two[3]),
+          static_cast<int>(two[1]),
+          static_cast<int>(two[4]),
+          static_cast<int>(two[2]),
+          three_j_in_exact_range(two[0], two[1], two[2], two[3], two[4], two[5])};
+}
+
+}  // namespace angmom::kernel

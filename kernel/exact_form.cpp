@@ -19,6 +19,8 @@
 #include "exact_form_search.h"
 #include "kernel.h"
 
+namespace angmom::kernel {
+
 namespace {
 
 __extension__ typedef __int128 Wide;
@@ -96,3 +98,5 @@ SquareFraction exact_form(double c, int bound) {
   // A square too large for 32 bits, an infinity or a NaN gives INT32_MIN, which nothing matches.
   return exact_form_of_target(exact_form_target(c), sign, bound);
 }
+
+}  // namespace angmom::kernel

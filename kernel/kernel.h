@@ -1,28 +1,33 @@
-// The coefficient kernel: Wigner 3j, 6j and 9j symbols, Clebsch-Gordan coefficients and the
-// search for the exact form [±n/d] of a coefficient, shared by all nine programs.
+// The dialogue's kernel: the routines from which the nine programs' dialogues are built. The
+// 3j, 6j and 9j symbols and the Clebsch-Gordan coefficients in the dialogue's double arithmetic
+// (dialogue_symbols.cpp, clebsch_gordan.cpp), the search for the exact form [±n/d] of a
+// coefficient (exact_form.cpp), and the doubled spins and triangle rule of the calculators
+// (doubled_spin.cpp). Every exact value they need comes from the evaluation core (symbols.h).
 //
 // Spin values (j or m) are doubles holding whole or half-whole numbers. Doubled spins are
 // integers holding twice a spin, so that half-whole spins become odd integers, and are named
-// two_*. The kernel checks no selection rule: callers pass admissible arguments.
+// two_*. The routines check no selection rule: callers pass admissible arguments.
 //
 // Accuracy: each symbol is first summed in plain double arithmetic with a bound on its error.
 // Where that bound is at most 1e-10 the double arithmetic's value is given as it is: within
 // 1e-10 absolute, which for small symbols is no relative accuracy at all (relative errors up to
 // 8e-5 occur at 2j <= 40). Where the bound is larger (cancellation from about 2j = 27, overflow
-// from 2j = 86), the symbol is evaluated exactly with GMP and the double arithmetic's value is
-// still given if it lies within 1e-10 of the exact one, the exact value's nearest double if not.
-// So every result lies within 1e-10 of the exact value, up to 2j = 2000 for 3j symbols,
-// Clebsch-Gordan coefficients and 6j symbols and up to 2j = 400 for 9j symbols.
+// from 2j = 86), the core's correctly rounded value decides: the double arithmetic's value is
+// still given if it lies within 1e-10 of it, the correctly rounded one if not. So every result
+// lies within 1e-10 of the exact value, up to 2j = 2000 for 3j symbols, Clebsch-Gordan
+// coefficients and 6j symbols and up to 2j = 400 for 9j symbols.
 //
-// State and threads: the exact evaluation keeps caches (exact factorials, exact symbols met
-// before, GMP working numbers), and the Clebsch-Gordan routines a table of roots; none of the
-// routines that evaluate symbols may be called from several threads at once. triangle_broken
-// prints its message; nothing else prints.
+// State and threads: the exact evaluation keeps caches (exact symbols met before, the core's
+// factorials and working numbers), and the Clebsch-Gordan routines a table of roots; none of
+// the routines that evaluate symbols may be called from several threads at once.
+// triangle_broken prints its message; nothing else prints.
 #ifndef KERNEL_KERNEL_H
 #define KERNEL_KERNEL_H
 
 #include <cmath>
 #include <cstdint>
+
+namespace angmom::kernel {
 
 // The result of exact_form: the coefficient c is ±√(numerator/denominator).
 struct SquareFraction {
@@ -73,18 +78,15 @@ Index min_of(const Index list[], int count) {
   return result;
 }
 
-// base^n; exactly 1 for n = 0 without calling pow. Every caller passes base -1.0.
+// (-1)^n: exactly +1 or -1 by the parity of n, without calling pow. Every caller passes the
+// base -1.0; any other base gives a NaN rather than a wrong power.
 double phase(double base, int n);
 
 // ---- Wigner 3j symbol and Clebsch-Gordan coefficient ------------------------------------------
 
 // The 3j symbol (j1 j2 j3; m1 m2 m3) in the Condon-Shortley convention, by the single-sum
-// (Racah) formula, on spin values: within 1e-10 of exact for admissible arguments up to
-// 2j = 2000, as above. Values that are not whole or half-whole get the plain double arithmetic
-// with every factorial argument truncated, which has no physical meaning.
-double three_j(double j1, double j2, double j3, double m1, double m2, double m3);
-
-// The same symbol on doubled spins; gives the same double as three_j for admissible arguments.
+// (Racah) formula, on doubled spins: within 1e-10 of exact for admissible arguments up to
+// 2j = 2000, as above; other arguments get the double arithmetic's value as it is.
 double three_j_doubled(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
 
 // The Clebsch-Gordan coefficient <ja ma, jb mb | J M> = (ja jb J; ma mb -M) × (-1)^(jb - ja - M)
@@ -107,9 +109,10 @@ struct PlainCoefficient {
                       // whole or half-whole): the exact coefficient can be formed
 };
 
-// The plain coefficient <ja ma, jb mb | J M> on spin values, without its exact value. Where the
-// spins are not whole or half-whole, the 3j symbol is summed in doubles as three_j sums it. Keeps
-// a table of the roots (2J + 1)^(1/2) it has formed: not for use from several threads at once.
+// The plain coefficient <ja ma, jb mb | J M> on spin values, without its exact value. Spins that
+// are not whole or half-whole, or whose 3j symbol has a factorial argument that is not whole,
+// name no coefficient: they give a NaN with an infinite bound. Keeps a table of the roots
+// (2J + 1)^(1/2) it has formed: not for use from several threads at once.
 PlainCoefficient clebsch_gordan_plain(double ja, double ma, double jb, double mb, double J,
                                       double M);
 
@@ -166,10 +169,22 @@ SquareFraction exact_form_of_target(int target, char sign, int bound);
 
 // ---- Doubled spins and the triangle rule -----------------------------------------------------
 
-// Twice the typed value, rounded down with a slack of 0.01: the largest multiple of one half not
-// above |value| + 0.01, given the sign of value (so 0.49 and 0.5 both give 1); INT32_MIN when the
-// result does not fit, or for an infinity or a NaN. The calculators' conversion of typed values.
+// Twice the typed value, rounded down with a slack of 0.01, as the calculators read what is typed
+// (contrast doubled_if_half_whole, which refuses every value that is not exactly half-whole): the
+// largest multiple of one half not above |value| + 0.01, given the sign of value (so 0.49 and 0.5
+// both give 1); INT32_MIN when the result does not fit, or for an infinity or a NaN. The
+// calculators' conversion of typed values.
 int doubled(double value);
+
+// Twice `value` exactly, where it is whole or half-whole and twice it fits in 32 bits; INT32_MIN
+// for anything else (0.7, an infinity, a NaN). Nothing is rounded. Inline: the expansions ask it
+// of every projection they index with.
+inline int doubled_if_half_whole(double value) {
+  const double product = value * 2;
+  if (!(product > -2147483648.0 && product < 2147483648.0)) return INT32_MIN;
+  const int two_value = static_cast<int>(product);
+  return two_value == product ? two_value : INT32_MIN;
+}
 
 // 1 when the doubled spins two_x, two_y, two_z break the triangle rule (odd sum,
 // y < |x - z| or y > x + z), after printing "\n!! (x,y,z) breaks triangle rule:" with the three
@@ -178,15 +193,14 @@ int triangle_broken(int two_x, int two_y, int two_z);
 
 // ---- 6j and 9j symbols -----------------------------------------------------------------------
 
-// The squared triangle coefficient (A+B-C)! (A-B+C)! (-A+B+C)! / (A+B+C+1)! of the spins
-// A = two_a/2, B = two_b/2, C = two_c/2, in plain double arithmetic: exact while A+B+C+1 <= 22,
-// correctly rounded factorials up to 170!, infinite or NaN beyond. Pure.
-double triangle_delta(int two_a, int two_b, int two_c);
+// The Wigner 6j symbol {j1 j2 j3; j4 j5 j6} of doubled spins, row by row. The caller guarantees
+// that the triads (j1 j2 j3), (j1 j5 j6), (j4 j2 j6), (j4 j5 j3) have even sums; a triad that
+// breaks a triangle inequality gives exactly 0. Within 1e-10 of exact up to 2j = 2000, as above.
+double six_j_rows(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
 
-// The Wigner 6j symbol {A B E; D C F} of the doubled spins two_a..two_f, taken in the argument
-// order of Racah's W(abcd;ef): equal to (-1)^(A+B+C+D) W(A B C D; E F). The caller guarantees
-// that the triads (a,b,e), (a,c,f), (b,d,f), (c,d,e) have even sums; a triad that breaks a
-// triangle inequality gives exactly 0. Within 1e-10 of exact up to 2j = 2000, as above.
+// The same symbol {A B E; D C F} in the argument order of Racah's W(abcd;ef), as the 6j
+// calculator takes its values: equal to (-1)^(A+B+C+D) W(A B C D; E F), and to
+// six_j_rows(a, b, e, d, c, f).
 double six_j(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f);
 
 // The Wigner 9j symbol {ja jb jab; jc jd jcd; jac jbd J} of nine doubled spins, summed over
@@ -194,5 +208,35 @@ double six_j(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f);
 // triangle rule. Within 1e-10 of exact up to 2j = 400, as above.
 double nine_j(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd, int two_jac,
               int two_jbd, int two_j);
+
+}  // namespace angmom::kernel
+
+// The programs' layers over the kernel use its routines by their plain names; the definitions
+// live in the namespace, so no program or library user meets them as global symbols.
+using angmom::kernel::clebsch_gordan;
+using angmom::kernel::clebsch_gordan_plain;
+using angmom::kernel::clebsch_gordan_product;
+using angmom::kernel::doubled;
+using angmom::kernel::doubled_if_half_whole;
+using angmom::kernel::exact_form;
+using angmom::kernel::exact_form_of_target;
+using angmom::kernel::exact_form_target;
+using angmom::kernel::exact_form_target_of_fraction;
+using angmom::kernel::factorial;
+using angmom::kernel::largest_exact_doubled_spin;
+using angmom::kernel::largest_exact_doubled_spin_9j;
+using angmom::kernel::largest_printed_error;
+using angmom::kernel::max_of;
+using angmom::kernel::min_of;
+using angmom::kernel::nine_j;
+using angmom::kernel::phase;
+using angmom::kernel::PlainCoefficient;
+using angmom::kernel::rounded_to_int32;
+using angmom::kernel::six_j;
+using angmom::kernel::six_j_rows;
+using angmom::kernel::SquareFraction;
+using angmom::kernel::three_j_doubled;
+using angmom::kernel::to_int32;
+using angmom::kernel::triangle_broken;
 
 #endif  // KERNEL_KERNEL_H

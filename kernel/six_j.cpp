@@ -1,80 +1,156 @@
-// The Wigner 6j symbol by Racah's single sum, and the triangle coefficients it is built from.
-#include <algorithm>
+// The Wigner 6j symbol {j1 j2 j3; j4 j5 j6}, correctly rounded and exact: selection rules, then
+// Racah's sum in double-double at small spins with its rounding proved, then Racah's sum exactly
+// with GMP, then the one rounding.
+//
+// {j1 j2 j3; j4 j5 j6} = √(Δ²(j1 j2 j3) Δ²(j1 j5 j6) Δ²(j4 j2 j6) Δ²(j4 j5 j3)) R, where
+// Δ²(a b c) = (a+b-c)! (a-b+c)! (-a+b+c)! / (a+b+c+1)! and R is Racah's sum (symbol_sums.h).
 #include <cmath>
-#include <limits>
+#include <initializer_list>
 
-#include "kernel.h"
-#include "kernel_internal.h"
+#include "double_double.h"
+#include "selection_rules.h"
+#include "symbol_sums.h"
+#include "symbols.h"
+
+namespace angmom::kernel {
 
 namespace {
 
-// The squared triangle coefficient on 64-bit combinations of doubled spins.
-double triangle_delta_wide(long long two_a, long long two_b, long long two_c) {
-  const double p1 = factorial_of((two_a + two_b - two_c) / 2);
-  const double p2 = factorial_of((two_a + two_c - two_b) / 2);
-  const double p3 = factorial_of((two_b + two_c - two_a) / 2);
-  const double q = factorial_of((two_a + two_b + two_c) / 2 + 1);
-  return ((p1 * p2) * p3) / q;
+// ---- The certified double-double path -----------------------------------------------------------
+
+// The relative error the certification allows the double-double prefactor and product: some 25
+// operations, each within 2^-100, stay within 2^-97; the margin covers the test's own rounding.
+constexpr double allowed_error = 0x1p-90;
+
+// The relative error of the double-double sum, against the sum of its terms' magnitudes: each
+// term within about 2^-97 of its value (its ratio to the one before is exact in doubles), each
+// addition within 2^-104 of its operands, at most 41 terms.
+constexpr double sum_error = 0x1p-94;
+
+// Δ²(x y z) in double-double, from doubled spins.
+Double2 triangle(long long two_x, long long two_y, long long two_z) {
+  auto fact = [](long long n) { return factorial_double2(n); };
+  Double2 up = multiply(fact((two_x + two_y - two_z) / 2), fact((two_x - two_y + two_z) / 2));
+  up = multiply(up, fact((-two_x + two_y + two_z) / 2));
+  return divide(up, fact((two_x + two_y + two_z) / 2 + 1));
+}
+
+bool within_fast_range(std::initializer_list<int> two_js) {
+  for (int two_j : two_js) {
+    if (two_j > fast_largest_two_j) return false;
+  }
+  return true;
+}
+
+// The exact square under evaluation, kept in each thread so that its memory is reused.
+ExactSquare& working_square() {
+  thread_local ExactSquare square;
+  return square;
 }
 
 }  // namespace
 
-double triangle_delta(int two_a, int two_b, int two_c) {
-  return triangle_delta_wide(two_a, two_b, two_c);
-}
-
-double six_j(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f) {
-  const bool admissible =
-      triad_holds(two_a, two_b, two_e) && triad_holds(two_a, two_c, two_f) &&
-      triad_holds(two_b, two_d, two_f) && triad_holds(two_c, two_d, two_e) &&
-      std::max({two_a, two_b, two_c, two_d, two_e, two_f}) <= largest_exact_doubled_spin;
-  return corrected(six_j_plain(two_a, two_b, two_c, two_d, two_e, two_f), admissible,
-                   [&] { return exact_six_j(two_a, two_b, two_c, two_d, two_e, two_f); });
-}
-
-Evaluated six_j_plain(long long two_a, long long two_b, long long two_c, long long two_d,
-                      long long two_e, long long two_f) {
-  // Prefactor: the square root of the four squared triangle coefficients.
-  const double t1 = triangle_delta_wide(two_a, two_b, two_e);
-  const double t2 = triangle_delta_wide(two_a, two_c, two_f);
-  const double t3 = triangle_delta_wide(two_b, two_d, two_f);
-  const double t4 = triangle_delta_wide(two_c, two_d, two_e);
-  const double prefactor = std::sqrt(t4 * ((t1 * t2) * t3));
-  // Factorials that overflow, or a prefactor that underflows, leave no digits to trust.
-  bool out_of_double_range = !(t4 * ((t1 * t2) * t3) >= std::numeric_limits<double>::min()) ||
-                             !std::isfinite(prefactor) ||
-                             factorial_of((two_a + two_b + two_c + two_d) / 2 + 1) > 1e300;
-
-  // The doubled summation index k runs where all seven denominator factorials are defined.
-  const long long s = two_a + two_b + two_c + two_d;
-  const auto [lower, upper] = six_j_sum_range(two_a, two_b, two_c, two_d, two_e, two_f);
-
-  double sign = phase_of((s + lower) / 2);
-  double sum = 0.0;
-  double magnitudes = 0.0;  // Σ |m (s N / Q)|, for the error bound
-  long long terms = 0;
-  for (long long k = lower; k <= upper; k += 2) {
-    const double numerator = factorial_of((s - k) / 2 + 1);
-    const double denominator = factorial_of(k / 2) *
-                               factorial_of((two_e + two_f + k - two_a - two_d) / 2) *
-                               factorial_of((two_e + two_f + k - two_b - two_c) / 2) *
-                               factorial_of((two_a + two_b - two_e - k) / 2) *
-                               factorial_of((two_c + two_d - two_e - k) / 2) *
-                               factorial_of((two_a + two_c - two_f - k) / 2) *
-                               factorial_of((two_b + two_d - two_f - k) / 2);
-    const double product = prefactor * ((sign * numerator) / denominator);
-    out_of_double_range |= !std::isfinite(denominator);
-    sum = sum + product;
-    magnitudes += std::fabs(product);
-    ++terms;
-    sign = -sign;
-    // Once not a number (factorials past 170), the sum stays so: no need to run on.
-    if (std::isnan(sum)) break;
+bool six_j_certified(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                     double& value) {
+  auto fact = [](long long n) { return factorial_double2(n); };
+  const SixJSum racah = six_j_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  const long long lower = racah.t.lower, upper = racah.t.upper;
+  if (lower > upper) {
+    value = 0.0;
+    return true;
   }
-  if (out_of_double_range || !std::isfinite(sum) || !std::isfinite(magnitudes)) {
-    return {sum, std::numeric_limits<double>::infinity()};
+
+  // The first term (-1)^t (t+1)! / (Π (t - α)! Π (β - t)!), then each from the one before by
+  // the ratio -(t+2) Π (β - t) / Π (t + 1 - α), whose factors are below 82: exact in doubles.
+  Double2 term = fact(lower + 1);
+  for (long long a : racah.alpha) term = divide(term, fact(lower - a));
+  for (long long b : racah.beta) term = divide(term, fact(b - lower));
+  if (lower % 2 != 0) term = negated(term);
+  Double2 sum = term, magnitudes = magnitude(term);
+  for (long long t = lower; t < upper; ++t) {
+    double up = -static_cast<double>(t + 2), down = 1;
+    for (long long b : racah.beta) up *= static_cast<double>(b - t);
+    for (long long a : racah.alpha) down *= static_cast<double>(t + 1 - a);
+    term = divide(multiply(term, up), {down, 0.0});
+    sum = add(sum, term);
+    magnitudes = add(magnitudes, magnitude(term));
   }
-  // Eight factorials in each term, and sixteen under the root of the prefactor, reach at most
-  // (two_a + two_b + two_c + two_d) / 2 + 1.
-  return {sum, sum_error_bound(magnitudes, s / 2 + 1, 16, terms)};
+
+  // √(Δ²(j1 j2 j3) Δ²(j1 j5 j6) Δ²(j4 j2 j6) Δ²(j4 j5 j3)) × sum.
+  Double2 product = multiply(triangle(two_j1, two_j2, two_j3), triangle(two_j1, two_j5, two_j6));
+  product = multiply(product, triangle(two_j4, two_j2, two_j6));
+  product = multiply(product, triangle(two_j4, two_j5, two_j3));
+  const Double2 root = square_root(product);
+  const Double2 result = multiply(root, sum);
+
+  // The exact value lies within sum_error of root × magnitudes plus allowed_error of result.
+  const double hi = std::fabs(result.hi), lo = result.hi < 0 ? -result.lo : result.lo;
+  if (hi == 0) return false;  // a sum that cancels entirely: left to the exact evaluation
+  const double slack =
+      allowed_error * (hi + std::fabs(lo)) + sum_error * 2 * root.hi * magnitudes.hi;
+  if (!rounds_to_hi(hi, lo, slack)) return false;
+  value = result.hi < 0 ? -hi : hi;
+  return true;
 }
+
+// ---- The exact path ----------------------------------------------------------------------------
+
+Fraction six_j_racah_sum(long long two_j1, long long two_j2, long long two_j3, long long two_j4,
+                         long long two_j5, long long two_j6) {
+  const SixJSum racah = six_j_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  const long long lower = racah.t.lower, upper = racah.t.upper;
+  if (lower > upper) return {0, 1};
+  const long long* alpha = racah.alpha;
+  const long long* beta = racah.beta;
+  // Each term is the one before times -(t+2) Π (β - t) / Π (t + 1 - α); every factor is at most
+  // 2j + 2 <= 4002, so a product of four stays within 64 bits.
+  Fraction sum =
+      hypergeometric_sum(upper - lower + 1, [&](long long i, long long& up, long long& down) {
+        const long long t = lower + i;
+        up = -(t + 2) * (beta[0] - t) * (beta[1] - t) * (beta[2] - t);
+        down = (t + 1 - alpha[0]) * (t + 1 - alpha[1]) * (t + 1 - alpha[2]) * (t + 1 - alpha[3]);
+      });
+  // The first term (-1)^t (t+1)! / (Π (t - α)! Π (β - t)!) at t = lower.
+  sum.numerator *= factorial_exactly(lower + 1);
+  for (const long long a : racah.alpha) sum.denominator *= factorial_exactly(lower - a);
+  for (const long long b : racah.beta) sum.denominator *= factorial_exactly(b - lower);
+  if (lower % 2 != 0) sum.numerator = -sum.numerator;
+  return sum;
+}
+
+void six_j_square(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                  ExactSquare& square) {
+  if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) {
+    set_zero(square);
+    return;
+  }
+  const Fraction sum = six_j_racah_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  const Fraction t1 = triangle_coefficient(two_j1, two_j2, two_j3),
+                 t2 = triangle_coefficient(two_j1, two_j5, two_j6);
+  const Fraction t3 = triangle_coefficient(two_j4, two_j2, two_j6),
+                 t4 = triangle_coefficient(two_j4, two_j5, two_j3);
+  square.sign = sgn(sum.numerator);
+  square.numerator =
+      t1.numerator * t2.numerator * t3.numerator * t4.numerator * sum.numerator * sum.numerator;
+  square.denominator = t1.denominator * t2.denominator * t3.denominator * t4.denominator *
+                       sum.denominator * sum.denominator;
+}
+
+// ---- The pipeline ------------------------------------------------------------------------------
+
+double six_j_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
+  // Selection rules.
+  if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) return 0.0;
+  // The certified double-double path.
+  double value = 0;
+  if (within_fast_range({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}) &&
+      six_j_certified(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
+    return value;
+  }
+  // The exact path and its one rounding.
+  ExactSquare& square = working_square();
+  six_j_square(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, square);
+  return nearest_signed_root(square.sign, square.numerator, square.denominator);
+}
+
+}  // namespace angmom::kernel

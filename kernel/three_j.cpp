@@ -1,308 +1,225 @@
-// The numeric helpers, the Wigner 3j symbol in its two forms and the Clebsch-Gordan coefficient
-// in plain double arithmetic.
+// The Wigner 3j symbol and the Clebsch-Gordan coefficient, correctly rounded and exact:
+// selection rules, then the certified binomial path at small spins, then the exact sum with
+// GMP, then the one rounding.
 //
-// The arithmetic follows one fixed order of operations: the printed exact forms depend on the
-// last bit of each coefficient, so every product is formed left to right as written here.
-#include <algorithm>
+// <j1 m1, j2 m2 | J M> = (-1)^(j1 - j2 + M) (2J + 1)^(1/2) (j1 j2 J; m1 m2 -M): every path
+// of the coefficient is the 3j symbol's, with the weight 2J + 1 under the root and the sign.
 #include <array>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <unordered_map>
+#include <cstddef>
+#include <cstdint>
 
-#include "kernel.h"
-#include "kernel_internal.h"
+#include "double_double.h"
+#include "selection_rules.h"
+#include "symbol_sums.h"
+#include "symbols.h"
+
+namespace angmom::kernel {
 
 namespace {
 
-constexpr int largest_finite_factorial = 170;
+// ---- The certified binomial path -------------------------------------------------------------
+//
+// (j1 j2 j3; m1 m2 m3) = (-1)^(j1-j2-m3) B √(Π(j ± m)! / ((J + 1)! a! b! c!)), with
+// J = j1 + j2 + j3, the triad's a = j1 + j2 - j3, b = j1 - j2 + j3, c = -j1 + j2 + j3 and the
+// integer B = Σ_k (-1)^k C(a, k) C(b, j1 - m1 - k) C(c, j2 + m2 - k), exact in 128 bits; the
+// root in double-double, within 2^-97 of its value relative.
 
-// 0! .. 171!, each the ascending product 1 × 2 × ... × n, formed once by the compiler with the
-// same correctly rounded multiplications the loop would make; 171! is already infinite.
-constexpr std::array<double, largest_finite_factorial + 2> factorial_table = [] {
-  std::array<double, largest_finite_factorial + 2> values{};
-  double product = 1.0;
-  values[0] = values[1] = product;
-  for (int n = 2; n <= largest_finite_factorial; ++n) {
-    product *= static_cast<double>(n);
-    values[static_cast<std::size_t>(n)] = product;
+// C(n, k) for n up to 2j = 40 (the tops a, b, c of the binomials): at most C(40, 20) < 2^38.
+constexpr int largest_binomial_top = fast_largest_two_j;
+using BinomialTable =
+    std::array<std::array<std::uint64_t, largest_binomial_top + 1>, largest_binomial_top + 1>;
+constexpr BinomialTable binomial_table() {
+  BinomialTable c{};
+  for (int n = 0; n <= largest_binomial_top; ++n) {
+    c[static_cast<std::size_t>(n)][0] = 1;
+    for (int k = 1; k <= n; ++k) {
+      c[static_cast<std::size_t>(n)][static_cast<std::size_t>(k)] =
+          c[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(k - 1)] +
+          (k < n ? c[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(k)] : 0);
+    }
   }
-  values[largest_finite_factorial + 1] = std::numeric_limits<double>::infinity();
-  return values;
-}();
+  return c;
+}
+constexpr BinomialTable binomials = binomial_table();
+
+// C(n, k), 0 outside 0 <= k <= n.
+std::uint64_t binomial(long long n, long long k) {
+  if (k < 0 || k > n) return 0;
+  return binomials[static_cast<std::size_t>(n)][static_cast<std::size_t>(k)];
+}
+
+// The relative error the certification allows the double-double result: its about 25
+// operations stay within 2^-97; the margin covers the rounding of the test itself.
+constexpr double allowed_error = 0x1p-90;
+
+// ---- The exact path ----------------------------------------------------------------------------
+
+// The exact square of an admissible symbol, not in lowest terms.
+void exact_square(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
+                  long long two_m2, long long two_m3, ExactSquare& result) {
+  const SumRange range = three_j_sum_range(two_j1, two_j2, two_j3, two_m3);
+  const long long lower = range.lower / 2, upper = range.upper / 2;
+  mpz_class& up = result.numerator;
+  mpz_class& down = result.denominator;
+  if (lower > upper) {
+    set_zero(result);
+    return;
+  }
+
+  // The terms in spins, k from lower to upper: A! B! / (k! C! D! E!) with A and C, D falling and
+  // B, E rising; each term is the one before times -B(k+1) C(k) D(k) / (A(k) (k+1) E(k+1)).
+  const long long a0 = (two_j2 + two_j3 + two_m1) / 2, b0 = (two_j1 - two_m1) / 2,
+                  c0 = (two_j3 - two_j1 + two_j2) / 2;
+  const long long d0 = (two_j3 - two_m3) / 2, e0 = (two_j1 - two_j2 + two_m3) / 2;
+  Fraction sum = hypergeometric_sum(upper - lower + 1,
+                                    [&](long long i, long long& up_ratio, long long& down_ratio) {
+                                      const long long k = lower + i;
+                                      up_ratio = -(b0 + k + 1) * (c0 - k) * (d0 - k);
+                                      down_ratio = (a0 - k) * (k + 1) * (e0 + k + 1);
+                                    });
+  // The square of the symbol: N (A! B!)^2 P^2 / (D (k! C! D! E!)^2 Q^2), with the prefactor's
+  // square N / D and the first term's factorials, formed in the caller's numbers so that their
+  // memory is reused.
+  mpz_mul(up.get_mpz_t(), factorial_exactly(a0 - lower).get_mpz_t(),
+          factorial_exactly(b0 + lower).get_mpz_t());
+  up *= sum.numerator;
+  // The sign: (-1)^(j1 - j2 - m3) of the prefactor, (-1)^(k + j2 + m2) of the first term.
+  const bool odd =
+      (((two_j1 - two_j2 - two_m3) / 2) + ((2 * lower + two_j2 + two_m2) / 2)) % 2 != 0;
+  result.sign = (odd ? -1 : 1) * sgn(up);
+  mpz_mul(up.get_mpz_t(), up.get_mpz_t(), up.get_mpz_t());
+  for (long long argument :
+       {(two_j1 - two_j2 + two_j3) / 2, (-two_j1 + two_j2 + two_j3) / 2,
+        (two_j1 + two_j2 - two_j3) / 2, (two_j3 - two_m3) / 2, (two_j3 + two_m3) / 2}) {
+    up *= factorial_exactly(argument);
+  }
+  mpz_mul(down.get_mpz_t(), factorial_exactly(lower).get_mpz_t(),
+          factorial_exactly(c0 - lower).get_mpz_t());
+  down *= factorial_exactly(d0 - lower);
+  down *= factorial_exactly(e0 + lower);
+  down *= sum.denominator;
+  mpz_mul(down.get_mpz_t(), down.get_mpz_t(), down.get_mpz_t());
+  for (long long argument : {(two_j1 + two_j2 + two_j3) / 2 + 1, (two_j1 - two_m1) / 2,
+                             (two_j1 + two_m1) / 2, (two_j2 - two_m2) / 2, (two_j2 + two_m2) / 2}) {
+    down *= factorial_exactly(argument);
+  }
+}
+
+// The exact square under evaluation, kept in each thread so that its memory is reused.
+ExactSquare& working_square() {
+  thread_local ExactSquare square;
+  return square;
+}
+
+bool within_fast_range(int two_j1, int two_j2, int two_j3) {
+  return two_j1 <= fast_largest_two_j && two_j2 <= fast_largest_two_j &&
+         two_j3 <= fast_largest_two_j;
+}
+
+// (-1)^(j1 - j2 + M), whole wherever the coefficient is admissible.
+bool clebsch_gordan_phase_is_odd(long long two_j1, long long two_j2, long long two_m) {
+  return ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
+}
 
 }  // namespace
 
-double factorial_of(long long n) {
-  if (n > largest_finite_factorial + 1) n = largest_finite_factorial + 1;
-  return factorial(n < 2 ? 1 : static_cast<int>(n));
-}
+bool three_j_certified(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
+                       int weight, int sign, double& value) {
+  // The triad's tops and the projections' factorial arguments, all whole for admissible spins.
+  const long long a = (two_j1 + two_j2 - two_j3) / 2, b = (two_j1 - two_j2 + two_j3) / 2;
+  const long long c = (-two_j1 + two_j2 + two_j3) / 2;
+  const long long j1_minus_m1 = (two_j1 - two_m1) / 2, j2_plus_m2 = (two_j2 + two_m2) / 2;
 
-double phase_of(long long n) {
-  // Only the parity of the exponent matters to (-1)^n.
-  if (n < INT_MIN || n > INT_MAX) n %= 2;
-  return phase(-1.0, static_cast<int>(n));
-}
-
-double factorial(int n) {
-  if (n < 2) return 1.0;
-  if (n > largest_finite_factorial) return factorial_table.back();
-  return factorial_table[static_cast<std::size_t>(n)];
-}
-
-double phase(double base, int n) {
-  if (n == 0) return 1.0;
-  // pow(-1, n) is exactly +1 or -1 by the parity of n; it needs no call.
-  if (base == -1.0) return n % 2 == 0 ? 1.0 : -1.0;
-  return std::pow(base, static_cast<double>(n));
-}
-
-// The single sum on doubled spins, every combination formed in 64 bits and halved with
-// truncation toward zero (exact for admissible spins).
-Evaluated three_j_plain(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
-                        long long two_m2, long long two_m3) {
-  auto fact = [](long long doubled_argument) { return factorial_of(doubled_argument / 2); };
-
-  const double numerator = fact(two_j1 - two_j2 + two_j3) * fact(-two_j1 + two_j2 + two_j3) *
-                           fact(two_j1 + two_j2 - two_j3) *
-                           (fact(two_j3 - two_m3) * fact(two_j3 + two_m3));
-  const double denominator = factorial_of((two_j1 + two_j2 + two_j3) / 2 + 1) *
-                             (fact(two_j1 - two_m1) * fact(two_j1 + two_m1)) *
-                             (fact(two_j2 - two_m2) * fact(two_j2 + two_m2));
-  const double prefactor =
-      phase_of((two_j1 - two_j2 - two_m3) / 2) * std::sqrt(numerator / denominator);
-  // Factorial products that overflow, or a prefactor that underflows, leave no digits to trust.
-  bool out_of_double_range = !(std::isfinite(numerator) && std::isfinite(denominator) &&
-                               numerator / denominator >= std::numeric_limits<double>::min());
-
-  // Summation over the doubled index K = 2k, in steps of 2.
-  const long long lower[] = {0, 0, two_j2 - two_j1 - two_m3};
-  const long long upper[] = {0, two_j3 - two_j1 + two_j2, two_j3 - two_m3};
-  const long long k_min = max_of(lower, 2);
-  const long long k_max = min_of(upper, 2);
-
-  double sign = phase_of((k_min + two_j2 + two_m2) / 2);
-  double sum = 0.0;
-  double magnitudes = 0.0;  // Σ |P T|, for the error bound
-  // Eleven factorials reach at most (two_j1 + two_j2 + two_j3) / 2 + 1 for admissible spins.
-  auto evaluated = [&](long long terms) {
-    if (out_of_double_range || !std::isfinite(sum) || !std::isfinite(magnitudes)) {
-      return Evaluated{sum, std::numeric_limits<double>::infinity()};
-    }
-    return Evaluated{sum,
-                     sum_error_bound(magnitudes, (two_j1 + two_j2 + two_j3) / 2 + 1, 11, terms)};
-  };
-  // Adds one term (s × A! B!) / (K/2! C! D! E!), its numerator and denominator given, and turns
-  // the sign for the next.
-  auto add_term = [&](double up, double down) {
-    const double term = up / down;
-    out_of_double_range |= !(std::isfinite(up) && std::isfinite(down));
-    const double product = prefactor * term;
-    sum = sum + product;
-    magnitudes += std::fabs(product);
-    sign = -sign;
-  };
-  const long long terms = k_max >= k_min ? (k_max - k_min) / 2 + 1 : 0;
-  const bool every_combination_even = ((two_j1 + two_j2 + two_j3) & 1) == 0 &&
-                                      ((two_j1 + two_m1) & 1) == 0 &&
-                                      ((two_j2 + two_m2) & 1) == 0 && ((two_j3 + two_m3) & 1) == 0;
-  if (every_combination_even) {
-    // With every halving exact, each term's six factorial arguments move by one as K moves by
-    // two; while all of them lie within the table, they are counted along and read directly.
-    long long rising_a = (two_j1 - two_m1 + k_min) / 2, rising_k = k_min / 2;
-    long long rising_b = (k_min + two_j1 - two_j2 + two_m3) / 2;
-    long long falling_a = (two_j2 + two_j3 + two_m1 - k_min) / 2,
-              falling_b = (two_j3 - two_j1 + two_j2 - k_min) / 2;
-    long long falling_c = (two_j3 - two_m3 - k_min) / 2;
-    const long long steps = terms > 0 ? terms - 1 : 0;
-    const bool within_table =
-        std::min({rising_a, rising_k, rising_b, falling_a - steps, falling_b - steps,
-                  falling_c - steps}) >= 0 &&
-        std::max({rising_a + steps, rising_k + steps, rising_b + steps, falling_a, falling_b,
-                  falling_c}) <= largest_finite_factorial;
-    if (within_table) {
-      const double* f = factorial_table.data();
-      for (long long k = k_min; k <= k_max; k += 2) {
-        add_term(sign * f[falling_a] * f[rising_a],
-                 f[rising_k] * f[falling_b] * f[falling_c] * f[rising_b]);
-        ++rising_a, ++rising_k, ++rising_b, --falling_a, --falling_b, --falling_c;
-      }
-      return evaluated(terms);
-    }
+  // B = Σ_k (-1)^k C(a, k) C(b, j1 - m1 - k) C(c, j2 + m2 - k): each term below 2^114, and at
+  // most 41 of them.
+  Int128 sum = 0;
+  for (long long k = 0; k <= a; ++k) {
+    const std::uint64_t first = binomial(a, k), second = binomial(b, j1_minus_m1 - k);
+    const std::uint64_t third = binomial(c, j2_plus_m2 - k);
+    const Int128 term = static_cast<Int128>(first) * second * third;
+    sum += k % 2 == 0 ? term : -term;
   }
-  for (long long k = k_min; k <= k_max; k += 2) {
-    add_term(sign * fact(two_j2 + two_j3 + two_m1 - k) * fact(two_j1 - two_m1 + k),
-             fact(k) * fact(two_j3 - two_j1 + two_j2 - k) * fact(two_j3 - two_m3 - k) *
-                 fact(k + two_j1 - two_j2 + two_m3));
-    // Once not a number (factorials past 170), the sum stays so: no need to run on.
-    if (std::isnan(sum)) break;
+  if (sum == 0) {
+    value = 0.0;
+    return true;
   }
-  return evaluated(terms);
-}
 
-namespace {
+  // √(weight Π(j ± m)! / ((J + 1)! a! b! c!)).
+  auto fact = [](long long n) { return factorial_double2(n); };
+  Double2 up = multiply(fact((two_j1 + two_m1) / 2), fact(j1_minus_m1));
+  up = multiply(up, fact(j2_plus_m2));
+  up = multiply(up, fact((two_j2 - two_m2) / 2));
+  up = multiply(up, fact((two_j3 + two_m3) / 2));
+  up = multiply(up, fact((two_j3 - two_m3) / 2));
+  up = multiply(up, static_cast<double>(weight));
+  Double2 down = multiply(fact((two_j1 + two_j2 + two_j3) / 2 + 1), fact(a));
+  down = multiply(down, fact(b));
+  down = multiply(down, fact(c));
+  const Double2 root = square_root(divide(up, down));
 
-// Whether doubled spins form an admissible 3j symbol within the range of exact answers.
-bool admissible_three_j(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
-                        long long two_m2, long long two_m3) {
-  return triad_holds(two_j1, two_j2, two_j3) &&
-         std::max({two_j1, two_j2, two_j3}) <= largest_exact_doubled_spin &&
-         std::llabs(two_m1) <= two_j1 && std::llabs(two_m2) <= two_j2 &&
-         std::llabs(two_m3) <= two_j3 && ((two_j1 + two_m1) & 1) == 0 &&
-         ((two_j2 + two_m2) & 1) == 0 && ((two_j3 + two_m3) & 1) == 0 &&
-         two_m1 + two_m2 + two_m3 == 0;
-}
+  // The sign (-1)^(j1 - j2 - m3), the caller's sign and that of B.
+  const bool odd_phase = ((two_j1 - two_j2 - two_m3) / 2) % 2 != 0;
+  const bool negative = ((sum < 0) != odd_phase) != (sign < 0);
+  const Double2 result = multiply(root, from_integer(sum < 0 ? -sum : sum));
 
-// The exact 3j symbol, computed once for the smallest of its twelve forms and kept: an expansion
-// meets the same symbol under several of these guises.
-double exact_three_j_remembered(long long two_j1, long long two_j2, long long two_j3,
-                                long long two_m1, long long two_m2, long long two_m3) {
-  ThreeJForm smallest{};
-  const bool sign_changes =
-      smallest_three_j_form(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, smallest);
-  // Never destroyed: freeing every entry at exit would only cost time.
-  static auto& remembered = *new std::unordered_map<ThreeJForm, double, ThreeJFormHash>;
-  if (remembered.size() > (1u << 20)) remembered.clear();
-  auto found = remembered.find(smallest);
-  if (found == remembered.end()) {
-    found = remembered
-                .emplace(smallest, exact_three_j(smallest[0], smallest[1], smallest[2], smallest[3],
-                                                 smallest[4], smallest[5]))
-                .first;
-  }
-  return sign_changes ? -found->second : found->second;
-}
-
-double three_j_checked(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
-                       long long two_m2, long long two_m3) {
-  return corrected(
-      three_j_plain(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3),
-      admissible_three_j(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3),
-      [&] { return exact_three_j_remembered(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3); });
-}
-
-// 2x as an integer when x is whole or half-whole and not too large for 32 bits; nothing is
-// rounded (unlike doubled, which absorbs typing slack).
-bool doubled_if_half_whole(double x, long long& twice) {
-  const double product = x * 2;
-  if (!(product > -2147483648.0 && product < 2147483648.0) || product != std::floor(product)) {
-    return false;
-  }
-  twice = static_cast<long long>(product);
+  // The exact value lies within allowed_error of result relative.
+  const double hi = result.hi, lo = result.lo;  // hi > 0
+  if (!rounds_to_hi(hi, lo, allowed_error * (hi + std::fabs(lo)))) return false;
+  value = negative ? -hi : hi;
   return true;
 }
 
-// The doubled spins of a 3j symbol given on spin values, in `two`, when the symbol can be
-// evaluated through them: every value whole or half-whole within 32 bits, and every factorial
-// argument whole. Then every double of the arithmetic in spin values is an exact integer, and
-// the doubled form gives the same double with integer work.
-bool three_j_doubled_spins(double j1, double j2, double j3, double m1, double m2, double m3,
-                           long long two[6]) {
-  return doubled_if_half_whole(j1, two[0]) && doubled_if_half_whole(j2, two[1]) &&
-         doubled_if_half_whole(j3, two[2]) && doubled_if_half_whole(m1, two[3]) &&
-         doubled_if_half_whole(m2, two[4]) && doubled_if_half_whole(m3, two[5]) &&
-         ((two[0] + two[1] + two[2]) & 1) == 0 && ((two[0] + two[3]) & 1) == 0 &&
-         ((two[1] + two[4]) & 1) == 0 && ((two[2] + two[5]) & 1) == 0;
-}
-
-}  // namespace
-
-double three_j(double j1, double j2, double j3, double m1, double m2, double m3) {
-  long long two[6];
-  if (three_j_doubled_spins(j1, j2, j3, m1, m2, m3, two)) {
-    return three_j_checked(two[0], two[1], two[2], two[3], two[4], two[5]);
+void three_j_square(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
+                    ExactSquare& square) {
+  if (!three_j_admissible(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3)) {
+    set_zero(square);
+    return;
   }
-  return three_j_in_doubles(j1, j2, j3, m1, m2, m3);
+  exact_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, square);
 }
 
-double three_j_in_doubles(double j1, double j2, double j3, double m1, double m2, double m3) {
-  // Every factorial argument and phase exponent is formed in doubles, then truncated.
-  auto fact = [](double argument) { return factorial(to_int32(argument)); };
-
-  // Prefactor: (-1)^(j1-j2-m3) √(N/D), each bracket formed first.
-  const double numerator = fact(j1 - j2 + j3) * fact(-j1 + j2 + j3) * fact(j1 + j2 - j3) *
-                           (fact(j3 - m3) * fact(j3 + m3));
-  const double denominator =
-      fact(j1 + j2 + j3 + 1) * (fact(j1 - m1) * fact(j1 + m1)) * (fact(j2 - m2) * fact(j2 + m2));
-  const double prefactor = phase(-1.0, to_int32(j1 - j2 - m3)) * std::sqrt(numerator / denominator);
-
-  // The summation runs where the four factorials of the term's denominator have arguments >= 0.
-  const int lower[] = {0, 0, to_int32(j2 - j1 - m3)};
-  const int upper[] = {0, to_int32(j3 - j1 + j2), to_int32(j3 - m3)};
-  const int k_min = max_of(lower, 2);
-  const int k_max = min_of(upper, 2);
-
-  double sign = phase(-1.0, to_int32(k_min + j2 + m2));
-  double sum = 0.0;
-  for (long long counter = k_min; counter <= k_max; ++counter) {
-    const double k = static_cast<double>(counter);
-    const double term =
-        (sign * fact(j2 + j3 + m1 - k) * fact(j1 - m1 + k)) /
-        (fact(k) * fact(j3 - j1 + j2 - k) * fact(j3 - m3 - k) * fact(k + j1 - j2 + m3));
-    sum = sum + prefactor * term;
-    sign = -sign;
-    if (std::isnan(sum)) break;
+void clebsch_gordan_square(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m,
+                           ExactSquare& square) {
+  const long long m = two_m;
+  if (!three_j_admissible(two_j1, two_j2, two_j, two_m1, two_m2, -m)) {
+    set_zero(square);
+    return;
   }
-  return sum;
+  exact_square(two_j1, two_j2, two_j, two_m1, two_m2, -m, square);
+  square.numerator *= static_cast<unsigned long>(two_j + 1);
+  if (clebsch_gordan_phase_is_odd(two_j1, two_j2, m)) square.sign = -square.sign;
 }
 
-double three_j_doubled(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
-  return three_j_checked(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
-}
-
-namespace {
-
-// pow(-1, e) for a double exponent: exactly +1 or -1 by parity when e is whole (every double of
-// 2^53 or more is even), and pow itself otherwise (a NaN for an exponent that is not whole).
-double minus_one_to(double e) {
-  if (e != std::floor(e)) return std::pow(-1.0, e);
-  if (std::fabs(e) >= 9007199254740992.0) return 1.0;
-  return static_cast<long long>(e) % 2 == 0 ? 1.0 : -1.0;
-}
-
-// pow(x, 0.5), remembered for the small whole x = 2J + 1 that the expansions meet again and again.
-double root_of(double x) {
-  constexpr int remembered = 4096;
-  static double roots[remembered + 1];
-  if (x >= 1 && x <= remembered && x == std::floor(x)) {
-    double& root = roots[static_cast<int>(x)];
-    if (root == 0) root = std::pow(x, 0.5);
-    return root;
+double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  // Selection rules.
+  if (!three_j_admissible(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3)) return 0.0;
+  // The certified binomial path.
+  double value = 0;
+  if (within_fast_range(two_j1, two_j2, two_j3) &&
+      three_j_certified(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
+    return value;
   }
-  return std::pow(x, 0.5);
+  // The exact path and its one rounding.
+  ExactSquare& square = working_square();
+  exact_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, square);
+  return nearest_signed_root(square.sign, square.numerator, square.denominator);
 }
 
-}  // namespace
-
-PlainCoefficient clebsch_gordan_plain(double ja, double ma, double jb, double mb, double J,
-                                      double M) {
-  constexpr double infinite = std::numeric_limits<double>::infinity();
-  // The power of -1 takes its double exponent as it is: whole for admissible arguments.
-  const double sign = minus_one_to((-ja + jb) - M);
-  const double root = root_of(J * 2 + 1);
-  long long two[6];
-  if (!three_j_doubled_spins(ja, jb, J, ma, mb, -M, two)) {
-    return {
-        three_j_in_doubles(ja, jb, J, ma, mb, -M) * (sign * root), infinite, 0, 0, 0, 0, 0, false};
+double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
+                              int two_m) {
+  const long long m = two_m;
+  if (!three_j_admissible(two_j1, two_j2, two_j, two_m1, two_m2, -m)) return 0.0;
+  // Once admissible, |M| <= J, so -M fits in an int.
+  double value = 0;
+  if (within_fast_range(two_j1, two_j2, two_j) &&
+      three_j_certified(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
+                        clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {
+    return value;
   }
-  const Evaluated symbol = three_j_plain(two[0], two[1], two[2], two[3], two[4], two[5]);
-  const double value = symbol.value * (sign * root);
-  // With n = 2J + 1: |value - exact| <= e √n + |3j| |root - √n| + the rounding of the product,
-  // where e bounds the symbol's error. pow(n, 0.5) is within one unit in the last place of √n,
-  // so within 2 unit roundoffs relative, and √n <= root (1 + 4 unit roundoffs).
-  double error = ((symbol.error + std::fabs(symbol.value) * (2 * unit_roundoff)) * root *
-                      (1 + 4 * unit_roundoff) +
-                  unit_roundoff * std::fabs(value) + subnormal_loss) *
-                 bound_slack;
-  if (!(error < infinite)) error = infinite;  // a NaN as well
-  // Each doubled spin fits in 32 bits (three_j_doubled_spins checked it).
-  return {value,
-          error,
-          static_cast<int>(two[0]),
-          static_cast<int>(two[3]),
-          static_cast<int>(two[1]),
-          static_cast<int>(two[4]),
-          static_cast<int>(two[2]),
-          admissible_three_j(two[0], two[1], two[2], two[3], two[4], two[5])};
+  ExactSquare& square = working_square();
+  clebsch_gordan_square(two_j1, two_m1, two_j2, two_m2, two_j, two_m, square);
+  return nearest_signed_root(square.sign, square.numerator, square.denominator);
 }
+
+}  // namespace angmom::kernel

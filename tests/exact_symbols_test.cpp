@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
 #include "kernel.h"
 #include "kernel_internal.h"
+#include "selection_rules.h"
 
 namespace {
+
+using namespace angmom::kernel;
 
 struct LargeSpinRow {
   int kind;  // 3: 3j, 2: Clebsch-Gordan, 6: 6j, 9: 9j
@@ -32,7 +36,7 @@ TEST(ExactSymbols, LargeSpinsAreRightToTheLastBits) {
   for (const LargeSpinRow& row : large_spin_rows) {
     const int* s = row.s;
     double value = 0;
-    Evaluated plain{0, 0};
+    Bounded plain{0, 0};
     switch (row.kind) {
       case 3:
         value = three_j_doubled(s[0], s[1], s[2], s[3], s[4], s[5]);
@@ -45,7 +49,8 @@ TEST(ExactSymbols, LargeSpinsAreRightToTheLastBits) {
         break;
       case 6:
         value = six_j(s[0], s[1], s[2], s[3], s[4], s[5]);
-        plain = six_j_plain(s[0], s[1], s[2], s[3], s[4], s[5]);
+        // The table holds Racah's order {A B E; D C F}; six_j_plain takes rows.
+        plain = six_j_plain(s[0], s[1], s[4], s[3], s[2], s[5]);
         break;
       default:
         value = nine_j(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]);
@@ -105,7 +110,7 @@ TEST(ExactSymbols, PlainArithmeticKeptBitForBitUpTo2jOf20) {
             for (int d = std::max(std::abs(b - f), std::abs(c - e));
                  d <= std::min({20, b + f, c + e}); d += 2) {
               if (!triad_holds(b, d, f) || !triad_holds(c, d, e)) continue;
-              ASSERT_TRUE(same_double(six_j(a, b, c, d, e, f), six_j_plain(a, b, c, d, e, f).value))
+              ASSERT_TRUE(same_double(six_j(a, b, c, d, e, f), six_j_plain(a, b, e, d, c, f).value))
                   << a << " " << b << " " << c << " " << d << " " << e << " " << f;
               ++six_j_symbols;
             }
@@ -142,9 +147,11 @@ TEST(ExactSymbols, OutOfRangeAndInadmissibleKeepThePlainArithmetic) {
   // A broken triangle rule.
   EXPECT_TRUE(
       same_double(three_j_doubled(2, 2, 6, 0, 0, 0), three_j_plain(2, 2, 6, 0, 0, 0).value));
-  // Values that are not whole or half-whole keep the arithmetic in doubles.
-  EXPECT_TRUE(
-      same_double(three_j(0.3, 1, 1, 0.3, 0, -0.3), three_j_in_doubles(0.3, 1, 1, 0.3, 0, -0.3)));
+  // Spins that are not whole or half-whole name no coefficient: no value, no bound, no exact one.
+  const PlainCoefficient not_half_whole = clebsch_gordan_plain(0.3, 0.3, 1, 0, 1, 0.3);
+  EXPECT_TRUE(std::isnan(not_half_whole.value));
+  EXPECT_EQ(not_half_whole.error, std::numeric_limits<double>::infinity());
+  EXPECT_FALSE(not_half_whole.exact_exists);
 }
 
 }  // namespace

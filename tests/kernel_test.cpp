@@ -93,58 +93,31 @@ std::string describe(const ReferenceRow& row) {
 
 TEST(ThreeJ, SpecialValues) {
   struct Case {
-    double j1, j2, j3, m1, m2, m3, expected;
+    int two_j1, two_j2, two_j3, two_m1, two_m2, two_m3;
+    double expected;
   } const cases[] = {
-      {0.5, 0.5, 1, 0.5, -0.5, 0, std::sqrt(1.0 / 6.0)},
-      {1, 1, 0, 0, 0, 0, -std::sqrt(1.0 / 3.0)},
-      {1, 1, 2, 0, 0, 0, std::sqrt(2.0 / 15.0)},
-      {0.5, 0.5, 1, 0.5, 0.5, -1, -std::sqrt(1.0 / 3.0)},
+      {1, 1, 2, 1, -1, 0, std::sqrt(1.0 / 6.0)},
+      {2, 2, 0, 0, 0, 0, -std::sqrt(1.0 / 3.0)},
+      {2, 2, 4, 0, 0, 0, std::sqrt(2.0 / 15.0)},
+      {1, 1, 2, 1, 1, -2, -std::sqrt(1.0 / 3.0)},
       {0, 0, 0, 0, 0, 0, 1},
-      {1, 1, 1, 0, 0, 0, 0},
+      {2, 2, 2, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_NEAR(three_j(c.j1, c.j2, c.j3, c.m1, c.m2, c.m3), c.expected, tolerance)
-        << c.j1 << " " << c.j2 << " " << c.j3 << "; " << c.m1 << " " << c.m2 << " " << c.m3;
+    EXPECT_NEAR(three_j_doubled(c.two_j1, c.two_j2, c.two_j3, c.two_m1, c.two_m2, c.two_m3),
+                c.expected, tolerance)
+        << c.two_j1 << " " << c.two_j2 << " " << c.two_j3 << "; " << c.two_m1 << " " << c.two_m2
+        << " " << c.two_m3;
   }
 }
 
-TEST(ThreeJ, MatchesExactValuesAndTheDoubledFormBitForBit) {
+TEST(ThreeJ, MatchesExactValues) {
   for (const ReferenceRow& row : reference_rows) {
     const int two_m3 = -(row.two_m1 + row.two_m2);
-    const double value = three_j(row.two_j1 / 2.0, row.two_j2 / 2.0, row.two_j / 2.0,
-                                 row.two_m1 / 2.0, row.two_m2 / 2.0, two_m3 / 2.0);
-    EXPECT_NEAR(value, row.three_j, tolerance) << describe(row);
-    EXPECT_EQ(three_j_doubled(row.two_j1, row.two_j2, row.two_j, row.two_m1, row.two_m2, two_m3),
-              value)
+    EXPECT_NEAR(three_j_doubled(row.two_j1, row.two_j2, row.two_j, row.two_m1, row.two_m2, two_m3),
+                row.three_j, tolerance)
         << describe(row);
   }
-}
-
-TEST(ThreeJ, IntegerWorkGivesTheDoublesOfTheArithmeticInDoubles) {
-  // Every set of spins up to 2j = 12 whose factorial arguments are whole, admissible or not.
-  long long compared = 0;
-  for (int two_j1 = 0; two_j1 <= 12; ++two_j1) {
-    for (int two_j2 = 0; two_j2 <= 12; ++two_j2) {
-      for (int two_j3 = (two_j1 + two_j2) % 2; two_j3 <= 12; two_j3 += 2) {
-        for (int two_m1 = -two_j1 - 2; two_m1 <= two_j1 + 2; two_m1 += 2) {
-          for (int two_m2 = -two_j2 - 2; two_m2 <= two_j2 + 2; two_m2 += 2) {
-            for (int two_m3 = -two_j3 - 2; two_m3 <= two_j3 + 2; two_m3 += 2) {
-              const double j1 = two_j1 / 2.0, j2 = two_j2 / 2.0, j3 = two_j3 / 2.0;
-              const double m1 = two_m1 / 2.0, m2 = two_m2 / 2.0, m3 = two_m3 / 2.0;
-              const double by_doubles = three_j_in_doubles(j1, j2, j3, m1, m2, m3);
-              const double value = three_j(j1, j2, j3, m1, m2, m3);
-              ASSERT_TRUE(std::memcmp(&value, &by_doubles, sizeof value) == 0 ||
-                          (std::isnan(value) && std::isnan(by_doubles)))
-                  << j1 << " " << j2 << " " << j3 << "; " << m1 << " " << m2 << " " << m3 << ": "
-                  << value << " vs " << by_doubles;
-              ++compared;
-            }
-          }
-        }
-      }
-    }
-  }
-  EXPECT_GT(compared, 100000);
 }
 
 TEST(ClebschGordan, MatchesExactValues) {

@@ -112,9 +112,9 @@ TEST(PrintedCoefficient, DecidedValueIsWithin1e10OfTheExactProduct) {
       factors[i] = plain_factor(f);
       plain = i == 0 ? factors[i].value : plain * factors[i].value;
       // The coefficient from the 3j symbol corrected on its own bound, as it was once printed.
-      const double J = f[4] / 2.0, M = (f[1] + f[3]) / 2.0;
+      const double J = f[4] / 2.0;
       const double sign = ((f[2] - f[0] - f[1] - f[3]) / 2) % 2 == 0 ? 1.0 : -1.0;
-      const double symbol_based = three_j(f[0] / 2.0, f[2] / 2.0, J, f[1] / 2.0, f[3] / 2.0, -M) *
+      const double symbol_based = three_j_doubled(f[0], f[2], f[4], f[1], f[3], -(f[1] + f[3])) *
                                   (sign * std::pow(J * 2 + 1, 0.5));
       corrected_symbols = i == 0 ? symbol_based : corrected_symbols * symbol_based;
     }

@@ -81,13 +81,6 @@ TEST(TriangleBroken, AnswersAndPrintsOneMessageForABrokenTriad) {
   }
 }
 
-TEST(TriangleDelta, SpecialValues) {
-  EXPECT_EQ(triangle_delta(0, 0, 0), 1.0);
-  EXPECT_EQ(triangle_delta(1, 1, 0), 0.5);
-  EXPECT_NEAR(triangle_delta(2, 2, 2), 1.0 / 24, tolerance);
-  EXPECT_NEAR(triangle_delta(2, 2, 6), 0.05, tolerance);  // broken, yet not zero
-}
-
 // ---- 6j symbol ---------------------------------------------------------------------------------
 
 struct SixJRow {

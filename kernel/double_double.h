@@ -1,0 +1,102 @@
+// Double-double arithmetic: a value hi + lo with |lo| <= ulp(hi) / 2, some 106 bits, for the
+// certified fast paths of the symbols, and the test that proves where such a value rounds.
+//
+// Each operation below is within a few u^2 of its exact result relative (u = 2^-53), far inside
+// the 2^-100 budget per operation that the certified paths assume. The error-free products need
+// a correctly rounded fused multiply-add, std::fma. Pure; safe from any thread.
+#ifndef KERNEL_DOUBLE_DOUBLE_H
+#define KERNEL_DOUBLE_DOUBLE_H
+
+#include <cmath>
+
+namespace angmom::kernel {
+
+struct Double2 {
+  double hi, lo;
+};
+
+// a + b exactly, for |a| >= |b| or a = 0.
+inline Double2 quick_two_sum(double a, double b) {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+// a + b exactly, for any a and b.
+inline Double2 two_sum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// a × b exactly, the error of the product taken by a fused multiply-add.
+inline Double2 two_product(double a, double b) {
+  const double p = a * b;
+  return {p, std::fma(a, b, -p)};
+}
+
+inline Double2 add(const Double2& x, const Double2& y) {
+  const Double2 s = two_sum(x.hi, y.hi);
+  const Double2 t = two_sum(x.lo, y.lo);
+  const Double2 u = quick_two_sum(s.hi, s.lo + t.hi);
+  return quick_two_sum(u.hi, u.lo + t.lo);
+}
+
+inline Double2 negated(const Double2& x) { return {-x.hi, -x.lo}; }
+
+inline Double2 magnitude(const Double2& x) { return x.hi < 0 ? negated(x) : x; }
+
+inline Double2 multiply(const Double2& x, const Double2& y) {
+  const Double2 p = two_product(x.hi, y.hi);
+  const double cross = std::fma(x.hi, y.lo, x.lo * y.hi);
+  return quick_two_sum(p.hi, p.lo + cross);
+}
+
+inline Double2 multiply(const Double2& x, double y) {
+  const Double2 p = two_product(x.hi, y);
+  return quick_two_sum(p.hi, std::fma(x.lo, y, p.lo));
+}
+
+// Three partial quotients, each taken from the remainder of the ones before.
+inline Double2 divide(const Double2& x, const Double2& y) {
+  const double q1 = x.hi / y.hi;
+  Double2 r = add(x, negated(multiply(y, q1)));
+  const double q2 = r.hi / y.hi;
+  r = add(r, negated(multiply(y, q2)));
+  const double q3 = r.hi / y.hi;
+  const Double2 q = quick_two_sum(q1, q2);
+  return add(q, {q3, 0.0});
+}
+
+// One Newton step from the root of hi: x + (a - x^2) / (2x).
+inline Double2 square_root(const Double2& a) {
+  const double x = std::sqrt(a.hi);
+  const Double2 residual = add(a, negated(two_product(x, x)));
+  return quick_two_sum(x, residual.hi / (2 * x));
+}
+
+// An integer below 2^127 as a double-double: within 2^-106 of it relative.
+__extension__ typedef __int128 Int128;
+inline Double2 from_integer(Int128 value) {
+  const auto hi = static_cast<double>(value);
+  const auto rest = value - static_cast<Int128>(hi);
+  return quick_two_sum(hi, static_cast<double>(rest));
+}
+
+// Whether every real number within `slack` of hi + lo (hi > 0) has hi as its nearest double:
+// the interval stays strictly inside the half gaps to hi's neighbours, so no halfway point and
+// no other double is nearer to any of them.
+inline bool rounds_to_hi(double hi, double lo, double slack) {
+  const double gap_above = std::nextafter(hi, INFINITY) - hi;
+  const double gap_below = hi - std::nextafter(hi, 0.0);
+  return lo + slack < gap_above / 2 && -lo + slack < gap_below / 2;
+}
+
+// n! as a double-double for 0 <= n <= largest_double2_factorial: hi the truncation of n! to a
+// double, lo that of the rest, so within 2^-104 of n! relative. Built once from GMP's exact
+// factorials at the first call (1.3 kB), safely from any thread.
+constexpr int largest_double2_factorial = 81;
+const Double2& factorial_double2(long long n);
+
+}  // namespace angmom::kernel
+
+#endif  // KERNEL_DOUBLE_DOUBLE_H
