@@ -59,9 +59,9 @@ void full_search(benchmark::State& state, const SearchCase& c) {
 }
 
 void three_j_symbol(benchmark::State& state) {
-  const double j = static_cast<double>(state.range(0));
+  const int two_j = 2 * static_cast<int>(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(three_j(j, j, j, 0, 0, 0));
+    benchmark::DoNotOptimize(three_j_doubled(two_j, two_j, two_j, 0, 0, 0));
   }
 }
 

@@ -221,8 +221,7 @@ double evaluate(Implementation implementation, Kind kind, const Symbol& s) {
         case Kind::three_j:
           return three_j_doubled(s[0], s[1], s[2], s[3], s[4], s[5]);
         case Kind::six_j:
-          // {j1 j2 j3; j4 j5 j6} in Racah's order W(j1 j2 j5 j4; j3 j6).
-          return six_j(s[0], s[1], s[4], s[3], s[2], s[5]);
+          return six_j_rows(s[0], s[1], s[2], s[3], s[4], s[5]);
         case Kind::nine_j:
           return nine_j(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]);
       }
