@@ -8,11 +8,13 @@
  * and GSL's gsl_sf_coupling take them.
  *
  * Accuracy: every double function returns the exact value of its symbol correctly rounded to the
- * nearest double (halfway cases to even), for every argument in range. The exact value is formed
- * with GMP as a sign and a rational square and rounded once. The smallest nonzero symbols in
- * range, stretched 3j symbols such as (500 500 1000; 500 -500 0), are about 1e-302: normal
- * doubles still. The rounding is correct below the normal range as well (to a subnormal, or to a
- * zero of the symbol's sign).
+ * nearest double (halfway cases to even), for every argument in range, also below the normal
+ * range: to a subnormal, or to a zero of the symbol's sign. Symbols in range reach far below it:
+ * stretched 3j symbols such as (500 500 1000; 500 -500 0) are about 1e-302, still normal, but
+ * 6j symbols go down to about 1e-604: {500 500 1000; 500 500 1000} (doubled 1000 1000 2000;
+ * 1000 1000 2000) rounds to +0.0, and a negative one that small to -0.0. So a zero result is not
+ * always a selection-rule zero; the exact functions tell the two apart (sign 0 only for a
+ * symbol that is exactly zero).
  *
  * Range: each doubled spin j (not m) up to 2000 for the 3j symbol, the Clebsch-Gordan
  * coefficient and the 6j symbol, and up to 400 for the 9j symbol; any doubled projection m.
@@ -31,12 +33,20 @@
  *   ERANGE  no j is negative but some j is above the range; the double functions return NaN.
  * EDOM is checked before ERANGE.
  *
- * Speed: about 0.2 microseconds for a 3j symbol or a Clebsch-Gordan coefficient with every 2j
- * up to 40 (exact integer sums and double-double roots whose rounding is proved, GMP only in the
- * rare case it cannot be); under a microsecond for most 6j symbols up to 2j = 40 (double-double
- * sums whose rounding is proved, GMP where the sum cancels too much); a few microseconds for a 9j
- * symbol at small spins (2j <= 10); a few milliseconds for a 3j or 6j symbol at 2j = 2000 and
- * about 0.1 s for a 9j symbol at 2j = 400.
+ * Paths: each double function checks the domain and range, then the selection rules (a zero
+ * costs a few nanoseconds), then tries a certified fast path where there is one, and takes the
+ * exact path (GMP) where there is none or where the fast path cannot prove its rounding:
+ *   3j, Clebsch-Gordan, every 2j <= 40: the binomial form of the single sum, exact in 128-bit
+ *     integers, times a root in double-double, given where its error bound (2^-90 relative)
+ *     proves the rounding: about 0.2 microseconds; about one symbol in many millions, near a
+ *     halfway point, goes exact.
+ *   6j, every 2j <= 40: Racah's sum in double-double, each term from the one before by an exact
+ *     ratio, given where its bound (2^-90 of the result plus 2^-94 of the summed magnitudes)
+ *     proves the rounding: under a microsecond for most; sums that cancel deeply go exact.
+ *   9j: always exact, a few microseconds at 2j <= 10.
+ *   exact: the sum as one fraction of GMP integers times the exact prefactor, rounded once: a
+ *     few milliseconds for a 3j or 6j symbol at 2j = 2000, about 0.1 s for a 9j at 2j = 400.
+ * The exact functions always take the exact path and reduce the square to lowest terms.
  *
  * Memory and threads: every function may be called from many threads at once and gives the same
  * results as from one. The library keeps one table of exact factorials n!, shared by all threads
@@ -75,17 +85,21 @@ extern "C" {
 
 /* ---- Correctly rounded values ---------------------------------------------------------------- */
 
-/* The 3j symbol (j1 j2 j3; m1 m2 m3). */
+/* The 3j symbol (j1 j2 j3; m1 m2 m3). Paths: the selection rules; the binomial path where every
+ * 2j <= 40 and it proves its rounding; the exact path otherwise. */
 ANGMOM_API double angmom_3j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
 
 /* The Clebsch-Gordan coefficient <j1 m1, j2 m2 | J M>
- * = (-1)^(j1 - j2 + M) (2J + 1)^(1/2) (j1 j2 J; m1 m2 -M). */
+ * = (-1)^(j1 - j2 + M) (2J + 1)^(1/2) (j1 j2 J; m1 m2 -M). Paths: as angmom_3j, with the weight
+ * 2J + 1 under the root of either path, so that the coefficient is rounded once. */
 ANGMOM_API double angmom_cg(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M);
 
-/* The 6j symbol {j1 j2 j3; j4 j5 j6}. */
+/* The 6j symbol {j1 j2 j3; j4 j5 j6}. Paths: the selection rules; Racah's sum in double-double
+ * where every 2j <= 40 and it proves its rounding; the exact path otherwise. */
 ANGMOM_API double angmom_6j(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
 
-/* The 9j symbol {j11 j12 j13; j21 j22 j23; j31 j32 j33}. */
+/* The 9j symbol {j11 j12 j13; j21 j22 j23; j31 j32 j33}. Paths: the selection rules, then the
+ * exact sum over three 6j symbols. */
 ANGMOM_API double angmom_9j(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
                             int two_j23, int two_j31, int two_j32, int two_j33);
 
