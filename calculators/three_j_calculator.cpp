@@ -1,21 +1,20 @@
 // The 3j calculator: the Wigner 3j symbol (j1 j2 J; m1 m2 m3), one per pass. The values are j1;
 // then j2, J, m1, m2 and the third projection, typed as "-M" and used as it is.
-#include <cstdlib>
-
 #include "calculator.h"
 #include "console.h"
 #include "kernel.h"
+#include "selection_rules.h"
 
 namespace {
 
 // 1 when the doubled spins j and m differ in parity, so that j + m is not whole.
 int m_parity_mismatch(int two_j, int two_m) {
-  const long long sum = static_cast<long long>(two_j) + two_m;
-  // Halving truncates toward zero, so this catches odd sums of either sign.
-  return (sum / 2) * 2 != sum ? 1 : 0;
+  return angmom::kernel::parity_matches(two_j, two_m) ? 0 : 1;
 }
 
-bool projection_too_big(int two_j, int two_m) { return std::llabs(two_m) > two_j; }
+bool projection_too_big(int two_j, int two_m) {
+  return !angmom::kernel::projection_within(two_j, two_m);
+}
 
 bool admissible(const int two[]) {
   const int two_j1 = two[0], two_j2 = two[1], two_j = two[2];

@@ -17,9 +17,16 @@ inline bool triad_holds(long long two_x, long long two_y, long long two_z) {
          two_x <= two_y + two_z && two_y <= two_x + two_z && two_z <= two_x + two_y;
 }
 
+// The two halves of a projection's rule, which the 3j calculator reports apart: |m| <= j, and
+// j + m whole (2j and 2m of one parity).
+inline bool projection_within(long long two_j, long long two_m) {
+  return std::llabs(two_m) <= two_j;
+}
+inline bool parity_matches(long long two_j, long long two_m) { return ((two_j + two_m) & 1) == 0; }
+
 // A projection m of the spin j: |m| <= j and j + m whole.
 inline bool projection_holds(long long two_j, long long two_m) {
-  return std::llabs(two_m) <= two_j && ((two_j + two_m) & 1) == 0;
+  return projection_within(two_j, two_m) && parity_matches(two_j, two_m);
 }
 
 // The 3j symbol (j1 j2 j3; m1 m2 m3): its triad, each m belonging to its j, m1 + m2 + m3 = 0.
