@@ -1,6 +1,7 @@
-// The term printer of the expansions, inline for the generators' loops: the term line's text
-// (lead, coefficient, ket) written straight into the output, from the estimate wherever that
-// settles the printed text. One thread, as the rest of the expansions.
+// The term printer of the expansions: the term line's text (lead, coefficient, ket) written
+// straight into the output, from the estimate wherever that settles the printed text. What each
+// term takes is inline here, for the generators' loops; the rest is in term_printer.cpp. One
+// thread, as the rest of the expansions.
 #ifndef EXPANSIONS_TERM_PRINTER_H
 #define EXPANSIONS_TERM_PRINTER_H
 
@@ -16,7 +17,8 @@
 #include "format.h"
 #include "kernel.h"
 
-// The settings of the process that limit_output_lines and evaluate_every_coefficient set.
+// The settings of the process, which limit_output_lines and evaluate_every_coefficient (in
+// expansion.h) set and the term lines and state headers read; defined in term_printer.cpp.
 namespace expansion_settings {
 extern long long line_limit;  // 0 for none
 extern long long lines_written;
@@ -141,13 +143,6 @@ class KetTexts {
   unsigned char* entries_ = nullptr;  // none: each ket formatted afresh
 };
 
-// Prints the terms of one state as term lines: 20 spaces, the lead character ('=' for the first
-// term, '+' after it), the coefficient in the form its exact-form record selects ("(0.046524)",
-// "[  1 ]" or "[+1/2]", search bound `exact_form_bound`), then the ket "|j,...;m,...> \n" of
-// the typed j values `j` (in ket order) and the projections. The coefficient's text is that of
-// its evaluation, taken from the estimate wherever that settles it. The lines of about a kilobyte
-// are handed to the output together, the last when the printer is destroyed: nothing else may be
-// printed while a printer lives.
 // A coupled state's relation to its mirror image: the state with every projection negated, whose
 // terms are this state's in reverse order, each coefficient times `sign` (the product over the
 // factors of (-1)^(ja + jb - jc), from <ja -ma, jb -mb | jc -mc> = (-1)^(ja + jb - jc) <ja ma, jb
@@ -200,6 +195,13 @@ class SettledText {
   std::uint32_t bits_;
 };
 
+// Prints the terms of one state as term lines: 20 spaces, the lead character ('=' for the first
+// term, '+' after it), the coefficient in the form its exact-form record selects ("(0.046524)",
+// "[  1 ]" or "[+1/2]", search bound `exact_form_bound`), then the ket "|j,...;m,...> \n" of
+// the typed j values `j` (in ket order) and the projections. The coefficient's text is that of
+// its evaluation, taken from the estimate wherever that settles it. The lines of about a kilobyte
+// are handed to the output together, the last when the printer is destroyed: nothing else may be
+// printed while a printer lives.
 class TermPrinter final : public TermSink {
  public:
   // A state of M > 0 keeps its settled texts for its image; a state of M < 0 takes them from its
