@@ -234,9 +234,3 @@ std::size_t format_spin(double value, char* text) {
   line.put_spin(value);
   return line.length();
 }
-
-std::size_t format_decimal(double value, char* text) {
-  LineText line(text);
-  line.put_decimal(value);
-  return line.length();
-}

@@ -1,7 +1,10 @@
 // The text of spins and coefficients, formatted into the bytes that the programs' printf-style
 // conversions print, and the display rule that chooses a coefficient's form.
 //
-// Pure apart from a table of spin texts built once at start-up; safe from several threads.
+// State and threads: the display rule and format_spin keep no state, and the spin texts are a
+// constant table formed by the compiler; they are safe from several threads. A LineText holds its
+// length and writes only into the storage it is given, and an ExactFormMemo keeps the records it
+// has found: one object must not be used from several threads at once, separate objects may.
 #ifndef CONSOLE_FORMAT_H
 #define CONSOLE_FORMAT_H
 
@@ -176,7 +179,6 @@ class LineText {
 
   const char* text() const { return text_; }
   std::size_t length() const { return length_; }
-  void clear() { length_ = 0; }
 
  private:
   void put_printf(bool six_decimals, double value);
@@ -185,9 +187,8 @@ class LineText {
   std::size_t length_ = 0;
 };
 
-// The bytes that "%1.1lf" and "%lf" print for a value, written to `text` (room for 400 bytes);
-// the number of bytes.
+// The bytes that "%1.1lf" prints for a value, written to `text` (room for 400 bytes); the number
+// of bytes.
 std::size_t format_spin(double value, char* text);
-std::size_t format_decimal(double value, char* text);
 
 #endif  // CONSOLE_FORMAT_H

@@ -22,7 +22,9 @@ std::string printf_of(bool six_decimals, double value) {
 void expect_like_printf(double value) {
   char text[400];
   EXPECT_EQ(std::string(text, format_spin(value, text)), printf_of(false, value)) << value;
-  EXPECT_EQ(std::string(text, format_decimal(value, text)), printf_of(true, value)) << value;
+  LineText decimal(text);
+  decimal.put_decimal(value);
+  EXPECT_EQ(std::string(text, decimal.length()), printf_of(true, value)) << value;
 }
 
 TEST(Formatting, SpinsAndCoefficientsAsPrintfWritesThem) {
@@ -59,18 +61,16 @@ TEST(Formatting, RandomCoefficients) {
   }
 }
 
-// The text a term line holds for a coefficient in the given form.
+// The text a term line holds for a coefficient in the given form; a decimal from its millionths
+// where settled, else as "%lf" prints the value.
 std::string coefficient_text(const DisplayForm& form, double value, bool settled,
                              unsigned long long millionths) {
   char text[400];
   LineText line(text);
   switch (form.kind) {
     case DisplayKind::decimal:
-      if (settled) {
-        line.put_millionths(value < 0, millionths);
-      } else {
-        line.put_decimal(value);
-      }
+      if (!settled) return printf_of(true, value);
+      line.put_millionths(value < 0, millionths);
       break;
     case DisplayKind::integer:
       line.put_integer(static_cast<unsigned long long>(form.record.numerator));
