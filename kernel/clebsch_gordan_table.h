@@ -55,10 +55,9 @@ class ClebschGordanTable {
   // 4000, |two_ja - two_jb| <= two_j <= two_ja + two_jb and an even two_ja + two_jb + two_j.
   void prepare(int two_ja, int two_jb, int two_j);
 
-  // <ja ma, jb mb | J ma+mb> with its bound, for |ma| <= ja, |mb| <= jb and |ma + mb| <= J, in
-  // doubled projections of the parities of ja and jb.
-  // The coefficients of one M, |M| <= J, with their common bound: values[k] is that of
-  // ma = two_ma_lowest / 2 + k, for ma up to min(ja, M + jb). Valid until the next prepare.
+  // The coefficients of one M, |M| <= J, given as its doubled projection two_m of the parity of
+  // J, with their common bound: values[k] is that of ma = two_ma_lowest / 2 + k, for ma up to
+  // min(ja, M + jb). Valid until the next prepare.
   struct Column {
     const double* values;
     int two_ma_lowest;
@@ -71,12 +70,17 @@ class ClebschGordanTable {
             two_m - two_jb_ > -two_ja_ ? two_m - two_jb_ : -two_ja_, errors_[index]};
   }
 
+  // <ja ma, jb mb | J ma+mb> with its bound, for |ma| <= ja, |mb| <= jb and |ma + mb| <= J, in
+  // doubled projections of the parities of ja and jb: the entry of column(two_ma + two_mb).
   CoefficientEstimate at(int two_ma, int two_mb) {
     const Column c = column(two_ma + two_mb);
     return {c.values[(two_ma - c.two_ma_lowest) / 2], c.error};
   }
 
  private:
+  // Forms the column of M >= 0 and, from it, that of -M, whose coefficients are those of M in
+  // reverse order times (-1)^(ja + jb - J): the eigenvector from the two recurrences joined,
+  // normalised, bounded by its residual and given its sign.
   void solve_projection(int two_m);
 
   int two_ja_ = -1, two_jb_ = -1, two_j_ = -1;
