@@ -32,7 +32,7 @@ void print_state_header(long long number, const double left[], int left_count, c
 // printed text follows from the estimate and the evaluation is never called.
 class TermCoefficient {
  public:
-  CoefficientEstimate estimate{};
+  Bounded estimate{};
   virtual double evaluated() const = 0;
 
  protected:

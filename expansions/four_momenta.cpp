@@ -86,7 +86,7 @@ void serial_terms(const double j[4], const CoupledState& state, Sink& sink) {
       const double m2 = upward_projection(j[1], sum2);
       const double m12 = upward_projection(j12, m1 + m2);
       const int two_m1 = twice(m1), two_m2 = twice(m2), two_m12 = two_m1 + two_m2;
-      const CoefficientEstimate first = first_table.at(two_m1, two_m2);
+      const Bounded first = first_table.at(two_m1, two_m2);
       // m123 = m12 + m3 within [-j123, j123], and m4 = M - m123 within [-j4, j4].
       const double highest_m3 = std::min({j[2], j123 - m12, M + j[3] - m12});
       for (double sum3 = std::max({-j[2], -j123 - m12, M - j[3] - m12}); sum3 <= highest_m3;
@@ -96,10 +96,9 @@ void serial_terms(const double j[4], const CoupledState& state, Sink& sink) {
         const double m4 = upward_projection(j[3], M - m123);
         if (sink.wants_estimate()) {
           const int two_m3 = twice(m3), two_m123 = two_m12 + two_m3;
-          const CoefficientEstimate third = {
-              third_column.values[(two_m123 - third_column.two_ma_lowest) / 2], third_column.error};
-          coefficient.estimate =
-              estimate_product(estimate_product(first, second_table.at(two_m12, two_m3)), third);
+          const Bounded third = {third_column.values[(two_m123 - third_column.two_ma_lowest) / 2],
+                                 third_column.error};
+          coefficient.estimate = times(times(first, second_table.at(two_m12, two_m3)), third);
         }
         coefficient.p = {m1, m2, m3, m4, m12, m123};
         const double m[] = {m1, m2, m3, m4};
@@ -134,21 +133,20 @@ void pair_terms(const double j[4], const CoupledState& state, Sink& sink) {
     const double m12 = upward_projection(j12, sum12);
     const double m34 = upward_projection(j34, M - m12);
     const int two_m12 = twice(m12), two_m34 = two_m - two_m12;
-    const CoefficientEstimate third_estimate = third_table.at(two_m12, two_m34);
+    const Bounded third_estimate = third_table.at(two_m12, two_m34);
     coefficient.third_known = false;
     const double highest_m1 = std::min(j[0], m12 + j[1]);
     for (double sum1 = std::max(-j[0], m12 - j[1]); sum1 <= highest_m1; sum1 += 1.0) {
       const double m1 = upward_projection(j[0], sum1);
       const double m2 = upward_projection(j[1], m12 - m1);
-      const CoefficientEstimate first = first_table.at(twice(m1), two_m12 - twice(m1));
+      const Bounded first = first_table.at(twice(m1), two_m12 - twice(m1));
       const double highest_m3 = std::min(j[2], m34 + j[3]);
       for (double sum3 = std::max(-j[2], m34 - j[3]); sum3 <= highest_m3; sum3 += 1.0) {
         const double m3 = upward_projection(j[2], sum3);
         const double m4 = upward_projection(j[3], m34 - m3);
         if (sink.wants_estimate()) {
-          coefficient.estimate = estimate_product(
-              estimate_product(first, second_table.at(twice(m3), two_m34 - twice(m3))),
-              third_estimate);
+          coefficient.estimate =
+              times(times(first, second_table.at(twice(m3), two_m34 - twice(m3))), third_estimate);
         }
         coefficient.p = {m1, m2, m3, m4, m12, m34};
         const double m[] = {m1, m2, m3, m4};

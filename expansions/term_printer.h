@@ -312,7 +312,7 @@ __attribute__((always_inline)) inline void TermPrinter::term(
     const double m[], const TermCoefficient& coefficient_source) {
   // Every value the evaluation may give lies within this reach of the estimate; the margin
   // covers the rounding of the two ends.
-  const CoefficientEstimate& estimate = coefficient_source.estimate;
+  const Bounded& estimate = coefficient_source.estimate;
   const double reach = (estimate.error + largest_printed_error) * (1 + 1e-6);
   DisplayForm form{};
   unsigned long long millionths = 0;

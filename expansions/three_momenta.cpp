@@ -63,9 +63,9 @@ void three_momenta_terms_into(const CouplingOrder& order, const double typed[3],
       const double mC = upward_projection(jC, M - mAB);
       if (sink.wants_estimate()) {
         const int two_mA = twice(mA), two_mB = twice(mB), two_mAB = two_mA + two_mB;
-        const CoefficientEstimate second = {
-            second_column.values[(two_mAB - second_column.two_ma_lowest) / 2], second_column.error};
-        coefficient.estimate = estimate_product(second, first_table.at(two_mA, two_mB));
+        const Bounded second = {second_column.values[(two_mAB - second_column.two_ma_lowest) / 2],
+                                second_column.error};
+        coefficient.estimate = times(second, first_table.at(two_mA, two_mB));
       }
       coefficient.mA = mA;
       coefficient.mB = mB;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace angmom::kernel {
+
 namespace {
 
 constexpr double infinite = std::numeric_limits<double>::infinity();
@@ -303,3 +305,5 @@ void ClebschGordanTable::solve_projection(int two_m) {
   for (int i = 0; i < n; ++i) columns.store(i, signed_scale * w[i]);
   if (sign != 0) error = mirror_error = bound;
 }
+
+}  // namespace angmom::kernel

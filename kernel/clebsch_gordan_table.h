@@ -28,21 +28,9 @@
 #include <cstddef>
 #include <vector>
 
-// A value with a rigorous bound on its distance from the exact number it stands for.
-struct CoefficientEstimate {
-  double value;
-  double error;  // |value - exact| <= error; infinite when nothing could be proved
-};
+#include "bounded.h"
 
-// The product of two estimates with its bound: for exact values A, B,
-// |a b - A B| <= ea |b| + (|a| + ea) eb, plus the rounding of a b.
-inline CoefficientEstimate estimate_product(const CoefficientEstimate& a,
-                                            const CoefficientEstimate& b) {
-  const double product = a.value * b.value;
-  return {product, (a.error * std::fabs(b.value) + (std::fabs(a.value) + a.error) * b.error +
-                    1.2e-16 * std::fabs(product) + 1e-300) *
-                       (1 + 4.5e-16)};
-}
+namespace angmom::kernel {
 
 // The coefficients of one coupling, by ma and mb. State: the table and its working storage, at
 // most 3 (2ja + 1)(2jb + 1) doubles and a few columns; one object must not be used from several
@@ -72,7 +60,7 @@ class ClebschGordanTable {
 
   // <ja ma, jb mb | J ma+mb> with its bound, for |ma| <= ja, |mb| <= jb and |ma + mb| <= J, in
   // doubled projections of the parities of ja and jb: the entry of column(two_ma + two_mb).
-  CoefficientEstimate at(int two_ma, int two_mb) {
+  Bounded at(int two_ma, int two_mb) {
     const Column c = column(two_ma + two_mb);
     return {c.values[(two_ma - c.two_ma_lowest) / 2], c.error};
   }
@@ -98,5 +86,12 @@ class ClebschGordanTable {
   // eigenvalue, the two partial solutions and the joined vector.
   std::vector<double> diagonal_, upward_, downward_, vector_;
 };
+
+}  // namespace angmom::kernel
+
+// The expansions build on the tables and on the bounded values they give.
+using angmom::kernel::Bounded;
+using angmom::kernel::ClebschGordanTable;
+using angmom::kernel::times;
 
 #endif  // KERNEL_CLEBSCH_GORDAN_TABLE_H

@@ -28,7 +28,7 @@ void check_coupling(ClebschGordanTable& table, int two_ja, int two_jb, int two_j
     for (int two_mb = -two_jb; two_mb <= two_jb; two_mb += 2) {
       const int two_m = two_ma + two_mb;
       if (std::abs(two_m) > two_j || counter++ % stride != 0) continue;
-      const CoefficientEstimate estimate = table.at(two_ma, two_mb);
+      const Bounded estimate = table.at(two_ma, two_mb);
       const double reference = angmom_cg(two_ja, two_ma, two_jb, two_mb, two_j, two_m);
       const double half_unit = std::fabs(reference) * 1.2e-16 + 1e-300;
       ASSERT_LE(std::fabs(estimate.value - reference), estimate.error + half_unit)
