@@ -65,6 +65,11 @@ const mpz_class& factorial_exactly(long long n) {
   return table.of(static_cast<std::size_t>(n < 0 ? 0 : n));
 }
 
+ExactSquare& working_square() {
+  thread_local ExactSquare square;
+  return square;
+}
+
 void set_zero(ExactSquare& square) {
   square.sign = 0;
   square.numerator = 0;

@@ -16,6 +16,11 @@ struct ExactSquare {
   mpz_class numerator = 0, denominator = 1;
 };
 
+// The calling thread's exact square under evaluation (thread_local), so that the memory of its
+// numbers is reused from symbol to symbol. A routine that fills it must not call another that
+// does before it has used the value.
+ExactSquare& working_square();
+
 // Sets `square` to the zero of a selection rule: sign 0, 0/1.
 void set_zero(ExactSquare& square);
 

@@ -59,8 +59,7 @@ void nine_j_square(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, 
 
 double nine_j_rounded(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22, int two_j23,
                       int two_j31, int two_j32, int two_j33) {
-  // Kept from call to call in each thread, so that the memory of its numbers is reused.
-  thread_local ExactSquare square;
+  ExactSquare& square = working_square();
   nine_j_square(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32, two_j33,
                 square);
   return nearest_signed_root(square.sign, square.numerator, square.denominator);

@@ -42,12 +42,6 @@ bool within_fast_range(std::initializer_list<int> two_js) {
   return true;
 }
 
-// The exact square under evaluation, kept in each thread so that its memory is reused.
-ExactSquare& working_square() {
-  thread_local ExactSquare square;
-  return square;
-}
-
 }  // namespace
 
 bool six_j_certified(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,

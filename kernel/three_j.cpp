@@ -106,12 +106,6 @@ void exact_square(long long two_j1, long long two_j2, long long two_j3, long lon
   }
 }
 
-// The exact square under evaluation, kept in each thread so that its memory is reused.
-ExactSquare& working_square() {
-  thread_local ExactSquare square;
-  return square;
-}
-
 bool within_fast_range(int two_j1, int two_j2, int two_j3) {
   return two_j1 <= fast_largest_two_j && two_j2 <= fast_largest_two_j &&
          two_j3 <= fast_largest_two_j;

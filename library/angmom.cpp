@@ -94,12 +94,6 @@ angmom::Exact exact_of(kernel::ExactSquare& square) {
   return {square.sign, square.numerator, square.denominator};
 }
 
-// The exact square under evaluation, kept in each thread so that its memory is reused.
-kernel::ExactSquare& working_square() {
-  thread_local kernel::ExactSquare square;
-  return square;
-}
-
 }  // namespace
 
 // ---- The C interface -------------------------------------------------------------------------
@@ -136,7 +130,7 @@ double angmom_9j(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22
 int angmom_3j_exact(char* text, size_t size, int two_j1, int two_j2, int two_j3, int two_m1,
                     int two_m2, int two_m3) {
   if (reported(three_j_outcome(two_j1, two_j2, two_j3))) return -3;
-  kernel::ExactSquare& square = working_square();
+  kernel::ExactSquare& square = kernel::working_square();
   kernel::three_j_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, square);
   return write_square(square, text, size);
 }
@@ -144,7 +138,7 @@ int angmom_3j_exact(char* text, size_t size, int two_j1, int two_j2, int two_j3,
 int angmom_cg_exact(char* text, size_t size, int two_j1, int two_m1, int two_j2, int two_m2,
                     int two_J, int two_M) {
   if (reported(three_j_outcome(two_j1, two_j2, two_J))) return -3;
-  kernel::ExactSquare& square = working_square();
+  kernel::ExactSquare& square = kernel::working_square();
   kernel::clebsch_gordan_square(two_j1, two_m1, two_j2, two_m2, two_J, two_M, square);
   return write_square(square, text, size);
 }
@@ -152,7 +146,7 @@ int angmom_cg_exact(char* text, size_t size, int two_j1, int two_m1, int two_j2,
 int angmom_6j_exact(char* text, size_t size, int two_j1, int two_j2, int two_j3, int two_j4,
                     int two_j5, int two_j6) {
   if (reported(six_j_outcome(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6))) return -3;
-  kernel::ExactSquare& square = working_square();
+  kernel::ExactSquare& square = kernel::working_square();
   kernel::six_j_square(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, square);
   return write_square(square, text, size);
 }
@@ -163,7 +157,7 @@ int angmom_9j_exact(char* text, size_t size, int two_j11, int two_j12, int two_j
                               two_j32, two_j33))) {
     return -3;
   }
-  kernel::ExactSquare& square = working_square();
+  kernel::ExactSquare& square = kernel::working_square();
   kernel::nine_j_square(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32,
                         two_j33, square);
   return write_square(square, text, size);
@@ -191,14 +185,14 @@ double Exact::nearest() const { return kernel::nearest_signed_root(sign, numerat
 
 Exact three_j_exact(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
   throw_if_outside(three_j_outcome(two_j1, two_j2, two_j3), "angmom::three_j_exact");
-  kernel::ExactSquare& square = working_square();
+  kernel::ExactSquare& square = kernel::working_square();
   kernel::three_j_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, square);
   return exact_of(square);
 }
 
 Exact clebsch_gordan_exact(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M) {
   throw_if_outside(three_j_outcome(two_j1, two_j2, two_J), "angmom::clebsch_gordan_exact");
-  kernel::ExactSquare& square = working_square();
+  kernel::ExactSquare& square = kernel::working_square();
   kernel::clebsch_gordan_square(two_j1, two_m1, two_j2, two_m2, two_J, two_M, square);
   return exact_of(square);
 }
@@ -206,7 +200,7 @@ Exact clebsch_gordan_exact(int two_j1, int two_m1, int two_j2, int two_m2, int t
 Exact six_j_exact(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
   throw_if_outside(six_j_outcome(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6),
                    "angmom::six_j_exact");
-  kernel::ExactSquare& square = working_square();
+  kernel::ExactSquare& square = kernel::working_square();
   kernel::six_j_square(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, square);
   return exact_of(square);
 }
@@ -216,7 +210,7 @@ Exact nine_j_exact(int two_j11, int two_j12, int two_j13, int two_j21, int two_j
   throw_if_outside(nine_j_outcome(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31,
                                   two_j32, two_j33),
                    "angmom::nine_j_exact");
-  kernel::ExactSquare& square = working_square();
+  kernel::ExactSquare& square = kernel::working_square();
   kernel::nine_j_square(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32,
                         two_j33, square);
   return exact_of(square);
