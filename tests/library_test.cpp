@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "exact_square.h"
+#include "exact_arithmetic.h"
 
 namespace {
 
@@ -395,7 +395,7 @@ double rounded_exact(int sign, const char* square) {
   const std::string text = square;
   const std::size_t slash = text.find('/');
   const mpz_class p(text.substr(0, slash)), q(text.substr(slash + 1));
-  return nearest_signed_root(sign, p, q);
+  return angmom::kernel::nearest_signed_root(sign, p, q);
 }
 
 struct ThreeJ {
