@@ -124,8 +124,8 @@ std::vector<std::array<int, 6>> factors_of(ExpansionScheme scheme, const int j[]
 // ---- The table --------------------------------------------------------------------------------
 
 // One expansion's output in one format: the generators give the states and their terms, in the
-// dialogue's order; this prints them.
-class Table final : public TermSink {
+// dialogue's order; this prints them. It takes no estimate: each coefficient is the library's.
+class Table final : public ExactTermSink {
  public:
   Table(const ExpansionCommandLine& expansion, Format format, const int two_typed[],
         CheckedOutput& out)

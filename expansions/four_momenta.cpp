@@ -67,18 +67,21 @@ void serial_terms(const double j[4], const CoupledState& state, Sink& sink) {
   // The tables and memos of the three couplings serve as long as the couplings stay the same.
   static ClebschGordanTable first_table, second_table, third_table;
   static SerialProduct coefficient;
-  first_table.prepare(twice(j[0]), twice(j[1]), twice(j12));
-  second_table.prepare(twice(j12), twice(j[2]), twice(j123));
-  third_table.prepare(twice(j123), twice(j[3]), twice(J));
-  coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
-  coefficient.seconds.prepare({j12, j123, 0, 0}, j12, j[2]);
-  coefficient.thirds.prepare({j123, J, M, j[3]}, j123, 0);  // m4 = M - m123
+  if constexpr (reads_coupling_tables<Sink>) {
+    first_table.prepare(twice(j[0]), twice(j[1]), twice(j12));
+    second_table.prepare(twice(j12), twice(j[2]), twice(j123));
+    third_table.prepare(twice(j123), twice(j[3]), twice(J));
+    coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
+    coefficient.seconds.prepare({j12, j123, 0, 0}, j12, j[2]);
+    coefficient.thirds.prepare({j123, J, M, j[3]}, j123, 0);  // m4 = M - m123
+  }
   coefficient.j = j;
   coefficient.j12 = j12;
   coefficient.j123 = j123;
   coefficient.J = J;
   coefficient.M = M;
-  const ClebschGordanTable::Column third_column = third_table.column(twice(M));
+  ClebschGordanTable::Column third_column = {nullptr, 0, 0.0};
+  if constexpr (reads_coupling_tables<Sink>) third_column = third_table.column(twice(M));
   for (double m1 = -j[0]; m1 <= j[0]; m1 += 1.0) {
     // m12 = m1 + m2 within [-j12, j12].
     const double highest_m2 = std::min(j[1], j12 - m1);
@@ -86,7 +89,8 @@ void serial_terms(const double j[4], const CoupledState& state, Sink& sink) {
       const double m2 = upward_projection(j[1], sum2);
       const double m12 = upward_projection(j12, m1 + m2);
       const int two_m1 = twice(m1), two_m2 = twice(m2), two_m12 = two_m1 + two_m2;
-      const Bounded first = first_table.at(two_m1, two_m2);
+      Bounded first{};
+      if constexpr (reads_coupling_tables<Sink>) first = first_table.at(two_m1, two_m2);
       // m123 = m12 + m3 within [-j123, j123], and m4 = M - m123 within [-j4, j4].
       const double highest_m3 = std::min({j[2], j123 - m12, M + j[3] - m12});
       for (double sum3 = std::max({-j[2], -j123 - m12, M - j[3] - m12}); sum3 <= highest_m3;
@@ -94,7 +98,7 @@ void serial_terms(const double j[4], const CoupledState& state, Sink& sink) {
         const double m3 = upward_projection(j[2], sum3);
         const double m123 = upward_projection(j123, m12 + m3);
         const double m4 = upward_projection(j[3], M - m123);
-        if (sink.wants_estimate()) {
+        if (reads_coupling_tables<Sink> && sink.wants_estimate()) {
           const int two_m3 = twice(m3), two_m123 = two_m12 + two_m3;
           const Bounded third = {third_column.values[(two_m123 - third_column.two_ma_lowest) / 2],
                                  third_column.error};
@@ -117,11 +121,13 @@ void pair_terms(const double j[4], const CoupledState& state, Sink& sink) {
   // same; the third plain coefficient is formed once for each m12.
   static ClebschGordanTable first_table, second_table, third_table;
   static PairProduct coefficient;
-  first_table.prepare(twice(j[0]), twice(j[1]), twice(j12));
-  second_table.prepare(twice(j[2]), twice(j[3]), twice(j34));
-  third_table.prepare(twice(j12), twice(j34), twice(J));
-  coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
-  coefficient.seconds.prepare({j34, 0, 0, 0}, j[2], j[3]);
+  if constexpr (reads_coupling_tables<Sink>) {
+    first_table.prepare(twice(j[0]), twice(j[1]), twice(j12));
+    second_table.prepare(twice(j[2]), twice(j[3]), twice(j34));
+    third_table.prepare(twice(j12), twice(j34), twice(J));
+    coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
+    coefficient.seconds.prepare({j34, 0, 0, 0}, j[2], j[3]);
+  }
   coefficient.j = j;
   coefficient.j12 = j12;
   coefficient.j34 = j34;
@@ -133,18 +139,22 @@ void pair_terms(const double j[4], const CoupledState& state, Sink& sink) {
     const double m12 = upward_projection(j12, sum12);
     const double m34 = upward_projection(j34, M - m12);
     const int two_m12 = twice(m12), two_m34 = two_m - two_m12;
-    const Bounded third_estimate = third_table.at(two_m12, two_m34);
+    Bounded third_estimate{};
+    if constexpr (reads_coupling_tables<Sink>) third_estimate = third_table.at(two_m12, two_m34);
     coefficient.third_known = false;
     const double highest_m1 = std::min(j[0], m12 + j[1]);
     for (double sum1 = std::max(-j[0], m12 - j[1]); sum1 <= highest_m1; sum1 += 1.0) {
       const double m1 = upward_projection(j[0], sum1);
       const double m2 = upward_projection(j[1], m12 - m1);
-      const Bounded first = first_table.at(twice(m1), two_m12 - twice(m1));
+      Bounded first{};
+      if constexpr (reads_coupling_tables<Sink>) {
+        first = first_table.at(twice(m1), two_m12 - twice(m1));
+      }
       const double highest_m3 = std::min(j[2], m34 + j[3]);
       for (double sum3 = std::max(-j[2], m34 - j[3]); sum3 <= highest_m3; sum3 += 1.0) {
         const double m3 = upward_projection(j[2], sum3);
         const double m4 = upward_projection(j[3], m34 - m3);
-        if (sink.wants_estimate()) {
+        if (reads_coupling_tables<Sink> && sink.wants_estimate()) {
           coefficient.estimate =
               times(times(first, second_table.at(twice(m3), two_m34 - twice(m3))), third_estimate);
         }
@@ -160,6 +170,15 @@ void pair_terms(const double j[4], const CoupledState& state, Sink& sink) {
 
 void four_momenta_terms(FourMomentaScheme scheme, const double j[4], const CoupledState& state,
                         TermSink& sink) {
+  if (scheme == FourMomentaScheme::serial) {
+    serial_terms(j, state, sink);
+  } else {
+    pair_terms(j, state, sink);
+  }
+}
+
+void four_momenta_terms(FourMomentaScheme scheme, const double j[4], const CoupledState& state,
+                        ExactTermSink& sink) {
   if (scheme == FourMomentaScheme::serial) {
     serial_terms(j, state, sink);
   } else {

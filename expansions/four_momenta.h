@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "exact_term_sink.h"
 #include "expansion.h"
 
 enum class FourMomentaScheme {
@@ -26,15 +27,20 @@ struct CoupledState {
 // Remembers the coefficients of the last couplings: one thread.
 void four_momenta_terms(FourMomentaScheme scheme, const double j[4], const CoupledState& state,
                         TermSink& sink);
+// The same terms for a sink that wants no estimate: no coupling table is read and no memo
+// kept (see ExactTermSink).
+void four_momenta_terms(FourMomentaScheme scheme, const double j[4], const CoupledState& state,
+                        ExactTermSink& sink);
 
 // Visits the coupled states of the typed spins j1..j4 in the dialogue's order: j12 from j1 + j2
 // down, then j123 (serial) or j34 (pair) down, then J down, and M from J down to -J, giving
-// `state` each as the dialogue's loops hold it.
+// `state` each as the dialogue's loops hold it. Keeps no state.
 void four_momenta_states(FourMomentaScheme scheme, const double j[4],
                          const std::function<void(const CoupledState&)>& state);
 
 // Runs the whole dialogue for one scheme, searching exact forms up to `exact_form_bound`; gives
-// the exit status, 0.
+// the exit status, 0. Its output and reads are the console's, checked (a failure ends the program
+// with status 1); one thread.
 int run_four_momenta(FourMomentaScheme scheme, int exact_form_bound);
 
 #endif  // EXPANSIONS_FOUR_MOMENTA_H

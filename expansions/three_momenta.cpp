@@ -41,18 +41,21 @@ void three_momenta_terms_into(const CouplingOrder& order, const double typed[3],
   // The tables and memos of the two couplings serve as long as the couplings stay the same.
   static ClebschGordanTable first_table, second_table;
   static ProductOfTwo coefficient;
-  first_table.prepare(twice(jA), twice(jB), twice(jAB));
-  second_table.prepare(twice(jAB), twice(jC), twice(J));
-  coefficient.firsts.prepare({jAB, 0, 0, 0}, jA, jB);
-  // mC = M - mAB, so jC and M complete the key of the second coupling.
-  coefficient.seconds.prepare({jAB, J, M, jC}, jAB, 0);
+  if constexpr (reads_coupling_tables<Sink>) {
+    first_table.prepare(twice(jA), twice(jB), twice(jAB));
+    second_table.prepare(twice(jAB), twice(jC), twice(J));
+    coefficient.firsts.prepare({jAB, 0, 0, 0}, jA, jB);
+    // mC = M - mAB, so jC and M complete the key of the second coupling.
+    coefficient.seconds.prepare({jAB, J, M, jC}, jAB, 0);
+  }
   coefficient.jA = jA;
   coefficient.jB = jB;
   coefficient.jC = jC;
   coefficient.jAB = jAB;
   coefficient.J = J;
   coefficient.M = M;
-  const ClebschGordanTable::Column second_column = second_table.column(twice(M));
+  ClebschGordanTable::Column second_column = {nullptr, 0, 0.0};
+  if constexpr (reads_coupling_tables<Sink>) second_column = second_table.column(twice(M));
   // Projections run upward from the negated j, so a j of 0 gives the projection -0.0.
   for (double mA = -jA; mA <= jA; mA += 1.0) {
     // mAB = mA + mB within [-jAB, jAB], and mC = M - mAB within [-jC, jC].
@@ -61,7 +64,7 @@ void three_momenta_terms_into(const CouplingOrder& order, const double typed[3],
       const double mB = upward_projection(jB, sum);
       const double mAB = upward_projection(jAB, mA + mB);
       const double mC = upward_projection(jC, M - mAB);
-      if (sink.wants_estimate()) {
+      if (reads_coupling_tables<Sink> && sink.wants_estimate()) {
         const int two_mA = twice(mA), two_mB = twice(mB), two_mAB = two_mA + two_mB;
         const Bounded second = {second_column.values[(two_mAB - second_column.two_ma_lowest) / 2],
                                 second_column.error};
@@ -79,6 +82,11 @@ void three_momenta_terms_into(const CouplingOrder& order, const double typed[3],
 
 void three_momenta_terms(const CouplingOrder& order, const double typed[3], double jAB, double J,
                          double M, TermSink& sink) {
+  three_momenta_terms_into(order, typed, jAB, J, M, sink);
+}
+
+void three_momenta_terms(const CouplingOrder& order, const double typed[3], double jAB, double J,
+                         double M, ExactTermSink& sink) {
   three_momenta_terms_into(order, typed, jAB, J, M, sink);
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "exact_term_sink.h"
 #include "expansion.h"
 
 // Which typed momenta couple first: jA and jB to jAB, then jAB and jC to J. The indices are
@@ -22,15 +23,20 @@ struct CouplingOrder {
 // coefficients of the last coupling: one thread.
 void three_momenta_terms(const CouplingOrder& order, const double typed[3], double jAB, double J,
                          double M, TermSink& sink);
+// The same terms for a sink that wants no estimate: no coupling table is read and no memo
+// kept (see ExactTermSink).
+void three_momenta_terms(const CouplingOrder& order, const double typed[3], double jAB, double J,
+                         double M, ExactTermSink& sink);
 
 // Visits the coupled states of the typed spins `typed` in the dialogue's order, jAB from jA + jB
 // down to |jA - jB|, J from jAB + jC down to |jC - jAB| and M from J down to -J, giving `state`
-// the values {jAB, J, M} as the dialogue's loops hold them.
+// the values {jAB, J, M} as the dialogue's loops hold them. Keeps no state.
 void three_momenta_states(const CouplingOrder& order, const double typed[3],
                           const std::function<void(const double[3])>& state);
 
-// Runs the whole dialogue for one coupling order, searching exact forms up to
-// `exact_form_bound`; gives the exit status, 0.
+// Runs the whole dialogue for one coupling order, with its coupling line and coupled ket,
+// searching exact forms up to `exact_form_bound`; gives the exit status, 0. Its output and reads
+// are the console's, checked (a failure ends the program with status 1); one thread.
 int run_three_momenta(const CouplingOrder& order, int exact_form_bound);
 
 #endif  // EXPANSIONS_THREE_MOMENTA_H

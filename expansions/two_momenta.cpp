@@ -28,14 +28,17 @@ template <class Sink>
 void two_momenta_terms_into(double j1, double j2, double J, double M, Sink& sink) {
   // The coefficients of one J serve all its 2J + 1 states.
   static ClebschGordanTable table;
-  table.prepare(twice(j1), twice(j2), twice(J));
-  const ClebschGordanTable::Column column = table.column(twice(M));
+  ClebschGordanTable::Column column = {nullptr, 0, 0.0};
+  if constexpr (reads_coupling_tables<Sink>) {
+    table.prepare(twice(j1), twice(j2), twice(J));
+    column = table.column(twice(M));
+  }
   SingleCoefficient coefficient(j1, j2, J, M);
   coefficient.estimate.error = column.error;
   // m2 = M - m1 must lie within [-j2, j2].
   for (double m1 = std::min(j1, M + j2); m1 >= std::max(-j1, M - j2); m1 -= 1.0) {
     const double m[] = {downward_projection(j1, m1), downward_projection(j2, M - m1)};
-    if (sink.wants_estimate()) {
+    if (reads_coupling_tables<Sink> && sink.wants_estimate()) {
       coefficient.estimate.value = column.values[(twice(m1) - column.two_ma_lowest) / 2];
     }
     coefficient.m1 = m[0];
@@ -45,6 +48,10 @@ void two_momenta_terms_into(double j1, double j2, double J, double M, Sink& sink
 }
 
 void two_momenta_terms(double j1, double j2, double J, double M, TermSink& sink) {
+  two_momenta_terms_into(j1, j2, J, M, sink);
+}
+
+void two_momenta_terms(double j1, double j2, double J, double M, ExactTermSink& sink) {
   two_momenta_terms_into(j1, j2, J, M, sink);
 }
 

@@ -373,6 +373,11 @@ const std::vector<Input>& inputs() {
       {"add_three_23", {"1/2", "2", "3/2"}, "0.5,2,1.5\n"},
       {"add_four_serial", {"1", "1/2", "3/2", "1"}, "1,0.5,1.5,1\n"},
       {"add_four_pair", {"3/2", "1", "1/2", "1"}, "1.5,1,0.5,1\n"},
+      // A spin of 0, whose projection the dialogue's loops hold as -0.0 in some places.
+      {"add_two", {"0", "7/2"}, "0,3.5\n"},
+      {"add_three_13", {"3/2", "0", "1"}, "1.5,0,1\n"},
+      {"add_four_serial", {"1/2", "0", "1", "3/2"}, "0.5,0,1,1.5\n"},
+      {"add_four_pair", {"0", "1/2", "1", "1"}, "0,0.5,1,1\n"},
   };
   return table;
 }
