@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "console.h"
 #include "printing.h"
 
 namespace {
@@ -176,8 +177,8 @@ bool evaluate_values(const SymbolCommandLine& symbol, Format format,
 
 // One request per line of standard input; a failing line is reported by its number and the
 // next one goes on. Blank lines are skipped.
-int run_batch(const SymbolCommandLine& symbol, Format format, CheckedOutput& out) {
-  if (format == Format::csv) out.put(csv_header(symbol));
+int run_batch(const SymbolCommandLine& symbol, Format format) {
+  if (format == Format::csv) put(csv_header(symbol));
   bool any_failed = false;
   std::string line;
   long line_number = 0;
@@ -204,9 +205,10 @@ int run_batch(const SymbolCommandLine& symbol, Format format, CheckedOutput& out
     }
     std::string output, error;
     if (evaluate_values(symbol, format, values, output, error)) {
-      out.put(output);
+      put(output);
     } else {
-      out.flush();
+      // The lines before it come first, where both streams go to one file.
+      flush_output();
       std::fprintf(stderr, "%s: line %ld: %s\n", symbol.program, line_number, error.c_str());
       any_failed = true;
     }
@@ -214,10 +216,9 @@ int run_batch(const SymbolCommandLine& symbol, Format format, CheckedOutput& out
   }
   if (std::ferror(stdin) != 0) {
     std::fprintf(stderr, "%s: read error: %s\n", symbol.program, std::strerror(errno));
-    out.finish(1);
     return 1;
   }
-  return out.finish(any_failed ? 2 : 0);
+  return any_failed ? 2 : 0;
 }
 
 // ---- The three symbols ------------------------------------------------------------------------
@@ -290,19 +291,19 @@ bool evaluate_batch_line(const SymbolCommandLine& symbol, Format format, const s
 }
 
 int run_command_line(const SymbolCommandLine& symbol, int argc, char** argv) {
+  name_program(symbol.program);
   const Request request = parse_arguments(argc, argv);
-  CheckedOutput out(symbol.program);
   switch (request.action) {
     case Request::Action::help:
-      out.put(help_text(symbol));
-      return out.finish(0);
+      put(help_text(symbol));
+      return 0;
     case Request::Action::version:
-      out.put(version_line(symbol.program));
-      return out.finish(0);
+      put(version_line(symbol.program));
+      return 0;
     case Request::Action::usage_error:
       return usage_error(symbol, request.error);
     case Request::Action::batch:
-      return run_batch(symbol, request.format, out);
+      return run_batch(symbol, request.format);
     case Request::Action::evaluate:
       break;
   }
@@ -320,7 +321,7 @@ int run_command_line(const SymbolCommandLine& symbol, int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", symbol.program, error.c_str());
     return 2;
   }
-  if (request.format == Format::csv) out.put(csv_header(symbol));
-  out.put(formatted(symbol, request.format, two, result));
-  return out.finish(0);
+  if (request.format == Format::csv) put(csv_header(symbol));
+  put(formatted(symbol, request.format, two, result));
+  return 0;
 }

@@ -28,7 +28,9 @@ extern const SymbolCommandLine recoupling_9j_command_line;
 
 // Runs the command line argv[1] .. argv[argc - 1] for `symbol` and gives the exit status: 0 on
 // success, 1 when standard output cannot be written or standard input cannot be read, 2 for a
-// usage error or a value that cannot be evaluated (in a batch: for any failing line).
+// usage error or a value that cannot be evaluated (in a batch: for any failing line). Each error
+// is one line on standard error, "PROGRAM: ..." with the symbol's program; a write error ends the
+// program at once (see put). Names the program for the console's messages (name_program).
 int run_command_line(const SymbolCommandLine& symbol, int argc, char** argv);
 
 // One line of a batch: evaluates the values of `line` (separated by blanks or commas) and gives

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "console.h"
 #include "exact_square.h"
 #include "format.h"
 #include "four_momenta.h"
@@ -127,9 +128,8 @@ std::vector<std::array<int, 6>> factors_of(ExpansionScheme scheme, const int j[]
 // dialogue's order; this prints them. It takes no estimate: each coefficient is the library's.
 class Table final : public ExactTermSink {
  public:
-  Table(const ExpansionCommandLine& expansion, Format format, const int two_typed[],
-        CheckedOutput& out)
-      : e_(expansion), format_(format), out_(out), count_(expansion.typed_count) {
+  Table(const ExpansionCommandLine& expansion, Format format, const int two_typed[])
+      : e_(expansion), format_(format), count_(expansion.typed_count) {
     for (int i = 0; i < count_; ++i) typed_[i] = two_typed[i] / 2.0;
     // The ket lists the typed momenta in coupling order.
     for (int i = 0; i < count_; ++i) {
@@ -213,7 +213,7 @@ class Table final : public ExactTermSink {
         break;
     }
     first_term_ = false;
-    out_.put(line);
+    put(line);
   }
 
  private:
@@ -247,7 +247,7 @@ class Table final : public ExactTermSink {
         text = "\\begin{align*}\n";
         break;
     }
-    out_.put(text);
+    put(text);
   }
 
   void state(const double coupled[]) {
@@ -276,21 +276,20 @@ class Table final : public ExactTermSink {
                 latex_spins(two_coupled_, coupled_count()) + "\\rangle &= ";
         break;
     }
-    out_.put(text);
+    put(text);
   }
 
   void end_state() {
-    if (format_ == Format::json) out_.put("]}");
+    if (format_ == Format::json) put("]}");
   }
 
   void end() {
-    if (format_ == Format::json) out_.put("\n]}\n");
-    if (format_ == Format::latex) out_.put("\n\\end{align*}\n");
+    if (format_ == Format::json) put("\n]}\n");
+    if (format_ == Format::latex) put("\n\\end{align*}\n");
   }
 
   const ExpansionCommandLine& e_;
   Format format_;
-  CheckedOutput& out_;
   int count_;
   double typed_[4] = {};
   double ket_[4] = {};
@@ -441,15 +440,15 @@ const ExpansionCommandLine add_four_pair_command_line = {
 
 int run_expansion_command_line(const ExpansionCommandLine& expansion, int argc, char** argv) {
   const ExpansionCommandLine& e = expansion;
+  name_program(e.program);
   const Request request = parse_arguments(argc, argv);
-  CheckedOutput out(e.program);
   switch (request.action) {
     case Request::Action::help:
-      out.put(help_text(e));
-      return out.finish(0);
+      put(help_text(e));
+      return 0;
     case Request::Action::version:
-      out.put(version_line(e.program));
-      return out.finish(0);
+      put(version_line(e.program));
+      return 0;
     case Request::Action::usage_error:
       return usage_error(e, request.error);
     case Request::Action::batch:
@@ -479,7 +478,7 @@ int run_expansion_command_line(const ExpansionCommandLine& expansion, int argc, 
           e, name + " = " + value + " is too large: the typed spins add up to at most 1000");
     }
   }
-  Table table(e, request.format, two, out);
+  Table table(e, request.format, two);
   table.run();
-  return out.finish(0);
+  return 0;
 }

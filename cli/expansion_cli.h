@@ -32,7 +32,9 @@ extern const ExpansionCommandLine add_four_pair_command_line;
 
 // Runs the command line argv[1] .. argv[argc - 1] for `expansion` and gives the exit status: 0 on
 // success, 1 when standard output cannot be written, 2 for a usage error or a value that is not
-// whole or half-whole, negative, or takes the sum of the typed spins beyond 1000.
+// whole or half-whole, negative, or takes the sum of the typed spins beyond 1000. Each error is
+// one line on standard error, "PROGRAM: ..." with the expansion's program; a write error ends the
+// program at once (see put). Names the program for the console's messages (name_program).
 int run_expansion_command_line(const ExpansionCommandLine& expansion, int argc, char** argv);
 
 #endif  // CLI_EXPANSION_CLI_H

@@ -1,45 +1,12 @@
-// Checked output and the texts of numbers, spins and exact values of the command lines.
+// The output and the texts of numbers, spins and exact values of the command lines.
 #include "printing.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-void CheckedOutput::put(const std::string& text) {
-  buffer_ += text;
-  if (buffer_.size() >= 1 << 16) write();
-}
+#include "console.h"
 
-void CheckedOutput::flush() {
-  write();
-  if (std::fflush(stdout) != 0) {
-    fail();
-    std::exit(1);
-  }
-}
-
-int CheckedOutput::finish(int status) {
-  write();
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::fclose(stdout) != 0) {
-    fail();
-    return 1;
-  }
-  return status;
-}
-
-void CheckedOutput::write() {
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
-    fail();
-    std::exit(1);
-  }
-  buffer_.clear();
-}
-
-void CheckedOutput::fail() const {
-  std::fprintf(stderr, "%s: write error: %s\n", program_, std::strerror(errno));
-}
+void put(const std::string& text) { write_out(text.data(), text.size()); }
 
 std::string shortest(double value) {
   char buffer[64];

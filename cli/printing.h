@@ -1,5 +1,5 @@
-// What the command lines of the calculators and the expansions share in printing: checked
-// output, the texts of numbers and spins, and the exact forms of a value sign × √(p/q).
+// What the command lines of the calculators and the expansions share in printing: the writing of
+// their UTF-8 text, the texts of numbers and spins, and the exact forms of a value sign × √(p/q).
 #ifndef CLI_PRINTING_H
 #define CLI_PRINTING_H
 
@@ -7,25 +7,11 @@
 
 #include <string>
 
-// Standard output gathered in blocks and written checked: at the first failure the program says
-// "PROGRAM: write error: REASON" on standard error and ends with status 1, as the console layer
-// does for the dialogue. One per run; one thread.
-class CheckedOutput {
- public:
-  explicit CheckedOutput(const char* program) : program_(program) {}
-  void put(const std::string& text);
-  // Writes out everything put so far, so that a message on standard error comes after it.
-  void flush();
-  // Writes what is left, flushes and closes standard output, so that a late failure (a full
-  // disk) is seen too: gives `status`, or 1 after such a failure.
-  int finish(int status);
-
- private:
-  void write();
-  void fail() const;
-  const char* program_;
-  std::string buffer_;
-};
+// Writes `text` to standard output as it is, with the console's checked writer (write_out): at
+// the first failure, here or when standard output is flushed and closed at exit, the program
+// says "PROGRAM: write error: REASON" on standard error, PROGRAM as name_program gave it, and
+// ends with status 1. One thread.
+void put(const std::string& text);
 
 // The shortest text that reads back as the same double, as std::to_chars gives it.
 std::string shortest(double value);

@@ -2,8 +2,8 @@
 // writes, standard input with checked reads, and the progress line of long runs, over POSIX.
 //
 // State: the destination of standard output (decided at the first write), the block of lines
-// waiting to be written, the count of bytes written and the progress line. One thread: nothing
-// here may be called from several threads at once.
+// waiting to be written, the count of bytes written, the program's name in messages and the
+// progress line. One thread: nothing here may be called from several threads at once.
 #ifndef CONSOLE_CONSOLE_H
 #define CONSOLE_CONSOLE_H
 
@@ -22,6 +22,14 @@
 // default ends the program by that signal.
 void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Writes `length` bytes to standard output as they are, with no code-page symbol spelt: text
+// already in the encoding it is to be read in (the command line's UTF-8). The same checked
+// writer lies under print_out and the blocks of lines: the bytes come after everything printed
+// before them, reach a terminal at once and are buffered otherwise, and a failure here, or at
+// the flush and close at exit, prints "PROGRAM: write error: REASON" and ends the program at once
+// with status 1, as for print_out; nothing needs to be called at the end.
+void write_out(const char* bytes, std::size_t length);
+
 // The longest line that begin_line gives room for.
 constexpr std::size_t longest_line = 1536;
 
@@ -36,6 +44,11 @@ void flush_output();
 
 // Whether standard output is a terminal, where the user reads the output as it comes.
 bool output_is_terminal();
+
+// Names the program in the messages of a failed write or read ("PROGRAM: write error: REASON")
+// as `program`, which must outlive the run; until then they name it as it was invoked
+// (program_invocation_short_name).
+void name_program(const char* program);
 
 // ---- Standard input ---------------------------------------------------------------------------
 

@@ -26,17 +26,26 @@ std::size_t block_length = 0;
 // Bytes handed to standard output so far.
 unsigned long long bytes_written = 0;
 
+// The name that the messages of a failed write or read begin with; null for the name the
+// program was invoked by.
+const char* program_name = nullptr;
+
+const char* message_name() {
+  return program_name != nullptr ? program_name : program_invocation_short_name;
+}
+
 // A failed write loses the user's output: say so, and end at once with status 1 rather than
 // compute on into a destination that no longer takes it.
 [[noreturn]] void fail_writing(int error) {
   end_progress();
-  std::fprintf(stderr, "%s: write error: %s\n", program_invocation_short_name,
+  std::fprintf(stderr, "%s: write error: %s\n", message_name(),
                std::strerror(error != 0 ? error : EIO));
   _exit(1);
 }
 
-// Every byte of standard output goes through here, and through stdio, so that the kernel's own
-// messages (printed with printf) keep their place among the lines.
+// The one checked writer: every byte of standard output goes through here, the dialogue's and
+// the command line's, and through stdio, so that the kernel's own messages (printed with
+// printf) keep their place among the lines.
 void put_bytes(const char* bytes, std::size_t length) {
   errno = 0;
   if (std::fwrite(bytes, 1, length, stdout) != length || std::ferror(stdout) != 0) {
@@ -161,6 +170,14 @@ void flush_output() {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) fail_writing(errno);
 }
 
+void write_out(const char* bytes, std::size_t length) {
+  output_destination();
+  if (block_length != 0) write_block();
+  put_bytes(bytes, length);
+}
+
+void name_program(const char* program) { program_name = program; }
+
 void print_out(const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
@@ -207,7 +224,7 @@ namespace {
 // A read error is not the end of the input: the typed values never arrived.
 [[noreturn]] void fail_reading(int error) {
   end_progress();
-  std::fprintf(stderr, "%s: read error: %s\n", program_invocation_short_name,
+  std::fprintf(stderr, "%s: read error: %s\n", message_name(),
                std::strerror(error != 0 ? error : EIO));
   std::exit(1);
 }

@@ -1,10 +1,15 @@
 // The calculators' command line, run as programs: every format, the forms of values, the errors
 // and their exit statuses, and batches; the printed numbers read back and compared with the
-// library angmom bit for bit.
+// library angmom bit for bit. And output that cannot be written, for the command lines of both
+// families.
 #include <angmom.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -225,6 +230,146 @@ TEST(CalculatorCommandLine, HelpShowsUsageExamplesAndExitStatuses) {
       EXPECT_NE(result.output.find("Examples:\n  " + std::string(program)), std::string::npos);
       EXPECT_NE(result.output.find("Exit status: 0"), std::string::npos) << program;
     }
+  }
+}
+
+// ---- Output that cannot be written ----
+
+// How standard output is given to a run that cannot write it.
+enum class Unwritable { full_device, closed };
+
+struct FaultRun {
+  int status = -1;
+  std::string errors;
+};
+
+// Runs `program` in a new session under the name `invoked_as` (its argv[0]) with `arguments`,
+// standard input from the file `input` and standard output unwritable, and gives the wait status
+// and standard error.
+FaultRun run_unwritable(const std::string& program, const char* invoked_as,
+                        const std::vector<std::string>& arguments, const char* input,
+                        Unwritable output) {
+  FaultRun run;
+  int errors[2];
+  if (pipe2(errors, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input, O_RDONLY, 0);
+  if (output == Unwritable::full_device) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+  }
+  posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  std::vector<std::string> words = {invoked_as};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string path = std::string(PROGRAM_DIR) + "/" + program;
+  pid_t child = -1;
+  const int spawned =
+      posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(errors[1]);
+  char buffer[4096];
+  for (ssize_t got; (got = read(errors[0], buffer, sizeof buffer)) > 0;) {
+    run.errors.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(errors[0]);
+  if (spawned == 0) waitpid(child, &run.status, 0);
+  return run;
+}
+
+// The command lines of the calculators and of the expansions, which write through the same
+// checked output, say they cannot write in one line under their own name, whatever name they
+// were started by (the dialogues use the name they were started by), and end with status 1: in
+// the course of a long table, at the flush before a batch's message, or at the final flush and
+// close.
+TEST(CommandLine, OutputThatCannotBeWrittenEndsWithStatus1) {
+  const std::string batch = testing::TempDir() + "calculator_cli_batch";
+  std::FILE* file = std::fopen(batch.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("1 1 0 0 0 0\nx\n2 2 2 0 0 0\n", file);
+  std::fclose(file);
+  struct Row {
+    const char* program;
+    const char* invoked_as;
+    std::vector<std::string> arguments;
+    const char* input;
+    Unwritable output;
+    const char* errors;
+  } const rows[] = {
+      {"coupling_3j",
+       "coupling_3j",
+       {"1", "1", "0", "0", "0", "0"},
+       "/dev/null",
+       Unwritable::full_device,
+       "coupling_3j: write error: No space left on device\n"},
+      {"recoupling_6j",
+       "renamed",
+       {"--format=json", "1", "1", "1", "1", "1", "1"},
+       "/dev/null",
+       Unwritable::full_device,
+       "recoupling_6j: write error: No space left on device\n"},
+      {"recoupling_9j",
+       "renamed",
+       {"--help"},
+       "/dev/null",
+       Unwritable::closed,
+       "recoupling_9j: write error: Bad file descriptor\n"},
+      // The bad second line flushes the first before its message, and that flush fails.
+      {"coupling_3j",
+       "renamed",
+       {"--format=csv", "-"},
+       batch.c_str(),
+       Unwritable::full_device,
+       "coupling_3j: write error: No space left on device\n"},
+      // The expansions' command line writes the same way; a long table fails in its course.
+      {"add_two",
+       "renamed",
+       {"--format=latex", "1", "1/2"},
+       "/dev/null",
+       Unwritable::closed,
+       "add_two: write error: Bad file descriptor\n"},
+      {"add_three_13",
+       "renamed",
+       {"--format=json", "6", "5", "4"},
+       "/dev/null",
+       Unwritable::full_device,
+       "add_three_13: write error: No space left on device\n"},
+      {"add_four_pair",
+       "add_four_pair",
+       {"--version"},
+       "/dev/null",
+       Unwritable::full_device,
+       "add_four_pair: write error: No space left on device\n"},
+      // The dialogues, for contrast.
+      {"coupling_3j",
+       "renamed",
+       {},
+       "/dev/null",
+       Unwritable::full_device,
+       "renamed: write error: No space left on device\n"},
+      {"add_two",
+       "renamed",
+       {},
+       "/dev/null",
+       Unwritable::full_device,
+       "renamed: write error: No space left on device\n"},
+  };
+  for (const Row& row : rows) {
+    const FaultRun result =
+        run_unwritable(row.program, row.invoked_as, row.arguments, row.input, row.output);
+    std::string context = std::string(row.program) + " as " + row.invoked_as;
+    for (const std::string& argument : row.arguments) context += " " + argument;
+    EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 1)
+        << context << ": status " << result.status;
+    EXPECT_EQ(result.errors, row.errors) << context;
   }
 }
 
