@@ -2,22 +2,18 @@
 // exact Clebsch-Gordan coefficients.
 #include "expansion_cli.h"
 
+#include <angmom.h>
 #include <gmpxx.h>
 
 #include <angmom.hpp>
 #include <array>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "arguments.h"
 #include "console.h"
-#include "exact_square.h"
-#include "format.h"
 #include "four_momenta.h"
-#include "kernel.h"
 #include "printing.h"
 #include "three_momenta.h"
 #include "two_momenta.h"
@@ -26,16 +22,15 @@ namespace {
 
 // ---- Number texts -----------------------------------------------------------------------------
 
-// Twice a spin of the generators, which are whole or half-whole and far inside int.
-int doubled_of(double value) { return static_cast<int>(std::lround(value * 2)); }
-
-// Spins as the dialogue prints them, "%1.1lf" each, separated by commas.
+// Spins as the dialogue prints them, "%1.1lf" each (the same bytes as "%.1f", "-0.0" included),
+// separated by commas.
 std::string dialogue_spins(const double values[], int count) {
   std::string text;
   char spin[64];
   for (int i = 0; i < count; ++i) {
     if (i > 0) text += ',';
-    text.append(spin, format_spin(values[i], spin));
+    const int length = std::snprintf(spin, sizeof spin, "%.1f", values[i]);
+    text.append(spin, static_cast<std::size_t>(length));
   }
   return text;
 }
@@ -51,45 +46,48 @@ std::string latex_spins(const int two_values[], int count) {
 // A product of Clebsch-Gordan coefficients: sign × √(p / q) with p/q in lowest terms, and the
 // double nearest to it.
 struct Coefficient {
-  int sign = 1;
-  mpz_class p = 1, q = 1;
+  angmom::Exact exact = {1, 1, 1};
   double value = 0;
   std::string magnitude;        // "√(2/3)", "3/70", "1", "0"
   std::string latex_magnitude;  // "\sqrt{\frac{2}{3}}", "\frac{3}{70}", "1", "0"
 
+  int sign() const { return exact.sign; }
   // "+√(2/3)", "-3/70", "1", "-1", "0": the sign written except for 0 and 1.
   std::string signed_text() const {
-    if (sign == 0) return "0";
-    if (sign > 0 && magnitude == "1") return "1";
-    return (sign < 0 ? "-" : "+") + magnitude;
+    if (sign() == 0) return "0";
+    if (sign() > 0 && magnitude == "1") return "1";
+    return (sign() < 0 ? "-" : "+") + magnitude;
   }
   // "√(2/3)", "-3/70", "0", as the calculators write an exact value.
-  std::string exact_text() const { return (sign < 0 ? "-" : "") + magnitude; }
-  std::string square() const { return p.get_str() + "/" + q.get_str(); }
+  std::string exact_text() const { return (sign() < 0 ? "-" : "") + magnitude; }
+  std::string square() const {
+    return exact.numerator.get_str() + "/" + exact.denominator.get_str();
+  }
 };
 
 // Multiplies the exact squares of the factors <j1 m1, j2 m2 | J M>, each given as its doubled
 // spins {j1, m1, j2, m2, J, M}, and rounds once.
 Coefficient product(const std::vector<std::array<int, 6>>& factors) {
   Coefficient c;
+  angmom::Exact& e = c.exact;
   for (const std::array<int, 6>& f : factors) {
-    const angmom::Exact exact = angmom::clebsch_gordan_exact(f[0], f[1], f[2], f[3], f[4], f[5]);
-    c.sign *= exact.sign;
-    c.p *= exact.numerator;
-    c.q *= exact.denominator;
+    const angmom::Exact factor = angmom::clebsch_gordan_exact(f[0], f[1], f[2], f[3], f[4], f[5]);
+    e.sign *= factor.sign;
+    e.numerator *= factor.numerator;
+    e.denominator *= factor.denominator;
   }
-  if (c.sign == 0) {
-    c.p = 0;
-    c.q = 1;
+  if (e.sign == 0) {
+    e.numerator = 0;
+    e.denominator = 1;
     c.magnitude = c.latex_magnitude = "0";
     return c;
   }
   mpz_class divisor;
-  mpz_gcd(divisor.get_mpz_t(), c.p.get_mpz_t(), c.q.get_mpz_t());
-  c.p /= divisor;
-  c.q /= divisor;
-  c.value = nearest_signed_root(c.sign, c.p, c.q);
-  const ExactMagnitude magnitude = exact_magnitude(c.p, c.q);
+  mpz_gcd(divisor.get_mpz_t(), e.numerator.get_mpz_t(), e.denominator.get_mpz_t());
+  e.numerator /= divisor;
+  e.denominator /= divisor;
+  c.value = e.nearest();
+  const ExactMagnitude magnitude = exact_magnitude(e.numerator, e.denominator);
   c.magnitude = magnitude.text;
   c.latex_magnitude = magnitude.latex;
   return c;
@@ -179,7 +177,7 @@ class Table final : public ExactTermSink {
   // A term of the current state: its coefficient from the library, not the generator's double.
   void term(const double m[], const TermCoefficient&) override {
     int two_m[4];
-    for (int i = 0; i < count_; ++i) two_m[i] = doubled_of(m[i]);
+    for (int i = 0; i < count_; ++i) two_m[i] = twice(m[i]);
     const Coefficient c = product(factors_of(e_.scheme, two_ket_, two_coupled_, two_m));
     std::string line;
     switch (format_) {
@@ -200,13 +198,14 @@ class Table final : public ExactTermSink {
           line += "\"" + std::string(e_.ket_names[i]) + "\": " + spin_text(two_m[i]) + ", ";
         }
         line += "\"value\": " + shortest(c.value) + ", \"exact\": \"" + c.exact_text() +
-                "\", \"sign\": " + std::to_string(c.sign) + ", \"square\": \"" + c.square() + "\"}";
+                "\", \"sign\": " + std::to_string(c.sign()) + ", \"square\": \"" + c.square() +
+                "\"}";
         break;
       case Format::latex:
         // Zero terms add nothing to the sum.
-        if (c.sign == 0) break;
-        if (!first_latex_term_) line = c.sign < 0 ? " - " : " + ";
-        if (first_latex_term_ && c.sign < 0) line = "-";
+        if (c.sign() == 0) break;
+        if (!first_latex_term_) line = c.sign() < 0 ? " - " : " + ";
+        if (first_latex_term_ && c.sign() < 0) line = "-";
         if (c.latex_magnitude != "1") line += c.latex_magnitude + "\\,";
         line += "|" + latex_spins(two_ket_, count_) + ";" + latex_spins(two_m, count_) + "\\rangle";
         first_latex_term_ = false;
@@ -252,7 +251,7 @@ class Table final : public ExactTermSink {
 
   void state(const double coupled[]) {
     ++number_;
-    for (int i = 0; i < coupled_count(); ++i) two_coupled_[i] = doubled_of(coupled[i]);
+    for (int i = 0; i < coupled_count(); ++i) two_coupled_[i] = twice(coupled[i]);
     first_term_ = first_latex_term_ = true;
     std::string text;
     switch (format_) {
@@ -462,7 +461,7 @@ int run_expansion_command_line(const ExpansionCommandLine& expansion, int argc, 
                               value_names(e) + "), got " + std::to_string(request.values.size()));
   }
   // Tested in typed order as the dialogue tests them: the sum of the spins so far stays within
-  // the range where every coupled momentum has an exact coefficient.
+  // the range where every coupled momentum has an exact coefficient, 2j up to 2000.
   int two[4] = {};
   long long sum = 0;
   for (int i = 0; i < e.typed_count; ++i) {
@@ -473,7 +472,7 @@ int run_expansion_command_line(const ExpansionCommandLine& expansion, int argc, 
     }
     if (two[i] < 0) return value_error(e, name + " = " + value + " is negative");
     sum += two[i];
-    if (sum > largest_exact_doubled_spin) {
+    if (sum > ANGMOM_LARGEST_TWO_J) {
       return value_error(
           e, name + " = " + value + " is too large: the typed spins add up to at most 1000");
     }
