@@ -1,14 +1,11 @@
 // The calculators' command line over the library angmom.
 #include "calculator_cli.h"
 
-#include <angmom.h>
-#include <gmpxx.h>
-
+#include <angmom.hpp>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,43 +18,35 @@ namespace {
 // ---- One evaluation ---------------------------------------------------------------------------
 
 struct Result {
-  double value;
-  int sign;
-  std::string square;  // "p/q"
-  std::string exact;   // "-√(1/3)", "-3/70", "0"
-  std::string latex;   // "-\sqrt{\frac{1}{3}}", "-\frac{3}{70}"
+  angmom::Exact exact;
+  double value;       // its nearest double
+  std::string text;   // "-√(1/3)", "-3/70", "0"
+  std::string latex;  // "-\sqrt{\frac{1}{3}}", "-\frac{3}{70}"
 };
 
-// The exact forms from the sign and the square p/q.
-void form_exact(Result& result) {
-  const std::size_t slash = result.square.find('/');
-  const ExactMagnitude magnitude = exact_magnitude(mpz_class(result.square.substr(0, slash)),
-                                                   mpz_class(result.square.substr(slash + 1)));
-  const std::string sign = result.sign < 0 ? "-" : "";
-  result.exact = sign + magnitude.text;
-  result.latex = sign + magnitude.latex;
-}
-
-// Evaluates the symbol; on a domain or range error gives false with the reason in `error`.
+// Evaluates the symbol once, exactly: its double is the exact value's nearest, the same double
+// that the library's double functions give. On a domain or range error gives false with the
+// reason in `error`.
 bool evaluate(const SymbolCommandLine& symbol, const int two[], Result& result,
               std::string& error) {
-  static char square[ANGMOM_EXACT_SIZE];
-  errno = 0;
-  result.sign = symbol.exact(square, sizeof square, two);
-  if (result.sign < -1) {
-    if (errno == EDOM) {
-      error = "a spin j is negative";
-    } else if (errno == ERANGE) {
-      error = symbol.value_count == 9 ? "spins beyond the range (2j up to 400 for a 9j symbol)"
-                                      : "spins beyond the range (2j up to 2000)";
-    } else {
-      error = "the exact value does not fit";
-    }
+  try {
+    result.exact = symbol.exact(two);
+  } catch (const std::domain_error&) {
+    error = "a spin j is negative";
+    return false;
+  } catch (const std::out_of_range&) {
+    error = symbol.value_count == 9
+                ? "spins beyond the range (2j up to " + std::to_string(ANGMOM_LARGEST_TWO_J_9J) +
+                      " for a 9j symbol)"
+                : "spins beyond the range (2j up to " + std::to_string(ANGMOM_LARGEST_TWO_J) + ")";
     return false;
   }
-  result.square = square;
-  result.value = symbol.value(two);
-  form_exact(result);
+  result.value = result.exact.nearest();
+  const ExactMagnitude magnitude =
+      exact_magnitude(result.exact.numerator, result.exact.denominator);
+  const std::string sign = result.exact.sign < 0 ? "-" : "";
+  result.text = sign + magnitude.text;
+  result.latex = sign + magnitude.latex;
   return true;
 }
 
@@ -74,18 +63,18 @@ std::string formatted(const SymbolCommandLine& symbol, Format format, const int 
   std::string line;
   switch (format) {
     case Format::text:
-      return result.exact + " = " + shortest(result.value) + "\n";
+      return result.text + " = " + shortest(result.value) + "\n";
     case Format::csv:
       for (int i = 0; i < symbol.value_count; ++i) line += spin_text(two[i]) + ",";
-      return line + shortest(result.value) + "," + result.exact + "\n";
+      return line + shortest(result.value) + "," + result.text + "\n";
     case Format::json:
       line = "{";
       for (int i = 0; i < symbol.value_count; ++i) {
         line += "\"" + std::string(symbol.names[i]) + "\": " + spin_text(two[i]) + ", ";
       }
-      return line + "\"value\": " + shortest(result.value) + ", \"exact\": \"" + result.exact +
-             "\", \"sign\": " + std::to_string(result.sign) + ", \"square\": \"" + result.square +
-             "\"}\n";
+      return line + "\"value\": " + shortest(result.value) + ", \"exact\": \"" + result.text +
+             "\", \"sign\": " + std::to_string(result.exact.sign) + ", \"square\": \"" +
+             result.exact.numerator.get_str() + "/" + result.exact.denominator.get_str() + "\"}\n";
     case Format::latex:
       line = std::string("\\begin{") + symbol.latex_environment + "} ";
       for (int i = 0; i < symbol.value_count; ++i) {
@@ -228,19 +217,14 @@ constexpr const char* six_j_names[] = {"j1", "j2", "j3", "j4", "j5", "j6"};
 constexpr const char* nine_j_names[] = {"j11", "j12", "j13", "j21", "j22",
                                         "j23", "j31", "j32", "j33"};
 
-double three_j_value(const int t[]) { return angmom_3j(t[0], t[1], t[2], t[3], t[4], t[5]); }
-int three_j_exact(char* square, unsigned long size, const int t[]) {
-  return angmom_3j_exact(square, size, t[0], t[1], t[2], t[3], t[4], t[5]);
+angmom::Exact three_j_exact(const int t[]) {
+  return angmom::three_j_exact(t[0], t[1], t[2], t[3], t[4], t[5]);
 }
-double six_j_value(const int t[]) { return angmom_6j(t[0], t[1], t[2], t[3], t[4], t[5]); }
-int six_j_exact(char* square, unsigned long size, const int t[]) {
-  return angmom_6j_exact(square, size, t[0], t[1], t[2], t[3], t[4], t[5]);
+angmom::Exact six_j_exact(const int t[]) {
+  return angmom::six_j_exact(t[0], t[1], t[2], t[3], t[4], t[5]);
 }
-double nine_j_value(const int t[]) {
-  return angmom_9j(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
-}
-int nine_j_exact(char* square, unsigned long size, const int t[]) {
-  return angmom_9j_exact(square, size, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+angmom::Exact nine_j_exact(const int t[]) {
+  return angmom::nine_j_exact(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
 }
 
 }  // namespace
@@ -252,7 +236,6 @@ const SymbolCommandLine coupling_3j_command_line = {
     three_j_names,
     "pmatrix",
     3,
-    three_j_value,
     three_j_exact,
     "  coupling_3j 1 1 0 0 0 0               -\u221A(1/3) = -0.5773502691896257\n"
     "  coupling_3j --format=json 3/2 1/2 1 1/2 -1/2 0\n"
@@ -265,7 +248,6 @@ const SymbolCommandLine recoupling_6j_command_line = {
     six_j_names,
     "Bmatrix",
     3,
-    six_j_value,
     six_j_exact,
     "  recoupling_6j 1 1 1 1 1 1             1/6 = 0.16666666666666666\n"
     "  recoupling_6j --format=latex 1/2 1/2 1 1/2 1/2 0\n"
@@ -279,7 +261,6 @@ const SymbolCommandLine recoupling_9j_command_line = {
     nine_j_names,
     "Bmatrix",
     3,
-    nine_j_value,
     nine_j_exact,
     "  recoupling_9j 1 1 1 1 1 1 1 1 1\n"
     "  recoupling_9j --format=csv 1/2 1/2 1 1/2 1/2 1 1 1 2\n"

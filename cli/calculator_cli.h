@@ -1,10 +1,11 @@
 // The command line of the three calculators: one symbol from its arguments, or one per line of
-// standard input, printed as text, CSV, JSON or LaTeX from the library angmom's correctly rounded
-// and exact values. Used when a calculator is given at least one argument; with none it keeps its
-// dialogue. One thread.
+// standard input, printed as text, CSV, JSON or LaTeX from the library angmom's exact value and
+// its correctly rounded double, each symbol evaluated once. Used when a calculator is given at
+// least one argument; with none it keeps its dialogue. One thread.
 #ifndef CLI_CALCULATOR_CLI_H
 #define CLI_CALCULATOR_CLI_H
 
+#include <angmom.hpp>
 #include <string>
 
 #include "arguments.h"
@@ -17,8 +18,9 @@ struct SymbolCommandLine {
   const char* const* names;       // the arguments' names, "j1" .. "m3", in the symbol's order
   const char* latex_environment;  // "pmatrix" or "Bmatrix"
   int latex_columns;              // values per matrix row, 3
-  double (*value)(const int two[]);
-  int (*exact)(char* square, unsigned long size, const int two[]);
+  // The exact symbol of the doubled values `two`; throws std::domain_error for a negative j,
+  // std::out_of_range above the range, as the library's C++ functions do.
+  angmom::Exact (*exact)(const int two[]);
   const char* examples;  // the examples of --help, one per line
 };
 

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -522,6 +524,67 @@ TEST(CalculatorCommandLine, ExactSquaresAreSympys) {
       ASSERT_TRUE(std::getline(lines, line)) << program.name;
       EXPECT_EQ(json_field(line, "square"), row->square) << program.name << " " << line;
       EXPECT_EQ(json_field(line, "sign"), std::to_string(row->sign)) << program.name << " " << line;
+    }
+  }
+}
+
+// Every value printed is the library's double bit for bit, the sign of a zero included: the
+// command line rounds the exact value it prints once, and that must be what angmom_3j, angmom_6j
+// and angmom_9j give. The requests: every 3j symbol of spins up to 3/2, and 6j and 9j symbols
+// with spins up to 1 (zeros by selection rules among them), then large spins that take the exact
+// paths, up to the top of the range.
+TEST(CalculatorCommandLine, BatchValuesAreTheLibrarysBitForBit) {
+  struct Batch {
+    const char* program;
+    std::vector<std::vector<int>> requests;
+  };
+  std::vector<Batch> batches = {{"coupling_3j", {}}, {"recoupling_6j", {}}, {"recoupling_9j", {}}};
+  for (int a = 0; a <= 3; ++a) {
+    for (int b = 0; b <= 3; ++b) {
+      for (int c = 0; c <= 3; ++c) {
+        for (int ma = -a; ma <= a; ma += 2) {
+          for (int mb = -b; mb <= b; mb += 2) {
+            batches[0].requests.push_back({a, b, c, ma, mb, -ma - mb});
+          }
+        }
+      }
+    }
+  }
+  for (int i = 0; i < 729; ++i) {
+    std::vector<int> six, nine;
+    for (int k = 0, rest = i; k < 6; ++k, rest /= 3) six.push_back(rest % 3);
+    batches[1].requests.push_back(six);
+    for (int k = 0, rest = i * 7 + 3; k < 9; ++k, rest /= 3) nine.push_back(rest % 3);
+    batches[2].requests.push_back(nine);
+  }
+  batches[0].requests.insert(
+      batches[0].requests.end(),
+      {{2000, 2000, 2000, 0, 0, 0}, {1999, 1001, 1000, 1, -1, 0}, {60, 61, 59, 3, -5, 2}});
+  batches[1].requests.insert(batches[1].requests.end(),
+                             {{2000, 2000, 2000, 2000, 2000, 2000}, {100, 101, 99, 97, 98, 100}});
+  batches[2].requests.insert(
+      batches[2].requests.end(),
+      {{400, 400, 400, 400, 400, 400, 400, 400, 400}, {60, 59, 61, 58, 57, 61, 60, 58, 62}});
+  for (const Batch& batch : batches) {
+    std::string input;
+    for (const std::vector<int>& request : batch.requests) {
+      for (int two : request) input += std::to_string(two) + "/2 ";
+      input += "\n";
+    }
+    const ProgramRun result = run(batch.program, {"--format=csv", "-"}, input);
+    ASSERT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0)
+        << batch.program << result.errors;
+    std::istringstream lines(result.output);
+    std::string line;
+    std::getline(lines, line);  // the header
+    for (const std::vector<int>& request : batch.requests) {
+      ASSERT_TRUE(std::getline(lines, line)) << batch.program;
+      const std::size_t end = line.rfind(','), start = line.rfind(',', end - 1) + 1;
+      const double printed = std::strtod(line.substr(start, end - start).c_str(), nullptr);
+      const double library = library_value({batch.program, request});
+      EXPECT_EQ(std::memcmp(&printed, &library, sizeof printed), 0)
+          << line << ": the library gives " << library
+          << (std::signbit(library) ? " (negative)" : "");
     }
   }
 }
