@@ -37,7 +37,7 @@ void BatchOf3jRequests(benchmark::State& state) {
   long long failed = 0;
   for (auto _ : state) {
     for (const std::string& line : lines) {
-      if (!evaluate_batch_line(coupling_3j_command_line, Format::text, line, output, error)) {
+      if (!evaluate_batch_line(coupling_3j_program, Format::text, line, output, error)) {
         ++failed;
       }
       benchmark::DoNotOptimize(output.data());

@@ -102,7 +102,11 @@ void print_result(const char* label, double coefficient, int exact_form_bound) {
   }
 }
 
-int run_calculator(const Calculator& calculator, int exact_form_bound) {
+int symbol_value_count(const CalculatorProgram& calculator) {
+  return calculator.symbol == WignerSymbol::nine_j ? 9 : 6;
+}
+
+int run_calculator(const CalculatorProgram& calculator) {
   print_out("%s", calculator.banner);
   print_out("%s", calculator_note_line);
   // Every typed value, in the order of the prompts. A value that a line leaves out keeps the
@@ -128,7 +132,7 @@ int run_calculator(const Calculator& calculator, int exact_form_bound) {
     for (int i = 0; i < offset; ++i) two[i] = doubled(values[i]);
     if (!calculator.admissible(two)) continue;
     if (!within_range(two, calculator.spin_count, calculator.largest_doubled_spin)) continue;
-    print_result(calculator.label, calculator.compute(two), exact_form_bound);
+    print_result(calculator.label, calculator.compute(two), calculator.exact_form_bound);
   }
   print_out("%s", calculator.end_text);
   if (calculator.waits_for_key) {

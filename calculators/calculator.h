@@ -1,5 +1,5 @@
-// What the three calculators share: one dialogue, driven by a table of each calculator's texts,
-// prompts and evaluation. One thread.
+// What the three calculators share: one dialogue, driven by a descriptor of each calculator's
+// texts, prompts and evaluation, which its command line reads too. One thread.
 #ifndef CALCULATORS_CALCULATOR_H
 #define CALCULATORS_CALCULATOR_H
 
@@ -13,12 +13,22 @@ constexpr int max_values_per_prompt = 5;
 constexpr int max_prompts = 4;
 constexpr int max_typed_values = 9;
 
-// A calculator. Each pass asks every prompt in turn, the first for the value whose negative
+// The symbol that a calculator's command line evaluates, with the library angmom.
+enum class WignerSymbol { three_j, six_j, nine_j };
+
+// A calculator: one descriptor that its dialogue and its command line share.
+//
+// Each pass of the dialogue asks every prompt in turn, the first for the value whose negative
 // doubled spin ends the loop, and turns every typed value into a doubled spin. Then `admissible`
 // tests the request's selection rules, printing its own message when one fails; the first
 // `spin_count` doubled values must lie within `largest_doubled_spin`; and `compute` gives the
-// coefficient that the result line shows.
-struct Calculator {
+// coefficient that the result line shows, in an exact form up to `exact_form_bound` where one
+// fits.
+//
+// The command line takes the symbol's values in the symbol's own order (`names`), evaluates
+// `symbol` exactly and prints it, with the texts below in its --help.
+struct CalculatorProgram {
+  const char* name;    // "coupling_3j": the command line's messages and --version name it
   const char* banner;  // printed once at the start, before the notation line
   Prompt prompts[max_prompts];
   int prompt_count;
@@ -29,17 +39,27 @@ struct Calculator {
   const char* label;     // "3j coefficient", as the result line names the value
   const char* end_text;  // printed when the loop ends
   bool waits_for_key;    // then "  Press any key...", the key wait and a line break
+  int exact_form_bound;  // the largest denominator of the result line's exact forms
+  WignerSymbol symbol;
+  const char* const* names;       // the values "j1" .. "m3" in the symbol's order, 6 or 9
+  const char* latex_environment;  // "pmatrix" or "Bmatrix", around rows of three values
+  const char* description;        // the first lines of --help
+  const char* examples;           // the examples of --help, one per line
 };
 
 // The three calculators.
-extern const Calculator coupling_3j_calculator;
-extern const Calculator recoupling_6j_calculator;
-extern const Calculator recoupling_9j_calculator;
+extern const CalculatorProgram coupling_3j_program;
+extern const CalculatorProgram recoupling_6j_program;
+extern const CalculatorProgram recoupling_9j_program;
 
-// Runs the whole dialogue of a calculator, searching exact forms up to `exact_form_bound`; gives
-// the exit status, 0. A pass ends after a message or a result line; the loop ends at a negative
-// first value or at the end of the input, as if -1 had been typed.
-int run_calculator(const Calculator& calculator, int exact_form_bound);
+// The number of values of the symbol: 9 for the 9j symbol, 6 for the others.
+int symbol_value_count(const CalculatorProgram& calculator);
+
+// Runs the whole dialogue of a calculator and gives the exit status, 0. A pass ends after a
+// message or a result line; the loop ends at a negative first value or at the end of the input,
+// as if -1 had been typed. Output and reads are the console's, checked (a failure ends the
+// program with status 1); one thread.
+int run_calculator(const CalculatorProgram& calculator);
 
 // ---- The parts of a pass ----------------------------------------------------------------------
 

@@ -19,7 +19,14 @@ double compute(const int two[]) {
 
 }  // namespace
 
-const Calculator recoupling_9j_calculator = {
+// The command line's names of the values, row by row.
+namespace {
+constexpr const char* value_names[] = {"j11", "j12", "j13", "j21", "j22",
+                                       "j23", "j31", "j32", "j33"};
+}  // namespace
+
+const CalculatorProgram recoupling_9j_program = {
+    "recoupling_9j",
     "Angular momentum\n"
     "9j recoupling coefficients\n"
     "\n      W(ja,jb,jab,jc,jd,jcd,jac,jbd,J) \n",
@@ -34,4 +41,13 @@ const Calculator recoupling_9j_calculator = {
     compute,
     "9j coefficeint",
     "\nEnd 9j recoupling coefficients\n",
-    false};
+    false,
+    100,
+    WignerSymbol::nine_j,
+    value_names,
+    "Bmatrix",
+    "Prints the Wigner 9j symbol {j11 j12 j13; j21 j22 j23; j31 j32 j33} (row by row), exactly\n"
+    "and as a double.\n",
+    "  recoupling_9j 1 1 1 1 1 1 1 1 1\n"
+    "  recoupling_9j --format=csv 1/2 1/2 1 1/2 1/2 1 1 1 2\n"
+    "  recoupling_9j - < requests.txt\n"};

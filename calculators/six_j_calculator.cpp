@@ -19,7 +19,14 @@ double compute(const int two[]) { return six_j(two[0], two[1], two[2], two[3], t
 
 }  // namespace
 
-const Calculator recoupling_6j_calculator = {
+// The command line's names of the values, in the order of the symbol's rows (not the dialogue's
+// order of Racah's W).
+namespace {
+constexpr const char* value_names[] = {"j1", "j2", "j3", "j4", "j5", "j6"};
+}  // namespace
+
+const CalculatorProgram recoupling_6j_program = {
+    "recoupling_6j",
     "Angular momentum\n"
     "6j recoupling coefficients\n"
     "\n      W(ja,jb,J,jc,j',j\") \n",
@@ -32,4 +39,12 @@ const Calculator recoupling_6j_calculator = {
     compute,
     "6j coefficeint",
     "\nEnd of 6j recoupling coefficients\n",
-    true};
+    true,
+    100,
+    WignerSymbol::six_j,
+    value_names,
+    "Bmatrix",
+    "Prints the Wigner 6j symbol {j1 j2 j3; j4 j5 j6} (row by row), exactly and as a double.\n",
+    "  recoupling_6j 1 1 1 1 1 1             1/6 = 0.16666666666666666\n"
+    "  recoupling_6j --format=latex 1/2 1/2 1 1/2 1/2 0\n"
+    "  printf '1 1 1 1 1 1\\n' | recoupling_6j --format=json -\n"};

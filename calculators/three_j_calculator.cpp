@@ -44,7 +44,13 @@ double compute(const int two[]) {
 
 }  // namespace
 
-const Calculator coupling_3j_calculator = {
+// The command line's names of the values, in the order of the symbol's rows.
+namespace {
+constexpr const char* value_names[] = {"j1", "j2", "j3", "m1", "m2", "m3"};
+}  // namespace
+
+const CalculatorProgram coupling_3j_program = {
+    "coupling_3j",
     "Angular Momentum\n"
     "3-j coupling coefficients\n"
     "\n      W(j1,j2,J,m1,m2,M) \n",
@@ -57,4 +63,12 @@ const Calculator coupling_3j_calculator = {
     compute,
     "3j coefficient",
     "\nEnd 3-j coupling coefficients\n",
-    false};
+    false,
+    100,
+    WignerSymbol::three_j,
+    value_names,
+    "pmatrix",
+    "Prints the Wigner 3j symbol (j1 j2 j3; m1 m2 m3), exactly and as a double.\n",
+    "  coupling_3j 1 1 0 0 0 0               -\u221A(1/3) = -0.5773502691896257\n"
+    "  coupling_3j --format=json 3/2 1/2 1 1/2 -1/2 0\n"
+    "  printf '1 1 0 0 0 0\\n2,2,2,0,0,0\\n' | coupling_3j --format=csv -\n"};

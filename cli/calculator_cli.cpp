@@ -24,18 +24,31 @@ struct Result {
   std::string latex;  // "-\sqrt{\frac{1}{3}}", "-\frac{3}{70}"
 };
 
+// The exact symbol of `two`, in the symbol's order; throws as the library's functions do.
+angmom::Exact exact_symbol(WignerSymbol symbol, const int t[]) {
+  switch (symbol) {
+    case WignerSymbol::three_j:
+      return angmom::three_j_exact(t[0], t[1], t[2], t[3], t[4], t[5]);
+    case WignerSymbol::six_j:
+      return angmom::six_j_exact(t[0], t[1], t[2], t[3], t[4], t[5]);
+    case WignerSymbol::nine_j:
+      break;
+  }
+  return angmom::nine_j_exact(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+}
+
 // Evaluates the symbol once, exactly: its double is the exact value's nearest, the same double
 // that the library's double functions give. On a domain or range error gives false with the
 // reason in `error`.
-bool evaluate(const SymbolCommandLine& symbol, const int two[], Result& result,
+bool evaluate(const CalculatorProgram& calculator, const int two[], Result& result,
               std::string& error) {
   try {
-    result.exact = symbol.exact(two);
+    result.exact = exact_symbol(calculator.symbol, two);
   } catch (const std::domain_error&) {
     error = "a spin j is negative";
     return false;
   } catch (const std::out_of_range&) {
-    error = symbol.value_count == 9
+    error = calculator.symbol == WignerSymbol::nine_j
                 ? "spins beyond the range (2j up to " + std::to_string(ANGMOM_LARGEST_TWO_J_9J) +
                       " for a 9j symbol)"
                 : "spins beyond the range (2j up to " + std::to_string(ANGMOM_LARGEST_TWO_J) + ")";
@@ -52,71 +65,78 @@ bool evaluate(const SymbolCommandLine& symbol, const int two[], Result& result,
 
 // ---- Formats ----------------------------------------------------------------------------------
 
-std::string csv_header(const SymbolCommandLine& symbol) {
+std::string csv_header(const CalculatorProgram& calculator) {
   std::string line;
-  for (int i = 0; i < symbol.value_count; ++i) line += std::string(symbol.names[i]) + ",";
+  for (int i = 0; i < symbol_value_count(calculator); ++i) {
+    line += std::string(calculator.names[i]) + ",";
+  }
   return line + "value,exact\n";
 }
 
-std::string formatted(const SymbolCommandLine& symbol, Format format, const int two[],
+std::string formatted(const CalculatorProgram& calculator, Format format, const int two[],
                       const Result& result) {
+  const int count = symbol_value_count(calculator);
   std::string line;
   switch (format) {
     case Format::text:
       return result.text + " = " + shortest(result.value) + "\n";
     case Format::csv:
-      for (int i = 0; i < symbol.value_count; ++i) line += spin_text(two[i]) + ",";
+      for (int i = 0; i < count; ++i) line += spin_text(two[i]) + ",";
       return line + shortest(result.value) + "," + result.text + "\n";
     case Format::json:
       line = "{";
-      for (int i = 0; i < symbol.value_count; ++i) {
-        line += "\"" + std::string(symbol.names[i]) + "\": " + spin_text(two[i]) + ", ";
+      for (int i = 0; i < count; ++i) {
+        line += "\"" + std::string(calculator.names[i]) + "\": " + spin_text(two[i]) + ", ";
       }
       return line + "\"value\": " + shortest(result.value) + ", \"exact\": \"" + result.text +
              "\", \"sign\": " + std::to_string(result.exact.sign) + ", \"square\": \"" +
              result.exact.numerator.get_str() + "/" + result.exact.denominator.get_str() + "\"}\n";
     case Format::latex:
-      line = std::string("\\begin{") + symbol.latex_environment + "} ";
-      for (int i = 0; i < symbol.value_count; ++i) {
+      // The symbol's rows of three values.
+      line = std::string("\\begin{") + calculator.latex_environment + "} ";
+      for (int i = 0; i < count; ++i) {
         line += spin_latex(two[i]);
-        if (i + 1 == symbol.value_count) {
+        if (i + 1 == count) {
           line += " ";
-        } else if ((i + 1) % symbol.latex_columns == 0) {
+        } else if ((i + 1) % 3 == 0) {
           line += " \\\\ ";
         } else {
           line += " & ";
         }
       }
-      return line + "\\end{" + symbol.latex_environment + "} = " + result.latex + "\n";
+      return line + "\\end{" + calculator.latex_environment + "} = " + result.latex + "\n";
   }
   return line;
 }
 
 // ---- Messages ---------------------------------------------------------------------------------
 
-std::string usage_line(const SymbolCommandLine& symbol) {
-  std::string line = std::string("Usage: ") + symbol.program + " [--format=text|csv|json|latex]";
-  for (int i = 0; i < symbol.value_count; ++i) line += std::string(" ") + symbol.names[i];
-  return line + "\n   or: " + symbol.program + " [--format=...] -\n";
+std::string value_names(const CalculatorProgram& calculator) {
+  std::string names;
+  for (int i = 0; i < symbol_value_count(calculator); ++i) {
+    names += std::string(i == 0 ? "" : " ") + calculator.names[i];
+  }
+  return names;
 }
 
-int usage_error(const SymbolCommandLine& symbol, const std::string& message) {
-  std::fprintf(stderr, "%s: %s; try '%s --help'\n", symbol.program, message.c_str(),
-               symbol.program);
+std::string usage_line(const CalculatorProgram& calculator) {
+  return std::string("Usage: ") + calculator.name + " [--format=text|csv|json|latex] " +
+         value_names(calculator) + "\n   or: " + calculator.name + " [--format=...] -\n";
+}
+
+int usage_error(const CalculatorProgram& calculator, const std::string& message) {
+  std::fprintf(stderr, "%s: %s; try '%s --help'\n", calculator.name, message.c_str(),
+               calculator.name);
   return 2;
 }
 
-std::string count_message(const SymbolCommandLine& symbol, std::size_t given) {
-  std::string names;
-  for (int i = 0; i < symbol.value_count; ++i) {
-    names += std::string(i == 0 ? "" : " ") + symbol.names[i];
-  }
-  return "expected " + std::to_string(symbol.value_count) + " values (" + names + "), got " +
-         std::to_string(given);
+std::string count_message(const CalculatorProgram& calculator, std::size_t given) {
+  return "expected " + std::to_string(symbol_value_count(calculator)) + " values (" +
+         value_names(calculator) + "), got " + std::to_string(given);
 }
 
-std::string help_text(const SymbolCommandLine& symbol) {
-  return usage_line(symbol) + symbol.description +
+std::string help_text(const CalculatorProgram& calculator) {
+  return usage_line(calculator) + calculator.description +
          "\n"
          "With no argument the program asks for its values in a dialogue.\n"
          "\n"
@@ -130,16 +150,16 @@ std::string help_text(const SymbolCommandLine& symbol) {
          "      --version    show the version and exit\n"
          "\n"
          "Examples:\n" +
-         std::string(symbol.examples) +
+         std::string(calculator.examples) +
          "\n"
          "Exit status: 0 on success, 1 on an output or input error, 2 on a usage or value error.\n";
 }
 
 // Reads the value texts into doubled spins; on failure gives the message.
-bool read_values(const SymbolCommandLine& symbol, const std::vector<std::string>& values, int two[],
-                 std::string& error) {
-  if (values.size() != static_cast<std::size_t>(symbol.value_count)) {
-    error = count_message(symbol, values.size());
+bool read_values(const CalculatorProgram& calculator, const std::vector<std::string>& values,
+                 int two[], std::string& error) {
+  if (values.size() != static_cast<std::size_t>(symbol_value_count(calculator))) {
+    error = count_message(calculator, values.size());
     return false;
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -152,22 +172,22 @@ bool read_values(const SymbolCommandLine& symbol, const std::vector<std::string>
 }
 
 // The result of one request's values as a line of `format`, or false with the reason.
-bool evaluate_values(const SymbolCommandLine& symbol, Format format,
+bool evaluate_values(const CalculatorProgram& calculator, Format format,
                      const std::vector<std::string>& values, std::string& output,
                      std::string& error) {
   int two[9] = {};
   Result result;
-  if (!read_values(symbol, values, two, error) || !evaluate(symbol, two, result, error)) {
+  if (!read_values(calculator, values, two, error) || !evaluate(calculator, two, result, error)) {
     return false;
   }
-  output = formatted(symbol, format, two, result);
+  output = formatted(calculator, format, two, result);
   return true;
 }
 
 // One request per line of standard input; a failing line is reported by its number and the
 // next one goes on. Blank lines are skipped.
-int run_batch(const SymbolCommandLine& symbol, Format format) {
-  if (format == Format::csv) put(csv_header(symbol));
+int run_batch(const CalculatorProgram& calculator, Format format) {
+  if (format == Format::csv) put(csv_header(calculator));
   bool any_failed = false;
   std::string line;
   long line_number = 0;
@@ -193,116 +213,62 @@ int run_batch(const SymbolCommandLine& symbol, Format format) {
       continue;
     }
     std::string output, error;
-    if (evaluate_values(symbol, format, values, output, error)) {
+    if (evaluate_values(calculator, format, values, output, error)) {
       put(output);
     } else {
       // The lines before it come first, where both streams go to one file.
       flush_output();
-      std::fprintf(stderr, "%s: line %ld: %s\n", symbol.program, line_number, error.c_str());
+      std::fprintf(stderr, "%s: line %ld: %s\n", calculator.name, line_number, error.c_str());
       any_failed = true;
     }
     if (!got) break;
   }
   if (std::ferror(stdin) != 0) {
-    std::fprintf(stderr, "%s: read error: %s\n", symbol.program, std::strerror(errno));
+    std::fprintf(stderr, "%s: read error: %s\n", calculator.name, std::strerror(errno));
     return 1;
   }
   return any_failed ? 2 : 0;
 }
 
-// ---- The three symbols ------------------------------------------------------------------------
-
-constexpr const char* three_j_names[] = {"j1", "j2", "j3", "m1", "m2", "m3"};
-constexpr const char* six_j_names[] = {"j1", "j2", "j3", "j4", "j5", "j6"};
-constexpr const char* nine_j_names[] = {"j11", "j12", "j13", "j21", "j22",
-                                        "j23", "j31", "j32", "j33"};
-
-angmom::Exact three_j_exact(const int t[]) {
-  return angmom::three_j_exact(t[0], t[1], t[2], t[3], t[4], t[5]);
-}
-angmom::Exact six_j_exact(const int t[]) {
-  return angmom::six_j_exact(t[0], t[1], t[2], t[3], t[4], t[5]);
-}
-angmom::Exact nine_j_exact(const int t[]) {
-  return angmom::nine_j_exact(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
-}
-
 }  // namespace
 
-const SymbolCommandLine coupling_3j_command_line = {
-    "coupling_3j",
-    "Prints the Wigner 3j symbol (j1 j2 j3; m1 m2 m3), exactly and as a double.\n",
-    6,
-    three_j_names,
-    "pmatrix",
-    3,
-    three_j_exact,
-    "  coupling_3j 1 1 0 0 0 0               -\u221A(1/3) = -0.5773502691896257\n"
-    "  coupling_3j --format=json 3/2 1/2 1 1/2 -1/2 0\n"
-    "  printf '1 1 0 0 0 0\\n2,2,2,0,0,0\\n' | coupling_3j --format=csv -\n"};
-
-const SymbolCommandLine recoupling_6j_command_line = {
-    "recoupling_6j",
-    "Prints the Wigner 6j symbol {j1 j2 j3; j4 j5 j6} (row by row), exactly and as a double.\n",
-    6,
-    six_j_names,
-    "Bmatrix",
-    3,
-    six_j_exact,
-    "  recoupling_6j 1 1 1 1 1 1             1/6 = 0.16666666666666666\n"
-    "  recoupling_6j --format=latex 1/2 1/2 1 1/2 1/2 0\n"
-    "  printf '1 1 1 1 1 1\\n' | recoupling_6j --format=json -\n"};
-
-const SymbolCommandLine recoupling_9j_command_line = {
-    "recoupling_9j",
-    "Prints the Wigner 9j symbol {j11 j12 j13; j21 j22 j23; j31 j32 j33} (row by row), exactly\n"
-    "and as a double.\n",
-    9,
-    nine_j_names,
-    "Bmatrix",
-    3,
-    nine_j_exact,
-    "  recoupling_9j 1 1 1 1 1 1 1 1 1\n"
-    "  recoupling_9j --format=csv 1/2 1/2 1 1/2 1/2 1 1 1 2\n"
-    "  recoupling_9j - < requests.txt\n"};
-
-bool evaluate_batch_line(const SymbolCommandLine& symbol, Format format, const std::string& line,
-                         std::string& output, std::string& error) {
-  return evaluate_values(symbol, format, split_values(line), output, error);
+bool evaluate_batch_line(const CalculatorProgram& calculator, Format format,
+                         const std::string& line, std::string& output, std::string& error) {
+  return evaluate_values(calculator, format, split_values(line), output, error);
 }
 
-int run_command_line(const SymbolCommandLine& symbol, int argc, char** argv) {
-  name_program(symbol.program);
+int run_command_line(const CalculatorProgram& calculator, int argc, char** argv) {
+  name_program(calculator.name);
   const Request request = parse_arguments(argc, argv);
   switch (request.action) {
     case Request::Action::help:
-      put(help_text(symbol));
+      put(help_text(calculator));
       return 0;
     case Request::Action::version:
-      put(version_line(symbol.program));
+      put(version_line(calculator.name));
       return 0;
     case Request::Action::usage_error:
-      return usage_error(symbol, request.error);
+      return usage_error(calculator, request.error);
     case Request::Action::batch:
-      return run_batch(symbol, request.format);
+      return run_batch(calculator, request.format);
     case Request::Action::evaluate:
       break;
   }
   int two[9] = {};
   std::string error;
-  if (!read_values(symbol, request.values, two, error)) {
-    if (request.values.size() != static_cast<std::size_t>(symbol.value_count)) {
-      return usage_error(symbol, error);
+  if (!read_values(calculator, request.values, two, error)) {
+    if (request.values.size() != static_cast<std::size_t>(symbol_value_count(calculator))) {
+      return usage_error(calculator, error);
     }
-    std::fprintf(stderr, "%s: %s\n", symbol.program, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", calculator.name, error.c_str());
     return 2;
   }
   Result result;
-  if (!evaluate(symbol, two, result, error)) {
-    std::fprintf(stderr, "%s: %s\n", symbol.program, error.c_str());
+  if (!evaluate(calculator, two, result, error)) {
+    std::fprintf(stderr, "%s: %s\n", calculator.name, error.c_str());
     return 2;
   }
-  if (request.format == Format::csv) put(csv_header(symbol));
-  put(formatted(symbol, request.format, two, result));
+  if (request.format == Format::csv) put(csv_header(calculator));
+  put(formatted(calculator, request.format, two, result));
   return 0;
 }

@@ -120,18 +120,46 @@ std::vector<std::array<int, 6>> factors_of(ExpansionScheme scheme, const int j[]
   return {};
 }
 
+// ---- The names of the kets -------------------------------------------------------------------
+
+// The names in a coupled ket "|j1,j3,j2;j13,J,M>": the projections of the typed momenta before
+// the semicolon ("m1", "m3", "m2") and the coupled momenta after it ("j13", "J", "M").
+struct KetNames {
+  std::vector<std::string> projections, coupled;
+};
+
+KetNames ket_names(const char* coupled_ket) {
+  KetNames names;
+  std::vector<std::string>* part = &names.projections;
+  std::string name;
+  for (const char* at = coupled_ket + 1; *at != '\0'; ++at) {
+    if (*at == ',' || *at == ';' || *at == '>') {
+      // The typed momentum jN has the projection mN.
+      part->push_back(part == &names.projections ? "m" + name.substr(1) : name);
+      name.clear();
+      if (*at == ';') part = &names.coupled;
+    } else {
+      name += *at;
+    }
+  }
+  return names;
+}
+
 // ---- The table --------------------------------------------------------------------------------
 
 // One expansion's output in one format: the generators give the states and their terms, in the
 // dialogue's order; this prints them. It takes no estimate: each coefficient is the library's.
 class Table final : public ExactTermSink {
  public:
-  Table(const ExpansionCommandLine& expansion, Format format, const int two_typed[])
-      : e_(expansion), format_(format), count_(expansion.typed_count) {
+  Table(const ExpansionProgram& expansion, Format format, const int two_typed[])
+      : e_(expansion),
+        format_(format),
+        count_(typed_spin_count(expansion)),
+        names_(ket_names(expansion.coupled_ket)) {
     for (int i = 0; i < count_; ++i) typed_[i] = two_typed[i] / 2.0;
     // The ket lists the typed momenta in coupling order.
     for (int i = 0; i < count_; ++i) {
-      const int index = e_.scheme == ExpansionScheme::three ? e_.order[i] : i;
+      const int index = i < 3 ? e_.order[i] : i;
       ket_[i] = typed_[index];
       two_ket_[i] = two_typed[index];
     }
@@ -195,7 +223,7 @@ class Table final : public ExactTermSink {
         line = first_term_ ? "" : ", ";
         line += "{";
         for (int i = 0; i < count_; ++i) {
-          line += "\"" + std::string(e_.ket_names[i]) + "\": " + spin_text(two_m[i]) + ", ";
+          line += "\"" + names_.projections[i] + "\": " + spin_text(two_m[i]) + ", ";
         }
         line += "\"value\": " + shortest(c.value) + ", \"exact\": \"" + c.exact_text() +
                 "\", \"sign\": " + std::to_string(c.sign()) + ", \"square\": \"" + c.square() +
@@ -216,7 +244,7 @@ class Table final : public ExactTermSink {
   }
 
  private:
-  int coupled_count() const { return e_.scheme == ExpansionScheme::two ? 2 : count_; }
+  int coupled_count() const { return static_cast<int>(names_.coupled.size()); }
 
   void begin() {
     std::string text;
@@ -225,18 +253,19 @@ class Table final : public ExactTermSink {
         unsigned long long states = 1;
         for (int i = 0; i < count_; ++i)
           states *= static_cast<unsigned long long>(two_typed_[i]) + 1;
-        text = "     There are " + std::to_string(states) + e_.count_line;
-        if (e_.formula_line != nullptr) text += e_.formula_line;
+        // The count line of the dialogue, and add_two's formula after it.
+        text = "     There are " + std::to_string(states) + " " + e_.coupled_ket + " states" +
+               (e_.formula_line != nullptr ? " where,\n" + in_utf8(e_.formula_line) : ".\n");
         break;
       }
       case Format::csv:
         text = "state,";
-        for (int i = 0; i < coupled_count(); ++i) text += std::string(e_.coupled_names[i]) + ",";
-        for (int i = 0; i < count_; ++i) text += std::string(e_.ket_names[i]) + ",";
+        for (const std::string& name : names_.coupled) text += name + ",";
+        for (const std::string& name : names_.projections) text += name + ",";
         text += "value,exact\n";
         break;
       case Format::json:
-        text = "{\"program\": \"" + std::string(e_.program) + "\"";
+        text = "{\"program\": \"" + std::string(e_.name) + "\"";
         for (int i = 0; i < count_; ++i) {
           text += ", \"j" + std::to_string(i + 1) + "\": " + spin_text(two_typed_[i]);
         }
@@ -265,7 +294,7 @@ class Table final : public ExactTermSink {
         text = number_ == 1 ? "" : ",\n";
         text += "{\"state\": " + std::to_string(number_);
         for (int i = 0; i < coupled_count(); ++i) {
-          text += ", \"" + std::string(e_.coupled_names[i]) + "\": " + spin_text(two_coupled_[i]);
+          text += ", \"" + names_.coupled[i] + "\": " + spin_text(two_coupled_[i]);
         }
         text += ", \"terms\": [";
         break;
@@ -287,9 +316,10 @@ class Table final : public ExactTermSink {
     if (format_ == Format::latex) put("\n\\end{align*}\n");
   }
 
-  const ExpansionCommandLine& e_;
+  const ExpansionProgram& e_;
   Format format_;
   int count_;
+  KetNames names_;
   double typed_[4] = {};
   double ket_[4] = {};
   int two_ket_[4] = {};
@@ -302,14 +332,16 @@ class Table final : public ExactTermSink {
 
 // ---- Messages ---------------------------------------------------------------------------------
 
-std::string value_names(const ExpansionCommandLine& e) {
+std::string value_names(const ExpansionProgram& e) {
   std::string names;
-  for (int i = 0; i < e.typed_count; ++i) names += (i == 0 ? "j" : " j") + std::to_string(i + 1);
+  for (int i = 0; i < typed_spin_count(e); ++i) {
+    names += (i == 0 ? "j" : " j") + std::to_string(i + 1);
+  }
   return names;
 }
 
-std::string help_text(const ExpansionCommandLine& e) {
-  return std::string("Usage: ") + e.program + " [--format=text|csv|json|latex] " + value_names(e) +
+std::string help_text(const ExpansionProgram& e) {
+  return std::string("Usage: ") + e.name + " [--format=text|csv|json|latex] " + value_names(e) +
          "\n" + e.description +
          "With no argument the program asks for the spins in a dialogue.\n"
          "\n"
@@ -328,125 +360,28 @@ std::string help_text(const ExpansionCommandLine& e) {
          "Exit status: 0 on success, 1 on an output error, 2 on a usage or value error.\n";
 }
 
-int usage_error(const ExpansionCommandLine& e, const std::string& message) {
-  std::fprintf(stderr, "%s: %s; try '%s --help'\n", e.program, message.c_str(), e.program);
+int usage_error(const ExpansionProgram& e, const std::string& message) {
+  std::fprintf(stderr, "%s: %s; try '%s --help'\n", e.name, message.c_str(), e.name);
   return 2;
 }
 
-int value_error(const ExpansionCommandLine& e, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", e.program, message.c_str());
+int value_error(const ExpansionProgram& e, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", e.name, message.c_str());
   return 2;
 }
-
-// ---- The six programs -------------------------------------------------------------------------
-
-constexpr const char* two_coupled[] = {"j12", "m12"};
-constexpr const char* ket_123[] = {"m1", "m2", "m3", "m4"};
-constexpr const char* ket_132[] = {"m1", "m3", "m2"};
-constexpr const char* ket_231[] = {"m2", "m3", "m1"};
-constexpr const char* coupled_12[] = {"j12", "J", "M"};
-constexpr const char* coupled_13[] = {"j13", "J", "M"};
-constexpr const char* coupled_23[] = {"j23", "J", "M"};
-constexpr const char* coupled_serial[] = {"j12", "j123", "J", "M"};
-constexpr const char* coupled_pair[] = {"j12", "j34", "J", "M"};
 
 }  // namespace
 
-const ExpansionCommandLine add_two_command_line = {
-    "add_two",
-    "Prints the coupled states |j1,j2;j12,m12> of two angular momenta, each expanded in the\n"
-    "product states with its Clebsch-Gordan coefficients.\n",
-    ExpansionScheme::two,
-    2,
-    {0, 1, 2},
-    two_coupled,
-    ket_123,
-    " |j1,j2;j12,m12> states where,\n",
-    "\n |j1,j2;j12,m12> = \u03A3 <j1,j2;m1,m2|j1,j2;j12,m12>|j1,j2;m1,m2>\n",
-    "  add_two 1/2 1/2\n"
-    "  add_two --format=latex 1 1/2\n"
-    "  add_two --format=csv 3/2 1\n"};
-
-const ExpansionCommandLine add_three_12_command_line = {
-    "add_three_12",
-    "Prints the coupled states |j1,j2,j3;j12,J,M> of three angular momenta (j1+j2=j12,\n"
-    "j12+j3=J), each expanded in the product states.\n",
-    ExpansionScheme::three,
-    3,
-    {0, 1, 2},
-    coupled_12,
-    ket_123,
-    " |j1,j2,j3;j12,J,M> states.\n",
-    nullptr,
-    "  add_three_12 1/2 1/2 1/2\n"
-    "  add_three_12 --format=json 1 1/2 1/2\n"};
-
-const ExpansionCommandLine add_three_13_command_line = {
-    "add_three_13",
-    "Prints the coupled states |j1,j3,j2;j13,J,M> of three angular momenta (j1+j3=j13,\n"
-    "j13+j2=J), each expanded in the product states.\n",
-    ExpansionScheme::three,
-    3,
-    {0, 2, 1},
-    coupled_13,
-    ket_132,
-    " |j1,j3,j2;j13,J,M> states.\n",
-    nullptr,
-    "  add_three_13 1/2 1/2 1/2\n"
-    "  add_three_13 --format=csv 1 1/2 1/2\n"};
-
-const ExpansionCommandLine add_three_23_command_line = {
-    "add_three_23",
-    "Prints the coupled states |j2,j3,j1;j23,J,M> of three angular momenta (j2+j3=j23,\n"
-    "j23+j1=J), each expanded in the product states.\n",
-    ExpansionScheme::three,
-    3,
-    {1, 2, 0},
-    coupled_23,
-    ket_231,
-    " |j2,j3,j1;j23,J,M> states.\n",
-    nullptr,
-    "  add_three_23 1/2 1/2 1/2\n"
-    "  add_three_23 --format=latex 1 1/2 1/2\n"};
-
-const ExpansionCommandLine add_four_serial_command_line = {
-    "add_four_serial",
-    "Prints the coupled states |j1,j2,j3,j4;j12,j123,J,M> of four angular momenta coupled in a\n"
-    "chain (j1+j2=j12, j12+j3=j123, j123+j4=J), each expanded in the product states.\n",
-    ExpansionScheme::four_serial,
-    4,
-    {0, 1, 2},
-    coupled_serial,
-    ket_123,
-    " |j1,j2,j3,j4;j12,j123,J,M> states.\n",
-    nullptr,
-    "  add_four_serial 1/2 1/2 1/2 1/2\n"
-    "  add_four_serial --format=json 1 1/2 1/2 1/2\n"};
-
-const ExpansionCommandLine add_four_pair_command_line = {
-    "add_four_pair",
-    "Prints the coupled states |j1,j2,j3,j4;j12,j34,J,M> of four angular momenta coupled in\n"
-    "pairs (j1+j2=j12, j3+j4=j34, j12+j34=J), each expanded in the product states.\n",
-    ExpansionScheme::four_pair,
-    4,
-    {0, 1, 2},
-    coupled_pair,
-    ket_123,
-    " |j1,j2,j3,j4;j12,j34,J,M> states.\n",
-    nullptr,
-    "  add_four_pair 1/2 1/2 1/2 1/2\n"
-    "  add_four_pair --format=csv 1 1 1/2 1/2\n"};
-
-int run_expansion_command_line(const ExpansionCommandLine& expansion, int argc, char** argv) {
-  const ExpansionCommandLine& e = expansion;
-  name_program(e.program);
+int run_command_line(const ExpansionProgram& expansion, int argc, char** argv) {
+  const ExpansionProgram& e = expansion;
+  name_program(e.name);
   const Request request = parse_arguments(argc, argv);
   switch (request.action) {
     case Request::Action::help:
       put(help_text(e));
       return 0;
     case Request::Action::version:
-      put(version_line(e.program));
+      put(version_line(e.name));
       return 0;
     case Request::Action::usage_error:
       return usage_error(e, request.error);
@@ -456,15 +391,16 @@ int run_expansion_command_line(const ExpansionCommandLine& expansion, int argc, 
     case Request::Action::evaluate:
       break;
   }
-  if (request.values.size() != static_cast<std::size_t>(e.typed_count)) {
-    return usage_error(e, "expected " + std::to_string(e.typed_count) + " values (" +
-                              value_names(e) + "), got " + std::to_string(request.values.size()));
+  const int count = typed_spin_count(e);
+  if (request.values.size() != static_cast<std::size_t>(count)) {
+    return usage_error(e, "expected " + std::to_string(count) + " values (" + value_names(e) +
+                              "), got " + std::to_string(request.values.size()));
   }
   // Tested in typed order as the dialogue tests them: the sum of the spins so far stays within
   // the range where every coupled momentum has an exact coefficient, 2j up to 2000.
   int two[4] = {};
   long long sum = 0;
-  for (int i = 0; i < e.typed_count; ++i) {
+  for (int i = 0; i < count; ++i) {
     const std::string& value = request.values[static_cast<std::size_t>(i)];
     const std::string name = "j" + std::to_string(i + 1);
     if (!parse_doubled(value, two[i])) {

@@ -8,6 +8,7 @@
 #define CONSOLE_CONSOLE_H
 
 #include <cstddef>
+#include <string>
 
 // ---- Standard output --------------------------------------------------------------------------
 
@@ -29,6 +30,10 @@ void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // the flush and close at exit, prints "PROGRAM: write error: REASON" and ends the program at once
 // with status 1, as for print_out; nothing needs to be called at the end.
 void write_out(const char* bytes, std::size_t length);
+
+// `text` with each of the four code-page-437 symbols in UTF-8, as a UTF-8 terminal shows it:
+// the dialogue's texts as the command line writes them.
+std::string in_utf8(const char* text);
 
 // The longest line that begin_line gives room for.
 constexpr std::size_t longest_line = 1536;

@@ -112,27 +112,28 @@ struct Spellings {
 constexpr Spellings utf8_spellings = {"\xC2\xB1", "\xE2\x89\xA1", "\xE2\x88\x9A", "\xCE\xA3"};
 constexpr Spellings ascii_spellings = {"+-", "==", "sqrt", "Sum"};
 
+// The spelling of a code-page-437 symbol, or null for any other byte.
+const char* spelling_of(char byte, const Spellings& spellings) {
+  switch (static_cast<unsigned char>(byte)) {
+    case 0xF1:
+      return spellings.plus_minus;
+    case 0xF0:
+      return spellings.identical;
+    case 0xFB:
+      return spellings.root;
+    case 0xE4:
+      return spellings.sum;
+    default:
+      return nullptr;
+  }
+}
+
 // Writes text with each code-page-437 symbol replaced by its spelling.
 void write_spelt(const char* text, std::size_t length, const Spellings& spellings) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    const char* spelling = nullptr;
-    switch (static_cast<unsigned char>(text[i])) {
-      case 0xF1:
-        spelling = spellings.plus_minus;
-        break;
-      case 0xF0:
-        spelling = spellings.identical;
-        break;
-      case 0xFB:
-        spelling = spellings.root;
-        break;
-      case 0xE4:
-        spelling = spellings.sum;
-        break;
-      default:
-        continue;
-    }
+    const char* spelling = spelling_of(text[i], spellings);
+    if (spelling == nullptr) continue;
     put_bytes(text + start, i - start);
     put_bytes(spelling, std::strlen(spelling));
     start = i + 1;
@@ -156,6 +157,15 @@ void put_text(const char* text, std::size_t length) {
 }
 
 }  // namespace
+
+std::string in_utf8(const char* text) {
+  std::string spelt;
+  for (const char* at = text; *at != '\0'; ++at) {
+    const char* spelling = spelling_of(*at, utf8_spellings);
+    spelt += spelling != nullptr ? spelling : std::string(1, *at);
+  }
+  return spelt;
+}
 
 unsigned long long output_bytes_so_far() { return bytes_written + block_length; }
 

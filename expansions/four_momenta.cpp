@@ -8,6 +8,7 @@
 
 #include "coefficient_memo.h"
 #include "console.h"
+#include "expansion_program.h"
 #include "kernel.h"
 #include "term_printer.h"
 
@@ -209,11 +210,39 @@ void four_momenta_states(FourMomentaScheme scheme, const double j[4],
   }
 }
 
+const ExpansionProgram add_four_serial_program = {
+    "add_four_serial",
+    ExpansionScheme::four_serial,
+    {0, 1, 2},
+    "\n coupling: j1+j2=j12,j12+j3=j123, j123+j4=J \n",
+    "|j1,j2,j3,j4;j12,j123,J,M>",
+    nullptr,
+    "Prints the coupled states |j1,j2,j3,j4;j12,j123,J,M> of four angular momenta coupled in a\n"
+    "chain (j1+j2=j12, j12+j3=j123, j123+j4=J), each expanded in the product states.\n",
+    "  add_four_serial 1/2 1/2 1/2 1/2\n"
+    "  add_four_serial --format=json 1 1/2 1/2 1/2\n",
+    100};
+
+// Its products of three coefficients have squares such as 2/105 and 16/105, so it searches
+// exact forms with denominators up to 1000.
+const ExpansionProgram add_four_pair_program = {
+    "add_four_pair",
+    ExpansionScheme::four_pair,
+    {0, 1, 2},
+    "\n coupling: j1+j2=j12,j3+j4=j34, j12+j34=J \n",
+    "|j1,j2,j3,j4;j12,j34,J,M>",
+    nullptr,
+    "Prints the coupled states |j1,j2,j3,j4;j12,j34,J,M> of four angular momenta coupled in\n"
+    "pairs (j1+j2=j12, j3+j4=j34, j12+j34=J), each expanded in the product states.\n",
+    "  add_four_pair 1/2 1/2 1/2 1/2\n"
+    "  add_four_pair --format=csv 1 1 1/2 1/2\n",
+    1000};
+
 int run_four_momenta(FourMomentaScheme scheme, int exact_form_bound) {
   const bool serial = scheme == FourMomentaScheme::serial;
+  const ExpansionProgram& program = serial ? add_four_serial_program : add_four_pair_program;
   print_out("Addition of Four Angular Momenta j1, j2, j3 and j4\n");
-  print_out(serial ? "\n coupling: j1+j2=j12,j12+j3=j123, j123+j4=J \n"
-                   : "\n coupling: j1+j2=j12,j3+j4=j34, j12+j34=J \n");
+  print_out("%s", program.coupling_line);
   print_out("\n\nInput j1, j2, j3, and j4 as decimals separated by commas or -1 to end.\n");
   print_out("\nEnter j1,j2,j3,j4: ");
   double j[4];
@@ -222,8 +251,7 @@ int run_four_momenta(FourMomentaScheme scheme, int exact_form_bound) {
     return 0;
   }
   const double states = (j[0] * 2 + 1) * (j[1] * 2 + 1) * (j[2] * 2 + 1) * (j[3] * 2 + 1);
-  print_out("\n     There are %1.0lf %s states.\n", states,
-            serial ? "|j1,j2,j3,j4;j12,j123,J,M>" : "|j1,j2,j3,j4;j12,j34,J,M>");
+  print_out("\n     There are %1.0lf %s states.\n", states, program.coupled_ket);
   print_out("%s", expansion_note_line);
   start_expansion(states);
 

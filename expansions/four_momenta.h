@@ -38,9 +38,10 @@ void four_momenta_terms(FourMomentaScheme scheme, const double j[4], const Coupl
 void four_momenta_states(FourMomentaScheme scheme, const double j[4],
                          const std::function<void(const CoupledState&)>& state);
 
-// Runs the whole dialogue for one scheme, searching exact forms up to `exact_form_bound`; gives
-// the exit status, 0. Its output and reads are the console's, checked (a failure ends the program
-// with status 1); one thread.
+// Runs the whole dialogue for one scheme, with the texts of its program (add_four_serial_program
+// or add_four_pair_program), searching exact forms up to `exact_form_bound`; gives the exit
+// status, 0. Its output and reads are the console's, checked (a failure ends the program with
+// status 1); one thread.
 int run_four_momenta(FourMomentaScheme scheme, int exact_form_bound);
 
 #endif  // EXPANSIONS_FOUR_MOMENTA_H

@@ -8,6 +8,7 @@
 
 #include "coefficient_memo.h"
 #include "console.h"
+#include "expansion_program.h"
 #include "kernel.h"
 #include "term_printer.h"
 
@@ -102,6 +103,45 @@ void three_momenta_states(const CouplingOrder& order, const double typed[3],
     }
   }
 }
+
+const ExpansionProgram add_three_12_program = {
+    "add_three_12",
+    ExpansionScheme::three,
+    {0, 1, 2},
+    "\nCoupling scheme: j1+j2=j12, j12+j3=J",
+    "|j1,j2,j3;j12,J,M>",
+    nullptr,
+    "Prints the coupled states |j1,j2,j3;j12,J,M> of three angular momenta (j1+j2=j12,\n"
+    "j12+j3=J), each expanded in the product states.\n",
+    "  add_three_12 1/2 1/2 1/2\n"
+    "  add_three_12 --format=json 1 1/2 1/2\n",
+    100};
+
+const ExpansionProgram add_three_13_program = {
+    "add_three_13",
+    ExpansionScheme::three,
+    {0, 2, 1},
+    "\nCoupling Scheme: j1+j3=j13, j13+j2=J",
+    "|j1,j3,j2;j13,J,M>",
+    nullptr,
+    "Prints the coupled states |j1,j3,j2;j13,J,M> of three angular momenta (j1+j3=j13,\n"
+    "j13+j2=J), each expanded in the product states.\n",
+    "  add_three_13 1/2 1/2 1/2\n"
+    "  add_three_13 --format=csv 1 1/2 1/2\n",
+    100};
+
+const ExpansionProgram add_three_23_program = {
+    "add_three_23",
+    ExpansionScheme::three,
+    {1, 2, 0},
+    "\nCoupling Scheme: j2+j3=j23, j23+j1=J",
+    "|j2,j3,j1;j23,J,M>",
+    nullptr,
+    "Prints the coupled states |j2,j3,j1;j23,J,M> of three angular momenta (j2+j3=j23,\n"
+    "j23+j1=J), each expanded in the product states.\n",
+    "  add_three_23 1/2 1/2 1/2\n"
+    "  add_three_23 --format=latex 1 1/2 1/2\n",
+    100};
 
 int run_three_momenta(const CouplingOrder& order, int exact_form_bound) {
   print_out("Addition of Three Angular Momenta j1, j2 and j3\n");

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "console.h"
+#include "expansion_program.h"
 #include "kernel.h"
 #include "term_printer.h"
 
@@ -64,6 +65,20 @@ void two_momenta_states(double j1, double j2, const std::function<void(const dou
   }
 }
 
+const ExpansionProgram add_two_program = {
+    "add_two",
+    ExpansionScheme::two,
+    {0, 1, 2},
+    nullptr,
+    "|j1,j2;j12,m12>",
+    "\n |j1,j2;j12,m12> = \xE4 <j1,j2;m1,m2|j1,j2;j12,m12>|j1,j2;m1,m2>\n",
+    "Prints the coupled states |j1,j2;j12,m12> of two angular momenta, each expanded in the\n"
+    "product states with its Clebsch-Gordan coefficients.\n",
+    "  add_two 1/2 1/2\n"
+    "  add_two --format=latex 1 1/2\n"
+    "  add_two --format=csv 3/2 1\n",
+    100};
+
 int run_add_two(int exact_form_bound) {
   print_out("Addition of Two Angular Momenta j1 and j2\n");
   print_out("\n\nInput j1 and j2 as decimals separated by commas or -1 to end: ");
@@ -74,8 +89,8 @@ int run_add_two(int exact_form_bound) {
   const double j1 = spins[0], j2 = spins[1];
 
   const double states = (j1 * 2 + 1) * (j2 * 2 + 1);
-  print_out("\n     There are %1.0lf |j1,j2;j12,m12> states where,\n", states);
-  print_out("\n |j1,j2;j12,m12> = \xE4 <j1,j2;m1,m2|j1,j2;j12,m12>|j1,j2;m1,m2>\n ");
+  print_out("\n     There are %1.0lf %s states where,\n", states, add_two_program.coupled_ket);
+  print_out("%s ", add_two_program.formula_line);
   print_out("%s", expansion_note_line);
   start_expansion(states);
 

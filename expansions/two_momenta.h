@@ -21,9 +21,9 @@ void two_momenta_terms(double j1, double j2, double J, double M, ExactTermSink& 
 // Keeps no state.
 void two_momenta_states(double j1, double j2, const std::function<void(const double[2])>& state);
 
-// Runs the whole dialogue of add_two, searching exact forms up to `exact_form_bound`; gives the
-// exit status, 0. Its output and reads are the console's, checked (a failure ends the program
-// with status 1); one thread.
+// Runs the whole dialogue of add_two (add_two_program's texts), searching exact forms up to
+// `exact_form_bound`; gives the exit status, 0. Its output and reads are the console's, checked
+// (a failure ends the program with status 1); one thread.
 int run_add_two(int exact_form_bound);
 
 #endif  // EXPANSIONS_TWO_MOMENTA_H

@@ -9,9 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static int (*const programs[])() = {[] { return run_calculator(coupling_3j_calculator, 100); },
-                                      [] { return run_calculator(recoupling_6j_calculator, 100); },
-                                      [] { return run_calculator(recoupling_9j_calculator, 100); }};
+  static int (*const programs[])() = {[] { return run_calculator(coupling_3j_program); },
+                                      [] { return run_calculator(recoupling_6j_program); },
+                                      [] { return run_calculator(recoupling_9j_program); }};
   run_with_standard_input(std::string(reinterpret_cast<const char*>(data + 1), size - 1),
                           programs[data[0] % 3]);
   return 0;

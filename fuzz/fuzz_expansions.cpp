@@ -5,31 +5,19 @@
 #include <cstdint>
 #include <string>
 
-#include "four_momenta.h"
+#include "expansion.h"
+#include "expansion_program.h"
 #include "fuzz_input.h"
-#include "three_momenta.h"
-#include "two_momenta.h"
 
 namespace {
 
-// The six programs as their main routines run them.
-int add_two() { return run_add_two(100); }
-int add_three_12() {
-  return run_three_momenta(
-      {0, 1, 2, "\nCoupling scheme: j1+j2=j12, j12+j3=J", "|j1,j2,j3;j12,J,M>"}, 100);
-}
-int add_three_13() {
-  return run_three_momenta(
-      {0, 2, 1, "\nCoupling Scheme: j1+j3=j13, j13+j2=J", "|j1,j3,j2;j13,J,M>"}, 100);
-}
-int add_three_23() {
-  return run_three_momenta(
-      {1, 2, 0, "\nCoupling Scheme: j2+j3=j23, j23+j1=J", "|j2,j3,j1;j23,J,M>"}, 100);
-}
-int add_four_serial() { return run_four_momenta(FourMomentaScheme::serial, 100); }
-int add_four_pair() { return run_four_momenta(FourMomentaScheme::pair, 1000); }
-int (*const programs[])() = {add_two,      add_three_12,    add_three_13,
-                             add_three_23, add_four_serial, add_four_pair};
+// The six programs' dialogues, each from its descriptor as its main runs it.
+int (*const programs[])() = {[] { return run_expansion_dialogue(add_two_program); },
+                             [] { return run_expansion_dialogue(add_three_12_program); },
+                             [] { return run_expansion_dialogue(add_three_13_program); },
+                             [] { return run_expansion_dialogue(add_three_23_program); },
+                             [] { return run_expansion_dialogue(add_four_serial_program); },
+                             [] { return run_expansion_dialogue(add_four_pair_program); }};
 
 // Inputs up to the range limit print tables of up to billions of lines. The first 200 lines take
 // the input handling, the enumeration and both the double and the exact evaluation of the

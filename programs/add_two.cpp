@@ -1,10 +1,6 @@
-// add_two: the coupled states |j1,j2;j12,m12> of two angular momenta, expanded in product states;
-// exact forms with denominators up to 100.
-// With no argument the dialogue; with arguments, the command line (see expansion_cli.h).
-#include "expansion_cli.h"
-#include "two_momenta.h"
+// add_two: the coupled states |j1,j2;j12,m12> of two angular momenta, expanded in product states.
+// Its descriptor, texts and exact-form search bound included, is add_two_program in
+// expansions/two_momenta.cpp; with no argument the dialogue, with arguments the command line.
+#include "program.h"
 
-int main(int argc, char** argv) {
-  if (argc != 1) return run_expansion_command_line(add_two_command_line, argc, argv);
-  return run_add_two(100);
-}
+int main(int argc, char** argv) { return run_program(add_two_program, argc, argv); }

@@ -1,10 +1,6 @@
-// recoupling_9j: the Wigner 9j symbol. With no argument, one per request of the dialogue until a
-// negative ja, exact forms with denominators up to 100; with arguments, the command line (see
-// calculator_cli.h).
-#include "calculator.h"
-#include "calculator_cli.h"
+// recoupling_9j: the Wigner 9j symbol, one per request. Its descriptor, texts and exact-form search
+// bound included, is recoupling_9j_program in calculators/nine_j_calculator.cpp; with no argument
+// the dialogue, with arguments the command line.
+#include "program.h"
 
-int main(int argc, char** argv) {
-  if (argc == 1) return run_calculator(recoupling_9j_calculator, 100);
-  return run_command_line(recoupling_9j_command_line, argc, argv);
-}
+int main(int argc, char** argv) { return run_program(recoupling_9j_program, argc, argv); }
