@@ -1,4 +1,4 @@
-// Values and options of the calculators' command line.
+// Values and options of the command line of the calculators and the expansions.
 #include "arguments.h"
 
 #include <cstring>
@@ -10,8 +10,9 @@ constexpr long long held_magnitude = 1000000000;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads the unsigned digits at `text[at]`, at least one, into `number`; a number grown past
-// `held_magnitude` times a margin is held there, as only its size matters then.
+// Reads the unsigned digits at `text[at]`, at least one, into `number`; once the number has
+// reached `held_magnitude` times a margin (1e12) the further digits are counted but dropped, as
+// only its size matters then.
 bool read_digits(const std::string& text, std::size_t& at, long long& number, int& digit_count) {
   number = 0;
   digit_count = 0;

@@ -1,6 +1,7 @@
-// The command line's reading of values and options, shared by the three calculators: a value
-// typed as an integer, a decimal or a fraction becomes a doubled spin, and the options choose the
-// output format or ask for help, the version or a batch read from standard input.
+// The command line's reading of values and options, shared by the calculators and the
+// expansions: a value typed as an integer, a decimal or a fraction becomes a doubled spin, and the
+// options choose the output format or ask for help, the version or a batch read from standard
+// input. Nothing here keeps state or writes; any thread may call it.
 #ifndef CLI_ARGUMENTS_H
 #define CLI_ARGUMENTS_H
 
@@ -9,9 +10,14 @@
 
 // Reads `text` as "1", "-2", "1.5", "+0.50" or "3/2", "-1/2", and gives twice its value in
 // `two_value` when that is a whole number: the value is whole or half-whole. Anything else (text,
-// "1.25", "1/3", "1/0", an empty string) gives false. A value whose double exceeds about 1e9 in
-// magnitude keeps its sign and is held at +-1e9, far above every range, so that the library
-// reports it as out of range (or, negative, as out of domain) rather than the value being wrapped.
+// "1.25", "1/3", "1/0", "1e3", an empty string) gives false and leaves `two_value` alone.
+// Huge values: an integer or a decimal of any length is read, and where twice it exceeds 1e9
+// it is held at 1e9 with its sign (significant digits of its whole part beyond the thirteenth
+// are dropped, as only its size matters then): far above every range but far inside int, so
+// that the library reports it as out of range (or, negative, as out of domain) rather than the
+// value being wrapped. A fraction is read so only while its numerator and its denominator are
+// each below 10^12: "3000000000/1" is held at 1e9, but "2000000000000/2" gives false, as text
+// that is not a whole or half-whole number would.
 bool parse_doubled(const std::string& text, int& two_value);
 
 // How a result is printed.
