@@ -26,7 +26,7 @@ bool read_digits(const std::string& text, std::size_t& at, long long& number, in
 
 }  // namespace
 
-bool parse_doubled(const std::string& text, int& two_value) {
+bool parse_spin(const std::string& text, int& two_value) {
   std::size_t at = 0;
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';

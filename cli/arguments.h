@@ -18,7 +18,7 @@
 // value being wrapped. A fraction is read so only while its numerator and its denominator are
 // each below 10^12: "3000000000/1" is held at 1e9, but "2000000000000/2" gives false, as text
 // that is not a whole or half-whole number would.
-bool parse_doubled(const std::string& text, int& two_value);
+bool parse_spin(const std::string& text, int& two_value);
 
 // How a result is printed.
 enum class Format { text, csv, json, latex };

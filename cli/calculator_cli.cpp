@@ -163,7 +163,7 @@ bool read_values(const CalculatorProgram& calculator, const std::vector<std::str
     return false;
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!parse_doubled(values[i], two[i])) {
+    if (!parse_spin(values[i], two[i])) {
       error = values[i] + " is not a whole or half-whole number";
       return false;
     }

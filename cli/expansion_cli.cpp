@@ -205,7 +205,7 @@ class Table final : public ExactTermSink {
   // A term of the current state: its coefficient from the library, not the generator's double.
   void term(const double m[], const TermCoefficient&) override {
     int two_m[4];
-    for (int i = 0; i < count_; ++i) two_m[i] = twice(m[i]);
+    for (int i = 0; i < count_; ++i) two_m[i] = doubled_if_half_whole(m[i]);
     const Coefficient c = product(factors_of(e_.scheme, two_ket_, two_coupled_, two_m));
     std::string line;
     switch (format_) {
@@ -280,7 +280,7 @@ class Table final : public ExactTermSink {
 
   void state(const double coupled[]) {
     ++number_;
-    for (int i = 0; i < coupled_count(); ++i) two_coupled_[i] = twice(coupled[i]);
+    for (int i = 0; i < coupled_count(); ++i) two_coupled_[i] = doubled_if_half_whole(coupled[i]);
     first_term_ = first_latex_term_ = true;
     std::string text;
     switch (format_) {
@@ -403,7 +403,7 @@ int run_command_line(const ExpansionProgram& expansion, int argc, char** argv) {
   for (int i = 0; i < count; ++i) {
     const std::string& value = request.values[static_cast<std::size_t>(i)];
     const std::string name = "j" + std::to_string(i + 1);
-    if (!parse_doubled(value, two[i])) {
+    if (!parse_spin(value, two[i])) {
       return value_error(e, value + " is not a whole or half-whole number");
     }
     if (two[i] < 0) return value_error(e, name + " = " + value + " is negative");

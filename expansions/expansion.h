@@ -56,9 +56,6 @@ class TermSink {
 // coefficient comes from its evaluation, never from the estimate. The output is the same.
 void evaluate_every_coefficient(bool every);
 
-// Twice a spin or projection of an expansion (whole or half-whole, at most 1000 in size), exactly.
-inline int twice(double value) { return static_cast<int>(value * 2); }
-
 // The value that a loop over the projections of j holds when it reaches m: loops that run upward
 // start at -j (so a j of 0 gives -0.0) and loops that run downward at j; every later value
 // that is zero is +0.0.

@@ -69,9 +69,12 @@ void serial_terms(const double j[4], const CoupledState& state, Sink& sink) {
   static ClebschGordanTable first_table, second_table, third_table;
   static SerialProduct coefficient;
   if constexpr (reads_coupling_tables<Sink>) {
-    first_table.prepare(twice(j[0]), twice(j[1]), twice(j12));
-    second_table.prepare(twice(j12), twice(j[2]), twice(j123));
-    third_table.prepare(twice(j123), twice(j[3]), twice(J));
+    first_table.prepare(doubled_if_half_whole(j[0]), doubled_if_half_whole(j[1]),
+                        doubled_if_half_whole(j12));
+    second_table.prepare(doubled_if_half_whole(j12), doubled_if_half_whole(j[2]),
+                         doubled_if_half_whole(j123));
+    third_table.prepare(doubled_if_half_whole(j123), doubled_if_half_whole(j[3]),
+                        doubled_if_half_whole(J));
     coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
     coefficient.seconds.prepare({j12, j123, 0, 0}, j12, j[2]);
     coefficient.thirds.prepare({j123, J, M, j[3]}, j123, 0);  // m4 = M - m123
@@ -82,14 +85,16 @@ void serial_terms(const double j[4], const CoupledState& state, Sink& sink) {
   coefficient.J = J;
   coefficient.M = M;
   ClebschGordanTable::Column third_column = {nullptr, 0, 0.0};
-  if constexpr (reads_coupling_tables<Sink>) third_column = third_table.column(twice(M));
+  if constexpr (reads_coupling_tables<Sink>)
+    third_column = third_table.column(doubled_if_half_whole(M));
   for (double m1 = -j[0]; m1 <= j[0]; m1 += 1.0) {
     // m12 = m1 + m2 within [-j12, j12].
     const double highest_m2 = std::min(j[1], j12 - m1);
     for (double sum2 = std::max(-j[1], -j12 - m1); sum2 <= highest_m2; sum2 += 1.0) {
       const double m2 = upward_projection(j[1], sum2);
       const double m12 = upward_projection(j12, m1 + m2);
-      const int two_m1 = twice(m1), two_m2 = twice(m2), two_m12 = two_m1 + two_m2;
+      const int two_m1 = doubled_if_half_whole(m1), two_m2 = doubled_if_half_whole(m2),
+                two_m12 = two_m1 + two_m2;
       Bounded first{};
       if constexpr (reads_coupling_tables<Sink>) first = first_table.at(two_m1, two_m2);
       // m123 = m12 + m3 within [-j123, j123], and m4 = M - m123 within [-j4, j4].
@@ -100,7 +105,7 @@ void serial_terms(const double j[4], const CoupledState& state, Sink& sink) {
         const double m123 = upward_projection(j123, m12 + m3);
         const double m4 = upward_projection(j[3], M - m123);
         if (reads_coupling_tables<Sink> && sink.wants_estimate()) {
-          const int two_m3 = twice(m3), two_m123 = two_m12 + two_m3;
+          const int two_m3 = doubled_if_half_whole(m3), two_m123 = two_m12 + two_m3;
           const Bounded third = {third_column.values[(two_m123 - third_column.two_ma_lowest) / 2],
                                  third_column.error};
           coefficient.estimate = times(times(first, second_table.at(two_m12, two_m3)), third);
@@ -123,9 +128,12 @@ void pair_terms(const double j[4], const CoupledState& state, Sink& sink) {
   static ClebschGordanTable first_table, second_table, third_table;
   static PairProduct coefficient;
   if constexpr (reads_coupling_tables<Sink>) {
-    first_table.prepare(twice(j[0]), twice(j[1]), twice(j12));
-    second_table.prepare(twice(j[2]), twice(j[3]), twice(j34));
-    third_table.prepare(twice(j12), twice(j34), twice(J));
+    first_table.prepare(doubled_if_half_whole(j[0]), doubled_if_half_whole(j[1]),
+                        doubled_if_half_whole(j12));
+    second_table.prepare(doubled_if_half_whole(j[2]), doubled_if_half_whole(j[3]),
+                         doubled_if_half_whole(j34));
+    third_table.prepare(doubled_if_half_whole(j12), doubled_if_half_whole(j34),
+                        doubled_if_half_whole(J));
     coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
     coefficient.seconds.prepare({j34, 0, 0, 0}, j[2], j[3]);
   }
@@ -134,12 +142,12 @@ void pair_terms(const double j[4], const CoupledState& state, Sink& sink) {
   coefficient.j34 = j34;
   coefficient.J = J;
   coefficient.M = M;
-  const int two_m = twice(M);
+  const int two_m = doubled_if_half_whole(M);
   const double highest_m12 = std::min(j12, M + j34);
   for (double sum12 = std::max(-j12, M - j34); sum12 <= highest_m12; sum12 += 1.0) {
     const double m12 = upward_projection(j12, sum12);
     const double m34 = upward_projection(j34, M - m12);
-    const int two_m12 = twice(m12), two_m34 = two_m - two_m12;
+    const int two_m12 = doubled_if_half_whole(m12), two_m34 = two_m - two_m12;
     Bounded third_estimate{};
     if constexpr (reads_coupling_tables<Sink>) third_estimate = third_table.at(two_m12, two_m34);
     coefficient.third_known = false;
@@ -149,15 +157,19 @@ void pair_terms(const double j[4], const CoupledState& state, Sink& sink) {
       const double m2 = upward_projection(j[1], m12 - m1);
       Bounded first{};
       if constexpr (reads_coupling_tables<Sink>) {
-        first = first_table.at(twice(m1), two_m12 - twice(m1));
+        const int two_m1 = doubled_if_half_whole(m1);
+        first = first_table.at(two_m1, two_m12 - two_m1);
       }
       const double highest_m3 = std::min(j[2], m34 + j[3]);
-      for (double sum3 = std::max(-j[2], m34 - j[3]); sum3 <= highest_m3; sum3 += 1.0) {
+      const double lowest_m3 = std::max(-j[2], m34 - j[3]);
+      // 2 m3, counted up with m3.
+      int two_m3 = doubled_if_half_whole(lowest_m3);
+      for (double sum3 = lowest_m3; sum3 <= highest_m3; sum3 += 1.0, two_m3 += 2) {
         const double m3 = upward_projection(j[2], sum3);
         const double m4 = upward_projection(j[3], m34 - m3);
         if (reads_coupling_tables<Sink> && sink.wants_estimate()) {
           coefficient.estimate =
-              times(times(first, second_table.at(twice(m3), two_m34 - twice(m3))), third_estimate);
+              times(times(first, second_table.at(two_m3, two_m34 - two_m3)), third_estimate);
         }
         coefficient.p = {m1, m2, m3, m4, m12, m34};
         const double m[] = {m1, m2, m3, m4};
@@ -264,7 +276,7 @@ int run_four_momenta(FourMomentaScheme scheme, int exact_form_bound) {
                      mirror_sign(state.jY, j[3], state.J)
                : mirror_sign(j[0], j[1], state.jX) * mirror_sign(j[2], j[3], state.jY) *
                      mirror_sign(state.jX, state.jY, state.J);
-    TermPrinter printer(j, 4, exact_form_bound, {twice(state.M), sign});
+    TermPrinter printer(j, 4, exact_form_bound, {doubled_if_half_whole(state.M), sign});
     if (scheme == FourMomentaScheme::serial) {
       serial_terms(j, state, printer);
     } else {

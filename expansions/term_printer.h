@@ -155,7 +155,11 @@ struct StateMirror {
 
 // (-1)^(ja + jb - jc), the sign a coupling's coefficients take in the mirror image.
 inline int mirror_sign(double ja, double jb, double jc) {
-  return ((twice(ja) + twice(jb) - twice(jc)) / 2) % 2 == 0 ? 1 : -1;
+  return ((doubled_if_half_whole(ja) + doubled_if_half_whole(jb) - doubled_if_half_whole(jc)) / 2) %
+                     2 ==
+                 0
+             ? 1
+             : -1;
 }
 
 // The coefficient text of a term whose estimate settled it, as the mirror image takes it, in 32

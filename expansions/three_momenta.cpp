@@ -43,8 +43,10 @@ void three_momenta_terms_into(const CouplingOrder& order, const double typed[3],
   static ClebschGordanTable first_table, second_table;
   static ProductOfTwo coefficient;
   if constexpr (reads_coupling_tables<Sink>) {
-    first_table.prepare(twice(jA), twice(jB), twice(jAB));
-    second_table.prepare(twice(jAB), twice(jC), twice(J));
+    first_table.prepare(doubled_if_half_whole(jA), doubled_if_half_whole(jB),
+                        doubled_if_half_whole(jAB));
+    second_table.prepare(doubled_if_half_whole(jAB), doubled_if_half_whole(jC),
+                         doubled_if_half_whole(J));
     coefficient.firsts.prepare({jAB, 0, 0, 0}, jA, jB);
     // mC = M - mAB, so jC and M complete the key of the second coupling.
     coefficient.seconds.prepare({jAB, J, M, jC}, jAB, 0);
@@ -56,17 +58,22 @@ void three_momenta_terms_into(const CouplingOrder& order, const double typed[3],
   coefficient.J = J;
   coefficient.M = M;
   ClebschGordanTable::Column second_column = {nullptr, 0, 0.0};
-  if constexpr (reads_coupling_tables<Sink>) second_column = second_table.column(twice(M));
+  if constexpr (reads_coupling_tables<Sink>)
+    second_column = second_table.column(doubled_if_half_whole(M));
   // Projections run upward from the negated j, so a j of 0 gives the projection -0.0.
   for (double mA = -jA; mA <= jA; mA += 1.0) {
-    // mAB = mA + mB within [-jAB, jAB], and mC = M - mAB within [-jC, jC].
+    // mAB = mA + mB within [-jAB, jAB], and mC = M - mAB within [-jC, jC]. 2 mA, and 2 mB
+    // counted up with mB.
     const double highest = std::min({jB, jAB - mA, M + jC - mA});
-    for (double sum = std::max({-jB, -jAB - mA, M - jC - mA}); sum <= highest; sum += 1.0) {
+    const double lowest = std::max({-jB, -jAB - mA, M - jC - mA});
+    const int two_mA = doubled_if_half_whole(mA);
+    int two_mB = doubled_if_half_whole(lowest);
+    for (double sum = lowest; sum <= highest; sum += 1.0, two_mB += 2) {
       const double mB = upward_projection(jB, sum);
       const double mAB = upward_projection(jAB, mA + mB);
       const double mC = upward_projection(jC, M - mAB);
       if (reads_coupling_tables<Sink> && sink.wants_estimate()) {
-        const int two_mA = twice(mA), two_mB = twice(mB), two_mAB = two_mA + two_mB;
+        const int two_mAB = two_mA + two_mB;
         const Bounded second = {second_column.values[(two_mAB - second_column.two_ma_lowest) / 2],
                                 second_column.error};
         coefficient.estimate = times(second, first_table.at(two_mA, two_mB));
@@ -162,7 +169,7 @@ int run_three_momenta(const CouplingOrder& order, int exact_form_bound) {
   three_momenta_states(order, j, [&](const double coupled[3]) {
     print_state_header(++number, ket_j, 3, coupled, 3);
     const int sign = mirror_sign(jA, jB, coupled[0]) * mirror_sign(coupled[0], jC, coupled[1]);
-    TermPrinter printer(ket_j, 3, exact_form_bound, {twice(coupled[2]), sign});
+    TermPrinter printer(ket_j, 3, exact_form_bound, {doubled_if_half_whole(coupled[2]), sign});
     three_momenta_terms_into(order, j, coupled[0], coupled[1], coupled[2], printer);
   });
   finish_expansion();

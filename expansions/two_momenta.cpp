@@ -31,16 +31,18 @@ void two_momenta_terms_into(double j1, double j2, double J, double M, Sink& sink
   static ClebschGordanTable table;
   ClebschGordanTable::Column column = {nullptr, 0, 0.0};
   if constexpr (reads_coupling_tables<Sink>) {
-    table.prepare(twice(j1), twice(j2), twice(J));
-    column = table.column(twice(M));
+    table.prepare(doubled_if_half_whole(j1), doubled_if_half_whole(j2), doubled_if_half_whole(J));
+    column = table.column(doubled_if_half_whole(M));
   }
   SingleCoefficient coefficient(j1, j2, J, M);
   coefficient.estimate.error = column.error;
-  // m2 = M - m1 must lie within [-j2, j2].
-  for (double m1 = std::min(j1, M + j2); m1 >= std::max(-j1, M - j2); m1 -= 1.0) {
+  // m2 = M - m1 must lie within [-j2, j2]. The column's index of m1 is counted down with it.
+  const double m1_highest = std::min(j1, M + j2);
+  int index = (doubled_if_half_whole(m1_highest) - column.two_ma_lowest) / 2;
+  for (double m1 = m1_highest; m1 >= std::max(-j1, M - j2); m1 -= 1.0, --index) {
     const double m[] = {downward_projection(j1, m1), downward_projection(j2, M - m1)};
     if (reads_coupling_tables<Sink> && sink.wants_estimate()) {
-      coefficient.estimate.value = column.values[(twice(m1) - column.two_ma_lowest) / 2];
+      coefficient.estimate.value = column.values[index];
     }
     coefficient.m1 = m[0];
     coefficient.m2 = m[1];
@@ -98,7 +100,7 @@ int run_add_two(int exact_form_bound) {
   two_momenta_states(j1, j2, [&](const double coupled[2]) {
     print_state_header(++number, spins, 2, coupled, 2);
     TermPrinter printer(spins, 2, exact_form_bound,
-                        {twice(coupled[1]), mirror_sign(j1, j2, coupled[0])});
+                        {doubled_if_half_whole(coupled[1]), mirror_sign(j1, j2, coupled[0])});
     two_momenta_terms_into(j1, j2, coupled[0], coupled[1], printer);
   });
   finish_expansion();

@@ -235,7 +235,6 @@ bool three_j_doubled_spins(double j1, double j2, double j3, double m1, double m2
 
 PlainCoefficient clebsch_gordan_plain(double ja, double ma, double jb, double mb, double J,
                                       double M) {
-  constexpr double infinite = std::numeric_limits<double>::infinity();
   long long two[6];
   if (!three_j_doubled_spins(ja, jb, J, ma, mb, -M, two)) {
     return {std::numeric_limits<double>::quiet_NaN(), infinite, 0, 0, 0, 0, 0, false};

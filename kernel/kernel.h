@@ -181,7 +181,8 @@ int doubled(double value);
 // of every projection they index with.
 inline int doubled_if_half_whole(double value) {
   const double product = value * 2;
-  if (!(product > -2147483648.0 && product < 2147483648.0)) return INT32_MIN;
+  // -2^31 itself is INT32_MIN, the refusal, either way; a NaN fails the test too.
+  if (!(std::fabs(product) < 2147483648.0)) return INT32_MIN;
   const int two_value = static_cast<int>(product);
   return two_value == product ? two_value : INT32_MIN;
 }
