@@ -18,6 +18,7 @@
 
 #include "console.h"
 #include "expansion.h"
+#include "expansion_program.h"
 #include "four_momenta.h"
 #include "three_momenta.h"
 #include "two_momenta.h"
@@ -30,21 +31,18 @@ struct Program {
   std::function<int()> run;
 };
 
-const CouplingOrder order_12 = {0, 1, 2, "\nCoupling scheme: j1+j2=j12, j12+j3=J",
-                                "|j1,j2,j3;j12,J,M>"};
-const CouplingOrder order_13 = {0, 2, 1, "\nCoupling Scheme: j1+j3=j13, j13+j2=J",
-                                "|j1,j3,j2;j13,J,M>"};
-const CouplingOrder order_23 = {1, 2, 0, "\nCoupling Scheme: j2+j3=j23, j23+j1=J",
-                                "|j2,j3,j1;j23,J,M>"};
-
-const Program add_two = {"add_two", 2, [] { return run_add_two(100); }};
-const Program add_three_12 = {"add_three_12", 3, [] { return run_three_momenta(order_12, 100); }};
-const Program add_three_13 = {"add_three_13", 3, [] { return run_three_momenta(order_13, 100); }};
-const Program add_three_23 = {"add_three_23", 3, [] { return run_three_momenta(order_23, 100); }};
+// Each program's dialogue from its descriptor, as its main runs it.
+const Program add_two = {"add_two", 2, [] { return run_expansion_dialogue(add_two_program); }};
+const Program add_three_12 = {"add_three_12", 3,
+                              [] { return run_expansion_dialogue(add_three_12_program); }};
+const Program add_three_13 = {"add_three_13", 3,
+                              [] { return run_expansion_dialogue(add_three_13_program); }};
+const Program add_three_23 = {"add_three_23", 3,
+                              [] { return run_expansion_dialogue(add_three_23_program); }};
 const Program add_four_serial = {"add_four_serial", 4,
-                                 [] { return run_four_momenta(FourMomentaScheme::serial, 100); }};
+                                 [] { return run_expansion_dialogue(add_four_serial_program); }};
 const Program add_four_pair = {"add_four_pair", 4,
-                               [] { return run_four_momenta(FourMomentaScheme::pair, 1000); }};
+                               [] { return run_expansion_dialogue(add_four_pair_program); }};
 
 // The typed input of a run, in a file of its own.
 const std::string& input_path() {
