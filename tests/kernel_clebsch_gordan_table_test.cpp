@@ -1,8 +1,6 @@
 // The coupling tables against the library's correctly rounded Clebsch-Gordan coefficients: every
 // entry must lie within its bound (plus the half unit of the reference's rounding), and the
 // bounds must be small enough to be of use.
-#include "clebsch_gordan_table.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 
 #include "angmom.h"
+#include "clebsch_gordan_table.h"
 
 namespace {
 
