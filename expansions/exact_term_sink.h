@@ -1,4 +1,5 @@
-// A sink of terms that takes every coefficient from elsewhere.
+// A sink of terms that takes every coefficient from elsewhere, and the test by which the
+// generators leave the coupling tables unread for it.
 #ifndef EXPANSIONS_EXACT_TERM_SINK_H
 #define EXPANSIONS_EXACT_TERM_SINK_H
 

@@ -1,6 +1,7 @@
-// What the six expansion programs share: the reading of the typed spins, the state header and the
-// term line, and the end of a run. One thread: the term lines keep the text of the last typed
-// spins, and the line bound is a setting of the process.
+// What the six expansion programs share: the reading of the typed spins, the state header, the
+// interface by which generators hand over their terms (TermCoefficient, TermSink; the printing of
+// a term line is term_printer.h's), and the end of a run. One thread: the term lines keep the
+// text of the last typed spins, and the line bound is a setting of the process.
 #ifndef EXPANSIONS_EXPANSION_H
 #define EXPANSIONS_EXPANSION_H
 
