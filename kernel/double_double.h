@@ -67,6 +67,17 @@ inline Double2 divide(const Double2& x, const Double2& y) {
   return add(q, {q3, 0.0});
 }
 
+// x / y for a double y != 0: the first quotient q1, its remainder x - q1 y formed exactly up to
+// the roundings of two terms of size u |x| (x.hi - p.hi is exact by Sterbenz's lemma, p being
+// q1 y to within half an ulp of x.hi), and one correction q2: within 3 u^2 of x / y relative,
+// where the general quotient above takes three steps.
+inline Double2 divide(const Double2& x, double y) {
+  const double q1 = x.hi / y;
+  const Double2 p = two_product(q1, y);
+  const double remainder = ((x.hi - p.hi) - p.lo) + x.lo;
+  return quick_two_sum(q1, remainder / y);
+}
+
 // One Newton step from the root of hi: x + (a - x^2) / (2x).
 inline Double2 square_root(const Double2& a) {
   const double x = std::sqrt(a.hi);

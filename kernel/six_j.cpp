@@ -44,8 +44,13 @@ bool within_fast_range(std::initializer_list<int> two_js) {
 
 }  // namespace
 
-bool six_j_certified(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
-                     double& value) {
+// Compiled twice, and chosen once at load time by the processor: with fused multiply-add
+// instructions, where std::fma is one instruction, and without, where it is the C library's
+// (correctly rounded either way, so that both give the same bits).
+__attribute__((target_clones("fma", "default"))) bool six_j_certified(int two_j1, int two_j2,
+                                                                      int two_j3, int two_j4,
+                                                                      int two_j5, int two_j6,
+                                                                      double& value) {
   auto fact = [](long long n) { return factorial_double2(n); };
   const SixJSum racah = six_j_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
   const long long lower = racah.t.lower, upper = racah.t.upper;
@@ -54,18 +59,24 @@ bool six_j_certified(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
     return true;
   }
 
-  // The first term (-1)^t (t+1)! / (Π (t - α)! Π (β - t)!), then each from the one before by
-  // the ratio -(t+2) Π (β - t) / Π (t + 1 - α), whose factors are below 82: exact in doubles.
-  Double2 term = fact(lower + 1);
-  for (long long a : racah.alpha) term = divide(term, fact(lower - a));
-  for (long long b : racah.beta) term = divide(term, fact(b - lower));
+  // The first term (-1)^t (t+1)! / (Π (t - α)! Π (β - t)!), its seven denominators multiplied
+  // first (six products, each within about 2u^2) and divided once (within about 3 u^2): within
+  // 2^-100 of its value. Then each term from the one before by the ratio
+  // -(t+2) Π (β - t) / Π (t + 1 - α), whose four factors up and four down are each below 82, so
+  // that both products stay below 2^53 and are exact in doubles; a multiplication and a division
+  // by a double each add at most 3 u^2, so after at most 40 steps every term is within 2^-97 of
+  // its value.
+  Double2 denominator = fact(lower - racah.alpha[0]);
+  for (int i = 1; i < 4; ++i) denominator = multiply(denominator, fact(lower - racah.alpha[i]));
+  for (long long b : racah.beta) denominator = multiply(denominator, fact(b - lower));
+  Double2 term = divide(fact(lower + 1), denominator);
   if (lower % 2 != 0) term = negated(term);
   Double2 sum = term, magnitudes = magnitude(term);
   for (long long t = lower; t < upper; ++t) {
     double up = -static_cast<double>(t + 2), down = 1;
     for (long long b : racah.beta) up *= static_cast<double>(b - t);
     for (long long a : racah.alpha) down *= static_cast<double>(t + 1 - a);
-    term = divide(multiply(term, up), {down, 0.0});
+    term = divide(multiply(term, up), down);
     sum = add(sum, term);
     magnitudes = add(magnitudes, magnitude(term));
   }

@@ -118,8 +118,14 @@ bool clebsch_gordan_phase_is_odd(long long two_j1, long long two_j2, long long t
 
 }  // namespace
 
-bool three_j_certified(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
-                       int weight, int sign, double& value) {
+// Compiled twice, and chosen once at load time by the processor: with fused multiply-add
+// instructions, where std::fma is one instruction, and without, where it is the C library's
+// (correctly rounded either way, so that both give the same bits).
+__attribute__((target_clones("fma", "default"))) bool three_j_certified(int two_j1, int two_j2,
+                                                                        int two_j3, int two_m1,
+                                                                        int two_m2, int two_m3,
+                                                                        int weight, int sign,
+                                                                        double& value) {
   // The triad's tops and the projections' factorial arguments, all whole for admissible spins.
   const long long a = (two_j1 + two_j2 - two_j3) / 2, b = (two_j1 - two_j2 + two_j3) / 2;
   const long long c = (-two_j1 + two_j2 + two_j3) / 2;
