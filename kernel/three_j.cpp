@@ -4,6 +4,7 @@
 //
 // <j1 m1, j2 m2 | J M> = (-1)^(j1 - j2 + M) (2J + 1)^(1/2) (j1 j2 J; m1 m2 -M): every path
 // of the coefficient is the 3j symbol's, with the weight 2J + 1 under the root and the sign.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -42,12 +43,6 @@ constexpr BinomialTable binomial_table() {
   return c;
 }
 constexpr BinomialTable binomials = binomial_table();
-
-// C(n, k), 0 outside 0 <= k <= n.
-std::uint64_t binomial(long long n, long long k) {
-  if (k < 0 || k > n) return 0;
-  return binomials[static_cast<std::size_t>(n)][static_cast<std::size_t>(k)];
-}
 
 // The relative error the certification allows the double-double result: its about 25
 // operations stay within 2^-97; the margin covers the rounding of the test itself.
@@ -132,11 +127,17 @@ __attribute__((target_clones("fma", "default"))) bool three_j_certified(int two_
   const long long j1_minus_m1 = (two_j1 - two_m1) / 2, j2_plus_m2 = (two_j2 + two_m2) / 2;
 
   // B = Σ_k (-1)^k C(a, k) C(b, j1 - m1 - k) C(c, j2 + m2 - k): each term below 2^114, and at
-  // most 41 of them.
+  // most 41 of them. Only k with 0 <= k <= a, 0 <= j1 - m1 - k <= b and 0 <= j2 + m2 - k <= c
+  // give a nonzero term, so the sum runs over those alone.
+  const long long k_lowest = std::max({0LL, j1_minus_m1 - b, j2_plus_m2 - c});
+  const long long k_highest = std::min({a, j1_minus_m1, j2_plus_m2});
   Int128 sum = 0;
-  for (long long k = 0; k <= a; ++k) {
-    const std::uint64_t first = binomial(a, k), second = binomial(b, j1_minus_m1 - k);
-    const std::uint64_t third = binomial(c, j2_plus_m2 - k);
+  for (long long k = k_lowest; k <= k_highest; ++k) {
+    const std::uint64_t first = binomials[static_cast<std::size_t>(a)][static_cast<std::size_t>(k)];
+    const std::uint64_t second =
+        binomials[static_cast<std::size_t>(b)][static_cast<std::size_t>(j1_minus_m1 - k)];
+    const std::uint64_t third =
+        binomials[static_cast<std::size_t>(c)][static_cast<std::size_t>(j2_plus_m2 - k)];
     const Int128 term = static_cast<Int128>(first) * second * third;
     sum += k % 2 == 0 ? term : -term;
   }
