@@ -44,13 +44,12 @@ bool within_fast_range(std::initializer_list<int> two_js) {
 
 }  // namespace
 
-// Compiled twice, and chosen once at load time by the processor: with fused multiply-add
-// instructions, where std::fma is one instruction, and without, where it is the C library's
-// (correctly rounded either way, so that both give the same bits).
-__attribute__((target_clones("fma", "default"))) bool six_j_certified(int two_j1, int two_j2,
-                                                                      int two_j3, int two_j4,
-                                                                      int two_j5, int two_j6,
-                                                                      double& value) {
+namespace {
+
+// The path's body, inlined into each of the two variants below and so compiled for each.
+[[gnu::always_inline]] inline bool six_j_certified_body(int two_j1, int two_j2, int two_j3,
+                                                        int two_j4, int two_j5, int two_j6,
+                                                        double& value) {
   auto fact = [](long long n) { return factorial_double2(n); };
   const SixJSum racah = six_j_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
   const long long lower = racah.t.lower, upper = racah.t.upper;
@@ -96,6 +95,30 @@ __attribute__((target_clones("fma", "default"))) bool six_j_certified(int two_j1
   if (!rounds_to_hi(hi, lo, slack)) return false;
   value = result.hi < 0 ? -hi : hi;
   return true;
+}
+
+// Two variants, one compiled for processors with fused multiply-add instructions, where std::fma
+// is one instruction, and one without, where it is the C library's; fma is correctly rounded
+// either way, so both give the same bits. The processor chooses once, at the first call (the
+// initialization of a function-local static is safe from several threads); no ifunc is used,
+// which the sanitizers' start-up would not survive.
+__attribute__((target("fma"))) bool six_j_certified_fma(int two_j1, int two_j2, int two_j3,
+                                                        int two_j4, int two_j5, int two_j6,
+                                                        double& value) {
+  return six_j_certified_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+bool six_j_certified_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                           double& value) {
+  return six_j_certified_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+
+}  // namespace
+
+bool six_j_certified(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                     double& value) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? six_j_certified_fma : six_j_certified_plain;
+  return chosen(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 
 // ---- The exact path ----------------------------------------------------------------------------

@@ -113,14 +113,12 @@ bool clebsch_gordan_phase_is_odd(long long two_j1, long long two_j2, long long t
 
 }  // namespace
 
-// Compiled twice, and chosen once at load time by the processor: with fused multiply-add
-// instructions, where std::fma is one instruction, and without, where it is the C library's
-// (correctly rounded either way, so that both give the same bits).
-__attribute__((target_clones("fma", "default"))) bool three_j_certified(int two_j1, int two_j2,
-                                                                        int two_j3, int two_m1,
-                                                                        int two_m2, int two_m3,
-                                                                        int weight, int sign,
-                                                                        double& value) {
+namespace {
+
+// The path's body, inlined into each of the two variants below and so compiled for each.
+[[gnu::always_inline]] inline bool three_j_certified_body(int two_j1, int two_j2, int two_j3,
+                                                          int two_m1, int two_m2, int two_m3,
+                                                          int weight, int sign, double& value) {
   // The triad's tops and the projections' factorial arguments, all whole for admissible spins.
   const long long a = (two_j1 + two_j2 - two_j3) / 2, b = (two_j1 - two_j2 + two_j3) / 2;
   const long long c = (-two_j1 + two_j2 + two_j3) / 2;
@@ -169,6 +167,32 @@ __attribute__((target_clones("fma", "default"))) bool three_j_certified(int two_
   if (!rounds_to_hi(hi, lo, allowed_error * (hi + std::fabs(lo)))) return false;
   value = negative ? -hi : hi;
   return true;
+}
+
+// Two variants, one compiled for processors with fused multiply-add instructions, where std::fma
+// is one instruction, and one without, where it is the C library's; fma is correctly rounded
+// either way, so both give the same bits. The processor chooses once, at the first call (the
+// initialization of a function-local static is safe from several threads); no ifunc is used,
+// which the sanitizers' start-up would not survive.
+__attribute__((target("fma"))) bool three_j_certified_fma(int two_j1, int two_j2, int two_j3,
+                                                          int two_m1, int two_m2, int two_m3,
+                                                          int weight, int sign, double& value) {
+  return three_j_certified_body(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, weight, sign,
+                                value);
+}
+bool three_j_certified_plain(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
+                             int weight, int sign, double& value) {
+  return three_j_certified_body(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, weight, sign,
+                                value);
+}
+
+}  // namespace
+
+bool three_j_certified(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
+                       int weight, int sign, double& value) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? three_j_certified_fma : three_j_certified_plain;
+  return chosen(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, weight, sign, value);
 }
 
 void three_j_square(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
