@@ -4,9 +4,11 @@
 //
 // {j1 j2 j3; j4 j5 j6} = √(Δ²(j1 j2 j3) Δ²(j1 j5 j6) Δ²(j4 j2 j6) Δ²(j4 j5 j3)) R, where
 // Δ²(a b c) = (a+b-c)! (a-b+c)! (-a+b+c)! / (a+b+c+1)! and R is Racah's sum (symbol_sums.h).
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
+#include "binomials.h"
 #include "double_double.h"
 #include "selection_rules.h"
 #include "symbol_sums.h"
@@ -46,7 +48,74 @@ bool within_fast_range(std::initializer_list<int> two_js) {
 
 namespace {
 
-// The path's body, inlined into each of the two variants below and so compiled for each.
+// ---- The certified binomial path, every 2j <= 20 ---------------------------------------------
+//
+// Racah's term (t+1)! / (Π_i (t - α_i)! Π_k (β_k - t)!) is, with α1 taken apart and the other
+// three α paired with the β (every difference β - α is a triad's j + j' - j'', so not negative),
+//   (α1 + 1)! / ((β1 - α2)! (β2 - α3)! (β3 - α4)!) × C(t + 1, α1 + 1) C(β1 - α2, t - α2)
+//   C(β2 - α3, t - α3) C(β3 - α4, t - α4),
+// since (t+1)!/(t - α1)! = (α1 + 1)! C(t + 1, α1 + 1) and (t - α)! (β - t)! = (β - α)! / C(β - α,
+// t - α). So the symbol is (α1 + 1)! / Π (β - α)! × √(Δ²1 Δ²2 Δ²3 Δ²4) × B with the integer
+// B = Σ_t (-1)^t C(t + 1, α1 + 1) Π C(β - α, t - α). At 2j <= 20, t + 1 <= 41 and every β - α
+// <= 20, so each term is below C(41, 20) C(20, 10)^3 < 2^91 and the at most 21 of them sum
+// exactly in 128 bits; only the root of a ratio of factorials is rounded.
+constexpr int binomial_largest_two_j = 20;
+
+// The relative error allowed the double-double result: 25 factorials read from the table, each
+// within 2^-104 of its value, then 13 products for the numerator under the root, 9 for the
+// denominator, one quotient, the root and the product with B, each within 3 u^2 (u = 2^-53) of
+// its exact result, stay within 2^-98 together; the margin covers the test's own rounding.
+constexpr double binomial_allowed_error = 0x1p-90;
+
+// Sets `value` and gives true where the rounding is proved; false otherwise.
+[[gnu::always_inline]] inline bool six_j_binomial(const SixJSum& racah, int two_j1, int two_j2,
+                                                  int two_j3, int two_j4, int two_j5, int two_j6,
+                                                  double& value) {
+  const long long* alpha = racah.alpha;
+  const long long* beta = racah.beta;
+  const long long top[3] = {beta[0] - alpha[1], beta[1] - alpha[2], beta[2] - alpha[3]};
+  const long long below[3] = {alpha[1], alpha[2], alpha[3]};
+  Int128 sum = 0;
+  for (long long t = racah.t.lower; t <= racah.t.upper; ++t) {
+    Int128 term = binomial(t + 1, alpha[0] + 1);
+    for (int i = 0; i < 3; ++i) term *= binomial(top[i], t - below[i]);
+    sum += t % 2 == 0 ? term : -term;
+  }
+  if (sum == 0) {
+    value = 0.0;
+    return true;
+  }
+
+  // √((α1 + 1)!² Π 12 triangle numerators / (Π (β - α)!² Π 4 (a + b + c + 1)!)).
+  auto fact = [](long long n) { return factorial_double2(n); };
+  const int triads[4][3] = {{two_j1, two_j2, two_j3},
+                            {two_j1, two_j5, two_j6},
+                            {two_j4, two_j2, two_j6},
+                            {two_j4, two_j5, two_j3}};
+  Double2 up = multiply(fact(alpha[0] + 1), fact(alpha[0] + 1));
+  Double2 down = fact((triads[0][0] + triads[0][1] + triads[0][2]) / 2 + 1);
+  for (const int* x : triads) {
+    up = multiply(up, fact((x[0] + x[1] - x[2]) / 2));
+    up = multiply(up, fact((x[0] - x[1] + x[2]) / 2));
+    up = multiply(up, fact((-x[0] + x[1] + x[2]) / 2));
+    if (x != triads[0]) down = multiply(down, fact((x[0] + x[1] + x[2]) / 2 + 1));
+  }
+  for (long long n : top) down = multiply(multiply(down, fact(n)), fact(n));
+  const Double2 root = square_root(divide(up, down));
+  const Double2 result = multiply(root, from_integer(sum < 0 ? -sum : sum));
+
+  // The exact value lies within binomial_allowed_error of result relative.
+  const double hi = result.hi, lo = result.lo;  // hi > 0
+  if (!rounds_to_hi(hi, lo, binomial_allowed_error * (hi + std::fabs(lo)))) return false;
+  value = sum < 0 ? -hi : hi;
+  return true;
+}
+
+// ---- The certified path's body --------------------------------------------------------------
+
+// The path's body, inlined into each of the two variants below and so compiled for each: the
+// binomial path where every 2j <= 20, else (or where it cannot prove its rounding) Racah's sum
+// in double-double.
 [[gnu::always_inline]] inline bool six_j_certified_body(int two_j1, int two_j2, int two_j3,
                                                         int two_j4, int two_j5, int two_j6,
                                                         double& value) {
@@ -55,6 +124,10 @@ namespace {
   const long long lower = racah.t.lower, upper = racah.t.upper;
   if (lower > upper) {
     value = 0.0;
+    return true;
+  }
+  if (std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}) <= binomial_largest_two_j &&
+      six_j_binomial(racah, two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
     return true;
   }
 

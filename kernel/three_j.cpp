@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "binomials.h"
 #include "double_double.h"
 #include "selection_rules.h"
 #include "symbol_sums.h"
@@ -25,24 +26,6 @@ namespace {
 // J = j1 + j2 + j3, the triad's a = j1 + j2 - j3, b = j1 - j2 + j3, c = -j1 + j2 + j3 and the
 // integer B = Σ_k (-1)^k C(a, k) C(b, j1 - m1 - k) C(c, j2 + m2 - k), exact in 128 bits; the
 // root in double-double, within 2^-97 of its value relative.
-
-// C(n, k) for n up to 2j = 40 (the tops a, b, c of the binomials): at most C(40, 20) < 2^38.
-constexpr int largest_binomial_top = fast_largest_two_j;
-using BinomialTable =
-    std::array<std::array<std::uint64_t, largest_binomial_top + 1>, largest_binomial_top + 1>;
-constexpr BinomialTable binomial_table() {
-  BinomialTable c{};
-  for (int n = 0; n <= largest_binomial_top; ++n) {
-    c[static_cast<std::size_t>(n)][0] = 1;
-    for (int k = 1; k <= n; ++k) {
-      c[static_cast<std::size_t>(n)][static_cast<std::size_t>(k)] =
-          c[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(k - 1)] +
-          (k < n ? c[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(k)] : 0);
-    }
-  }
-  return c;
-}
-constexpr BinomialTable binomials = binomial_table();
 
 // The relative error the certification allows the double-double result: its about 25
 // operations stay within 2^-97; the margin covers the rounding of the test itself.
@@ -131,11 +114,9 @@ namespace {
   const long long k_highest = std::min({a, j1_minus_m1, j2_plus_m2});
   Int128 sum = 0;
   for (long long k = k_lowest; k <= k_highest; ++k) {
-    const std::uint64_t first = binomials[static_cast<std::size_t>(a)][static_cast<std::size_t>(k)];
-    const std::uint64_t second =
-        binomials[static_cast<std::size_t>(b)][static_cast<std::size_t>(j1_minus_m1 - k)];
-    const std::uint64_t third =
-        binomials[static_cast<std::size_t>(c)][static_cast<std::size_t>(j2_plus_m2 - k)];
+    // The tops a, b, c are at most 2j = 40, within the table.
+    const std::uint64_t first = binomial(a, k), second = binomial(b, j1_minus_m1 - k);
+    const std::uint64_t third = binomial(c, j2_plus_m2 - k);
     const Int128 term = static_cast<Int128>(first) * second * third;
     sum += k % 2 == 0 ? term : -term;
   }

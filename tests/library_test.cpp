@@ -453,8 +453,8 @@ TEST(AngmomFast, EverySmallSymbolIsTheExactOneRoundedOnce) {
 
 TEST(AngmomFast, EverySmallSixJIsTheExactOneRoundedOnce) {
   static char square[ANGMOM_EXACT_SIZE];
-  // Every 6j symbol with doubled spins up to 10 whose four triads hold, and a fixed sample of
-  // those up to 40, the top of the fast range.
+  // Every 6j symbol with doubled spins up to 10 whose four triads hold, and fixed samples of
+  // those up to 20 (the binomial path's range) and up to 40, the top of the fast range.
   std::mt19937 generator(1221);
   auto triad = [](int x, int y, int z) {
     return (x + y + z) % 2 == 0 && x <= y + z && y <= x + z && z <= x + y;
@@ -479,12 +479,14 @@ TEST(AngmomFast, EverySmallSixJIsTheExactOneRoundedOnce) {
         for (int j4 = 0; j4 <= 10; ++j4)
           for (int j5 = 0; j5 <= 10; ++j5)
             for (int j6 = 0; j6 <= 10; ++j6) check(j1, j2, j3, j4, j5, j6);
-  std::uniform_int_distribution<int> spin(0, 40);
-  for (int i = 0; i < 400000; ++i) {
-    check(spin(generator), spin(generator), spin(generator), spin(generator), spin(generator),
-          spin(generator));
+  for (const int largest : {20, 40}) {
+    std::uniform_int_distribution<int> spin(0, largest);
+    for (int i = 0; i < 400000; ++i) {
+      check(spin(generator), spin(generator), spin(generator), spin(generator), spin(generator),
+            spin(generator));
+    }
   }
-  EXPECT_GT(checked, 40000);
+  EXPECT_GT(checked, 50000);
   EXPECT_EQ(mismatches, 0);
 }
 
