@@ -12,6 +12,9 @@ namespace angmom::kernel {
 
 constexpr int largest_binomial_top = 41;
 
+// The integer sums of binomials are formed in 128 bits.
+__extension__ typedef __int128 Int128;
+
 using BinomialTable =
     std::array<std::array<std::uint64_t, largest_binomial_top + 1>, largest_binomial_top + 1>;
 

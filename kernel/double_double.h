@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include "binomials.h"
+
 namespace angmom::kernel {
 
 struct Double2 {
@@ -86,7 +88,6 @@ inline Double2 square_root(const Double2& a) {
 }
 
 // An integer below 2^127 as a double-double: within 2^-106 of it relative.
-__extension__ typedef __int128 Int128;
 inline Double2 from_integer(Int128 value) {
   const auto hi = static_cast<double>(value);
   const auto rest = value - static_cast<Int128>(hi);

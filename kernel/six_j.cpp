@@ -72,15 +72,9 @@ constexpr double binomial_allowed_error = 0x1p-90;
                                                   int two_j3, int two_j4, int two_j5, int two_j6,
                                                   double& value) {
   const long long* alpha = racah.alpha;
-  const long long* beta = racah.beta;
-  const long long top[3] = {beta[0] - alpha[1], beta[1] - alpha[2], beta[2] - alpha[3]};
-  const long long below[3] = {alpha[1], alpha[2], alpha[3]};
-  Int128 sum = 0;
-  for (long long t = racah.t.lower; t <= racah.t.upper; ++t) {
-    Int128 term = binomial(t + 1, alpha[0] + 1);
-    for (int i = 0; i < 3; ++i) term *= binomial(top[i], t - below[i]);
-    sum += t % 2 == 0 ? term : -term;
-  }
+  const SixJBinomialSum binomial_sum = six_j_binomial_sum(racah);
+  const Int128 sum = binomial_sum.sum;
+  const long long* top = binomial_sum.tops;
   if (sum == 0) {
     value = 0.0;
     return true;
@@ -100,7 +94,7 @@ constexpr double binomial_allowed_error = 0x1p-90;
     up = multiply(up, fact((-x[0] + x[1] + x[2]) / 2));
     if (x != triads[0]) down = multiply(down, fact((x[0] + x[1] + x[2]) / 2 + 1));
   }
-  for (long long n : top) down = multiply(multiply(down, fact(n)), fact(n));
+  for (int i = 0; i < 3; ++i) down = multiply(multiply(down, fact(top[i])), fact(top[i]));
   const Double2 root = square_root(divide(up, down));
   const Double2 result = multiply(root, from_integer(sum < 0 ? -sum : sum));
 
@@ -110,6 +104,23 @@ constexpr double binomial_allowed_error = 0x1p-90;
   value = sum < 0 ? -hi : hi;
   return true;
 }
+
+}  // namespace
+
+SixJBinomialSum six_j_binomial_sum(const SixJSum& racah) {
+  const long long* alpha = racah.alpha;
+  const long long* beta = racah.beta;
+  SixJBinomialSum result = {0, {beta[0] - alpha[1], beta[1] - alpha[2], beta[2] - alpha[3]}};
+  const long long below[3] = {alpha[1], alpha[2], alpha[3]};
+  for (long long t = racah.t.lower; t <= racah.t.upper; ++t) {
+    Int128 term = binomial(t + 1, alpha[0] + 1);
+    for (int i = 0; i < 3; ++i) term *= binomial(result.tops[i], t - below[i]);
+    result.sum += t % 2 == 0 ? term : -term;
+  }
+  return result;
+}
+
+namespace {
 
 // ---- The certified path's body --------------------------------------------------------------
 

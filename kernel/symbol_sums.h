@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "binomials.h"
 #include "exact_arithmetic.h"
 
 namespace angmom::kernel {
@@ -57,6 +58,15 @@ inline SumRange nine_j_sum_range(long long two_ja, long long two_jb, long long t
           std::min({two_ja + two_j, two_jbd + two_jc, two_jb + two_jcd})};
 }
 
+// Racah's sum in binomial form (six_j.cpp states the identity): Racah's sum of an admissible 6j
+// symbol with every 2j <= 20 is (α1 + 1)! / Π_k (top_k)! times the integer `sum`, with
+// top = (β1 - α2, β2 - α3, β3 - α4), each at most 20; |sum| < 2^96, exact.
+struct SixJBinomialSum {
+  Int128 sum;
+  long long tops[3];
+};
+SixJBinomialSum six_j_binomial_sum(const SixJSum& racah);
+
 // Racah's sum of an admissible 6j symbol exactly, as a fraction with the sign of the symbol:
 // the symbol is √(Δ²(j1 j2 j3) Δ²(j1 j5 j6) Δ²(j4 j2 j6) Δ²(j4 j5 j3)) times it.
 Fraction six_j_racah_sum(long long two_j1, long long two_j2, long long two_j3, long long two_j4,
@@ -71,6 +81,9 @@ bool three_j_certified(int two_j1, int two_j2, int two_j3, int two_m1, int two_m
                        int weight, int sign, double& value);
 bool six_j_certified(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                      double& value);
+// The 9j symbol row by row, every doubled j at most 10.
+bool nine_j_certified(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
+                      int two_jac, int two_jbd, int two_j, double& value);
 
 }  // namespace angmom::kernel
 

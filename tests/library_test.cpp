@@ -490,6 +490,37 @@ TEST(AngmomFast, EverySmallSixJIsTheExactOneRoundedOnce) {
   EXPECT_EQ(mismatches, 0);
 }
 
+TEST(AngmomFast, SmallNineJIsTheExactOneRoundedOnce) {
+  static char square[ANGMOM_EXACT_SIZE];
+  // A fixed sample of admissible 9j symbols with every doubled spin up to 10, the range of the
+  // certified path, each against its exact square rounded once.
+  std::mt19937 generator(1009);
+  std::uniform_int_distribution<int> spin(0, 10);
+  auto triad = [](int x, int y, int z) {
+    return (x + y + z) % 2 == 0 && x <= y + z && y <= x + z && z <= x + y;
+  };
+  long long checked = 0, mismatches = 0;
+  while (checked < 30000) {
+    int s[9];
+    for (int& value : s) value = spin(generator);
+    if (!triad(s[0], s[1], s[2]) || !triad(s[3], s[4], s[5]) || !triad(s[6], s[7], s[8]) ||
+        !triad(s[0], s[3], s[6]) || !triad(s[1], s[4], s[7]) || !triad(s[2], s[5], s[8])) {
+      continue;
+    }
+    ++checked;
+    const double value = angmom_9j(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]);
+    const int sign = angmom_9j_exact(square, sizeof square, s[0], s[1], s[2], s[3], s[4], s[5],
+                                     s[6], s[7], s[8]);
+    const double expected = rounded_exact(sign, square);
+    if (bits_of(value) != bits_of(expected) && ++mismatches <= 10) {
+      ADD_FAILURE() << "{" << s[0] << " " << s[1] << " " << s[2] << "; " << s[3] << " " << s[4]
+                    << " " << s[5] << "; " << s[6] << " " << s[7] << " " << s[8] << "}: " << value
+                    << " against " << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(AngmomThreads, ConcurrentResultsEqualSingleThreaded) {
   // The reference symbols up to 2j = 2000 (2j = 40 for 9j symbols), each thread starting at a
   // different row: at any moment threads evaluate different symbols, and every symbol is met by
