@@ -40,10 +40,15 @@
  *     integers, times a root in double-double, given where its error bound (2^-90 relative)
  *     proves the rounding: about 0.2 microseconds; about one symbol in many millions, near a
  *     halfway point, goes exact.
- *   6j, every 2j <= 40: Racah's sum in double-double, each term from the one before by an exact
- *     ratio, given where its bound (2^-90 of the result plus 2^-94 of the summed magnitudes)
- *     proves the rounding: under a microsecond for most; sums that cancel deeply go exact.
- *   9j: always exact, a few microseconds at 2j <= 10.
+ *   6j, every 2j <= 20: Racah's sum in binomial form, one integer exact in 128 bits, times a
+ *     root in double-double, given where its bound (2^-90 relative) proves the rounding: a few
+ *     hundred nanoseconds. Every 2j <= 40 (and where the binomial form declines): Racah's sum in
+ *     double-double, each term from the one before by an exact ratio, given where its bound
+ *     (2^-90 of the result plus 2^-94 of the summed magnitudes) proves the rounding: under a
+ *     microsecond for most; sums that cancel deeply go exact.
+ *   9j, every 2j <= 10: the sum over x of products of three binomial-form 6j sums in
+ *     double-double, with the same kind of bound: about a microsecond; others go exact, a few
+ *     microseconds at 2j <= 20.
  *   exact: the sum as one fraction of GMP integers times the exact prefactor, rounded once: a
  *     few milliseconds for a 3j or 6j symbol at 2j = 2000, about 0.1 s for a 9j at 2j = 400.
  * The exact functions always take the exact path and reduce the square to lowest terms.
@@ -55,7 +60,7 @@
  * reuse, GMP working numbers as large as the largest symbol it has evaluated (at most a few
  * hundred kilobytes); they are freed when the thread ends. The small-spin evaluation keeps a
  * table of 0! to 81! in double-double (1.3 kB), built once at its first use, safely from any
- * thread. Nothing else is kept.
+ * thread, and a constant table of binomial coefficients (14 kB). Nothing else is kept.
  */
 #ifndef ANGMOM_H
 #define ANGMOM_H
@@ -94,12 +99,14 @@ ANGMOM_API double angmom_3j(int two_j1, int two_j2, int two_j3, int two_m1, int 
  * 2J + 1 under the root of either path, so that the coefficient is rounded once. */
 ANGMOM_API double angmom_cg(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M);
 
-/* The 6j symbol {j1 j2 j3; j4 j5 j6}. Paths: the selection rules; Racah's sum in double-double
- * where every 2j <= 40 and it proves its rounding; the exact path otherwise. */
+/* The 6j symbol {j1 j2 j3; j4 j5 j6}. Paths: the selection rules; the binomial form where every
+ * 2j <= 20, Racah's sum in double-double where every 2j <= 40, each where it proves its rounding;
+ * the exact path otherwise. */
 ANGMOM_API double angmom_6j(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
 
-/* The 9j symbol {j11 j12 j13; j21 j22 j23; j31 j32 j33}. Paths: the selection rules, then the
- * exact sum over three 6j symbols. */
+/* The 9j symbol {j11 j12 j13; j21 j22 j23; j31 j32 j33}. Paths: the selection rules; the
+ * certified double-double sum where every 2j <= 10 and it proves its rounding; the exact sum over
+ * three 6j symbols otherwise. */
 ANGMOM_API double angmom_9j(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
                             int two_j23, int two_j31, int two_j32, int two_j33);
 

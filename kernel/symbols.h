@@ -14,14 +14,15 @@
 // Paths, in the order each function tries them:
 // - the selection rules, exactly;
 // - 3j and Clebsch-Gordan with every 2j <= 40: the binomial form of the single sum, exact in
-//   128-bit integers, times a root in double-double; 6j with every 2j <= 40: Racah's sum in
-//   double-double, each term from the one before by an exact ratio. Either gives its double
-//   only where a proved bound on its error (about 2^-90 relative, plus the cancellation of the
-//   6j sum) shows that every real number that near rounds to it: about one symbol in millions
-//   falls through near a halfway point, and 6j sums that cancel deeply do too;
+//   128-bit integers, times a root in double-double; 6j with every 2j <= 20: Racah's sum in
+//   binomial form, exact in 128 bits, times a root in double-double, and with every 2j <= 40
+//   Racah's sum in double-double, each term from the one before by an exact ratio; 9j with every
+//   2j <= 10: the sum over x of three binomial-form 6j sums in double-double. Each gives its
+//   double only where a proved bound on its error (about 2^-90 relative, plus the cancellation of
+//   a double-double sum) shows that every real number that near rounds to it: about one symbol
+//   in millions falls through near a halfway point, and sums that cancel deeply do too;
 // - the exact path: the sum with GMP's integers as one fraction, times the exact prefactor,
 //   rounded once by nearest_signed_root (halfway cases to even, also below the normal range).
-// The 9j symbol takes the exact path always.
 //
 // Speed: about 0.2 µs for a fast-path symbol, a few ms for a 3j or 6j symbol at 2j = 2000, about
 // 0.1 s for a 9j symbol at 2j = 400.
