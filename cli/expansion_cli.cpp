@@ -223,7 +223,8 @@ class Table final : public ExactTermSink {
         line = first_term_ ? "" : ", ";
         line += "{";
         for (int i = 0; i < count_; ++i) {
-          line += "\"" + names_.projections[i] + "\": " + spin_text(two_m[i]) + ", ";
+          line += "\"" + names_.projections[static_cast<std::size_t>(i)] +
+                  "\": " + spin_text(two_m[i]) + ", ";
         }
         line += "\"value\": " + shortest(c.value) + ", \"exact\": \"" + c.exact_text() +
                 "\", \"sign\": " + std::to_string(c.sign()) + ", \"square\": \"" + c.square() +
@@ -252,7 +253,7 @@ class Table final : public ExactTermSink {
       case Format::text: {
         unsigned long long states = 1;
         for (int i = 0; i < count_; ++i)
-          states *= static_cast<unsigned long long>(two_typed_[i]) + 1;
+          states *= static_cast<unsigned long long>(two_typed_[static_cast<std::size_t>(i)]) + 1;
         // The count line of the dialogue, and add_two's formula after it.
         text = "     There are " + std::to_string(states) + " " + e_.coupled_ket + " states" +
                (e_.formula_line != nullptr ? " where,\n" + in_utf8(e_.formula_line) : ".\n");
@@ -267,7 +268,8 @@ class Table final : public ExactTermSink {
       case Format::json:
         text = "{\"program\": \"" + std::string(e_.name) + "\"";
         for (int i = 0; i < count_; ++i) {
-          text += ", \"j" + std::to_string(i + 1) + "\": " + spin_text(two_typed_[i]);
+          text += ", \"j" + std::to_string(i + 1) +
+                  "\": " + spin_text(two_typed_[static_cast<std::size_t>(i)]);
         }
         text += ", \"states\": [\n";
         break;
@@ -294,7 +296,8 @@ class Table final : public ExactTermSink {
         text = number_ == 1 ? "" : ",\n";
         text += "{\"state\": " + std::to_string(number_);
         for (int i = 0; i < coupled_count(); ++i) {
-          text += ", \"" + names_.coupled[i] + "\": " + spin_text(two_coupled_[i]);
+          text += ", \"" + names_.coupled[static_cast<std::size_t>(i)] +
+                  "\": " + spin_text(two_coupled_[i]);
         }
         text += ", \"terms\": [";
         break;
