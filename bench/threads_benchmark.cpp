@@ -64,27 +64,22 @@ const std::vector<Symbol>& six_j_workload() {
 }
 
 // Each thread takes every symbol of the workload, starting at its own offset.
-void library_3j(benchmark::State& state) {
-  const std::vector<Symbol>& symbols = three_j_workload();
+template <const std::vector<Symbol>& (*workload)(), double (*evaluate)(const Symbol&)>
+void library(benchmark::State& state) {
+  const std::vector<Symbol>& symbols = workload();
   std::size_t next = static_cast<std::size_t>(state.thread_index()) * 7919 % symbols.size();
   for (auto _ : state) {
-    const Symbol& s = symbols[next];
-    benchmark::DoNotOptimize(angmom_3j(s[0], s[1], s[2], s[3], s[4], s[5]));
+    benchmark::DoNotOptimize(evaluate(symbols[next]));
     if (++next == symbols.size()) next = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void library_6j(benchmark::State& state) {
-  const std::vector<Symbol>& symbols = six_j_workload();
-  std::size_t next = static_cast<std::size_t>(state.thread_index()) * 7919 % symbols.size();
-  for (auto _ : state) {
-    const Symbol& s = symbols[next];
-    benchmark::DoNotOptimize(angmom_6j(s[0], s[1], s[2], s[3], s[4], s[5]));
-    if (++next == symbols.size()) next = 0;
-  }
-  state.SetItemsProcessed(state.iterations());
-}
+double three_j(const Symbol& s) { return angmom_3j(s[0], s[1], s[2], s[3], s[4], s[5]); }
+double six_j(const Symbol& s) { return angmom_6j(s[0], s[1], s[2], s[3], s[4], s[5]); }
+
+void library_3j(benchmark::State& state) { library<three_j_workload, three_j>(state); }
+void library_6j(benchmark::State& state) { library<six_j_workload, six_j>(state); }
 
 // The control: a dependent chain of square roots and divisions in each thread's own registers,
 // about as long as a small symbol, touching no memory that another thread uses.

@@ -181,8 +181,11 @@ void pair_terms(const double j[4], const CoupledState& state, Sink& sink) {
 
 }  // namespace
 
-void four_momenta_terms(FourMomentaScheme scheme, const double j[4], const CoupledState& state,
-                        TermSink& sink) {
+namespace {
+
+template <class Sink>
+void four_momenta_terms_into(FourMomentaScheme scheme, const double j[4], const CoupledState& state,
+                             Sink& sink) {
   if (scheme == FourMomentaScheme::serial) {
     serial_terms(j, state, sink);
   } else {
@@ -190,13 +193,16 @@ void four_momenta_terms(FourMomentaScheme scheme, const double j[4], const Coupl
   }
 }
 
+}  // namespace
+
+void four_momenta_terms(FourMomentaScheme scheme, const double j[4], const CoupledState& state,
+                        TermSink& sink) {
+  four_momenta_terms_into(scheme, j, state, sink);
+}
+
 void four_momenta_terms(FourMomentaScheme scheme, const double j[4], const CoupledState& state,
                         ExactTermSink& sink) {
-  if (scheme == FourMomentaScheme::serial) {
-    serial_terms(j, state, sink);
-  } else {
-    pair_terms(j, state, sink);
-  }
+  four_momenta_terms_into(scheme, j, state, sink);
 }
 
 void four_momenta_states(FourMomentaScheme scheme, const double j[4],

@@ -103,6 +103,18 @@ inline bool rounds_to_hi(double hi, double lo, double slack) {
   return lo + slack < gap_above / 2 && -lo + slack < gap_below / 2;
 }
 
+// The double nearest to `result` (of either sign), set in `value`, where that is proved: every
+// real number within relative × |result| + absolute of result has the same nearest double.
+// Gives false where it is not, and for a zero result, whose size and sign say nothing.
+inline bool certified_nearest(const Double2& result, double relative, double absolute,
+                              double& value) {
+  const double hi = std::fabs(result.hi), lo = result.hi < 0 ? -result.lo : result.lo;
+  if (hi == 0) return false;
+  if (!rounds_to_hi(hi, lo, relative * (hi + std::fabs(lo)) + absolute)) return false;
+  value = result.hi < 0 ? -hi : hi;
+  return true;
+}
+
 // n! as a double-double for 0 <= n <= largest_double2_factorial: hi the truncation of n! to a
 // double, lo that of the rest, so within 2^-104 of n! relative. Built once from GMP's exact
 // factorials at the first call (1.3 kB), safely from any thread.

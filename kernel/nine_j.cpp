@@ -100,13 +100,8 @@ constexpr double allowed_error = 0x1p-90;
   const Double2 root = square_root(divide(up, down));
   const Double2 result = multiply(root, sum);
 
-  const double hi = std::fabs(result.hi), lo = result.hi < 0 ? -result.lo : result.lo;
-  if (hi == 0) return false;  // a sum that cancels entirely: left to the exact evaluation
-  const double slack =
-      allowed_error * (hi + std::fabs(lo)) + sum_error * 2 * root.hi * magnitudes.hi;
-  if (!rounds_to_hi(hi, lo, slack)) return false;
-  value = result.hi < 0 ? -hi : hi;
-  return true;
+  // A sum that cancels entirely is left to the exact evaluation.
+  return certified_nearest(result, allowed_error, sum_error * 2 * root.hi * magnitudes.hi, value);
 }
 
 // Two variants, with and without fused multiply-add instructions, as for the 3j and 6j paths;

@@ -99,10 +99,7 @@ constexpr double binomial_allowed_error = 0x1p-90;
   const Double2 result = multiply(root, from_integer(sum < 0 ? -sum : sum));
 
   // The exact value lies within binomial_allowed_error of result relative.
-  const double hi = result.hi, lo = result.lo;  // hi > 0
-  if (!rounds_to_hi(hi, lo, binomial_allowed_error * (hi + std::fabs(lo)))) return false;
-  value = sum < 0 ? -hi : hi;
-  return true;
+  return certified_nearest(sum < 0 ? negated(result) : result, binomial_allowed_error, 0.0, value);
 }
 
 }  // namespace
@@ -171,14 +168,9 @@ namespace {
   const Double2 root = square_root(product);
   const Double2 result = multiply(root, sum);
 
-  // The exact value lies within sum_error of root × magnitudes plus allowed_error of result.
-  const double hi = std::fabs(result.hi), lo = result.hi < 0 ? -result.lo : result.lo;
-  if (hi == 0) return false;  // a sum that cancels entirely: left to the exact evaluation
-  const double slack =
-      allowed_error * (hi + std::fabs(lo)) + sum_error * 2 * root.hi * magnitudes.hi;
-  if (!rounds_to_hi(hi, lo, slack)) return false;
-  value = result.hi < 0 ? -hi : hi;
-  return true;
+  // The exact value lies within sum_error of root × magnitudes plus allowed_error of result; a
+  // sum that cancels entirely is left to the exact evaluation.
+  return certified_nearest(result, allowed_error, sum_error * 2 * root.hi * magnitudes.hi, value);
 }
 
 // Two variants, one compiled for processors with fused multiply-add instructions, where std::fma

@@ -144,10 +144,7 @@ namespace {
   const Double2 result = multiply(root, from_integer(sum < 0 ? -sum : sum));
 
   // The exact value lies within allowed_error of result relative.
-  const double hi = result.hi, lo = result.lo;  // hi > 0
-  if (!rounds_to_hi(hi, lo, allowed_error * (hi + std::fabs(lo)))) return false;
-  value = negative ? -hi : hi;
-  return true;
+  return certified_nearest(negative ? negated(result) : result, allowed_error, 0.0, value);
 }
 
 // Two variants, one compiled for processors with fused multiply-add instructions, where std::fma
