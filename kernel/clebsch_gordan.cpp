@@ -134,7 +134,7 @@ double exact_product(const PlainCoefficient factors[], int count) {
 
 // The nearest double of an exact value, as a Bounded value: within half a unit in its last place,
 // so within unit_roundoff relative or, below the normal range, the smallest normal double.
-Bounded rounded_known(double nearest) {
+Bounded nearest_as_bounded(double nearest) {
   return {nearest, unit_roundoff * std::fabs(nearest) + std::numeric_limits<double>::min()};
 }
 
@@ -174,7 +174,7 @@ double clebsch_gordan_product(const PlainCoefficient factors[], int count) {
   // factorials overflowed (an infinite bound), the double product is no guide.
   if (plain.error < infinite) {
     auto better = [](const PlainCoefficient& factor) {
-      if (factor.error > worth_rounding) return rounded_known(exact_coefficient(factor));
+      if (factor.error > worth_rounding) return nearest_as_bounded(exact_coefficient(factor));
       return Bounded{factor.value, factor.error};
     };
     Bounded approximation = better(factors[0]);

@@ -7,6 +7,8 @@
 
 #include <gmpxx.h>
 
+#include <utility>
+
 namespace angmom::kernel {
 
 // The real number sign × √(numerator / denominator): sign is -1, 0 or +1, numerator >= 0 (0
