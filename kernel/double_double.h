@@ -8,6 +8,8 @@
 #define KERNEL_DOUBLE_DOUBLE_H
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "binomials.h"
 
@@ -98,8 +100,15 @@ inline Double2 from_integer(Int128 value) {
 // the interval stays strictly inside the half gaps to hi's neighbours, so no halfway point and
 // no other double is nearer to any of them.
 inline bool rounds_to_hi(double hi, double lo, double slack) {
-  const double gap_above = std::nextafter(hi, INFINITY) - hi;
-  const double gap_below = hi - std::nextafter(hi, 0.0);
+  // The neighbours of a positive finite double are the doubles of the next and previous bit
+  // patterns (the one above the largest is infinity): no call to nextafter.
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &hi, sizeof bits);
+  double above = 0, below = 0;
+  const std::uint64_t bits_above = bits + 1, bits_below = bits - 1;
+  std::memcpy(&above, &bits_above, sizeof above);
+  std::memcpy(&below, &bits_below, sizeof below);
+  const double gap_above = above - hi, gap_below = hi - below;
   return lo + slack < gap_above / 2 && -lo + slack < gap_below / 2;
 }
 

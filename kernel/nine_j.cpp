@@ -13,6 +13,7 @@
 #include "double_double.h"
 #include "selection_rules.h"
 #include "symbol_sums.h"
+#include "symbol_tables.h"
 #include "symbols.h"
 
 namespace angmom::kernel {
@@ -183,10 +184,17 @@ double nine_j_rounded(int two_j11, int two_j12, int two_j13, int two_j21, int tw
                          two_j33)) {
     return 0.0;
   }
-  // The certified double-double path.
+  const int largest =
+      std::max({two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32, two_j33});
+  // The table of small spins.
   double value = 0;
-  if (std::max({two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32, two_j33}) <=
-          certified_largest_two_j &&
+  if (largest <= tabulated_largest_two_j_9j &&
+      nine_j_tabulated(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32,
+                       two_j33, value)) {
+    return value;
+  }
+  // The certified double-double path.
+  if (largest <= certified_largest_two_j &&
       nine_j_certified(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32,
                        two_j33, value)) {
     return value;

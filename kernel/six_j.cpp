@@ -12,6 +12,7 @@
 #include "double_double.h"
 #include "selection_rules.h"
 #include "symbol_sums.h"
+#include "symbol_tables.h"
 #include "symbols.h"
 
 namespace angmom::kernel {
@@ -243,10 +244,15 @@ void six_j_square(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, in
 // ---- The pipeline ------------------------------------------------------------------------------
 
 double six_j_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
+  // The table of small spins, which checks the selection rules itself.
+  double value = 0;
+  if (std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}) <= tabulated_largest_two_j_6j &&
+      six_j_tabulated(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
+    return value;
+  }
   // Selection rules.
   if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) return 0.0;
   // The certified double-double path.
-  double value = 0;
   if (within_fast_range({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}) &&
       six_j_certified(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
     return value;

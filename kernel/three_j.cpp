@@ -14,6 +14,7 @@
 #include "double_double.h"
 #include "selection_rules.h"
 #include "symbol_sums.h"
+#include "symbol_tables.h"
 #include "symbols.h"
 
 namespace angmom::kernel {
@@ -195,10 +196,15 @@ void clebsch_gordan_square(int two_j1, int two_m1, int two_j2, int two_m2, int t
 }
 
 double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  // The table of small spins, which checks the selection rules itself.
+  double value = 0;
+  if (std::max({two_j1, two_j2, two_j3}) <= tabulated_largest_two_j_3j &&
+      three_j_tabulated(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, value)) {
+    return value;
+  }
   // Selection rules.
   if (!three_j_admissible(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3)) return 0.0;
   // The certified binomial path.
-  double value = 0;
   if (within_fast_range(two_j1, two_j2, two_j3) &&
       three_j_certified(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
     return value;
@@ -211,10 +217,16 @@ double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m
 
 double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                               int two_m) {
+  // The table of small spins, which checks the selection rules itself.
+  double value = 0;
+  if (std::max({two_j1, two_j2, two_j}) <= tabulated_largest_two_j_3j &&
+      clebsch_gordan_tabulated(two_j1, two_m1, two_j2, two_m2, two_j, two_m, value)) {
+    return value;
+  }
+  // Selection rules.
   const long long m = two_m;
   if (!three_j_admissible(two_j1, two_j2, two_j, two_m1, two_m2, -m)) return 0.0;
   // Once admissible, |M| <= J, so -M fits in an int.
-  double value = 0;
   if (within_fast_range(two_j1, two_j2, two_j) &&
       three_j_certified(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
                         clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {

@@ -1,0 +1,173 @@
+// Builds the tables of symbol_tables.h: every admissible symbol within a table's bounds is brought
+// to its canonical form, and each new form's value is evaluated once by the kernel's other
+// paths (it is linked with the empty tables), times the sign of the symmetry. Writes
+// three_j.table, six_j.table and nine_j.table into the folder given as its argument.
+// Takes about a second.
+#include <gmpxx.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "exact_arithmetic.h"
+#include "selection_rules.h"
+#include "symbol_tables.h"
+#include "symbols.h"
+
+namespace {
+
+using namespace angmom::kernel;
+
+bool triad(int a, int b, int c) { return triad_holds(a, b, c); }
+
+// The value of sign × √(p/q) as the nearest double `value` and the rest, rounded to a float:
+// value + rest within 2^-104 of the exact value relative, before the float's rounding.
+TableEntry exact_entry(const ExactSquare& square) {
+  TableEntry entry = {0, 0.0f,
+                      nearest_signed_root(square.sign, square.numerator, square.denominator)};
+  if (entry.value == 0) return entry;
+  // root = ⌊√(p 4^e / q)⌋ with at least 120 bits: within 2^-119 of √(p/q) 2^e relative.
+  const long e = (240 - static_cast<long>(mpz_sizeinbase(square.numerator.get_mpz_t(), 2)) +
+                  static_cast<long>(mpz_sizeinbase(square.denominator.get_mpz_t(), 2))) /
+                     2 +
+                 1;
+  mpz_class scaled = square.numerator;
+  mpz_mul_2exp(scaled.get_mpz_t(), scaled.get_mpz_t(), static_cast<mp_bitcnt_t>(2 * e));
+  scaled /= square.denominator;
+  mpz_class root;
+  mpz_sqrt(root.get_mpz_t(), scaled.get_mpz_t());
+  // |value| = mantissa × 2^exponent exactly; the rest is root - |value| 2^e, an integer.
+  int exponent = 0;
+  const double mantissa = std::frexp(std::fabs(entry.value), &exponent);
+  mpz_class value_scaled = std::ldexp(mantissa, 53);
+  mpz_mul_2exp(value_scaled.get_mpz_t(), value_scaled.get_mpz_t(),
+               static_cast<mp_bitcnt_t>(exponent - 53 + e));
+  const mpz_class rest = root - value_scaled;
+  const double low = std::ldexp(rest.get_d(), static_cast<int>(-e));
+  entry.low = static_cast<float>(entry.value < 0 ? -low : low);
+  return entry;
+}
+
+// The classes met, each with the canonical form's value.
+using Classes = std::unordered_map<std::uint32_t, TableEntry>;
+
+// Adds a symbol's class if new; `evaluate` gives the symbol's entry, turned into its canonical
+// form's by the sign.
+template <typename Evaluate>
+void add(Classes& classes, CanonicalForm form, Evaluate evaluate) {
+  if (classes.count(form.key) != 0) return;
+  TableEntry entry = evaluate();
+  entry.key = form.key;
+  // A zero stays +0.0, as every path gives it.
+  if (entry.value != 0) {
+    entry.value *= form.sign;
+    entry.low *= static_cast<float>(form.sign);
+  }
+  classes.emplace(form.key, entry);
+}
+
+bool write_table(const Classes& classes, const std::string& path) {
+  // At most half full: an average search of about 1.5 entries for a key present.
+  std::uint32_t log2_entries = 1;
+  while ((std::uint64_t{1} << log2_entries) < 2 * classes.size()) ++log2_entries;
+  const std::uint64_t size = std::uint64_t{1} << log2_entries, mask = size - 1;
+  std::vector<TableEntry> entries(size, TableEntry{empty_key, 0.0f, 0.0});
+  for (const auto& [key, entry] : classes) {
+    std::uint64_t i = table_position(key, log2_entries);
+    while (entries[i].key != empty_key) i = (i + 1) & mask;
+    entries[i] = entry;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  unsigned char header[table_header_bytes] = {};
+  static_assert(sizeof log2_entries == 4);
+  std::memcpy(header, &log2_entries, sizeof log2_entries);
+  bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
+                 std::fwrite(entries.data(), sizeof(TableEntry), size, file) == size;
+  written = std::fclose(file) == 0 && written;
+  std::printf("%s: %zu classes, %llu entries, %llu bytes\n", path.c_str(), classes.size(),
+              static_cast<unsigned long long>(size),
+              static_cast<unsigned long long>(size * sizeof(TableEntry) + table_header_bytes));
+  return written;
+}
+
+Classes three_j_classes() {
+  constexpr int n = tabulated_largest_two_j_3j;
+  Classes classes;
+  ExactSquare square;
+  for (int a = 0; a <= n; ++a)
+    for (int b = 0; b <= n; ++b)
+      for (int c = std::abs(a - b); c <= std::min(a + b, n); c += 2)
+        for (int ma = -a; ma <= a; ma += 2)
+          for (int mb = -b; mb <= b; mb += 2) {
+            if (std::abs(ma + mb) > c) continue;
+            add(classes, three_j_canonical(a, b, c, ma, mb, -ma - mb), [&] {
+              three_j_square(a, b, c, ma, mb, -ma - mb, square);
+              return exact_entry(square);
+            });
+          }
+  return classes;
+}
+
+Classes six_j_classes() {
+  constexpr int n = tabulated_largest_two_j_6j;
+  Classes classes;
+  for (int a = 0; a <= n; ++a)
+    for (int b = 0; b <= n; ++b)
+      for (int c = std::abs(a - b); c <= std::min(a + b, n); c += 2)
+        for (int d = 0; d <= n; ++d)
+          for (int e = 0; e <= n; ++e) {
+            if (!triad(d, e, c)) continue;
+            for (int f = 0; f <= n; ++f) {
+              if (!triad(a, e, f) || !triad(d, b, f)) continue;
+              add(classes, six_j_canonical(a, b, c, d, e, f), [&] {
+                return TableEntry{0, 0.0f, six_j_rounded(a, b, c, d, e, f)};
+              });
+            }
+          }
+  return classes;
+}
+
+Classes nine_j_classes() {
+  constexpr int n = tabulated_largest_two_j_9j;
+  Classes classes;
+  // Rows (a b ab; c d cd; ac bd j): the rows and columns all triads.
+  for (int a = 0; a <= n; ++a)
+    for (int b = 0; b <= n; ++b)
+      for (int ab = std::abs(a - b); ab <= std::min(a + b, n); ab += 2)
+        for (int c = 0; c <= n; ++c)
+          for (int d = 0; d <= n; ++d)
+            for (int cd = std::abs(c - d); cd <= std::min(c + d, n); cd += 2)
+              for (int ac = std::abs(a - c); ac <= std::min(a + c, n); ac += 2)
+                for (int bd = std::abs(b - d); bd <= std::min(b + d, n); bd += 2)
+                  for (int j = 0; j <= n; ++j) {
+                    if (!triad(ac, bd, j) || !triad(ab, cd, j)) continue;
+                    add(classes, nine_j_canonical(a, b, ab, c, d, cd, ac, bd, j), [&] {
+                      return TableEntry{0, 0.0f, nine_j_rounded(a, b, ab, c, d, cd, ac, bd, j)};
+                    });
+                  }
+  return classes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: symbol_table_generator FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  const bool written = write_table(three_j_classes(), folder + "/three_j.table") &&
+                       write_table(six_j_classes(), folder + "/six_j.table") &&
+                       write_table(nine_j_classes(), folder + "/nine_j.table");
+  if (!written) {
+    std::fprintf(stderr, "symbol_table_generator: cannot write the tables into %s\n",
+                 folder.c_str());
+    return 1;
+  }
+  return 0;
+}

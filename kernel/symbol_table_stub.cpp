@@ -1,0 +1,20 @@
+// Empty tables, for the generator of the real ones: every lookup misses, and each symbol is
+// evaluated by its other paths.
+#include "symbol_tables.h"
+
+namespace {
+
+// A header giving 2^1 entries, then two empty entries (keys 0xFFFFFFFF).
+#define EMPTY_TABLE                                                                              \
+  {                                                                                              \
+    1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, \
+        0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0                \
+  }
+
+}  // namespace
+
+extern "C" {
+alignas(64) extern const unsigned char angmom_kernel_three_j_table[48] = EMPTY_TABLE;
+alignas(64) extern const unsigned char angmom_kernel_six_j_table[48] = EMPTY_TABLE;
+alignas(64) extern const unsigned char angmom_kernel_nine_j_table[48] = EMPTY_TABLE;
+}

@@ -1,0 +1,273 @@
+// The canonical forms of the 3j, 6j and 9j symbols under their symmetries, and the lookups in
+// the generated tables (symbol_tables.h).
+#include "symbol_tables.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "double_double.h"
+
+namespace angmom::kernel {
+
+namespace {
+
+using Square = std::array<std::array<int, 3>, 3>;
+
+// An order of the rows and of the columns of a 3 x 3 square that makes it canonical under the
+// 72 permutations of rows and columns and the transposition, up to ties: the entry that
+// `better` prefers to all others goes to the corner, the other two rows follow in the order
+// `better` gives their entries in the corner's column, the columns likewise by the corner's
+// row, and the square is transposed where the corner's column is better than its row.
+struct SquareOrder {
+  int rows[3], columns[3];
+  bool transposed;
+  bool odd;  // whether the permutations are odd; the transposition is even
+};
+
+template <typename Better>
+SquareOrder order_square(const Square& square, Better better) {
+  int row = 0, column = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k)
+      if (better(square[i][k], square[row][column])) row = i, column = k;
+  // The permutation (r, p, q) of (0, 1, 2) with p < q has r inversions; exchanging p and q
+  // adds one.
+  SquareOrder order = {{row, row == 0 ? 1 : 0, row == 2 ? 1 : 2},
+                       {column, column == 0 ? 1 : 0, column == 2 ? 1 : 2},
+                       false,
+                       (row + column) % 2 != 0};
+  if (better(square[order.rows[2]][column], square[order.rows[1]][column])) {
+    std::swap(order.rows[1], order.rows[2]);
+    order.odd = !order.odd;
+  }
+  if (better(square[row][order.columns[2]], square[row][order.columns[1]])) {
+    std::swap(order.columns[1], order.columns[2]);
+    order.odd = !order.odd;
+  }
+  order.transposed = better(square[order.rows[1]][column], square[row][order.columns[1]]);
+  return order;
+}
+
+// The entry (i, k) of the square in its canonical order.
+int ordered_entry(const Square& square, const SquareOrder& order, int i, int k) {
+  return order.transposed ? square[order.rows[k]][order.columns[i]]
+                          : square[order.rows[i]][order.columns[k]];
+}
+
+// The entry of `key` in a linked table, or null where the table has none.
+const TableEntry* find(const unsigned char* table, std::uint32_t key) {
+  std::uint32_t log2_entries = 0;
+  std::memcpy(&log2_entries, table, sizeof log2_entries);
+  // The generator leaves at least half the entries empty, so the search ends.
+  const auto* entries = reinterpret_cast<const TableEntry*>(table + table_header_bytes);
+  const std::uint64_t mask = (std::uint64_t{1} << log2_entries) - 1;
+  for (std::uint64_t i = table_position(key, log2_entries);; i = (i + 1) & mask) {
+    if (entries[i].key == key) return &entries[i];
+    if (entries[i].key == empty_key) return nullptr;
+  }
+}
+
+// The value of a canonical form times its sign; +0.0 for a zero, as the other paths give.
+double signed_value(double value, int sign) { return value == 0 ? 0.0 : sign * value; }
+
+// √(2J + 1) in double-double for 2J <= 40, each within 2^-104 of its value relative (the root
+// of an exact double, then one Newton step in double-double), built once at the first call.
+const Double2& root_of_weight(int two_j) {
+  static const auto roots = [] {
+    std::array<Double2, tabulated_largest_two_j_3j + 1> table{};
+    for (int i = 0; i <= tabulated_largest_two_j_3j; ++i)
+      table[static_cast<std::size_t>(i)] = square_root(Double2{i + 1.0, 0.0});
+    return table;
+  }();
+  return roots[static_cast<std::size_t>(two_j)];
+}
+
+}  // namespace
+
+CanonicalForm three_j_canonical(int two_j1, int two_j2, int two_j3, long long two_m1,
+                                long long two_m2, long long two_m3) {
+  // |m| <= j exactly where j + m, taken modulo 2^64 as unsigned, is at most 2j: below -j it
+  // wraps to near 2^64, above j it exceeds 2j.
+  auto within = [](int two_j, long long two_m) {
+    return static_cast<unsigned long long>(two_j) + static_cast<unsigned long long>(two_m) <=
+           2 * static_cast<unsigned long long>(two_j);
+  };
+  if (!within(two_j1, two_m1) || !within(two_j2, two_m2) || !within(two_j3, two_m3) ||
+      two_m1 + two_m2 + two_m3 != 0) {
+    return {0, 1, false};
+  }
+  const int m1 = static_cast<int>(two_m1), m2 = static_cast<int>(two_m2),
+            m3 = static_cast<int>(two_m3);
+  // Regge's square row by row. The symbol is admissible exactly where, further, every entry of
+  // its first row (the triangle conditions) is >= 0 and all are whole; then the halving shifts
+  // are exact.
+  const int sums[9] = {-two_j1 + two_j2 + two_j3,
+                       two_j1 - two_j2 + two_j3,
+                       two_j1 + two_j2 - two_j3,
+                       two_j1 - m1,
+                       two_j2 - m2,
+                       two_j3 - m3,
+                       two_j1 + m1,
+                       two_j2 + m2,
+                       two_j3 + m3};
+  const int either = sums[0] | sums[1] | sums[2] | sums[6] | sums[7] | sums[8];
+  if (either < 0 || (either & 1) != 0) return {0, 1, false};
+  int regge[9];
+  for (int i = 0; i < 9; ++i) regge[i] = sums[i] >> 1;
+  const int j = (two_j1 + two_j2 + two_j3) >> 1;
+  // The smallest entry S and its place, at once: each entry (at most 60) with its place in the
+  // low four bits.
+  int smallest = regge[0] << 4;
+  for (int i = 1; i < 9; ++i) smallest = std::min(smallest, regge[i] << 4 | i);
+  const int place = smallest & 15;
+  const int row = place / 3, column = place % 3;
+  // The other rows p < q and columns u < v; the permutation (r, p, q) of (0, 1, 2) has r
+  // inversions, and exchanging p and q adds one.
+  static constexpr int others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+  int p = others[row][0], q = others[row][1], u = others[column][0], v = others[column][1];
+  bool odd = (row + column) % 2 != 0;
+  // The rows in the order of their entries in S's column, the columns by S's row.
+  if (regge[3 * q + column] < regge[3 * p + column]) std::swap(p, q), odd = !odd;
+  if (regge[3 * row + v] < regge[3 * row + u]) std::swap(u, v), odd = !odd;
+  // With S in the corner, the first row (S, a, J - S - a) and the first column (S, c, J - S - c)
+  // are known, and the entry d beside them fixes the rest, since every row and column sums to
+  // J. The transposition (even) exchanges a and c and keeps d: a <= c. Each is at most J <= 60
+  // for 2j <= 40: six bits.
+  const int a = regge[3 * row + u], c = regge[3 * p + column], d = regge[3 * p + u];
+  const auto key = static_cast<std::uint32_t>(j | (smallest >> 4) << 6 | std::min(a, c) << 12 |
+                                              std::max(a, c) << 18 | d << 24);
+  return {key, odd && j % 2 != 0 ? -1 : 1, true};
+}
+
+CanonicalForm six_j_canonical(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
+                              int two_j6) {
+  int alpha[4] = {(two_j1 + two_j2 + two_j3) / 2, (two_j1 + two_j5 + two_j6) / 2,
+                  (two_j4 + two_j2 + two_j6) / 2, (two_j4 + two_j5 + two_j3) / 2};
+  int beta[3] = {(two_j1 + two_j2 + two_j4 + two_j5) / 2, (two_j2 + two_j3 + two_j5 + two_j6) / 2,
+                 (two_j3 + two_j1 + two_j6 + two_j4) / 2};
+  auto order = [](int& a, int& b) {
+    if (b < a) std::swap(a, b);
+  };
+  // Sorting networks of four and three.
+  order(alpha[0], alpha[1]), order(alpha[2], alpha[3]), order(alpha[0], alpha[2]);
+  order(alpha[1], alpha[3]), order(alpha[1], alpha[2]);
+  order(beta[0], beta[1]), order(beta[1], beta[2]), order(beta[0], beta[1]);
+  // The four triads hold exactly where their sums are whole and every β_k - α_i (a triad's
+  // j + j' - j'') is >= 0: the smallest β is at least the largest α.
+  const int two_sums = (two_j1 + two_j2 + two_j3) | (two_j1 + two_j5 + two_j6) |
+                       (two_j4 + two_j2 + two_j6) | (two_j4 + two_j5 + two_j3);
+  if ((two_sums & 1) != 0 || beta[0] < alpha[3]) return {0, 1, false};
+  // Σα = Σβ leaves the largest β to the others. For 2j <= 20 every α <= 30 (five bits) and
+  // every β <= 40 (six).
+  const auto key =
+      static_cast<std::uint32_t>(alpha[0] | alpha[1] << 5 | alpha[2] << 10 | alpha[3] << 15) |
+      static_cast<std::uint32_t>(beta[0]) << 20 | static_cast<std::uint32_t>(beta[1]) << 26;
+  return {key, 1, true};
+}
+
+CanonicalForm nine_j_canonical(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
+                               int two_j23, int two_j31, int two_j32, int two_j33) {
+  const Square spins = {
+      {{two_j11, two_j12, two_j13}, {two_j21, two_j22, two_j23}, {two_j31, two_j32, two_j33}}};
+  const int j_sum =
+      (two_j11 + two_j12 + two_j13 + two_j21 + two_j22 + two_j23 + two_j31 + two_j32 + two_j33) / 2;
+  const SquareOrder order = order_square(spins, [](int a, int b) { return a > b; });
+  // Nine digits of base 11 for 2j <= 10: below 11^9 < 2^32 - 1 = empty_key.
+  std::uint32_t key = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k)
+      key = key * 11 + static_cast<std::uint32_t>(ordered_entry(spins, order, i, k));
+  const bool odd = order.odd;
+  return {key, odd && j_sum % 2 != 0 ? -1 : 1, true};
+}
+
+bool three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
+                       double& value) {
+  const CanonicalForm form = three_j_canonical(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+  if (!form.admissible) {
+    value = 0.0;
+    return true;
+  }
+  const TableEntry* entry = find(angmom_kernel_three_j_table, form.key);
+  if (entry == nullptr) return false;
+  value = signed_value(entry->value, form.sign);
+  return true;
+}
+
+namespace {
+
+// The coefficient's body, inlined into each of the two variants below, with and without fused
+// multiply-add instructions, as the certified paths are.
+[[gnu::always_inline]] inline bool clebsch_gordan_body(int two_j1, int two_m1, int two_j2,
+                                                       int two_m2, int two_j, int two_m,
+                                                       double& value) {
+  const CanonicalForm form =
+      three_j_canonical(two_j1, two_j2, two_j, two_m1, two_m2, -static_cast<long long>(two_m));
+  if (!form.admissible) {
+    value = 0.0;
+    return true;
+  }
+  const TableEntry* entry = find(angmom_kernel_three_j_table, form.key);
+  if (entry == nullptr) return false;
+  if (entry->value == 0) {
+    value = 0.0;
+    return true;
+  }
+  // The bound: value + low is within (2^-77 + 2^-104) of the 3j symbol x relative (the float's
+  // rounding of the rest, below half an ulp of the value, adds 2^-24 × 2^-53; the generator's
+  // root and rest 2^-104); the root of the weight within 2^-104 and the double-double product
+  // within 2^-104 more. Together below 2^-76.9; certified_nearest's test gets 2^-75, which
+  // covers its own rounding.
+  const Double2 three_j = {entry->value, static_cast<double>(entry->low)};
+  Double2 result = multiply(root_of_weight(two_j), three_j);
+  // (-1)^(j1 - j2 + M) and the sign of the symmetry.
+  const bool negative = (((two_j1 - two_j2 + two_m) / 2) % 2 != 0) != (form.sign < 0);
+  if (negative) result = negated(result);
+  return certified_nearest(result, 0x1p-75, 0.0, value);
+}
+
+__attribute__((target("fma"))) bool clebsch_gordan_fma(int two_j1, int two_m1, int two_j2,
+                                                       int two_m2, int two_j, int two_m,
+                                                       double& value) {
+  return clebsch_gordan_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m, value);
+}
+bool clebsch_gordan_plain(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m,
+                          double& value) {
+  return clebsch_gordan_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m, value);
+}
+
+}  // namespace
+
+bool clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m,
+                              double& value) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? clebsch_gordan_fma : clebsch_gordan_plain;
+  return chosen(two_j1, two_m1, two_j2, two_m2, two_j, two_m, value);
+}
+
+bool six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                     double& value) {
+  const CanonicalForm form = six_j_canonical(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  if (!form.admissible) {
+    value = 0.0;
+    return true;
+  }
+  const TableEntry* entry = find(angmom_kernel_six_j_table, form.key);
+  if (entry == nullptr) return false;
+  value = signed_value(entry->value, form.sign);
+  return true;
+}
+
+bool nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22, int two_j23,
+                      int two_j31, int two_j32, int two_j33, double& value) {
+  const CanonicalForm form = nine_j_canonical(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23,
+                                              two_j31, two_j32, two_j33);
+  const TableEntry* entry = find(angmom_kernel_nine_j_table, form.key);
+  if (entry == nullptr) return false;
+  value = signed_value(entry->value, form.sign);
+  return true;
+}
+
+}  // namespace angmom::kernel
