@@ -24,13 +24,18 @@ using namespace angmom::kernel;
 
 bool triad(int a, int b, int c) { return triad_holds(a, b, c); }
 
-// The value of sign × √(p/q) as the nearest double `value` and the rest, rounded to a float:
-// value + rest within 2^-104 of the exact value relative, before the float's rounding.
-TableEntry exact_entry(const ExactSquare& square) {
-  TableEntry entry = {0, 0.0f,
-                      nearest_signed_root(square.sign, square.numerator, square.denominator)};
-  if (entry.value == 0) return entry;
-  // root = ⌊√(p 4^e / q)⌋ with at least 120 bits: within 2^-119 of √(p/q) 2^e relative.
+// The nearest double to sign × √(p/q), and the rest: the exact value minus that double,
+// within 2^-104 of the exact value relative before it is rounded to a float.
+struct Rounded {
+  double value;
+  float rest;
+};
+
+Rounded exact_rounded(const ExactSquare& square) {
+  Rounded rounded = {nearest_signed_root(square.sign, square.numerator, square.denominator), 0.0f};
+  if (rounded.value == 0) return rounded;
+  // root = ⌊√(p 4^e / q)⌋ with at least 120 bits: within 2^-119 of √(p/q) 2^e relative (the
+  // symbols are at most 1, so e > 0).
   const long e = (240 - static_cast<long>(mpz_sizeinbase(square.numerator.get_mpz_t(), 2)) +
                   static_cast<long>(mpz_sizeinbase(square.denominator.get_mpz_t(), 2))) /
                      2 +
@@ -42,32 +47,78 @@ TableEntry exact_entry(const ExactSquare& square) {
   mpz_sqrt(root.get_mpz_t(), scaled.get_mpz_t());
   // |value| = mantissa × 2^exponent exactly; the rest is root - |value| 2^e, an integer.
   int exponent = 0;
-  const double mantissa = std::frexp(std::fabs(entry.value), &exponent);
+  const double mantissa = std::frexp(std::fabs(rounded.value), &exponent);
   mpz_class value_scaled = std::ldexp(mantissa, 53);
   mpz_mul_2exp(value_scaled.get_mpz_t(), value_scaled.get_mpz_t(),
                static_cast<mp_bitcnt_t>(exponent - 53 + e));
   const mpz_class rest = root - value_scaled;
   const double low = std::ldexp(rest.get_d(), static_cast<int>(-e));
-  entry.low = static_cast<float>(entry.value < 0 ? -low : low);
-  return entry;
+  rounded.rest = static_cast<float>(rounded.value < 0 ? -low : low);
+  return rounded;
 }
 
-// The classes met, each with the canonical form's value.
+// The classes met, each with the canonical form's entry.
 using Classes = std::unordered_map<std::uint32_t, TableEntry>;
 
-// Adds a symbol's class if new; `evaluate` gives the symbol's entry, turned into its canonical
+// Adds a symbol's class if new; `evaluate` gives the symbol's value, turned into its canonical
 // form's by the sign.
 template <typename Evaluate>
 void add(Classes& classes, CanonicalForm form, Evaluate evaluate) {
   if (classes.count(form.key) != 0) return;
-  TableEntry entry = evaluate();
-  entry.key = form.key;
+  const double value = evaluate();
   // A zero stays +0.0, as every path gives it.
-  if (entry.value != 0) {
-    entry.value *= form.sign;
-    entry.low *= static_cast<float>(form.sign);
-  }
-  classes.emplace(form.key, entry);
+  classes.emplace(form.key, TableEntry{form.key, 0, value == 0 ? 0.0 : form.sign * value});
+}
+
+bool write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+template <typename T>
+void append(std::vector<unsigned char>& bytes, const T* data, std::size_t count) {
+  const auto* first = reinterpret_cast<const unsigned char*>(data);
+  bytes.insert(bytes.end(), first, first + count * sizeof(T));
+}
+
+// Every canonical 3j square in the order of symbol_tables.h, evaluated exactly.
+bool write_three_j_table(const std::string& path) {
+  std::vector<std::int32_t> starts(three_j_starts, -1);
+  std::vector<double> values;
+  std::vector<float> rests;
+  ExactSquare square;
+  for (int j = 0; j <= three_j_largest_sum; ++j)
+    for (int s = 0; 3 * s <= j; ++s)
+      for (int a = s; 2 * a <= j - s; ++a) {
+        starts[static_cast<std::size_t>(three_j_start_place(j, s, a))] =
+            static_cast<std::int32_t>(values.size());
+        for (int c = a; 2 * c <= j - s; ++c)
+          for (int d = std::max(s, j - a - c); d <= j - c - s; ++d) {
+            // The square's columns (J - 2j, j - m, j + m) give the symbol.
+            const int middle[3] = {c, d, j - c - d};
+            const int bottom[3] = {j - s - c, j - a - d, s + a + c + d - j};
+            int two_j[3], two_m[3];
+            for (int i = 0; i < 3; ++i) {
+              two_j[i] = middle[i] + bottom[i];
+              two_m[i] = bottom[i] - middle[i];
+            }
+            three_j_square(two_j[0], two_j[1], two_j[2], two_m[0], two_m[1], two_m[2], square);
+            const Rounded rounded = exact_rounded(square);
+            values.push_back(rounded.value);
+            rests.push_back(rounded.rest);
+          }
+      }
+  std::vector<unsigned char> bytes(three_j_header_bytes, 0);
+  const auto count = static_cast<std::uint32_t>(values.size());
+  std::memcpy(bytes.data(), &count, sizeof count);
+  append(bytes, starts.data(), starts.size());
+  bytes.resize(three_j_header_bytes + three_j_starts_bytes, 0);
+  append(bytes, values.data(), values.size());
+  append(bytes, rests.data(), rests.size());
+  std::printf("%s: %u values, %zu bytes\n", path.c_str(), count, bytes.size());
+  return write_bytes(path, bytes);
 }
 
 bool write_table(const Classes& classes, const std::string& path) {
@@ -75,42 +126,19 @@ bool write_table(const Classes& classes, const std::string& path) {
   std::uint32_t log2_entries = 1;
   while ((std::uint64_t{1} << log2_entries) < 2 * classes.size()) ++log2_entries;
   const std::uint64_t size = std::uint64_t{1} << log2_entries, mask = size - 1;
-  std::vector<TableEntry> entries(size, TableEntry{empty_key, 0.0f, 0.0});
+  std::vector<TableEntry> entries(size, TableEntry{empty_key, 0, 0.0});
   for (const auto& [key, entry] : classes) {
     std::uint64_t i = table_position(key, log2_entries);
     while (entries[i].key != empty_key) i = (i + 1) & mask;
     entries[i] = entry;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  unsigned char header[table_header_bytes] = {};
+  std::vector<unsigned char> bytes(table_header_bytes, 0);
   static_assert(sizeof log2_entries == 4);
-  std::memcpy(header, &log2_entries, sizeof log2_entries);
-  bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
-                 std::fwrite(entries.data(), sizeof(TableEntry), size, file) == size;
-  written = std::fclose(file) == 0 && written;
+  std::memcpy(bytes.data(), &log2_entries, sizeof log2_entries);
+  append(bytes, entries.data(), entries.size());
   std::printf("%s: %zu classes, %llu entries, %llu bytes\n", path.c_str(), classes.size(),
-              static_cast<unsigned long long>(size),
-              static_cast<unsigned long long>(size * sizeof(TableEntry) + table_header_bytes));
-  return written;
-}
-
-Classes three_j_classes() {
-  constexpr int n = tabulated_largest_two_j_3j;
-  Classes classes;
-  ExactSquare square;
-  for (int a = 0; a <= n; ++a)
-    for (int b = 0; b <= n; ++b)
-      for (int c = std::abs(a - b); c <= std::min(a + b, n); c += 2)
-        for (int ma = -a; ma <= a; ma += 2)
-          for (int mb = -b; mb <= b; mb += 2) {
-            if (std::abs(ma + mb) > c) continue;
-            add(classes, three_j_canonical(a, b, c, ma, mb, -ma - mb), [&] {
-              three_j_square(a, b, c, ma, mb, -ma - mb, square);
-              return exact_entry(square);
-            });
-          }
-  return classes;
+              static_cast<unsigned long long>(size), static_cast<unsigned long long>(bytes.size()));
+  return write_bytes(path, bytes);
 }
 
 Classes six_j_classes() {
@@ -124,9 +152,8 @@ Classes six_j_classes() {
             if (!triad(d, e, c)) continue;
             for (int f = 0; f <= n; ++f) {
               if (!triad(a, e, f) || !triad(d, b, f)) continue;
-              add(classes, six_j_canonical(a, b, c, d, e, f), [&] {
-                return TableEntry{0, 0.0f, six_j_rounded(a, b, c, d, e, f)};
-              });
+              add(classes, six_j_canonical(a, b, c, d, e, f),
+                  [&] { return six_j_rounded(a, b, c, d, e, f); });
             }
           }
   return classes;
@@ -146,9 +173,8 @@ Classes nine_j_classes() {
                 for (int bd = std::abs(b - d); bd <= std::min(b + d, n); bd += 2)
                   for (int j = 0; j <= n; ++j) {
                     if (!triad(ac, bd, j) || !triad(ab, cd, j)) continue;
-                    add(classes, nine_j_canonical(a, b, ab, c, d, cd, ac, bd, j), [&] {
-                      return TableEntry{0, 0.0f, nine_j_rounded(a, b, ab, c, d, cd, ac, bd, j)};
-                    });
+                    add(classes, nine_j_canonical(a, b, ab, c, d, cd, ac, bd, j),
+                        [&] { return nine_j_rounded(a, b, ab, c, d, cd, ac, bd, j); });
                   }
   return classes;
 }
@@ -161,7 +187,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  const bool written = write_table(three_j_classes(), folder + "/three_j.table") &&
+  const bool written = write_three_j_table(folder + "/three_j.table") &&
                        write_table(six_j_classes(), folder + "/six_j.table") &&
                        write_table(nine_j_classes(), folder + "/nine_j.table");
   if (!written) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-// A header giving 2^1 entries, then two empty entries (keys 0xFFFFFFFF).
+// A hash table header giving 2^1 entries, then two empty entries (keys 0xFFFFFFFF).
 #define EMPTY_TABLE                                                                              \
   {                                                                                              \
     1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, \
@@ -14,7 +14,8 @@ namespace {
 }  // namespace
 
 extern "C" {
-alignas(64) extern const unsigned char angmom_kernel_three_j_table[48] = EMPTY_TABLE;
+// A 3j header giving no values.
+alignas(64) extern const unsigned char angmom_kernel_three_j_table[64] = {};
 alignas(64) extern const unsigned char angmom_kernel_six_j_table[48] = EMPTY_TABLE;
 alignas(64) extern const unsigned char angmom_kernel_nine_j_table[48] = EMPTY_TABLE;
 }

@@ -69,15 +69,44 @@ const TableEntry* find(const unsigned char* table, std::uint32_t key) {
   }
 }
 
+// The 3j table's parts, as symbol_tables.h lays them out.
+struct ThreeJTable {
+  std::uint32_t count;
+  const std::int32_t* starts;
+  const double* values;
+  const float* rests;
+};
+
+ThreeJTable three_j_table() {
+  const unsigned char* table = angmom_kernel_three_j_table;
+  ThreeJTable parts{};
+  std::memcpy(&parts.count, table, sizeof parts.count);
+  parts.starts = reinterpret_cast<const std::int32_t*>(table + three_j_header_bytes);
+  parts.values =
+      reinterpret_cast<const double*>(table + three_j_header_bytes + three_j_starts_bytes);
+  parts.rests = reinterpret_cast<const float*>(parts.values + parts.count);
+  return parts;
+}
+
+// The index of a canonical 3j square's value, or -1 where the table has none.
+long long three_j_value_index(const ThreeJTable& table, std::uint32_t key) {
+  const int j = static_cast<int>(key & 63), s = static_cast<int>(key >> 6 & 63);
+  const int a = static_cast<int>(key >> 12 & 63), c = static_cast<int>(key >> 18 & 63);
+  const int d = static_cast<int>(key >> 24 & 63);
+  if (table.count == 0 || j > three_j_largest_sum) return -1;
+  return static_cast<long long>(table.starts[three_j_start_place(j, s, a)]) +
+         three_j_offset(j, s, a, c, d);
+}
+
 // The value of a canonical form times its sign; +0.0 for a zero, as the other paths give.
 double signed_value(double value, int sign) { return value == 0 ? 0.0 : sign * value; }
 
-// √(2J + 1) in double-double for 2J <= 40, each within 2^-104 of its value relative (the root
+// √(2J + 1) in double-double for 2J <= 120, each within 2^-104 of its value relative (the root
 // of an exact double, then one Newton step in double-double), built once at the first call.
 const Double2& root_of_weight(int two_j) {
   static const auto roots = [] {
-    std::array<Double2, tabulated_largest_two_j_3j + 1> table{};
-    for (int i = 0; i <= tabulated_largest_two_j_3j; ++i)
+    std::array<Double2, 2 * three_j_largest_sum + 1> table{};
+    for (int i = 0; i <= 2 * three_j_largest_sum; ++i)
       table[static_cast<std::size_t>(i)] = square_root(Double2{i + 1.0, 0.0});
     return table;
   }();
@@ -96,7 +125,7 @@ CanonicalForm three_j_canonical(int two_j1, int two_j2, int two_j3, long long tw
   };
   if (!within(two_j1, two_m1) || !within(two_j2, two_m2) || !within(two_j3, two_m3) ||
       two_m1 + two_m2 + two_m3 != 0) {
-    return {0, 1, false};
+    return {0, 0};
   }
   const int m1 = static_cast<int>(two_m1), m2 = static_cast<int>(two_m2),
             m3 = static_cast<int>(two_m3);
@@ -113,32 +142,39 @@ CanonicalForm three_j_canonical(int two_j1, int two_j2, int two_j3, long long tw
                        two_j2 + m2,
                        two_j3 + m3};
   const int either = sums[0] | sums[1] | sums[2] | sums[6] | sums[7] | sums[8];
-  if (either < 0 || (either & 1) != 0) return {0, 1, false};
+  if (either < 0 || (either & 1) != 0) return {0, 0};
   int regge[9];
   for (int i = 0; i < 9; ++i) regge[i] = sums[i] >> 1;
   const int j = (two_j1 + two_j2 + two_j3) >> 1;
   // The smallest entry S and its place, at once: each entry (at most 60) with its place in the
   // low four bits.
-  int smallest = regge[0] << 4;
-  for (int i = 1; i < 9; ++i) smallest = std::min(smallest, regge[i] << 4 | i);
-  const int place = smallest & 15;
+  int tagged[9];
+  for (int i = 0; i < 9; ++i) tagged[i] = regge[i] << 4 | i;
+  // As a tree, four comparisons deep rather than eight.
+  const int smallest =
+      std::min(std::min(std::min(tagged[0], tagged[1]), std::min(tagged[2], tagged[3])),
+               std::min(std::min(tagged[4], tagged[5]), std::min(tagged[6], tagged[7])));
+  const int place_and_value = std::min(smallest, tagged[8]);
+  const int place = place_and_value & 15;
   const int row = place / 3, column = place % 3;
   // The other rows p < q and columns u < v; the permutation (r, p, q) of (0, 1, 2) has r
-  // inversions, and exchanging p and q adds one.
-  static constexpr int others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
-  int p = others[row][0], q = others[row][1], u = others[column][0], v = others[column][1];
-  bool odd = (row + column) % 2 != 0;
-  // The rows in the order of their entries in S's column, the columns by S's row.
-  if (regge[3 * q + column] < regge[3 * p + column]) std::swap(p, q), odd = !odd;
-  if (regge[3 * row + v] < regge[3 * row + u]) std::swap(u, v), odd = !odd;
+  // inversions, and exchanging p and q adds one. The rows in the order of their entries in S's
+  // column, the columns by S's row; chosen without branches, which random symbols would
+  // mispredict.
+  const int p0 = row == 0 ? 1 : 0, q0 = row == 2 ? 1 : 2;
+  const int u0 = column == 0 ? 1 : 0, v0 = column == 2 ? 1 : 2;
+  const bool rows_exchanged = regge[3 * q0 + column] < regge[3 * p0 + column];
+  const bool columns_exchanged = regge[3 * row + v0] < regge[3 * row + u0];
+  const int p = rows_exchanged ? q0 : p0, u = columns_exchanged ? v0 : u0;
+  const bool odd = ((row + column) ^ rows_exchanged ^ columns_exchanged) & 1;
   // With S in the corner, the first row (S, a, J - S - a) and the first column (S, c, J - S - c)
   // are known, and the entry d beside them fixes the rest, since every row and column sums to
   // J. The transposition (even) exchanges a and c and keeps d: a <= c. Each is at most J <= 60
   // for 2j <= 40: six bits.
   const int a = regge[3 * row + u], c = regge[3 * p + column], d = regge[3 * p + u];
-  const auto key = static_cast<std::uint32_t>(j | (smallest >> 4) << 6 | std::min(a, c) << 12 |
+  const auto key = static_cast<std::uint32_t>(j | (place_and_value >> 4) << 6 | std::min(a, c) << 12 |
                                               std::max(a, c) << 18 | d << 24);
-  return {key, odd && j % 2 != 0 ? -1 : 1, true};
+  return {key, odd && j % 2 != 0 ? -1 : 1};
 }
 
 CanonicalForm six_j_canonical(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
@@ -158,13 +194,13 @@ CanonicalForm six_j_canonical(int two_j1, int two_j2, int two_j3, int two_j4, in
   // j + j' - j'') is >= 0: the smallest β is at least the largest α.
   const int two_sums = (two_j1 + two_j2 + two_j3) | (two_j1 + two_j5 + two_j6) |
                        (two_j4 + two_j2 + two_j6) | (two_j4 + two_j5 + two_j3);
-  if ((two_sums & 1) != 0 || beta[0] < alpha[3]) return {0, 1, false};
+  if ((two_sums & 1) != 0 || beta[0] < alpha[3]) return {0, 0};
   // Σα = Σβ leaves the largest β to the others. For 2j <= 20 every α <= 30 (five bits) and
   // every β <= 40 (six).
   const auto key =
       static_cast<std::uint32_t>(alpha[0] | alpha[1] << 5 | alpha[2] << 10 | alpha[3] << 15) |
       static_cast<std::uint32_t>(beta[0]) << 20 | static_cast<std::uint32_t>(beta[1]) << 26;
-  return {key, 1, true};
+  return {key, 1};
 }
 
 CanonicalForm nine_j_canonical(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
@@ -180,19 +216,20 @@ CanonicalForm nine_j_canonical(int two_j11, int two_j12, int two_j13, int two_j2
     for (int k = 0; k < 3; ++k)
       key = key * 11 + static_cast<std::uint32_t>(ordered_entry(spins, order, i, k));
   const bool odd = order.odd;
-  return {key, odd && j_sum % 2 != 0 ? -1 : 1, true};
+  return {key, odd && j_sum % 2 != 0 ? -1 : 1};
 }
 
 bool three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
                        double& value) {
   const CanonicalForm form = three_j_canonical(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
-  if (!form.admissible) {
+  if (form.sign == 0) {
     value = 0.0;
     return true;
   }
-  const TableEntry* entry = find(angmom_kernel_three_j_table, form.key);
-  if (entry == nullptr) return false;
-  value = signed_value(entry->value, form.sign);
+  const ThreeJTable table = three_j_table();
+  const long long index = three_j_value_index(table, form.key);
+  if (index < 0) return false;
+  value = signed_value(table.values[index], form.sign);
   return true;
 }
 
@@ -205,13 +242,14 @@ namespace {
                                                        double& value) {
   const CanonicalForm form =
       three_j_canonical(two_j1, two_j2, two_j, two_m1, two_m2, -static_cast<long long>(two_m));
-  if (!form.admissible) {
+  if (form.sign == 0) {
     value = 0.0;
     return true;
   }
-  const TableEntry* entry = find(angmom_kernel_three_j_table, form.key);
-  if (entry == nullptr) return false;
-  if (entry->value == 0) {
+  const ThreeJTable table = three_j_table();
+  const long long index = three_j_value_index(table, form.key);
+  if (index < 0) return false;
+  if (table.values[index] == 0) {
     value = 0.0;
     return true;
   }
@@ -220,7 +258,7 @@ namespace {
   // root and rest 2^-104); the root of the weight within 2^-104 and the double-double product
   // within 2^-104 more. Together below 2^-76.9; certified_nearest's test gets 2^-75, which
   // covers its own rounding.
-  const Double2 three_j = {entry->value, static_cast<double>(entry->low)};
+  const Double2 three_j = {table.values[index], static_cast<double>(table.rests[index])};
   Double2 result = multiply(root_of_weight(two_j), three_j);
   // (-1)^(j1 - j2 + M) and the sign of the symmetry.
   const bool negative = (((two_j1 - two_j2 + two_m) / 2) % 2 != 0) != (form.sign < 0);
@@ -250,7 +288,7 @@ bool clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, in
 bool six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                      double& value) {
   const CanonicalForm form = six_j_canonical(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
-  if (!form.admissible) {
+  if (form.sign == 0) {
     value = 0.0;
     return true;
   }

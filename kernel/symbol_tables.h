@@ -1,9 +1,9 @@
 // Tables of correctly rounded symbols at small spins, each value stored once for all the
 // symbols that its symmetries make equal up to sign: the 3j symbols (and from them the
-// Clebsch-Gordan coefficients) with every 2j <= 40, the 6j symbols with every 2j <= 20 and the
-// 9j symbols with every 2j <= 10. A lookup brings the symbol to a canonical form, reads the
-// value and applies the sign of the symmetry: about 10-20 ns, against 60-1000 ns for evaluating
-// the symbol.
+// Clebsch-Gordan coefficients) with j1 + j2 + j3 <= 60, which holds every one with each 2j <= 40,
+// the 6j symbols with every 2j <= 20 and the 9j symbols with every 2j <= 10. A lookup brings the
+// symbol to a canonical form, reads the value and applies the sign of the symmetry: some 15-30
+// ns, against 60-1000 ns for evaluating the symbol.
 //
 // The canonical forms:
 // - 3j: Regge's square of the symbol (j1 j2 j3; m1 m2 m3),
@@ -12,8 +12,8 @@
 //     [   j1+m1       j2+m2      j3+m3  ],
 //   whose rows and columns all sum to J = j1 + j2 + j3. Its 72 symmetries permute rows and
 //   columns and transpose; an odd permutation multiplies the symbol by (-1)^J. The smallest
-//   entry is brought to the corner, then the rest ordered; J, the corner and three entries
-//   beside it fix the square.
+//   entry S is brought to the corner, the rest of its row and column ordered: J, S and the
+//   three entries a, c, d beside it fix the square (three_j_index).
 // - 6j: Racah's sum depends only on the multisets of the four triad sums α and the three sums
 //   β of opposite pairs (symbol_sums.h), and so do the twelve factorials (β_k - α_i)! and the
 //   four (α_i + 1)! of its triangle coefficients: the 144 symmetries (24 of the tetrahedron, 6 of
@@ -24,22 +24,28 @@
 // Where entries tie, two canonical forms of one class may differ; each is tabulated, so a tie
 // costs memory, not correctness.
 //
-// Storage: each table is an open-addressing hash table of 16-byte entries (the canonical key,
-// the value's next bits as a float, the value), at most about half full, built when the library
-// is built by symbol_table_generator from the exact path and linked into the program's read-only
-// data: 8 MB for the 3j symbols (198,131 classes), 1 MB for the 6j (37,037), 8 MB for the 9j
-// (211,867). Nothing is computed at run time: the first use of a page costs one page fault.
+// Storage, built when the library is built by symbol_table_generator from the kernel's other
+// paths and linked into the program's read-only data; nothing is computed at run time, and the
+// first use of a page costs one page fault:
+// - 3j: every canonical square with J <= 60 in a dense array, 416,779 values (3.3 MB of doubles,
+//   and 1.7 MB of floats with the next bits, read only for Clebsch-Gordan coefficients), and a
+//   table of where each (J, S, a) begins (160 kB);
+// - 6j and 9j: open-addressing hash tables of 16-byte entries (the canonical key, the value),
+//   at most half full: 2 MB for the 6j (37,037 classes), 8 MB for the 9j (211,867).
 //
 // Thread safety: the tables are read-only; every function may be called from any thread.
 #ifndef KERNEL_SYMBOL_TABLES_H
 #define KERNEL_SYMBOL_TABLES_H
 
+#include <algorithm>
 #include <cstdint>
 
 namespace angmom::kernel {
 
-// The largest doubled spins of the tables.
-constexpr int tabulated_largest_two_j_3j = 40;  // 3j and Clebsch-Gordan
+// The tables' bounds: the 3j symbols and Clebsch-Gordan coefficients with j1 + j2 + j3 <= 60
+// (every one with each 2j <= 40, and more), the 6j and 9j symbols with every doubled j at most
+// the bound.
+constexpr int tabulated_largest_two_j_sum_3j = 120;  // 2j1 + 2j2 + 2j3
 constexpr int tabulated_largest_two_j_6j = 20;
 constexpr int tabulated_largest_two_j_9j = 10;
 
@@ -62,13 +68,48 @@ bool nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int tw
 
 // ---- The layout, shared with the generator ------------------------------------------------------
 
+// ---- The 3j table -------------------------------------------------------------------------------
+//
+// The canonical squares, with the corner S, the first row (S, a, J - S - a), the first column
+// (S, c, J - S - c) and d beside the corner, are the whole numbers with
+//   3S <= J,  S <= a <= c <= (J - S) / 2,  max(S, J - a - c) <= d <= J - c - S,
+// exactly those whose nine entries are all >= S with a <= J - S - a and c <= J - S - c.
+// Laid out by J, S, a, c, d in that order: a header of 64 bytes (the number of values in its
+// first 4), the index of the first value of each (J, S, a) as int32 in a [61][21][31] box, the
+// values (doubles: each canonical symbol correctly rounded), and the rests (floats: the exact
+// value minus the double, rounded; value + rest within 2^-76 of the exact value relative).
+constexpr int three_j_largest_sum = 60;
+constexpr int three_j_extent_s = three_j_largest_sum / 3 + 1;
+constexpr int three_j_extent_a = three_j_largest_sum / 2 + 1;
+constexpr int three_j_starts = (three_j_largest_sum + 1) * three_j_extent_s * three_j_extent_a;
+constexpr int three_j_header_bytes = 64;
+// The starts padded to whole cache lines.
+constexpr int three_j_starts_bytes = (three_j_starts * 4 + 63) / 64 * 64;
+
+// The place of (J, S, a)'s first value in the starts.
+inline int three_j_start_place(int j, int s, int a) {
+  return (j * three_j_extent_s + s) * three_j_extent_a + a;
+}
+
+// The position of (c, d) among the values of (J, S, a): for c' from a to c - 1 the number of d
+// is a - S + 1 while J - a - c' > S, and J - 2S + 1 - c' from c' = J - a - S on.
+inline int three_j_offset(int j, int s, int a, int c, int d) {
+  const int threshold = std::min(std::max(j - a - s, a), c);  // the first c' of the second kind
+  const int flat = (threshold - a) * (a - s + 1);
+  const int top = j - 2 * s + 1;
+  // Σ_{c' = threshold}^{c - 1} (top - c')
+  const int falling = (c - threshold) * top - (threshold + c - 1) * (c - threshold) / 2;
+  return flat + falling + d - std::max(s, j - a - c);
+}
+
+// ---- The 6j and 9j tables
+// -------------------------------------------------------------------------
+
 // One entry: `key` the canonical form packed into 32 bits (empty_key for an empty entry),
-// `value` the correctly rounded symbol of the canonical form, `low` the rest of the exact value
-// rounded to a float (3j symbols only; zero elsewhere), so that value + low is within 2^-76 of
-// the exact value relative.
+// `value` the correctly rounded symbol of the canonical form.
 struct TableEntry {
   std::uint32_t key;
-  float low;
+  std::uint32_t unused;
   double value;
 };
 constexpr std::uint32_t empty_key = 0xFFFFFFFF;
@@ -84,12 +125,11 @@ inline std::uint64_t table_position(std::uint32_t key, std::uint32_t log2_entrie
 }
 
 // A canonical form: the packed key and the sign (+1 or -1) that turns the canonical form's value
-// into the symbol's; for a symbol that a selection rule makes zero, admissible is false and
-// the rest unset.
+// into the symbol's; sign 0 for a symbol that a selection rule makes zero, whose key is unset.
+// Eight bytes, returned in one register.
 struct CanonicalForm {
   std::uint32_t key;
   int sign;
-  bool admissible;
 };
 // For symbols with every doubled j from 0 to the table's bound, and any doubled m.
 CanonicalForm three_j_canonical(int two_j1, int two_j2, int two_j3, long long two_m1,

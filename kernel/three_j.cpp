@@ -198,7 +198,7 @@ void clebsch_gordan_square(int two_j1, int two_m1, int two_j2, int two_m2, int t
 double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
   // The table of small spins, which checks the selection rules itself.
   double value = 0;
-  if (std::max({two_j1, two_j2, two_j3}) <= tabulated_largest_two_j_3j &&
+  if (two_j1 + two_j2 + two_j3 <= tabulated_largest_two_j_sum_3j &&
       three_j_tabulated(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, value)) {
     return value;
   }
@@ -219,7 +219,7 @@ double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, in
                               int two_m) {
   // The table of small spins, which checks the selection rules itself.
   double value = 0;
-  if (std::max({two_j1, two_j2, two_j}) <= tabulated_largest_two_j_3j &&
+  if (two_j1 + two_j2 + two_j <= tabulated_largest_two_j_sum_3j &&
       clebsch_gordan_tabulated(two_j1, two_m1, two_j2, two_m2, two_j, two_m, value)) {
     return value;
   }

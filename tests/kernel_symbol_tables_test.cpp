@@ -47,20 +47,6 @@ struct Spins {
   int two_j[9];
 };
 
-Spins three_j_of_key(std::uint32_t key) {
-  const int j = static_cast<int>(key & 63), s = static_cast<int>(key >> 6 & 63);
-  const int a = static_cast<int>(key >> 12 & 63), c = static_cast<int>(key >> 18 & 63);
-  const int d = static_cast<int>(key >> 24 & 63);
-  // Regge's square, every row and column summing to J; a column (J - 2j, j - m, j + m).
-  const int middle[3] = {c, d, j - c - d}, bottom[3] = {j - s - c, j - a - d, s + a + c + d - j};
-  Spins spins{};
-  for (int i = 0; i < 3; ++i) {
-    spins.two_j[i] = middle[i] + bottom[i];
-    spins.two_j[3 + i] = bottom[i] - middle[i];
-  }
-  return spins;
-}
-
 Spins six_j_of_key(std::uint32_t key) {
   const int alpha[4] = {static_cast<int>(key & 31), static_cast<int>(key >> 5 & 31),
                         static_cast<int>(key >> 10 & 31), static_cast<int>(key >> 15 & 31)};
@@ -79,37 +65,63 @@ Spins nine_j_of_key(std::uint32_t key) {
   return spins;
 }
 
-TEST(SymbolTables, EveryThreeJValueIsItsCanonicalSymbolRounded) {
-  const Entries entries = entries_of(angmom_kernel_three_j_table);
+// Under the sanitizers, every seventh 3j value, for time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int three_j_stride = 7;
+#else
+constexpr int three_j_stride = 1;
+#endif
+
+TEST(SymbolTables, EveryThreeJValueIsItsSymbolRoundedAndFoundWhereTheLayoutSays) {
+  const unsigned char* table = angmom_kernel_three_j_table;
+  std::uint32_t count = 0;
+  std::memcpy(&count, table, sizeof count);
+  const auto* starts = reinterpret_cast<const std::int32_t*>(table + three_j_header_bytes);
+  const auto* values =
+      reinterpret_cast<const double*>(table + three_j_header_bytes + three_j_starts_bytes);
+  const auto* rests = reinterpret_cast<const float*>(values + count);
   ExactSquare square;
-  long long classes = 0, beside = 0;
-  for (std::uint64_t i = 0; i < entries.count; ++i) {
-    const TableEntry& entry = entries.first[i];
-    if (entry.key == empty_key) continue;
-    ++classes;
-    const Spins spins = three_j_of_key(entry.key);
-    const int* s = spins.two_j;
-    const CanonicalForm form = three_j_canonical(s[0], s[1], s[2], s[3], s[4], s[5]);
-    ASSERT_TRUE(form.admissible) << entry.key;
-    ASSERT_EQ(form.key, entry.key);
-    three_j_square(s[0], s[1], s[2], s[3], s[4], s[5], square);
-    const double expected = rounded(square);
-    EXPECT_EQ(bits_of(entry.value), bits_of(expected))
-        << "(" << s[0] << " " << s[1] << " " << s[2] << "; " << s[3] << " " << s[4] << " " << s[5]
-        << ")";
-    // The float beside the value carries the next bits, for the Clebsch-Gordan coefficients:
-    // (value + low)² within 2^-75 of the exact square relative, so value + low within 2^-76.
-    if (entry.value != 0) {
-      mpq_class near = mpq_class(entry.value) + mpq_class(static_cast<double>(entry.low));
-      const mpq_class exact(square.numerator, square.denominator);
-      mpq_class error = near * near - exact;
-      if (error < 0) error = -error;
-      EXPECT_LE(error, exact / mpq_class(mpz_class(1) << 75)) << entry.key;
-      if (entry.low != 0) ++beside;
-    }
-  }
-  EXPECT_EQ(classes, 198131);
-  EXPECT_GT(beside, classes / 2);
+  std::uint32_t index = 0;
+  long long with_rest = 0;
+  for (int j = 0; j <= three_j_largest_sum; ++j)
+    for (int s = 0; 3 * s <= j; ++s)
+      for (int a = s; 2 * a <= j - s; ++a)
+        for (int c = a; 2 * c <= j - s; ++c)
+          for (int d = std::max(s, j - a - c); d <= j - c - s; ++d, ++index) {
+            // The layout's closed form against the order of the values.
+            ASSERT_EQ(starts[three_j_start_place(j, s, a)] + three_j_offset(j, s, a, c, d),
+                      static_cast<std::int32_t>(index))
+                << j << " " << s << " " << a << " " << c << " " << d;
+            if (index % three_j_stride != 0) continue;
+            const int middle[3] = {c, d, j - c - d};
+            const int bottom[3] = {j - s - c, j - a - d, s + a + c + d - j};
+            int t[6];
+            for (int i = 0; i < 3; ++i)
+              t[i] = middle[i] + bottom[i], t[3 + i] = bottom[i] - middle[i];
+            three_j_square(t[0], t[1], t[2], t[3], t[4], t[5], square);
+            const double expected = rounded(square);
+            EXPECT_EQ(bits_of(values[index]), bits_of(expected))
+                << "(" << t[0] << " " << t[1] << " " << t[2] << "; " << t[3] << " " << t[4] << " "
+                << t[5] << ")";
+            // The symbol itself, through its own canonical form and sign.
+            double found = -1;
+            ASSERT_TRUE(three_j_tabulated(t[0], t[1], t[2], t[3], t[4], t[5], found));
+            EXPECT_EQ(bits_of(found), bits_of(expected));
+            // The rest beside the value, for the Clebsch-Gordan coefficients: (value + rest)²
+            // within 2^-75 of the exact square relative, so value + rest within 2^-76.
+            if (expected != 0) {
+              const mpq_class near =
+                  mpq_class(values[index]) + mpq_class(static_cast<double>(rests[index]));
+              const mpq_class exact(square.numerator, square.denominator);
+              mpq_class error = near * near - exact;
+              if (error < 0) error = -error;
+              EXPECT_LE(error, exact / mpq_class(mpz_class(1) << 75)) << index;
+              if (rests[index] != 0) ++with_rest;
+            }
+          }
+  EXPECT_EQ(index, count);
+  EXPECT_EQ(count, 416779u);
+  EXPECT_GT(with_rest, static_cast<long long>(count / three_j_stride / 2));
 }
 
 TEST(SymbolTables, EverySixJValueIsItsCanonicalSymbolRounded) {
@@ -122,7 +134,7 @@ TEST(SymbolTables, EverySixJValueIsItsCanonicalSymbolRounded) {
     const Spins spins = six_j_of_key(entry.key);
     const int* s = spins.two_j;
     const CanonicalForm form = six_j_canonical(s[0], s[1], s[2], s[3], s[4], s[5]);
-    ASSERT_TRUE(form.admissible) << entry.key;
+    ASSERT_NE(form.sign, 0) << entry.key;
     ASSERT_EQ(form.key, entry.key);
     double expected = 0;
     if (!six_j_certified(s[0], s[1], s[2], s[3], s[4], s[5], expected)) {
