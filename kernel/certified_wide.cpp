@@ -1,0 +1,617 @@
+// The certified fast paths of certified_wide.h: the 3j and 6j symbols and the Clebsch-Gordan
+// coefficients up to 2j = 200, the 9j symbol up to 2j = 100, in double-double with proved bounds.
+//
+// Notation: u = 2^-53, the unit roundoff. The error bounds used, each for operands whose low
+// parts are at most u times their high parts (every double-double formed here is so, being the
+// result of a quick_two_sum or read from the table below):
+// - a table entry is within 2^-105 of its value, relative;
+// - multiply(x, y) of double_double.h: x.hi y.hi is exact (two_product); the roundings of
+//   x.lo y.hi (at most u^2), of the fused cross product (2u^2), of p.lo + cross (3u^2) and the
+//   omitted x.lo y.lo (u^2) give at most 7u^2 < 2^-103 relative to x y; a product by an exact
+//   double integer, at most 2u^2;
+// - add(x, y) of double_double.h (the accurate double-double sum): within 3u^2 < 2^-104 of
+//   x + y, relative to |x + y|;
+// - square_root(a) of double_double.h: the root of the high part, one Newton step formed with
+//   an exact residual (two_product), whose omitted low part and final quotient add u^2 each, and
+//   the step's own quadratic error u^2 / 2: within 3u^2 < 2^-103, plus half the relative error
+//   of a.
+// First-order sums of these bounds are widened at each certification by factors of two or more,
+// which covers every second-order term, the roundings of the bounds themselves and the error of
+// the sums of magnitudes, formed in plain doubles.
+#include "certified_wide.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "double_double.h"
+#include "symbol_sums.h"
+
+namespace angmom::kernel {
+
+namespace {
+
+// ---- Factorials scaled by powers of two ---------------------------------------------------------
+//
+// n! = up[n] × 2^up_exponent[n] and 1/n! = down[n] × 2^down_exponent[n] for 0 <= n <= 511, each
+// double-double in [1, 2] and within 2^-105 of its value, relative. The compiler forms them from
+// a 256-bit mantissa multiplied or divided by n at each step (truncated, 2^-255 each, so within
+// 2^-245 after 511 steps); the first 106 bits are split into two doubles, and a quick_two_sum
+// makes the low part at most half an ulp of the high one. The sums reach 511! at most: a 6j
+// symbol of 2j = 200 needs (t + 1)! <= 401!, a 9j symbol of 2j = 100 at most 251!.
+constexpr int scaled_factorial_count = 512;
+
+__extension__ typedef unsigned __int128 Unsigned128;
+
+// A number m × 2^(exponent - 255) with 2^255 <= m < 2^256, in four limbs, lowest first.
+struct Mantissa256 {
+  std::uint64_t limb[4];
+  int exponent;
+};
+
+// Keeps the leading 256 bits of the five limbs `wide`, whose leading bit is at position 255 +
+// shift (0 <= shift <= 64), and adds shift to the exponent.
+constexpr void keep_leading(const std::uint64_t (&wide)[5], int shift, Mantissa256& x) {
+  for (int i = 0; i < 4; ++i) {
+    if (shift == 0) {
+      x.limb[i] = wide[i];
+    } else if (shift == 64) {
+      x.limb[i] = wide[i + 1];
+    } else {
+      x.limb[i] = (wide[i] >> shift) | (wide[i + 1] << (64 - shift));
+    }
+  }
+  x.exponent += shift;
+}
+
+constexpr int bit_length(std::uint64_t v) {
+  int length = 0;
+  while (v != 0) {
+    v >>= 1;
+    ++length;
+  }
+  return length;
+}
+
+constexpr void multiply_by(Mantissa256& x, std::uint64_t n) {
+  std::uint64_t wide[5] = {0, 0, 0, 0, 0};
+  Unsigned128 carry = 0;
+  for (int i = 0; i < 4; ++i) {
+    const Unsigned128 product = static_cast<Unsigned128>(x.limb[i]) * n + carry;
+    wide[i] = static_cast<std::uint64_t>(product);
+    carry = product >> 64;
+  }
+  wide[4] = static_cast<std::uint64_t>(carry);
+  keep_leading(wide, bit_length(wide[4]), x);
+}
+
+// x / n, as the 320-bit quotient of m × 2^64 by n, whose leading bit is at 310 or above.
+constexpr void divide_by(Mantissa256& x, std::uint64_t n) {
+  std::uint64_t wide[5] = {0, 0, 0, 0, 0};
+  Unsigned128 remainder = 0;
+  for (int i = 4; i >= 0; --i) {
+    const Unsigned128 current = (remainder << 64) | (i > 0 ? x.limb[i - 1] : 0);
+    wide[i] = static_cast<std::uint64_t>(current / n);
+    remainder = current % n;
+  }
+  x.exponent -= 64;
+  keep_leading(wide, bit_length(wide[4]), x);
+}
+
+// The leading 106 bits of m / 2^255 in [1, 2) as a normalized double-double.
+constexpr Double2 leading_double2(const Mantissa256& x) {
+  const std::uint64_t top = x.limb[3] >> 11;
+  const std::uint64_t next = ((x.limb[3] & 0x7ff) << 42) | (x.limb[2] >> 22);
+  const double hi = static_cast<double>(top) * 0x1p-52, lo = static_cast<double>(next) * 0x1p-105;
+  const double sum = hi + lo;
+  return {sum, lo - (sum - hi)};
+}
+
+struct ScaledFactorials {
+  Double2 up[scaled_factorial_count], down[scaled_factorial_count];
+  int up_exponent[scaled_factorial_count], down_exponent[scaled_factorial_count];
+};
+
+constexpr ScaledFactorials scaled_factorials() {
+  ScaledFactorials table{};
+  Mantissa256 up = {{0, 0, 0, std::uint64_t{1} << 63}, 0}, down = up;
+  for (int n = 0; n < scaled_factorial_count; ++n) {
+    if (n > 1) {
+      multiply_by(up, static_cast<std::uint64_t>(n));
+      divide_by(down, static_cast<std::uint64_t>(n));
+    }
+    table.up[n] = leading_double2(up);
+    table.up_exponent[n] = up.exponent;
+    table.down[n] = leading_double2(down);
+    table.down_exponent[n] = down.exponent;
+  }
+  return table;
+}
+
+constexpr ScaledFactorials scaled_table = scaled_factorials();
+
+// A double-double times a power of two: m × 2^e.
+struct Scaled {
+  Double2 m;
+  int e;
+};
+
+[[gnu::always_inline]] inline Scaled factorial(long long n) {
+  const auto i = static_cast<std::size_t>(n);
+  return {scaled_table.up[i], scaled_table.up_exponent[i]};
+}
+
+[[gnu::always_inline]] inline Scaled reciprocal_factorial(long long n) {
+  const auto i = static_cast<std::size_t>(n);
+  return {scaled_table.down[i], scaled_table.down_exponent[i]};
+}
+
+[[gnu::always_inline]] inline Scaled times(const Scaled& a, const Scaled& b) {
+  return {multiply(a.m, b.m), a.e + b.e};
+}
+
+// The product of the factors, pairwise (the first two, then the next two, ..., then their
+// products) so that the processor overlaps them, and by value, so that they stay in registers:
+// n - 1 products of n factors, each within 2^-103. Each factor is at most 2 or a small integer,
+// so the mantissa stays far inside the range of doubles.
+[[gnu::always_inline]] inline Scaled product(const Scaled& a) { return a; }
+
+template <typename... Rest>
+[[gnu::always_inline]] inline Scaled product(const Scaled& a, const Scaled& b,
+                                             const Rest&... rest) {
+  return product(rest..., times(a, b));
+}
+
+// The binary exponent of a positive normal double, and the power of two 2^e for -1022 <= e <=
+// 1023, both from the bits, without a library call.
+[[gnu::always_inline]] inline int exponent_of(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+}
+
+[[gnu::always_inline]] inline double power_of_two(int e) {
+  const std::uint64_t bits = static_cast<std::uint64_t>(e + 1023) << 52;
+  double x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+// √(m × 2^e) as a scaled double-double: an odd e is made even by doubling m (exact).
+[[gnu::always_inline]] inline Scaled scaled_root(Scaled a) {
+  if ((a.e & 1) != 0) {
+    a.m = {2 * a.m.hi, 2 * a.m.lo};
+    a.e -= 1;
+  }
+  return {square_root(a.m), a.e / 2};
+}
+
+// x + y for x, y > 0 (normalized): the high parts' sum exact (two_sum), the low parts' sum
+// within u^2 (x.hi + y.hi) and its addition to the error term within 2u^2 (x.hi + y.hi) more:
+// within 3u^2 (1 + 3u) (x + y), as the accurate sum of double_double.h, in 8 operations
+// rather than 14.
+[[gnu::always_inline]] inline Double2 add_positive(const Double2& x, const Double2& y) {
+  const Double2 s = two_sum(x.hi, y.hi);
+  return quick_two_sum(s.hi, s.lo + (x.lo + y.lo));
+}
+
+// ---- The alternating sum of a hypergeometric series -----------------------------------------
+//
+// Σ_i (-1)^i R_i over i = 0 .. count - 1, with R_0 = 1 and R_(i+1) = R_i × up_i / down_i for
+// integers 1 <= up_i, down_i < 2^52 that ratio(i, up, down) gives exactly as doubles; R_i is
+// the ratio of the series' terms T_(i0+i) / T_i0.
+//
+// The ratio: inverse = fl(1 / down) and q = fl(up × inverse) are within 2u + u^2 of up / down.
+// The remainder up - q down is a multiple of ulp(q) (up and q down are, ulp(q) <= 1 for q <
+// 2^53) of size at most (2u + u^2) up, so at most 2 down + 1 < 2^53 ulps: exactly representable,
+// so the fused multiply-add forms it exactly. q + remainder / down is up / down exactly; its
+// second part, formed as fl(remainder × inverse), is off by at most (2u + u^2)^2 up / down. So
+// the ratio, as quick_two_sum(q, ...) (exact), is within 4u^2 (1 + u) of up / down, relative.
+// Each R_i is then a product of i ratios, i multiplications each within 7u^2: within 11 i u^2
+// (first order) of its value. The even and the odd terms are summed apart, all of one sign, so
+// each partial sum is at most the sum M of all magnitudes, and each addition (add_positive) is
+// within 3u^2 M; the last addition (even minus odd, the accurate sum) too. So
+//   |computed sum - Σ (-1)^i R_i| <= (11 (count - 1) + 3 count) u^2 M <= count × 2^-102 × M,
+// since 14u^2 < 2^-102. M is summed in doubles from the high parts, within (count + 2) u of the
+// exact one.
+//
+// The result is scaled by 2^-s, s the binary exponent of the computed M (exact, M >= 1), so that
+// products of several such sums stay inside the range of doubles: R_i <= 2^990 in every use here,
+// the sum of magnitudes below 2^1000.
+struct SeriesSum {
+  Double2 sum;        // Σ (-1)^i R_i × 2^-scale
+  double magnitudes;  // M × 2^-scale, in [1, 2)
+  int scale;
+  long long count;
+};
+
+template <typename Ratio>
+[[gnu::always_inline]] inline SeriesSum alternating_series(long long count, Ratio ratio) {
+  Double2 term = {1, 0}, even = {1, 0}, odd = {0, 0};
+  double magnitudes = 1;
+  for (long long i = 1; i < count; ++i) {
+    double up = 0, down = 1;
+    ratio(i - 1, up, down);
+    const double inverse = 1 / down;
+    const double q = up * inverse;
+    const double remainder = std::fma(-q, down, up);
+    term = multiply(term, quick_two_sum(q, remainder * inverse));
+    magnitudes += term.hi;
+    if ((i & 1) != 0) {
+      odd = add_positive(odd, term);
+    } else {
+      even = add_positive(even, term);
+    }
+  }
+  const Double2 sum = add(even, negated(odd));
+  const int scale = exponent_of(magnitudes);
+  const double down = power_of_two(-scale);
+  return {{sum.hi * down, sum.lo * down}, magnitudes * down, scale, count};
+}
+
+// ---- Certification ------------------------------------------------------------------------------
+
+// Sets `value` to the double nearest (hi + lo) × 2^exponent and gives true where every real
+// number within `slack` of hi + lo (hi > 0) rounds to hi × 2^exponent: the interval lies strictly
+// inside the half gaps to hi's neighbours (so no halfway point lies in it), and the result is a
+// normal double, whose gaps scale with it exactly. The comparisons are of rounded sums, but
+// rounding is monotone: fl(lo + slack) < g implies lo + slack < g for a double g.
+[[gnu::always_inline]] inline bool certified_scaled(const Double2& result, double relative,
+                                                    double absolute, int exponent, double& value) {
+  const double hi = std::fabs(result.hi), lo = result.hi < 0 ? -result.lo : result.lo;
+  // Also false for a zero, an infinite or a NaN result.
+  if (!(hi >= 0x1p-900 && hi <= 0x1p900)) return false;
+  const int hi_exponent = exponent_of(hi);
+  const int final_exponent = hi_exponent + exponent;
+  if (final_exponent < -1022 || final_exponent > 1023) return false;
+  std::uint64_t bits;
+  std::memcpy(&bits, &hi, sizeof bits);
+  constexpr std::uint64_t fraction_bits = (std::uint64_t{1} << 52) - 1;
+  const double half_gap_above = power_of_two(hi_exponent - 53);
+  const double half_gap_below = (bits & fraction_bits) == 0 ? half_gap_above / 2 : half_gap_above;
+  const double slack = relative * hi + absolute;
+  if (!(lo + slack < half_gap_above && slack - lo < half_gap_below)) return false;
+  bits = (bits & fraction_bits) | (static_cast<std::uint64_t>(final_exponent + 1023) << 52);
+  double magnitude;
+  std::memcpy(&magnitude, &bits, sizeof magnitude);
+  value = result.hi < 0 ? -magnitude : magnitude;
+  return true;
+}
+
+// The symbol ± √P × G × S for a root's argument P and a factor G, products of table entries,
+// and a series sum S: the sign `negative`, P within p_error and G within g_error of their
+// values (relative; first order).
+//
+// The root: within p_error / 2 + 2^-103; the product G × root, 2^-103 more; times the series'
+// sum, 2^-103 more. So the computed result lies within
+//   (p_error / 2 + g_error + 3 × 2^-103) |result| + |G √P| × count × 2^-102 × M
+// of the exact value (first order); the caller's errors are at most 2^-97, so the relative
+// part is below 2^-96, and the slack given the test is twice both parts.
+[[gnu::always_inline]] inline bool finish(const Scaled& root_argument, const Scaled& factor,
+                                          const SeriesSum& series, bool negative, double& value) {
+  const Scaled root = scaled_root(root_argument);
+  const Double2 prefactor = multiply(factor.m, root.m);
+  Double2 result = multiply(prefactor, series.sum);
+  if (negative) result = negated(result);
+  const double absolute =
+      0x1p-101 * static_cast<double>(series.count) * std::fabs(prefactor.hi) * series.magnitudes;
+  return certified_scaled(result, 0x1p-95, absolute, factor.e + root.e + series.scale, value);
+}
+
+// Where the rounding is not proved, the sum may still be proved zero: the symbol's sum is the
+// integer first × Σ (-1)^i R_i (the first term times the series), and the exact series lies
+// within count × 2^-102 × M of the computed one (2^-101 here, for the rounding of the bound and
+// of first, within 2^-98); an integer below 1/2 in magnitude is 0. Rare, so not inlined; ldexp
+// overflows to infinity, which fails the test.
+[[gnu::noinline]] bool integer_sum_vanishes(const Scaled& first, const SeriesSum& series) {
+  const double bound = std::fabs(series.sum.hi) + std::fabs(series.sum.lo) +
+                       0x1p-101 * static_cast<double>(series.count) * series.magnitudes;
+  return std::ldexp(first.m.hi * bound, first.e + series.scale) < 0.5;
+}
+
+// ---- The 3j symbol -----------------------------------------------------------------------------
+//
+// (j1 j2 j3; m1 m2 m3) = (-1)^(j1-j2-m3) √(Π(j ± m)! / ((J + 1)! a! b! c!)) B, with J = j1 + j2
+// + j3, the triad's a = j1 + j2 - j3, b = j1 - j2 + j3, c = -j1 + j2 + j3, and the integer
+//   B = Σ_k (-1)^k T_k,  T_k = C(a, k) C(b, n1 - k) C(c, n2 - k),  n1 = j1 - m1, n2 = j2 + m2,
+// over the k of its nonzero terms. T_(k+1) / T_k = (a - k)(n1 - k)(n2 - k) / ((k + 1)(b - n1 + k
+// + 1)(c - n2 + k + 1)), each product below 201^3 < 2^23. With the first term k0,
+//   T_k0 = a! b! c! / (k0! (a - k0)! (n1 - k0)! (b - n1 + k0)! (n2 - k0)! (c - n2 + k0)!),
+// the symbol is (-1)^(j1-j2-m3+k0) √P × G × S with S the series of ratios above and
+//   P = weight Π(j ± m)! a! b! c! / (J + 1)!   (ten table entries, ten products),
+//   G = 1 / (k0! (a - k0)! (n1 - k0)! (b - n1 + k0)! (n2 - k0)! (c - n2 + k0)!)   (six, five).
+// P is within 10 × 2^-105 + 10 × 2^-103 < 2^-99.4, G within 6 × 2^-105 + 5 × 2^-103 < 2^-100.
+// Every argument is at most J + 1 <= 301. Terms: T_k <= C(200, 100)^3 < 2^590.
+[[gnu::always_inline]] inline bool three_j_wide_body(int two_j1, int two_j2, int two_j3, int two_m1,
+                                                     int two_m2, int two_m3, int weight, int sign,
+                                                     double& value) {
+  const long long a = (two_j1 + two_j2 - two_j3) / 2, b = (two_j1 - two_j2 + two_j3) / 2;
+  const long long c = (-two_j1 + two_j2 + two_j3) / 2;
+  const long long n1 = (two_j1 - two_m1) / 2, n2 = (two_j2 + two_m2) / 2;
+  const long long lower = std::max({0LL, n1 - b, n2 - c});
+  const long long upper = std::min({a, n1, n2});
+  if (lower > upper) {
+    value = 0.0;
+    return true;
+  }
+  const SeriesSum series =
+      alternating_series(upper - lower + 1, [&](long long i, double& up, double& down) {
+        const long long k = lower + i;
+        up = static_cast<double>((a - k) * (n1 - k) * (n2 - k));
+        down = static_cast<double>((k + 1) * (b - n1 + k + 1) * (c - n2 + k + 1));
+      });
+
+  const Scaled under =
+      product(factorial((two_j1 + two_m1) / 2), factorial(n1), factorial(n2),
+              factorial((two_j2 - two_m2) / 2), factorial((two_j3 + two_m3) / 2),
+              factorial((two_j3 - two_m3) / 2), factorial(a), factorial(b), factorial(c),
+              reciprocal_factorial((two_j1 + two_j2 + two_j3) / 2 + 1),
+              Scaled{{static_cast<double>(weight), 0}, 0});
+  const Scaled outside =
+      product(reciprocal_factorial(lower), reciprocal_factorial(a - lower),
+              reciprocal_factorial(n1 - lower), reciprocal_factorial(b - n1 + lower),
+              reciprocal_factorial(n2 - lower), reciprocal_factorial(c - n2 + lower));
+  const bool odd_phase = (((two_j1 - two_j2 - two_m3) / 2 + lower) & 1) != 0;
+  if (finish(under, outside, series, odd_phase != (sign < 0), value)) return true;
+  // The first term T_k0 = a! b! c! × G, an integer.
+  if (integer_sum_vanishes(product(outside, factorial(a), factorial(b), factorial(c)), series)) {
+    value = 0.0;
+    return true;
+  }
+  // With J odd, a symbol that an odd permutation of its columns or the negation of its
+  // projections leaves unchanged is its own negative: zero, also where the sum is too large
+  // for the test above.
+  const bool odd_sum = (((two_j1 + two_j2 + two_j3) / 2) & 1) != 0;
+  if (odd_sum &&
+      ((two_m1 == 0 && two_m2 == 0) || (two_j1 == two_j2 && two_m1 == two_m2) ||
+       (two_j1 == two_j3 && two_m1 == two_m3) || (two_j2 == two_j3 && two_m2 == two_m3))) {
+    value = 0.0;
+    return true;
+  }
+  return false;
+}
+
+// The triangle coefficient Δ²(a b c) of doubled spins: three factorials up, one down (4 entries,
+// 3 products).
+[[gnu::always_inline]] inline Scaled triangle(long long two_a, long long two_b, long long two_c) {
+  return product(factorial((two_a + two_b - two_c) / 2), factorial((two_a - two_b + two_c) / 2),
+                 factorial((-two_a + two_b + two_c) / 2),
+                 reciprocal_factorial((two_a + two_b + two_c) / 2 + 1));
+}
+
+// The first term of Racah's sum without its sign, (t0 + 1)! / (Π (t0 - α)! Π (β - t0)!) (8
+// entries, 7 products).
+[[gnu::always_inline]] inline Scaled first_term(const SixJSum& racah) {
+  const long long t = racah.t.lower;
+  const long long* alpha = racah.alpha;
+  const long long* beta = racah.beta;
+  return product(factorial(t + 1), reciprocal_factorial(t - alpha[0]),
+                 reciprocal_factorial(t - alpha[1]), reciprocal_factorial(t - alpha[2]),
+                 reciprocal_factorial(t - alpha[3]), reciprocal_factorial(beta[0] - t),
+                 reciprocal_factorial(beta[1] - t), reciprocal_factorial(beta[2] - t));
+}
+
+// ---- The 6j symbol -----------------------------------------------------------------------------
+//
+// {j1 j2 j3; j4 j5 j6} = √(Π Δ²) Σ_t (-1)^t (t + 1)! / (Π_i (t - α_i)! Π_k (β_k - t)!)
+// (symbol_sums.h), each term the one before times (t + 2) Π (β_k - t) / Π (t + 1 - α_i): with
+// every 2j <= 200, t + 2 <= 402 and each β - t, t + 1 - α at most a triad's j + j' - j'' <= 200,
+// so both products stay below 402 × 200^3 < 2^32. The terms are those of the binomial form
+// (six_j.cpp) up to a constant factor, so T_t / T_t0 <= C(401, 200) C(200, 100)^3 < 2^990.
+// The symbol is (-1)^t0 √P × G × S with
+//   P = Π over the four triads of (a+b-c)! (a-b+c)! (-a+b+c)! / (a+b+c+1)!  (16 entries, 16
+//       products), within 16 × 2^-105 + 16 × 2^-103 < 2^-98.6;
+//   G = (t0 + 1)! / (Π (t0 - α)! Π (β - t0)!)  (8 entries, 7 products), within 2^-100.
+[[gnu::always_inline]] inline bool six_j_wide_body(int two_j1, int two_j2, int two_j3, int two_j4,
+                                                   int two_j5, int two_j6, double& value) {
+  const SixJSum racah = six_j_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  const long long lower = racah.t.lower, upper = racah.t.upper;
+  if (lower > upper) {
+    value = 0.0;
+    return true;
+  }
+  const long long* alpha = racah.alpha;
+  const long long* beta = racah.beta;
+  const SeriesSum series =
+      alternating_series(upper - lower + 1, [&](long long i, double& up, double& down) {
+        const long long t = lower + i;
+        up = static_cast<double>((t + 2) * (beta[0] - t) * (beta[1] - t) * (beta[2] - t));
+        down = static_cast<double>((t + 1 - alpha[0]) * (t + 1 - alpha[1]) * (t + 1 - alpha[2]) *
+                                   (t + 1 - alpha[3]));
+      });
+
+  const Scaled under = product(triangle(two_j1, two_j2, two_j3), triangle(two_j1, two_j5, two_j6),
+                               triangle(two_j4, two_j2, two_j6), triangle(two_j4, two_j5, two_j3));
+  const Scaled first = first_term(racah);
+  if (finish(under, first, series, (lower & 1) != 0, value)) return true;
+  // The first term of the binomial form (six_j.cpp), an integer: G Π (β_k - α_(k+1))! / (α1 +
+  // 1)!.
+  if (integer_sum_vanishes(
+          product(first, factorial(beta[0] - alpha[1]), factorial(beta[1] - alpha[2]),
+                  factorial(beta[2] - alpha[3]), reciprocal_factorial(alpha[0] + 1)),
+          series)) {
+    value = 0.0;
+    return true;
+  }
+  return false;
+}
+
+// ---- The 9j symbol -----------------------------------------------------------------------------
+//
+// With the rows {ja jb jab; jc jd jcd; jac jbd J} (nine_j.cpp), the symbol is
+//   √(Π_rows,columns Δ²) × Σ_x (-1)^x (x + 1) Δ²(ja J x) Δ²(jc jbd x) Δ²(jb jcd x) R1 R2 R3,
+// x doubled, R_i the Racah sums of the three 6j symbols. Each R_i = (-1)^t0 G_i S_i as in the
+// 6j path (with every 2j <= 100, x <= 200, so t + 1 <= 251, both products of a ratio below
+// 2^32, and T_t / T_t0 <= C(251, 125) C(150, 75)^3 < 2^690).
+//
+// One term: C = (x + 1) Π Δ² Π G_i, 36 table entries and 36 products, within 36 × 2^-105 + 36
+// × 2^-103 < 2^-97.5 of its value; C S1 S2 S3, three products more: within 2^-97.3 of C̃ S̃1 S̃2
+// S̃3 with the computed S̃. Each S_i is within e_i = count_i × 2^-102 × M_i of S̃_i (the series
+// bound), so
+//   |C S1 S2 S3 - C̃ S̃1 S̃2 S̃3| <= |C| (e1 (|S̃2| + e2)(|S̃3| + e3) + |S̃1| e2 (|S̃3| + e3)
+//                                 + |S̃1| |S̃2| e3) + 2^-97.3 |term|,
+// written as a sum of non-negative parts, so that its rounding is relative: E_x, with |C| <=
+// |C̃.hi| (1 + 2^-96).
+//
+// The terms are brought to the scale of the largest exponent among them (powers of two: exact,
+// except that a part falling below the normal range loses at most 2^-1075; a term more than
+// 2^-1000 below the others is dropped and its size, below 2^-950, added to the bound). The
+// outer sum of n terms is within n × 2^-104 × Σ |term| of the sum of the computed terms, plus
+// Σ E_x. Its product with the root of the rows and columns (24 entries, 24 products, a root:
+// within (24 × 2^-105 + 24 × 2^-103) / 2 + 2^-103 < 2^-99; the product, 2^-103): the result
+// lies within 2^-98 |result| + |root| (Σ E_x + n 2^-104 Σ |term| + n 2^-1073); the slack given
+// the test is twice each.
+struct NineJTerm {
+  Double2 value;  // × 2^exponent
+  double bound;   // E_x, × 2^exponent
+  int exponent;
+};
+
+[[gnu::always_inline]] inline SeriesSum racah_series(const SixJSum& racah) {
+  const long long lower = racah.t.lower;
+  const long long* alpha = racah.alpha;
+  const long long* beta = racah.beta;
+  return alternating_series(racah.t.upper - lower + 1, [&](long long i, double& up, double& down) {
+    const long long t = lower + i;
+    up = static_cast<double>((t + 2) * (beta[0] - t) * (beta[1] - t) * (beta[2] - t));
+    down = static_cast<double>((t + 1 - alpha[0]) * (t + 1 - alpha[1]) * (t + 1 - alpha[2]) *
+                               (t + 1 - alpha[3]));
+  });
+}
+
+[[gnu::always_inline]] inline bool nine_j_wide_body(int two_ja, int two_jb, int two_jab, int two_jc,
+                                                    int two_jd, int two_jcd, int two_jac,
+                                                    int two_jbd, int two_j, double& value) {
+  // Exchanging two rows or two columns multiplies the symbol by (-1)^S, S the sum of its nine
+  // spins: with S odd, a symbol with two equal rows or columns is zero.
+  const int spins[9] = {two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j};
+  int spin_sum = 0;
+  for (int spin : spins) spin_sum += spin;
+  if (((spin_sum / 2) & 1) != 0) {
+    for (int i = 0; i < 3; ++i) {
+      for (int k = i + 1; k < 3; ++k) {
+        const bool rows = spins[3 * i] == spins[3 * k] && spins[3 * i + 1] == spins[3 * k + 1] &&
+                          spins[3 * i + 2] == spins[3 * k + 2];
+        const bool columns =
+            spins[i] == spins[k] && spins[3 + i] == spins[3 + k] && spins[6 + i] == spins[6 + k];
+        if (rows || columns) {
+          value = 0.0;
+          return true;
+        }
+      }
+    }
+  }
+  const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
+  // x runs over at most wide_largest_two_j_9j + 1 values.
+  NineJTerm terms[wide_largest_two_j_9j + 1];
+  int count = 0, largest_exponent = -100000;
+  for (long long x = lower; x <= upper; x += 2) {
+    const SixJSum inner[3] = {six_j_sum(two_ja, two_j, x, two_jbd, two_jc, two_jac),
+                              six_j_sum(two_jb, two_jcd, x, two_jc, two_jbd, two_jd),
+                              six_j_sum(two_ja, two_j, x, two_jcd, two_jb, two_jab)};
+    const Scaled c =
+        product(triangle(two_ja, two_j, x), triangle(two_jc, two_jbd, x),
+                triangle(two_jb, two_jcd, x), first_term(inner[0]), first_term(inner[1]),
+                first_term(inner[2]), Scaled{{static_cast<double>(x + 1), 0}, 0});
+
+    const SeriesSum s[3] = {racah_series(inner[0]), racah_series(inner[1]), racah_series(inner[2])};
+    double e[3], size[3];
+    for (int i = 0; i < 3; ++i) {
+      e[i] = 0x1p-102 * static_cast<double>(s[i].count) * s[i].magnitudes;
+      size[i] = std::fabs(s[i].sum.hi);
+    }
+    const Double2 term = multiply(multiply(multiply(c.m, s[0].sum), s[1].sum), s[2].sum);
+    const double bound = std::fabs(c.m.hi) * (1 + 0x1p-96) *
+                             (e[0] * (size[1] + e[1]) * (size[2] + e[2]) +
+                              size[0] * e[1] * (size[2] + e[2]) + size[0] * size[1] * e[2]) +
+                         0x1p-96 * std::fabs(term.hi);
+    const bool negative = ((x + inner[0].t.lower + inner[1].t.lower + inner[2].t.lower) & 1) != 0;
+    const int exponent = c.e + s[0].scale + s[1].scale + s[2].scale;
+    terms[count++] = {negative ? negated(term) : term, bound, exponent};
+    largest_exponent = std::max(largest_exponent, exponent);
+  }
+
+  Double2 sum = {0, 0};
+  double magnitudes = 0, bounds = 0;
+  for (int i = 0; i < count; ++i) {
+    const int shift = terms[i].exponent - largest_exponent;
+    if (shift < -1000) {
+      bounds += 0x1p-950;
+      continue;
+    }
+    // 2^shift in two steps, each a power of two within the normal range.
+    const double half = power_of_two(shift / 2), rest = power_of_two(shift - shift / 2);
+    const Double2 scaled = {terms[i].value.hi * half * rest, terms[i].value.lo * half * rest};
+    sum = add(sum, scaled);
+    magnitudes += std::fabs(scaled.hi);
+    bounds += terms[i].bound * half * rest;
+  }
+
+  const Scaled root =
+      scaled_root(product(triangle(two_ja, two_jb, two_jab), triangle(two_jc, two_jd, two_jcd),
+                          triangle(two_jac, two_jbd, two_j), triangle(two_ja, two_jc, two_jac),
+                          triangle(two_jb, two_jd, two_jbd), triangle(two_jab, two_jcd, two_j)));
+  const Double2 result = multiply(root.m, sum);
+  const double n = static_cast<double>(count);
+  const double absolute =
+      2 * std::fabs(root.m.hi) * (bounds + n * 0x1p-104 * magnitudes + n * 0x1p-1073);
+  return certified_scaled(result, 0x1p-97, absolute, root.e + largest_exponent, value);
+}
+
+// Two variants of each path, one compiled for processors with fused multiply-add instructions,
+// where std::fma is one instruction, and one without, where it is the C library's; fma is
+// correctly rounded either way, so both give the same bits. The processor chooses once, at the
+// first call (the initialization of a function-local static is safe from several threads).
+__attribute__((target("fma"))) bool three_j_wide_fma(int two_j1, int two_j2, int two_j3, int two_m1,
+                                                     int two_m2, int two_m3, int weight, int sign,
+                                                     double& value) {
+  return three_j_wide_body(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, weight, sign, value);
+}
+bool three_j_wide_plain(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
+                        int weight, int sign, double& value) {
+  return three_j_wide_body(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, weight, sign, value);
+}
+
+__attribute__((target("fma"))) bool six_j_wide_fma(int two_j1, int two_j2, int two_j3, int two_j4,
+                                                   int two_j5, int two_j6, double& value) {
+  return six_j_wide_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+bool six_j_wide_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                      double& value) {
+  return six_j_wide_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+
+__attribute__((target("fma"))) bool nine_j_wide_fma(int two_ja, int two_jb, int two_jab, int two_jc,
+                                                    int two_jd, int two_jcd, int two_jac,
+                                                    int two_jbd, int two_j, double& value) {
+  return nine_j_wide_body(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j,
+                          value);
+}
+bool nine_j_wide_plain(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
+                       int two_jac, int two_jbd, int two_j, double& value) {
+  return nine_j_wide_body(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j,
+                          value);
+}
+
+}  // namespace
+
+bool three_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
+                            int weight, int sign, double& value) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? three_j_wide_fma : three_j_wide_plain;
+  return chosen(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, weight, sign, value);
+}
+
+bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                          double& value) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? six_j_wide_fma : six_j_wide_plain;
+  return chosen(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+
+bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
+                           int two_jac, int two_jbd, int two_j, double& value) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? nine_j_wide_fma : nine_j_wide_plain;
+  return chosen(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
+}
+
+}  // namespace angmom::kernel

@@ -1,0 +1,45 @@
+// Certified fast paths of the 3j, 6j and 9j symbols and of the Clebsch-Gordan coefficients at
+// spins beyond the small-spin paths of three_j.cpp, six_j.cpp and nine_j.cpp, with no GMP call.
+//
+// Each sums its single sum (the 9j symbol: its sum over x of three 6j sums) in double-double,
+// every term from the one before by an exact ratio of integers, with a running bound on the sum
+// of the terms' magnitudes; the prefactor is a product of factorials and reciprocal factorials
+// read from a table of 0! to 511! in double-double scaled by a separate power of two (so beyond
+// 170!, which overflows a double), with one square root. Each gives the correctly rounded double
+// only where a proved bound on its error (certified_wide.cpp proves it line by line) shows that
+// every real number that near rounds to the same double. A zero is proved where the sum, an
+// integer in the binomial form, is bounded below 1/2, or by a symmetry that makes the symbol its
+// own negative. Otherwise, and for a result below the normal range or a sum that cancels too
+// deeply, it gives false and the caller takes the exact path: of random symbols, about 3 in
+// 10^4 3j symbols at 2j = 100 and 5 in 100 at 2j = 200, 5 in 1000 6j symbols at 2j = 200, and
+// a few 9j symbols in 1000 (nontrivial zeros) at 2j <= 20.
+//
+// The table is a constant built by the compiler (16 kB); nothing is kept between calls, so every
+// function may be called from several threads at once. Kernel-internal; also used by the tests.
+#ifndef KERNEL_CERTIFIED_WIDE_H
+#define KERNEL_CERTIFIED_WIDE_H
+
+namespace angmom::kernel {
+
+// The largest doubled spins j of the paths' ranges.
+constexpr int wide_largest_two_j = 200;     // 3j, Clebsch-Gordan and 6j
+constexpr int wide_largest_two_j_9j = 100;  // 9j
+
+// The 3j symbol (j1 j2 j3; m1 m2 m3) times sign × √weight, admissible, every doubled j at most
+// wide_largest_two_j: `weight` is 1 for the 3j symbol and 2J + 1 for a Clebsch-Gordan
+// coefficient, `sign` +1 or -1. Sets `value` to the correctly rounded double and gives true, or
+// gives false where it cannot prove the rounding.
+bool three_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
+                            int weight, int sign, double& value);
+
+// The 6j symbol {j1 j2 j3; j4 j5 j6}, admissible, every doubled j at most wide_largest_two_j.
+bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                          double& value);
+
+// The 9j symbol row by row, admissible, every doubled j at most wide_largest_two_j_9j.
+bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
+                           int two_jac, int two_jbd, int two_j, double& value);
+
+}  // namespace angmom::kernel
+
+#endif  // KERNEL_CERTIFIED_WIDE_H
