@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "certified_wide.h"
 #include "double_double.h"
 #include "selection_rules.h"
 #include "symbol_sums.h"
@@ -197,6 +198,12 @@ double nine_j_rounded(int two_j11, int two_j12, int two_j13, int two_j21, int tw
   if (largest <= certified_largest_two_j &&
       nine_j_certified(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32,
                        two_j33, value)) {
+    return value;
+  }
+  // The certified wide path, beyond the small spins.
+  if (largest > certified_largest_two_j && largest <= wide_largest_two_j_9j &&
+      nine_j_certified_wide(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32,
+                            two_j33, value)) {
     return value;
   }
   // The exact path and its one rounding.

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "binomials.h"
+#include "certified_wide.h"
 #include "double_double.h"
 #include "selection_rules.h"
 #include "symbol_sums.h"
@@ -255,6 +256,12 @@ double six_j_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
   // The certified double-double path.
   if (within_fast_range({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}) &&
       six_j_certified(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
+    return value;
+  }
+  // The certified wide path, beyond the small spins.
+  const int largest = std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6});
+  if (largest > fast_largest_two_j && largest <= wide_largest_two_j &&
+      six_j_certified_wide(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
     return value;
   }
   // The exact path and its one rounding.

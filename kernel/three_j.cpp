@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "binomials.h"
+#include "certified_wide.h"
 #include "double_double.h"
 #include "selection_rules.h"
 #include "symbol_sums.h"
@@ -209,6 +210,12 @@ double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m
       three_j_certified(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
     return value;
   }
+  // The certified wide path, beyond the small spins.
+  if (!within_fast_range(two_j1, two_j2, two_j3) &&
+      std::max({two_j1, two_j2, two_j3}) <= wide_largest_two_j &&
+      three_j_certified_wide(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
+    return value;
+  }
   // The exact path and its one rounding.
   ExactSquare& square = working_square();
   exact_square(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, square);
@@ -230,6 +237,12 @@ double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, in
   if (within_fast_range(two_j1, two_j2, two_j) &&
       three_j_certified(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
                         clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {
+    return value;
+  }
+  if (!within_fast_range(two_j1, two_j2, two_j) &&
+      std::max({two_j1, two_j2, two_j}) <= wide_largest_two_j &&
+      three_j_certified_wide(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
+                             clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {
     return value;
   }
   ExactSquare& square = working_square();
