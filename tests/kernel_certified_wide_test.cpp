@@ -1,0 +1,315 @@
+// The certified paths beyond the small spins (certified_wide.h) against the exact path, bit for
+// bit: fixed random samples at 2j = 60, 100 and 200 (9j: 20, 50 and 100), the largest spins of
+// each range, nontrivial zeros and sums that cancel deeply (which must decline, not round
+// wrongly), the smallest values and the signs of the Clebsch-Gordan coefficients. Each path must
+// also answer nearly every symbol of a sample, or it would be no fast path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "certified_wide.h"
+#include "exact_arithmetic.h"
+#include "selection_rules.h"
+#include "symbols.h"
+
+namespace angmom::kernel {
+namespace {
+
+// The sanitizers' build runs a tenth of each sample.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int sample_divisor = 10;
+#else
+constexpr int sample_divisor = 1;
+#endif
+
+bool same_double(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+double exact_three_j(const std::array<int, 6>& s) {
+  ExactSquare& square = working_square();
+  three_j_square(s[0], s[1], s[2], s[3], s[4], s[5], square);
+  return nearest_signed_root(square.sign, square.numerator, square.denominator);
+}
+
+double exact_clebsch_gordan(const std::array<int, 6>& s) {
+  ExactSquare& square = working_square();
+  clebsch_gordan_square(s[0], s[1], s[2], s[3], s[4], s[5], square);
+  return nearest_signed_root(square.sign, square.numerator, square.denominator);
+}
+
+double exact_six_j(const std::array<int, 6>& s) {
+  ExactSquare& square = working_square();
+  six_j_square(s[0], s[1], s[2], s[3], s[4], s[5], square);
+  return nearest_signed_root(square.sign, square.numerator, square.denominator);
+}
+
+double exact_nine_j(const std::array<int, 9>& s) {
+  ExactSquare& square = working_square();
+  nine_j_square(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], square);
+  return nearest_signed_root(square.sign, square.numerator, square.denominator);
+}
+
+// Random admissible symbols whose first doubled spin is `largest` and the others at most it.
+class Draw {
+ public:
+  explicit Draw(std::uint32_t seed) : engine_(seed) {}
+  int operator()(int low, int high) {
+    return low + static_cast<int>(engine_() % static_cast<std::uint32_t>(high - low + 1));
+  }
+  int third(int a, int b, int largest) {
+    const int low = std::abs(a - b), high = std::min(a + b, largest);
+    return low + 2 * (*this)(0, (high - low) / 2);
+  }
+
+  std::array<int, 6> three_j(int largest) {
+    for (;;) {
+      const int a = largest, b = (*this)(0, largest), c = third(a, b, largest);
+      const int ma = -a + 2 * (*this)(0, a);
+      const int low = std::max(-b, -c - ma), high = std::min(b, c - ma);
+      if (low > high) continue;
+      const int mb = low + 2 * (*this)(0, (high - low) / 2);
+      return {a, b, c, ma, mb, -ma - mb};
+    }
+  }
+
+  std::array<int, 6> six_j(int largest) {
+    for (;;) {
+      const int a = largest, b = (*this)(0, largest), c = third(a, b, largest);
+      const int d = (*this)(0, largest), e = third(d, c, largest), f = third(a, e, largest);
+      if (triad_holds(d, b, f)) return {a, b, c, d, e, f};
+    }
+  }
+
+  std::array<int, 9> nine_j(int largest) {
+    for (;;) {
+      const int a = largest, b = (*this)(0, largest), ab = third(a, b, largest);
+      const int c = (*this)(0, largest), d = (*this)(0, largest), cd = third(c, d, largest);
+      const int ac = third(a, c, largest), bd = third(b, d, largest);
+      const int low = std::max(std::abs(ac - bd), std::abs(ab - cd));
+      const int high = std::min({ac + bd, ab + cd, largest});
+      if (low > high || (low + ac + bd) % 2 != 0 || (low + ab + cd) % 2 != 0) continue;
+      return {a, b, ab, c, d, cd, ac, bd, low + 2 * (*this)(0, (high - low) / 2)};
+    }
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+// Runs `path` (value, true where it answers) against `exact` over a sample: every answer must
+// be the exact value's double; gives the share of symbols declined.
+template <typename Symbol, typename Path, typename Exact>
+double declined_share(const std::vector<Symbol>& sample, Path path, Exact exact) {
+  int declined = 0;
+  for (const Symbol& s : sample) {
+    double value = 0;
+    if (!path(s, value)) {
+      ++declined;
+      continue;
+    }
+    const double expected = exact(s);
+    if (!same_double(value, expected)) {
+      ADD_FAILURE() << "symbol starting " << s[0] << ' ' << s[1] << ' ' << s[2] << ' ' << s[3]
+                    << ' ' << s[4] << ' ' << s[5] << ": " << value << " for " << expected;
+      return 1;
+    }
+  }
+  return static_cast<double>(declined) / static_cast<double>(sample.size());
+}
+
+bool wide_three_j(const std::array<int, 6>& s, double& value) {
+  return three_j_certified_wide(s[0], s[1], s[2], s[3], s[4], s[5], 1, 1, value);
+}
+
+// <j1 m1, j2 m2 | J M> = (-1)^(j1 - j2 + M) √(2J + 1) (j1 j2 J; m1 m2 -M).
+bool wide_clebsch_gordan(const std::array<int, 6>& s, double& value) {
+  const int sign = ((s[0] - s[2] + s[5]) / 2) % 2 != 0 ? -1 : 1;
+  return three_j_certified_wide(s[0], s[2], s[4], s[1], s[3], -s[5], s[4] + 1, sign, value);
+}
+
+bool wide_six_j(const std::array<int, 6>& s, double& value) {
+  return six_j_certified_wide(s[0], s[1], s[2], s[3], s[4], s[5], value);
+}
+
+bool wide_nine_j(const std::array<int, 9>& s, double& value) {
+  return nine_j_certified_wide(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], value);
+}
+
+struct SampleCase {
+  int largest, count;
+  double declined_at_most;  // the share of the sample the path may decline
+};
+
+TEST(CertifiedWide, ThreeJSamplesAreCorrectlyRounded) {
+  for (const SampleCase& c : {SampleCase{41, 20000, 0.0005}, SampleCase{60, 20000, 0.0005},
+                              SampleCase{100, 10000, 0.002}, SampleCase{200, 4000, 0.08}}) {
+    Draw draw(static_cast<std::uint32_t>(1000 + c.largest));
+    std::vector<std::array<int, 6>> sample;
+    for (int i = 0; i < c.count / sample_divisor; ++i) sample.push_back(draw.three_j(c.largest));
+    const double share = declined_share(sample, wide_three_j, exact_three_j);
+    std::printf("3j at 2j = %d: %.4f of %zu declined\n", c.largest, share, sample.size());
+    EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
+  }
+}
+
+// The same symbols as coefficients <j1 m1, j2 m2 | J M>, whose sign and weight differ.
+TEST(CertifiedWide, ClebschGordanSamplesAreCorrectlyRounded) {
+  for (const SampleCase& c : {SampleCase{60, 5000, 0.001}, SampleCase{200, 1000, 0.08}}) {
+    Draw draw(static_cast<std::uint32_t>(2000 + c.largest));
+    std::vector<std::array<int, 6>> sample;
+    for (int i = 0; i < c.count / sample_divisor; ++i) {
+      const std::array<int, 6> s = draw.three_j(c.largest);
+      sample.push_back({s[0], s[3], s[1], s[4], s[2], -s[5]});
+    }
+    const double share = declined_share(sample, wide_clebsch_gordan, exact_clebsch_gordan);
+    std::printf("Clebsch-Gordan at 2j = %d: %.4f of %zu declined\n", c.largest, share,
+                sample.size());
+    EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
+  }
+}
+
+TEST(CertifiedWide, SixJSamplesAreCorrectlyRounded) {
+  for (const SampleCase& c : {SampleCase{21, 10000, 0.0005}, SampleCase{60, 10000, 0.0005},
+                              SampleCase{100, 5000, 0.001}, SampleCase{200, 2000, 0.02}}) {
+    Draw draw(static_cast<std::uint32_t>(3000 + c.largest));
+    std::vector<std::array<int, 6>> sample;
+    for (int i = 0; i < c.count / sample_divisor; ++i) sample.push_back(draw.six_j(c.largest));
+    const double share = declined_share(sample, wide_six_j, exact_six_j);
+    std::printf("6j at 2j = %d: %.4f of %zu declined\n", c.largest, share, sample.size());
+    EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
+  }
+}
+
+TEST(CertifiedWide, NineJSamplesAreCorrectlyRounded) {
+  for (const SampleCase& c : {SampleCase{11, 2000, 0.01}, SampleCase{20, 2000, 0.005},
+                              SampleCase{50, 500, 0.005}, SampleCase{100, 60, 0.02}}) {
+    Draw draw(static_cast<std::uint32_t>(4000 + c.largest));
+    std::vector<std::array<int, 9>> sample;
+    for (int i = 0; i < c.count / sample_divisor; ++i) sample.push_back(draw.nine_j(c.largest));
+    const double share = declined_share(sample, wide_nine_j, exact_nine_j);
+    std::printf("9j at 2j = %d: %.4f of %zu declined\n", c.largest, share, sample.size());
+    EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
+  }
+}
+
+// Symbols that matter one by one: each path either declines or gives the exact value's double,
+// and the library's function gives it either way. `answers` says which of the two the path must
+// do: a sum that cancels to far below its terms' size cannot be proved by double-double, while
+// a zero can be (an integer sum below one half, or a symmetry).
+struct Case {
+  std::array<int, 6> spins;
+  bool answers;
+  const char* why;
+};
+
+TEST(CertifiedWide, ThreeJCasesAnswerOrDecline) {
+  const Case cases[] = {
+      {{41, 8, 41, -1, 2, -1}, true, "a zero of the sum (no selection rule)"},
+      {{41, 12, 35, 27, -2, -25}, true, "a zero of the sum"},
+      {{200, 4, 198, 0, 0, 0}, true, "J odd and every m zero"},
+      {{200, 32, 182, 198, -18, -180}, true, "a zero of a sum of two terms"},
+      {{200, 200, 200, 0, 0, 0}, false, "the largest spins, 101 terms cancelling by 2^-62"},
+      {{200, 200, 200, 100, -60, -40}, false, "51 terms cancelling by 2^-56"},
+      {{200, 200, 200, 150, -100, -50}, true, "26 terms cancelling by 2^-38"},
+      {{200, 200, 200, 200, -200, 0}, true, "the largest spins, stretched"},
+      {{200, 200, 200, 2, -200, 198}, true, "the largest spins"},
+      {{100, 100, 200, 100, -100, 0}, true, "a small value, near 2^-100"},
+      {{200, 200, 0, 200, -200, 0}, true, "j3 = 0"},
+      {{199, 200, 1, -199, 200, -1}, true, "half-integer spins"},
+  };
+  for (const Case& c : cases) {
+    const std::array<int, 6>& s = c.spins;
+    const double expected = exact_three_j(s);
+    double value = 0;
+    const bool answered = wide_three_j(s, value);
+    EXPECT_EQ(answered, c.answers) << c.why;
+    if (answered) {
+      EXPECT_TRUE(same_double(value, expected)) << c.why << ": " << value;
+    }
+    EXPECT_TRUE(same_double(three_j_rounded(s[0], s[1], s[2], s[3], s[4], s[5]), expected))
+        << c.why;
+  }
+}
+
+TEST(CertifiedWide, SixJCasesAnswerOrDecline) {
+  const Case cases[] = {
+      {{46, 23, 41, 25, 36, 42}, true, "a zero of Racah's sum"},
+      {{52, 36, 34, 32, 12, 46}, true, "a zero of Racah's sum"},
+      {{200, 186, 196, 185, 193, 193}, false, "a sum cancelling by 2^-49"},
+      {{200, 161, 191, 185, 176, 196}, false, "a sum cancelling by 2^-48"},
+      {{200, 200, 200, 200, 200, 200}, false, "the largest spins, cancelling by 2^-51"},
+      {{200, 180, 160, 140, 120, 100}, true, "11 terms cancelling by 2^-20"},
+      {{200, 200, 200, 120, 120, 120}, true, "21 terms cancelling by 2^-14"},
+      {{200, 200, 0, 200, 200, 200}, true, "a zero spin"},
+      {{200, 100, 100, 200, 100, 100}, true, "stretched triads"},
+      {{41, 40, 1, 41, 40, 1}, true, "the smallest spins of the range"},
+  };
+  for (const Case& c : cases) {
+    const std::array<int, 6>& s = c.spins;
+    const double expected = exact_six_j(s);
+    double value = 0;
+    const bool answered = wide_six_j(s, value);
+    EXPECT_EQ(answered, c.answers) << c.why;
+    if (answered) {
+      EXPECT_TRUE(same_double(value, expected)) << c.why << ": " << value;
+    }
+    EXPECT_TRUE(same_double(six_j_rounded(s[0], s[1], s[2], s[3], s[4], s[5]), expected)) << c.why;
+  }
+}
+
+TEST(CertifiedWide, NineJCasesAnswerOrDecline) {
+  struct NineJCase {
+    std::array<int, 9> spins;
+    bool answers;
+    const char* why;
+  };
+  const NineJCase cases[] = {
+      {{11, 1, 10, 11, 1, 10, 6, 2, 6}, true, "two equal rows, an odd sum"},
+      {{11, 11, 10, 7, 7, 8, 6, 6, 4}, true, "two equal columns, an odd sum"},
+      {{100, 100, 100, 100, 100, 100, 100, 100, 100}, true, "the largest spins"},
+      {{100, 100, 0, 100, 100, 0, 0, 0, 0}, true, "zero spins"},
+      {{11, 10, 1, 10, 11, 1, 1, 1, 0}, true, "the smallest spins of the range"},
+  };
+  for (const NineJCase& c : cases) {
+    const std::array<int, 9>& s = c.spins;
+    const double expected = exact_nine_j(s);
+    double value = 0;
+    const bool answered = wide_nine_j(s, value);
+    EXPECT_EQ(answered, c.answers) << c.why;
+    if (answered) {
+      EXPECT_TRUE(same_double(value, expected)) << c.why << ": " << value;
+    }
+    EXPECT_TRUE(
+        same_double(nine_j_rounded(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]), expected))
+        << c.why;
+  }
+}
+
+// The library's functions through the new path: a sample of each symbol beyond the small spins,
+// every result the exact one's double.
+TEST(CertifiedWide, RoundedFunctionsMatchTheExactPath) {
+  Draw draw(5000);
+  for (int i = 0; i < 2000 / sample_divisor; ++i) {
+    const std::array<int, 6> t = draw.three_j(41 + draw(0, 159));
+    ASSERT_TRUE(same_double(three_j_rounded(t[0], t[1], t[2], t[3], t[4], t[5]), exact_three_j(t)));
+    const std::array<int, 6> g = {t[0], t[3], t[1], t[4], t[2], -t[5]};
+    ASSERT_TRUE(same_double(clebsch_gordan_rounded(g[0], g[1], g[2], g[3], g[4], g[5]),
+                            exact_clebsch_gordan(g)));
+    const std::array<int, 6> s = draw.six_j(41 + draw(0, 159));
+    ASSERT_TRUE(same_double(six_j_rounded(s[0], s[1], s[2], s[3], s[4], s[5]), exact_six_j(s)));
+  }
+  for (int i = 0; i < 200 / sample_divisor; ++i) {
+    const std::array<int, 9> n = draw.nine_j(11 + draw(0, 39));
+    ASSERT_TRUE(same_double(nine_j_rounded(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8]),
+                            exact_nine_j(n)));
+  }
+}
+
+}  // namespace
+}  // namespace angmom::kernel
