@@ -468,16 +468,82 @@ struct NineJTerm {
   int exponent;
 };
 
-[[gnu::always_inline]] inline SeriesSum racah_series(const SixJSum& racah) {
-  const long long lower = racah.t.lower;
-  const long long* alpha = racah.alpha;
-  const long long* beta = racah.beta;
-  return alternating_series(racah.t.upper - lower + 1, [&](long long i, double& up, double& down) {
-    const long long t = lower + i;
-    up = static_cast<double>((t + 2) * (beta[0] - t) * (beta[1] - t) * (beta[2] - t));
-    down = static_cast<double>((t + 1 - alpha[0]) * (t + 1 - alpha[1]) * (t + 1 - alpha[2]) *
-                               (t + 1 - alpha[3]));
-  });
+// The three Racah series of one x side by side, one in each of four lanes (the fourth repeats
+// the first), each operation a loop over the lanes that the compiler makes one vector
+// instruction where it may: lane by lane the same operations as alternating_series, so the same
+// bound holds for each. A lane whose series has ended meets the ratio 0 at t = min β (its factor
+// β - t), after which its term stays 0 and adds nothing; past that point its factors stay below
+// 2j + 2 in size, so the products of four stay exact in doubles, and the divisor (a product of
+// t + 1 - α >= 1) nonzero.
+constexpr int lanes = 4;
+
+[[gnu::always_inline]] inline void racah_series_lanes(const SixJSum (&racah)[3],
+                                                      SeriesSum (&result)[3]) {
+  alignas(32) double t[lanes], a0[lanes], a1[lanes], a2[lanes], a3[lanes], b0[lanes], b1[lanes],
+      b2[lanes];
+  long long steps = 0;
+  for (int l = 0; l < lanes; ++l) {
+    const SixJSum& r = racah[l < 3 ? l : 0];
+    t[l] = static_cast<double>(r.t.lower);
+    a0[l] = static_cast<double>(r.alpha[0]);
+    a1[l] = static_cast<double>(r.alpha[1]);
+    a2[l] = static_cast<double>(r.alpha[2]);
+    a3[l] = static_cast<double>(r.alpha[3]);
+    b0[l] = static_cast<double>(r.beta[0]);
+    b1[l] = static_cast<double>(r.beta[1]);
+    b2[l] = static_cast<double>(r.beta[2]);
+    steps = std::max(steps, r.t.upper - r.t.lower);
+  }
+  alignas(32) double term_hi[lanes], term_lo[lanes], even_hi[lanes], even_lo[lanes], odd_hi[lanes],
+      odd_lo[lanes], magnitudes[lanes];
+  for (int l = 0; l < lanes; ++l) {
+    term_hi[l] = even_hi[l] = magnitudes[l] = 1;
+    term_lo[l] = even_lo[l] = odd_hi[l] = odd_lo[l] = 0;
+  }
+  for (long long i = 1; i <= steps; ++i) {
+    double* sum_hi = (i & 1) != 0 ? odd_hi : even_hi;
+    double* sum_lo = (i & 1) != 0 ? odd_lo : even_lo;
+    for (int l = 0; l < lanes; ++l) {
+      // The ratio, as in alternating_series.
+      const double up = (t[l] + 2) * (b0[l] - t[l]) * (b1[l] - t[l]) * (b2[l] - t[l]);
+      const double next = t[l] + 1;
+      const double down = (next - a0[l]) * (next - a1[l]) * (next - a2[l]) * (next - a3[l]);
+      const double inverse = 1 / down;
+      const double q = up * inverse;
+      const double remainder = std::fma(-q, down, up);
+      const double r_lo_unnormalized = remainder * inverse;
+      const double r_hi = q + r_lo_unnormalized;
+      const double r_lo = r_lo_unnormalized - (r_hi - q);
+      // multiply(term, r).
+      const double p = term_hi[l] * r_hi;
+      const double error = std::fma(term_hi[l], r_hi, -p);
+      const double cross = std::fma(term_hi[l], r_lo, term_lo[l] * r_hi);
+      const double low = error + cross;
+      const double hi = p + low;
+      const double lo = low - (hi - p);
+      term_hi[l] = hi;
+      term_lo[l] = lo;
+      magnitudes[l] += hi;
+      // add_positive(sum, term).
+      const double s = sum_hi[l] + hi;
+      const double bb = s - sum_hi[l];
+      const double s_lo = (sum_hi[l] - (s - bb)) + (hi - bb);
+      const double w = s_lo + (sum_lo[l] + lo);
+      const double total = s + w;
+      sum_lo[l] = w - (total - s);
+      sum_hi[l] = total;
+      t[l] = next;
+    }
+  }
+  for (int l = 0; l < 3; ++l) {
+    const Double2 sum = add({even_hi[l], even_lo[l]}, negated({odd_hi[l], odd_lo[l]}));
+    const int scale = exponent_of(magnitudes[l]);
+    const double down = power_of_two(-scale);
+    result[l] = {{sum.hi * down, sum.lo * down},
+                 magnitudes[l] * down,
+                 scale,
+                 racah[l].t.upper - racah[l].t.lower + 1};
+  }
 }
 
 [[gnu::always_inline]] inline bool nine_j_wide_body(int two_ja, int two_jb, int two_jab, int two_jc,
@@ -515,7 +581,8 @@ struct NineJTerm {
                 triangle(two_jb, two_jcd, x), first_term(inner[0]), first_term(inner[1]),
                 first_term(inner[2]), Scaled{{static_cast<double>(x + 1), 0}, 0});
 
-    const SeriesSum s[3] = {racah_series(inner[0]), racah_series(inner[1]), racah_series(inner[2])};
+    SeriesSum s[3];
+    racah_series_lanes(inner, s);
     double e[3], size[3];
     for (int i = 0; i < 3; ++i) {
       e[i] = 0x1p-102 * static_cast<double>(s[i].count) * s[i].magnitudes;

@@ -6,7 +6,6 @@
 // Δ²(a b c) = (a+b-c)! (a-b+c)! (-a+b+c)! / (a+b+c+1)! and R is Racah's sum (symbol_sums.h).
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 #include "binomials.h"
 #include "certified_wide.h"
@@ -37,13 +36,6 @@ Double2 triangle(long long two_x, long long two_y, long long two_z) {
   Double2 up = multiply(fact((two_x + two_y - two_z) / 2), fact((two_x - two_y + two_z) / 2));
   up = multiply(up, fact((-two_x + two_y + two_z) / 2));
   return divide(up, fact((two_x + two_y + two_z) / 2 + 1));
-}
-
-bool within_fast_range(std::initializer_list<int> two_js) {
-  for (int two_j : two_js) {
-    if (two_j > fast_largest_two_j) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -253,14 +245,15 @@ double six_j_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
   }
   // Selection rules.
   if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) return 0.0;
-  // The certified double-double path.
-  if (within_fast_range({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}) &&
+  // The certified binomial path at every 2j <= 20; beyond, the certified wide path (about four
+  // times faster than Racah's sum in double-double with a division per term, which remains the
+  // binomial path's fallback).
+  const int largest = std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6});
+  if (largest <= binomial_largest_two_j &&
       six_j_certified(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
     return value;
   }
-  // The certified wide path, beyond the small spins.
-  const int largest = std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6});
-  if (largest > fast_largest_two_j && largest <= wide_largest_two_j &&
+  if (largest > binomial_largest_two_j && largest <= wide_largest_two_j &&
       six_j_certified_wide(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
     return value;
   }
