@@ -12,6 +12,7 @@
 
 #include "certified_wide.h"
 #include "double_double.h"
+#include "prime_factorised.h"
 #include "selection_rules.h"
 #include "symbol_sums.h"
 #include "symbol_tables.h"
@@ -140,40 +141,11 @@ void nine_j_square(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, 
     set_zero(result);
     return;
   }
-  const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
-
   // Σ over x of (-1)^x (x + 1) Δ²(ja J x) Δ²(jc jbd x) Δ²(jb jcd x) R1 R2 R3, with the Racah
-  // sums R of the three 6j symbols, each taken in one of its 24 symmetric orders.
-  mpq_class sum = 0;
-  for (long long x = lower; x <= upper; x += 2) {
-    const Fraction r1 = six_j_racah_sum(two_ja, two_j, x, two_jbd, two_jc, two_jac);
-    const Fraction r2 = six_j_racah_sum(two_jb, two_jcd, x, two_jc, two_jbd, two_jd);
-    const Fraction r3 = six_j_racah_sum(two_ja, two_j, x, two_jcd, two_jb, two_jab);
-    const Fraction d1 = triangle_coefficient(two_ja, two_j, x),
-                   d2 = triangle_coefficient(two_jc, two_jbd, x);
-    const Fraction d3 = triangle_coefficient(two_jb, two_jcd, x);
-    mpz_class up = r1.numerator * r2.numerator * r3.numerator * d1.numerator * d2.numerator *
-                   d3.numerator * static_cast<unsigned long>(x + 1);
-    if (x % 2 != 0) up = -up;
-    mpq_class term(up, r1.denominator * r2.denominator * r3.denominator * d1.denominator *
-                           d2.denominator * d3.denominator);
-    term.canonicalize();
-    sum += term;
-  }
-  // The six triangle coefficients of the rows and columns, under the root.
-  const Fraction rows[] = {
-      triangle_coefficient(two_ja, two_jb, two_jab), triangle_coefficient(two_jc, two_jd, two_jcd),
-      triangle_coefficient(two_jac, two_jbd, two_j), triangle_coefficient(two_ja, two_jc, two_jac),
-      triangle_coefficient(two_jb, two_jd, two_jbd), triangle_coefficient(two_jab, two_jcd, two_j)};
-  mpz_class& p = result.numerator;
-  mpz_class& q = result.denominator;
-  p = sum.get_num() * sum.get_num();
-  q = sum.get_den() * sum.get_den();
-  for (const Fraction& row : rows) {
-    p *= row.numerator;
-    q *= row.denominator;
-  }
-  result.sign = sgn(sum);
+  // sums R of the three 6j symbols, and the six row and column coefficients under the root,
+  // from their factorials' prime exponents (prime_factorised.h).
+  nine_j_square_factorised(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                           two_j, result);
 }
 
 // ---- The pipeline ------------------------------------------------------------------------------

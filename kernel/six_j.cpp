@@ -10,6 +10,7 @@
 #include "binomials.h"
 #include "certified_wide.h"
 #include "double_double.h"
+#include "prime_factorised.h"
 #include "selection_rules.h"
 #include "symbol_sums.h"
 #include "symbol_tables.h"
@@ -222,16 +223,7 @@ void six_j_square(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, in
     set_zero(square);
     return;
   }
-  const Fraction sum = six_j_racah_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
-  const Fraction t1 = triangle_coefficient(two_j1, two_j2, two_j3),
-                 t2 = triangle_coefficient(two_j1, two_j5, two_j6);
-  const Fraction t3 = triangle_coefficient(two_j4, two_j2, two_j6),
-                 t4 = triangle_coefficient(two_j4, two_j5, two_j3);
-  square.sign = sgn(sum.numerator);
-  square.numerator =
-      t1.numerator * t2.numerator * t3.numerator * t4.numerator * sum.numerator * sum.numerator;
-  square.denominator = t1.denominator * t2.denominator * t3.denominator * t4.denominator *
-                       sum.denominator * sum.denominator;
+  six_j_square_factorised(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, square);
 }
 
 // ---- The pipeline ------------------------------------------------------------------------------

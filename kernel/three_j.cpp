@@ -13,6 +13,7 @@
 #include "binomials.h"
 #include "certified_wide.h"
 #include "double_double.h"
+#include "prime_factorised.h"
 #include "selection_rules.h"
 #include "symbol_sums.h"
 #include "symbol_tables.h"
@@ -35,55 +36,11 @@ constexpr double allowed_error = 0x1p-90;
 
 // ---- The exact path ----------------------------------------------------------------------------
 
-// The exact square of an admissible symbol, not in lowest terms.
+// The exact square of an admissible symbol, in lowest terms, from its factorials' prime
+// exponents (prime_factorised.h).
 void exact_square(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
                   long long two_m2, long long two_m3, ExactSquare& result) {
-  const SumRange range = three_j_sum_range(two_j1, two_j2, two_j3, two_m3);
-  const long long lower = range.lower / 2, upper = range.upper / 2;
-  mpz_class& up = result.numerator;
-  mpz_class& down = result.denominator;
-  if (lower > upper) {
-    set_zero(result);
-    return;
-  }
-
-  // The terms in spins, k from lower to upper: A! B! / (k! C! D! E!) with A and C, D falling and
-  // B, E rising; each term is the one before times -B(k+1) C(k) D(k) / (A(k) (k+1) E(k+1)).
-  const long long a0 = (two_j2 + two_j3 + two_m1) / 2, b0 = (two_j1 - two_m1) / 2,
-                  c0 = (two_j3 - two_j1 + two_j2) / 2;
-  const long long d0 = (two_j3 - two_m3) / 2, e0 = (two_j1 - two_j2 + two_m3) / 2;
-  Fraction sum = hypergeometric_sum(upper - lower + 1,
-                                    [&](long long i, long long& up_ratio, long long& down_ratio) {
-                                      const long long k = lower + i;
-                                      up_ratio = -(b0 + k + 1) * (c0 - k) * (d0 - k);
-                                      down_ratio = (a0 - k) * (k + 1) * (e0 + k + 1);
-                                    });
-  // The square of the symbol: N (A! B!)^2 P^2 / (D (k! C! D! E!)^2 Q^2), with the prefactor's
-  // square N / D and the first term's factorials, formed in the caller's numbers so that their
-  // memory is reused.
-  mpz_mul(up.get_mpz_t(), factorial_exactly(a0 - lower).get_mpz_t(),
-          factorial_exactly(b0 + lower).get_mpz_t());
-  up *= sum.numerator;
-  // The sign: (-1)^(j1 - j2 - m3) of the prefactor, (-1)^(k + j2 + m2) of the first term.
-  const bool odd =
-      (((two_j1 - two_j2 - two_m3) / 2) + ((2 * lower + two_j2 + two_m2) / 2)) % 2 != 0;
-  result.sign = (odd ? -1 : 1) * sgn(up);
-  mpz_mul(up.get_mpz_t(), up.get_mpz_t(), up.get_mpz_t());
-  for (long long argument :
-       {(two_j1 - two_j2 + two_j3) / 2, (-two_j1 + two_j2 + two_j3) / 2,
-        (two_j1 + two_j2 - two_j3) / 2, (two_j3 - two_m3) / 2, (two_j3 + two_m3) / 2}) {
-    up *= factorial_exactly(argument);
-  }
-  mpz_mul(down.get_mpz_t(), factorial_exactly(lower).get_mpz_t(),
-          factorial_exactly(c0 - lower).get_mpz_t());
-  down *= factorial_exactly(d0 - lower);
-  down *= factorial_exactly(e0 + lower);
-  down *= sum.denominator;
-  mpz_mul(down.get_mpz_t(), down.get_mpz_t(), down.get_mpz_t());
-  for (long long argument : {(two_j1 + two_j2 + two_j3) / 2 + 1, (two_j1 - two_m1) / 2,
-                             (two_j1 + two_m1) / 2, (two_j2 - two_m2) / 2, (two_j2 + two_m2) / 2}) {
-    down *= factorial_exactly(argument);
-  }
+  three_j_square_factorised(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, result);
 }
 
 bool within_fast_range(int two_j1, int two_j2, int two_j3) {
@@ -191,9 +148,9 @@ void clebsch_gordan_square(int two_j1, int two_m1, int two_j2, int two_m2, int t
     set_zero(square);
     return;
   }
-  exact_square(two_j1, two_j2, two_j, two_m1, two_m2, -m, square);
-  square.numerator *= static_cast<unsigned long>(two_j + 1);
-  if (clebsch_gordan_phase_is_odd(two_j1, two_j2, m)) square.sign = -square.sign;
+  // The 3j symbol's square times 2J + 1, with the phase (-1)^(j1 - j2 + M).
+  three_j_square_factorised(two_j1, two_j2, two_j, two_m1, two_m2, -m, two_j + 1,
+                            clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, square);
 }
 
 double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {

@@ -1,0 +1,525 @@
+// The exact squares of the 3j, 6j and 9j symbols from factorials kept as prime exponents
+// (prime_factorised.h states the method, the range and the threads).
+#include "prime_factorised.h"
+
+#include <gmp.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "symbol_sums.h"
+
+namespace angmom::kernel {
+
+namespace {
+
+static_assert(sizeof(unsigned long) == 8, "GMP's unsigned long arguments carry 64-bit words");
+
+// ---- The primes --------------------------------------------------------------------------------
+
+// The primes up to the largest factorial (1028 of them below 8192), each with what the routines
+// below need of it.
+struct Primes {
+  std::vector<std::uint32_t> prime;
+  // ceil(2^32 / p): for 0 <= n <= 8192 and p <= 8192, floor(n / p) = floor(n r / 2^32). With
+  // r = (2^32 + d) / p, 0 <= d < p, and n = q p + s, 0 <= s < p:
+  //   n r / 2^32 = q + (s + n d / 2^32) / p,
+  // and n d / 2^32 < n p / 2^32 < 2^-6, so s + n d / 2^32 < p and the floor is q.
+  std::vector<std::uint64_t> reciprocal;
+  // The largest power of p within 64 bits, and its exponent.
+  std::vector<std::uint64_t> word_power;
+  std::vector<int> word_exponent;
+  // For 2 <= n <= the largest factorial: the index of n's smallest prime factor.
+  std::vector<std::uint16_t> smallest_factor;
+  // For 0 <= n <= the largest factorial: the number of primes up to n.
+  std::vector<std::uint16_t> count_upto;
+};
+
+const Primes& primes() {
+  static const Primes table = [] {
+    Primes t;
+    const auto top = static_cast<std::size_t>(prime_factorised_largest_factorial);
+    constexpr std::uint16_t unset = std::numeric_limits<std::uint16_t>::max();
+    t.smallest_factor.assign(top + 1, unset);
+    t.count_upto.assign(top + 1, 0);
+    for (std::size_t n = 2; n <= top; ++n) {
+      if (t.smallest_factor[n] == unset) {  // a prime: its multiples' smallest factor, if unset
+        const auto index = static_cast<std::uint16_t>(t.prime.size());
+        const auto p = static_cast<std::uint32_t>(n);
+        t.prime.push_back(p);
+        t.reciprocal.push_back(((std::uint64_t{1} << 32) + p - 1) / p);
+        std::uint64_t power = p;
+        int exponent = 1;
+        while (power <= std::numeric_limits<std::uint64_t>::max() / p) {
+          power *= p;
+          ++exponent;
+        }
+        t.word_power.push_back(power);
+        t.word_exponent.push_back(exponent);
+        for (std::size_t m = n; m <= top; m += n) {
+          if (t.smallest_factor[m] == unset) t.smallest_factor[m] = index;
+        }
+      }
+      t.count_upto[n] = static_cast<std::uint16_t>(t.prime.size());
+    }
+    return t;
+  }();
+  return table;
+}
+
+// floor(n / p_i) for 0 <= n <= the largest factorial, by the reciprocal (exact, as shown above).
+inline std::uint32_t quotient(std::uint32_t n, std::uint64_t reciprocal) {
+  return static_cast<std::uint32_t>((n * reciprocal) >> 32);
+}
+
+// The number of primes up to n.
+inline int prime_count(const Primes& t, long long n) {
+  assert(n <= prime_factorised_largest_factorial);
+  return n < 2 ? 0 : t.count_upto[static_cast<std::size_t>(n)];
+}
+
+// exponents[i] += sign × (the exponent of p_i in n!), by Legendre's formula
+// Σ_k floor(n / p^k), each quotient from the one before: floor(floor(n / p^k) / p) =
+// floor(n / p^(k+1)).
+void add_factorial(int* exponents, long long n, int sign, const Primes& t) {
+  const int count = prime_count(t, n);
+  const auto whole = static_cast<std::uint32_t>(n);
+  for (int i = 0; i < count; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    const std::uint32_t p = t.prime[index];
+    const std::uint64_t reciprocal = t.reciprocal[index];
+    std::uint32_t q = whole;
+    int exponent = 0;
+    do {  // p <= n, so the first quotient is at least 1
+      q = quotient(q, reciprocal);
+      exponent += static_cast<int>(q);
+    } while (q >= p);
+    exponents[i] += sign * exponent;
+  }
+}
+
+// exponents += sign × the exponents of n >= 1, by its smallest prime factors.
+void add_integer(int* exponents, long long n, int sign, const Primes& t) {
+  assert(n >= 1 && n <= prime_factorised_largest_factorial);
+  auto rest = static_cast<std::uint32_t>(n);
+  while (rest > 1) {
+    const std::uint16_t index = t.smallest_factor[rest];
+    exponents[index] += sign;
+    rest = quotient(rest, t.reciprocal[index]);
+  }
+}
+
+// exponents -= the exponents of n >= 1, lowest kept as the element-wise minimum of itself and
+// exponents: only the exponents that fall can make a new minimum.
+void remove_integer(int* exponents, int* lowest, long long n, const Primes& t) {
+  auto rest = static_cast<std::uint32_t>(n);
+  while (rest > 1) {
+    const std::uint16_t index = t.smallest_factor[rest];
+    if (--exponents[index] < lowest[index]) lowest[index] = exponents[index];
+    rest = quotient(rest, t.reciprocal[index]);
+  }
+}
+
+// ---- The working numbers of each thread
+// ----------------------------------------------------------
+
+struct Workspace {
+  // Exponent vectors: of the first term of a sum, of the term under way, of the first term
+  // relative to the common factor, of a square.
+  std::vector<int> first, current, shift, square;
+  // The 9j symbol's: the common factor of one inner sum, and each term's exponents, x by x.
+  std::vector<int> inner, terms;
+  // Words of 64 bits whose product is a product of prime powers, and its product tree.
+  std::vector<mp_limb_t> words;
+  std::vector<mpz_class> tree;
+  // A term, a sum, a product of prime powers; the 9j symbol's sum, inner sum and its terms'
+  // integer factors, x by x.
+  mpz_class term, sum, power, outer_sum, inner_sum;
+  std::vector<mpz_class> integers;
+};
+
+Workspace& workspace() {
+  thread_local Workspace w;
+  return w;
+}
+
+// Sets `vector` to `count` zeros, keeping its memory.
+void clear(std::vector<int>& vector, int count) {
+  vector.assign(static_cast<std::size_t>(count), 0);
+}
+
+// ---- Products of prime powers ------------------------------------------------------------------
+
+// result = Π p_i^(direction × e_i) over the i < count with direction × e_i > 0 (direction +1 or
+// -1): the odd primes' powers packed into 64-bit words (whole word powers first, then the rest
+// multiplied into a word until the next factor would overflow it), the words multiplied by a
+// balanced product tree, so that every multiplication is of two numbers of about the same
+// size, and the power of 2 shifted in last.
+void power_product(mpz_ptr result, const int* exponents, int count, int direction, const Primes& t,
+                   Workspace& w) {
+  std::vector<mp_limb_t>& words = w.words;
+  words.clear();
+  std::uint64_t word = 1;
+  for (int i = 1; i < count; ++i) {
+    int k = direction * exponents[i];
+    if (k <= 0) continue;
+    const auto index = static_cast<std::size_t>(i);
+    const int whole = t.word_exponent[index];
+    for (; k >= whole; k -= whole) words.push_back(t.word_power[index]);
+    const std::uint64_t p = t.prime[index];
+    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / p;
+    for (; k > 0; --k) {
+      if (word > limit) {
+        words.push_back(word);
+        word = p;
+      } else {
+        word *= p;
+      }
+    }
+  }
+  if (word > 1) words.push_back(word);
+
+  const std::size_t n = words.size();
+  if (n <= 1) {
+    mpz_set_ui(result, n == 0 ? 1 : words[0]);
+  } else {
+    const std::size_t leaves = (n + 1) / 2;
+    if (w.tree.size() < leaves) w.tree.resize(leaves);
+    for (std::size_t j = 0; j < leaves; ++j) {
+      mpz_ptr leaf = w.tree[j].get_mpz_t();
+      mpz_set_ui(leaf, words[2 * j]);
+      if (2 * j + 1 < n) mpz_mul_ui(leaf, leaf, words[2 * j + 1]);
+    }
+    for (std::size_t stride = 1; stride < leaves; stride *= 2) {
+      for (std::size_t j = 0; j + stride < leaves; j += 2 * stride) {
+        mpz_mul(w.tree[j].get_mpz_t(), w.tree[j].get_mpz_t(), w.tree[j + stride].get_mpz_t());
+      }
+    }
+    mpz_swap(result, w.tree[0].get_mpz_t());
+  }
+  const int two = count > 0 ? direction * exponents[0] : 0;
+  if (two > 0) mpz_mul_2exp(result, result, static_cast<mp_bitcnt_t>(two));
+}
+
+// ---- Single sums -------------------------------------------------------------------------------
+
+// The hypergeometric sum Σ_i t_i of `terms` terms, t_{i+1} = -t_i Π up / Π down with the four
+// factors of each side from ratio(i, up, down) (each from 1 to the largest factorial; 1 where
+// unused), and `first` the exponents of t_0 (which is taken positive): sets `lowest` to the
+// element-wise minimum of the terms' exponents, G = Π p^lowest, and `sum` to the integer
+// Σ_i t_i / G.
+//
+// The minimum is found first, term by term in exponent space: each step adds the exponents of
+// the four factors up and subtracts those of the four down. Then t_0 / G is formed from its
+// exponents, and each t_{i+1} / G from t_i / G, times the product of the factors up and
+// divided exactly by that of those down (each product below 8192^4 = 2^52, one word): exact,
+// since t_{i+1} / G is an integer.
+template <typename Ratio>
+void single_sum(long long terms, int count, const std::vector<int>& first, Ratio ratio, int* lowest,
+                mpz_ptr sum, const Primes& t, Workspace& w) {
+  std::vector<int>& current = w.current;
+  current.assign(first.begin(), first.begin() + count);
+  std::copy(first.begin(), first.begin() + count, lowest);
+  long long up[4], down[4];
+  for (long long i = 0; i + 1 < terms; ++i) {
+    ratio(i, up, down);
+    for (long long factor : up) add_integer(current.data(), factor, 1, t);
+    for (long long factor : down) remove_integer(current.data(), lowest, factor, t);
+  }
+
+  std::vector<int>& shift = w.shift;
+  shift.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    shift[static_cast<std::size_t>(i)] = first[static_cast<std::size_t>(i)] - lowest[i];
+  }
+  mpz_ptr term = w.term.get_mpz_t();
+  power_product(term, shift.data(), count, 1, t, w);
+  mpz_set(sum, term);
+  for (long long i = 0; i + 1 < terms; ++i) {
+    ratio(i, up, down);
+    const auto up_product = static_cast<unsigned long>(up[0] * up[1] * up[2] * up[3]);
+    const auto down_product = static_cast<unsigned long>(down[0] * down[1] * down[2] * down[3]);
+    mpz_mul_ui(term, term, up_product);
+    mpz_divexact_ui(term, term, down_product);
+    // t_{i+1} has the sign (-1)^(i+1).
+    if (i % 2 == 0) {
+      mpz_sub(sum, sum, term);
+    } else {
+      mpz_add(sum, sum, term);
+    }
+  }
+}
+
+// The exponents of Δ²(a b c) = (a+b-c)! (a-b+c)! (-a+b+c)! / (a+b+c+1)! added to `exponents`,
+// from doubled spins of an admissible triad.
+void add_triangle(int* exponents, long long two_a, long long two_b, long long two_c,
+                  const Primes& t) {
+  add_factorial(exponents, (two_a + two_b - two_c) / 2, 1, t);
+  add_factorial(exponents, (two_a - two_b + two_c) / 2, 1, t);
+  add_factorial(exponents, (-two_a + two_b + two_c) / 2, 1, t);
+  add_factorial(exponents, (two_a + two_b + two_c) / 2 + 1, -1, t);
+}
+
+// Racah's sum of a 6j symbol (symbol_sums.h) with a nonempty range of t, as G × sum: the
+// exponents of G into `lowest` (its first `count` entries; count at least the number of primes
+// up to t_max + 1), the integer `sum` with the sign of the sum.
+//
+// The first term (-1)^t (t+1)! / (Π (t - α)! Π (β - t)!) at the lowest t, each term the one
+// before times -(t + 2) Π (β - t) / Π (t + 1 - α), each factor from 1 to t_max + 1.
+void racah_sum(const SixJSum& racah, int count, int* lowest, mpz_ptr sum, const Primes& t,
+               Workspace& w) {
+  const long long lower = racah.t.lower, upper = racah.t.upper;
+  const long long* alpha = racah.alpha;
+  const long long* beta = racah.beta;
+  clear(w.first, count);
+  add_factorial(w.first.data(), lower + 1, 1, t);
+  for (int i = 0; i < 4; ++i) add_factorial(w.first.data(), lower - alpha[i], -1, t);
+  for (int i = 0; i < 3; ++i) add_factorial(w.first.data(), beta[i] - lower, -1, t);
+  single_sum(
+      upper - lower + 1, count, w.first,
+      [&](long long i, long long* up, long long* down) {
+        const long long at = lower + i;
+        up[0] = at + 2;
+        for (int k = 0; k < 3; ++k) up[k + 1] = beta[k] - at;
+        for (int k = 0; k < 4; ++k) down[k] = at + 1 - alpha[k];
+      },
+      lowest, sum, t, w);
+  if (lower % 2 != 0) mpz_neg(sum, sum);
+}
+
+// ---- The square --------------------------------------------------------------------------------
+
+// Sets `result` to sign × S² × Π p_i^e_i (`exponents`, `count` of them), in lowest terms: where
+// a prime of the denominator (e_i < 0) divides S, S / p times p² is moved out of S² into the
+// exponent, while it divides and e_i < 0. Afterwards no prime of the denominator divides the
+// numerator. Divisibility is tested a word at a time: S modulo a product of primes within 64
+// bits, then that residue modulo each of them.
+void set_square(int sign, mpz_ptr s, std::vector<int>& exponents, int count, const Primes& t,
+                Workspace& w, ExactSquare& result) {
+  if (mpz_sgn(s) == 0) {
+    set_zero(result);
+    return;
+  }
+  int group[8];
+  int members = 0;
+  std::uint64_t modulus = 1;
+  auto strip = [&] {
+    if (members == 0) return;
+    const unsigned long residue = mpz_fdiv_ui(s, modulus);
+    for (int m = 0; m < members; ++m) {
+      const auto index = static_cast<std::size_t>(group[m]);
+      const unsigned long p = t.prime[index];
+      if (residue % p != 0) continue;
+      while (exponents[index] < 0 && mpz_divisible_ui_p(s, p) != 0) {
+        mpz_divexact_ui(s, s, p);
+        exponents[index] += 2;
+      }
+    }
+    members = 0;
+    modulus = 1;
+  };
+  for (int i = 0; i < count; ++i) {
+    if (exponents[static_cast<std::size_t>(i)] >= 0) continue;
+    const std::uint64_t p = t.prime[static_cast<std::size_t>(i)];
+    if (members == 8 || modulus > std::numeric_limits<std::uint64_t>::max() / p) strip();
+    group[members++] = i;
+    modulus *= p;
+  }
+  strip();
+
+  result.sign = sign * mpz_sgn(s);
+  mpz_ptr numerator = result.numerator.get_mpz_t();
+  mpz_ptr power = w.power.get_mpz_t();
+  power_product(power, exponents.data(), count, 1, t, w);
+  mpz_mul(numerator, s, s);
+  mpz_mul(numerator, numerator, power);
+  power_product(result.denominator.get_mpz_t(), exponents.data(), count, -1, t, w);
+}
+
+}  // namespace
+
+// ---- The symbols -------------------------------------------------------------------------------
+
+void three_j_square_factorised(long long two_j1, long long two_j2, long long two_j3,
+                               long long two_m1, long long two_m2, long long two_m3,
+                               long long weight, int sign, ExactSquare& result) {
+  const SumRange range = three_j_sum_range(two_j1, two_j2, two_j3, two_m3);
+  const long long lower = range.lower / 2, upper = range.upper / 2;
+  if (lower > upper) {
+    set_zero(result);
+    return;
+  }
+  const Primes& t = primes();
+  Workspace& w = workspace();
+
+  // Racah's single sum in spins, k from lower to upper: the terms A! B! / (k! C! D! E!) with A
+  // and C, D falling and B, E rising; each term is the one before times
+  // -B(k+1) C(k) D(k) / (A(k) (k+1) E(k+1)), each factor from 1 to J = j1 + j2 + j3.
+  const long long a0 = (two_j2 + two_j3 + two_m1) / 2, b0 = (two_j1 - two_m1) / 2,
+                  c0 = (two_j3 - two_j1 + two_j2) / 2;
+  const long long d0 = (two_j3 - two_m3) / 2, e0 = (two_j1 - two_j2 + two_m3) / 2;
+  const long long largest = std::max((two_j1 + two_j2 + two_j3) / 2 + 1, weight);
+  const int count = prime_count(t, largest);
+  clear(w.first, count);
+  int* first = w.first.data();
+  add_factorial(first, a0 - lower, 1, t);
+  add_factorial(first, b0 + lower, 1, t);
+  add_factorial(first, lower, -1, t);
+  add_factorial(first, c0 - lower, -1, t);
+  add_factorial(first, d0 - lower, -1, t);
+  add_factorial(first, e0 + lower, -1, t);
+  clear(w.square, count);
+  mpz_ptr sum = w.sum.get_mpz_t();
+  single_sum(
+      upper - lower + 1, count, w.first,
+      [&](long long i, long long* up, long long* down) {
+        const long long k = lower + i;
+        up[0] = b0 + k + 1;
+        up[1] = c0 - k;
+        up[2] = d0 - k;
+        up[3] = 1;
+        down[0] = a0 - k;
+        down[1] = k + 1;
+        down[2] = e0 + k + 1;
+        down[3] = 1;
+      },
+      w.square.data(), sum, t, w);
+
+  // The square: weight × (G S)² × (j1-j2+j3)! (-j1+j2+j3)! (j1+j2-j3)! (j3-m3)! (j3+m3)! /
+  // ((J+1)! (j1-m1)! (j1+m1)! (j2-m2)! (j2+m2)!), G² as twice the common exponents.
+  int* square = w.square.data();
+  for (int i = 0; i < count; ++i) square[i] *= 2;
+  for (long long n :
+       {(two_j1 - two_j2 + two_j3) / 2, (-two_j1 + two_j2 + two_j3) / 2,
+        (two_j1 + two_j2 - two_j3) / 2, (two_j3 - two_m3) / 2, (two_j3 + two_m3) / 2}) {
+    add_factorial(square, n, 1, t);
+  }
+  for (long long n : {(two_j1 + two_j2 + two_j3) / 2 + 1, (two_j1 - two_m1) / 2,
+                      (two_j1 + two_m1) / 2, (two_j2 - two_m2) / 2, (two_j2 + two_m2) / 2}) {
+    add_factorial(square, n, -1, t);
+  }
+  add_integer(square, weight, 1, t);
+  // The sign: (-1)^(j1 - j2 - m3) of the prefactor, (-1)^(k + j2 + m2) of the first term.
+  const bool odd =
+      (((two_j1 - two_j2 - two_m3) / 2) + ((2 * lower + two_j2 + two_m2) / 2)) % 2 != 0;
+  set_square(odd ? -sign : sign, sum, w.square, count, t, w, result);
+}
+
+void six_j_square_factorised(long long two_j1, long long two_j2, long long two_j3, long long two_j4,
+                             long long two_j5, long long two_j6, ExactSquare& result) {
+  const SixJSum racah = six_j_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  if (racah.t.lower > racah.t.upper) {
+    set_zero(result);
+    return;
+  }
+  const Primes& t = primes();
+  Workspace& w = workspace();
+  // Every factorial, of the sum and of the triangle coefficients (whose a + b + c + 1 is an
+  // α + 1), is at most (t_max + 1)!.
+  const int count = prime_count(t, racah.t.upper + 1);
+  clear(w.square, count);
+  mpz_ptr sum = w.sum.get_mpz_t();
+  racah_sum(racah, count, w.square.data(), sum, t, w);
+  // The square: (G S)² Δ²(j1 j2 j3) Δ²(j1 j5 j6) Δ²(j4 j2 j6) Δ²(j4 j5 j3).
+  int* square = w.square.data();
+  for (int i = 0; i < count; ++i) square[i] *= 2;
+  add_triangle(square, two_j1, two_j2, two_j3, t);
+  add_triangle(square, two_j1, two_j5, two_j6, t);
+  add_triangle(square, two_j4, two_j2, two_j6, t);
+  add_triangle(square, two_j4, two_j5, two_j3, t);
+  set_square(1, sum, w.square, count, t, w, result);
+}
+
+void nine_j_square_factorised(long long two_ja, long long two_jb, long long two_jab,
+                              long long two_jc, long long two_jd, long long two_jcd,
+                              long long two_jac, long long two_jbd, long long two_j,
+                              ExactSquare& result) {
+  const Primes& t = primes();
+  Workspace& w = workspace();
+  const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
+
+  // The sum over x (doubled) of (-1)^x (x + 1) Δ²(ja J x) Δ²(jc jbd x) Δ²(jb jcd x) R1 R2 R3,
+  // with Racah's sums R of {ja J x; jbd jc jac}, {jb jcd x; jc jbd jd} and {ja J x; jcd jb jab}.
+  // A term whose Racah sums include an empty one is zero. The largest factorial of all: each
+  // sum's (t_max + 1)!, and the six row and column coefficients'.
+  auto inner_sums = [&](long long x, SixJSum* inner) {
+    inner[0] = six_j_sum(two_ja, two_j, x, two_jbd, two_jc, two_jac);
+    inner[1] = six_j_sum(two_jb, two_jcd, x, two_jc, two_jbd, two_jd);
+    inner[2] = six_j_sum(two_ja, two_j, x, two_jcd, two_jb, two_jab);
+    return inner[0].t.lower <= inner[0].t.upper && inner[1].t.lower <= inner[1].t.upper &&
+           inner[2].t.lower <= inner[2].t.upper;
+  };
+  const long long rows[6][3] = {{two_ja, two_jb, two_jab}, {two_jc, two_jd, two_jcd},
+                                {two_jac, two_jbd, two_j}, {two_ja, two_jc, two_jac},
+                                {two_jb, two_jd, two_jbd}, {two_jab, two_jcd, two_j}};
+  long long largest = 1;
+  for (const long long* row : rows) largest = std::max(largest, (row[0] + row[1] + row[2]) / 2 + 1);
+  SixJSum inner[3];
+  for (long long x = lower; x <= upper; x += 2) {
+    if (!inner_sums(x, inner)) continue;
+    for (const SixJSum& s : inner) largest = std::max(largest, s.t.upper + 1);
+  }
+  const int count = prime_count(t, largest);
+  const auto width = static_cast<std::size_t>(count);
+
+  // Each term as an integer (-1)^x (x + 1) S1 S2 S3 and the exponents of its rational factor
+  // G1 G2 G3 Δ² Δ² Δ², x by x; the common exponents over x in `lowest`.
+  const long long values = upper >= lower ? (upper - lower) / 2 + 1 : 0;
+  if (w.integers.size() < static_cast<std::size_t>(values)) {
+    w.integers.resize(static_cast<std::size_t>(values));
+  }
+  w.terms.assign(static_cast<std::size_t>(values) * width, 0);
+  w.inner.resize(width);
+  std::vector<int>& lowest = w.square;
+  lowest.assign(width, std::numeric_limits<int>::max());
+  std::vector<bool> present(static_cast<std::size_t>(values), false);
+  mpz_ptr inner_sum = w.inner_sum.get_mpz_t();
+  bool any = false;
+  for (long long v = 0; v < values; ++v) {
+    const long long x = lower + 2 * v;
+    if (!inner_sums(x, inner)) continue;
+    mpz_ptr integer = w.integers[static_cast<std::size_t>(v)].get_mpz_t();
+    int* exponents = w.terms.data() + static_cast<std::size_t>(v) * width;
+    mpz_set_ui(integer, static_cast<unsigned long>(x + 1));
+    if (x % 2 != 0) mpz_neg(integer, integer);
+    for (const SixJSum& s : inner) {
+      racah_sum(s, count, w.inner.data(), inner_sum, t, w);
+      mpz_mul(integer, integer, inner_sum);
+      for (std::size_t i = 0; i < width; ++i) exponents[i] += w.inner[i];
+    }
+    if (mpz_sgn(integer) == 0) continue;
+    add_triangle(exponents, two_ja, two_j, x, t);
+    add_triangle(exponents, two_jc, two_jbd, x, t);
+    add_triangle(exponents, two_jb, two_jcd, x, t);
+    for (std::size_t i = 0; i < width; ++i) lowest[i] = std::min(lowest[i], exponents[i]);
+    present[static_cast<std::size_t>(v)] = true;
+    any = true;
+  }
+  if (!any) {
+    set_zero(result);
+    return;
+  }
+
+  // The sum of the terms over their common factor, each term an integer.
+  mpz_ptr sum = w.outer_sum.get_mpz_t();
+  mpz_ptr power = w.power.get_mpz_t();
+  mpz_set_ui(sum, 0);
+  for (long long v = 0; v < values; ++v) {
+    if (!present[static_cast<std::size_t>(v)]) continue;
+    int* exponents = w.terms.data() + static_cast<std::size_t>(v) * width;
+    for (std::size_t i = 0; i < width; ++i) exponents[i] -= lowest[i];
+    power_product(power, exponents, count, 1, t, w);
+    mpz_addmul(sum, w.integers[static_cast<std::size_t>(v)].get_mpz_t(), power);
+  }
+
+  // The square: (G sum)² times the six row and column coefficients.
+  for (std::size_t i = 0; i < width; ++i) lowest[i] *= 2;
+  for (const long long* row : rows) add_triangle(lowest.data(), row[0], row[1], row[2], t);
+  set_square(1, sum, lowest, count, t, w, result);
+}
+
+}  // namespace angmom::kernel
