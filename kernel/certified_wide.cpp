@@ -34,7 +34,7 @@ namespace {
 
 // ---- Factorials scaled by powers of two ---------------------------------------------------------
 //
-// n! = up[n] × 2^up_exponent[n] and 1/n! = down[n] × 2^down_exponent[n] for 0 <= n <= 511, each
+// n! = up[n].m × 2^up[n].e and 1/n! = down[n].m × 2^down[n].e for 0 <= n <= 511, each
 // double-double in [1, 2] and within 2^-105 of its value, relative. The compiler forms them from
 // a 256-bit mantissa multiplied or divided by n at each step (truncated, 2^-255 each, so within
 // 2^-245 after 511 steps); the first 106 bits are split into two doubles, and a quick_two_sum
@@ -108,9 +108,14 @@ constexpr Double2 leading_double2(const Mantissa256& x) {
   return {sum, lo - (sum - hi)};
 }
 
+// A double-double times a power of two: m × 2^e.
+struct Scaled {
+  Double2 m;
+  int e;
+};
+
 struct ScaledFactorials {
-  Double2 up[scaled_factorial_count], down[scaled_factorial_count];
-  int up_exponent[scaled_factorial_count], down_exponent[scaled_factorial_count];
+  Scaled up[scaled_factorial_count], down[scaled_factorial_count];
 };
 
 constexpr ScaledFactorials scaled_factorials() {
@@ -121,30 +126,26 @@ constexpr ScaledFactorials scaled_factorials() {
       multiply_by(up, static_cast<std::uint64_t>(n));
       divide_by(down, static_cast<std::uint64_t>(n));
     }
-    table.up[n] = leading_double2(up);
-    table.up_exponent[n] = up.exponent;
-    table.down[n] = leading_double2(down);
-    table.down_exponent[n] = down.exponent;
+    table.up[n] = {leading_double2(up), up.exponent};
+    table.down[n] = {leading_double2(down), down.exponent};
   }
   return table;
 }
 
 constexpr ScaledFactorials scaled_table = scaled_factorials();
 
-// A double-double times a power of two: m × 2^e.
-struct Scaled {
-  Double2 m;
-  int e;
-};
+// Half an even sum of doubled spins: an arithmetic shift (g++ shifts signed integers
+// arithmetically), which is exact for every even number and needs no correction for the sign.
+[[gnu::always_inline]] inline long long half(long long two_x) { return two_x >> 1; }
 
 [[gnu::always_inline]] inline Scaled factorial(long long n) {
   const auto i = static_cast<std::size_t>(n);
-  return {scaled_table.up[i], scaled_table.up_exponent[i]};
+  return scaled_table.up[i];
 }
 
 [[gnu::always_inline]] inline Scaled reciprocal_factorial(long long n) {
   const auto i = static_cast<std::size_t>(n);
-  return {scaled_table.down[i], scaled_table.down_exponent[i]};
+  return scaled_table.down[i];
 }
 
 [[gnu::always_inline]] inline Scaled times(const Scaled& a, const Scaled& b) {
@@ -326,9 +327,9 @@ template <typename Ratio>
 [[gnu::always_inline]] inline bool three_j_wide_body(int two_j1, int two_j2, int two_j3, int two_m1,
                                                      int two_m2, int two_m3, int weight, int sign,
                                                      double& value) {
-  const long long a = (two_j1 + two_j2 - two_j3) / 2, b = (two_j1 - two_j2 + two_j3) / 2;
-  const long long c = (-two_j1 + two_j2 + two_j3) / 2;
-  const long long n1 = (two_j1 - two_m1) / 2, n2 = (two_j2 + two_m2) / 2;
+  const long long a = half(two_j1 + two_j2 - two_j3), b = half(two_j1 - two_j2 + two_j3);
+  const long long c = half(-two_j1 + two_j2 + two_j3);
+  const long long n1 = half(two_j1 - two_m1), n2 = half(two_j2 + two_m2);
   const long long lower = std::max({0LL, n1 - b, n2 - c});
   const long long upper = std::min({a, n1, n2});
   if (lower > upper) {
@@ -343,10 +344,10 @@ template <typename Ratio>
       });
 
   const Scaled under =
-      product(factorial((two_j1 + two_m1) / 2), factorial(n1), factorial(n2),
-              factorial((two_j2 - two_m2) / 2), factorial((two_j3 + two_m3) / 2),
-              factorial((two_j3 - two_m3) / 2), factorial(a), factorial(b), factorial(c),
-              reciprocal_factorial((two_j1 + two_j2 + two_j3) / 2 + 1),
+      product(factorial(half(two_j1 + two_m1)), factorial(n1), factorial(n2),
+              factorial(half(two_j2 - two_m2)), factorial(half(two_j3 + two_m3)),
+              factorial(half(two_j3 - two_m3)), factorial(a), factorial(b), factorial(c),
+              reciprocal_factorial(half(two_j1 + two_j2 + two_j3) + 1),
               Scaled{{static_cast<double>(weight), 0}, 0});
   const Scaled outside =
       product(reciprocal_factorial(lower), reciprocal_factorial(a - lower),
@@ -375,9 +376,9 @@ template <typename Ratio>
 // The triangle coefficient Δ²(a b c) of doubled spins: three factorials up, one down (4 entries,
 // 3 products).
 [[gnu::always_inline]] inline Scaled triangle(long long two_a, long long two_b, long long two_c) {
-  return product(factorial((two_a + two_b - two_c) / 2), factorial((two_a - two_b + two_c) / 2),
-                 factorial((-two_a + two_b + two_c) / 2),
-                 reciprocal_factorial((two_a + two_b + two_c) / 2 + 1));
+  return product(factorial(half(two_a + two_b - two_c)), factorial(half(two_a - two_b + two_c)),
+                 factorial(half(-two_a + two_b + two_c)),
+                 reciprocal_factorial(half(two_a + two_b + two_c) + 1));
 }
 
 // The first term of Racah's sum without its sign, (t0 + 1)! / (Π (t0 - α)! Π (β - t0)!) (8
@@ -390,6 +391,20 @@ template <typename Ratio>
                  reciprocal_factorial(t - alpha[1]), reciprocal_factorial(t - alpha[2]),
                  reciprocal_factorial(t - alpha[3]), reciprocal_factorial(beta[0] - t),
                  reciprocal_factorial(beta[1] - t), reciprocal_factorial(beta[2] - t));
+}
+
+// six_j_sum of symbol_sums.h, its halves by half().
+[[gnu::always_inline]] inline SixJSum racah_sum(long long two_j1, long long two_j2,
+                                                long long two_j3, long long two_j4,
+                                                long long two_j5, long long two_j6) {
+  SixJSum sum = {{half(two_j1 + two_j2 + two_j3), half(two_j1 + two_j5 + two_j6),
+                  half(two_j4 + two_j2 + two_j6), half(two_j4 + two_j5 + two_j3)},
+                 {half(two_j1 + two_j2 + two_j4 + two_j5), half(two_j2 + two_j3 + two_j5 + two_j6),
+                  half(two_j3 + two_j1 + two_j6 + two_j4)},
+                 {0, 0}};
+  sum.t = {std::max(std::max(sum.alpha[0], sum.alpha[1]), std::max(sum.alpha[2], sum.alpha[3])),
+           std::min(std::min(sum.beta[0], sum.beta[1]), sum.beta[2])};
+  return sum;
 }
 
 // ---- The 6j symbol -----------------------------------------------------------------------------
@@ -405,7 +420,7 @@ template <typename Ratio>
 //   G = (t0 + 1)! / (Π (t0 - α)! Π (β - t0)!)  (8 entries, 7 products), within 2^-100.
 [[gnu::always_inline]] inline bool six_j_wide_body(int two_j1, int two_j2, int two_j3, int two_j4,
                                                    int two_j5, int two_j6, double& value) {
-  const SixJSum racah = six_j_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  const SixJSum racah = racah_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
   const long long lower = racah.t.lower, upper = racah.t.upper;
   if (lower > upper) {
     value = 0.0;
@@ -573,9 +588,9 @@ constexpr int lanes = 4;
   NineJTerm terms[wide_largest_two_j_9j + 1];
   int count = 0, largest_exponent = -100000;
   for (long long x = lower; x <= upper; x += 2) {
-    const SixJSum inner[3] = {six_j_sum(two_ja, two_j, x, two_jbd, two_jc, two_jac),
-                              six_j_sum(two_jb, two_jcd, x, two_jc, two_jbd, two_jd),
-                              six_j_sum(two_ja, two_j, x, two_jcd, two_jb, two_jab)};
+    const SixJSum inner[3] = {racah_sum(two_ja, two_j, x, two_jbd, two_jc, two_jac),
+                              racah_sum(two_jb, two_jcd, x, two_jc, two_jbd, two_jd),
+                              racah_sum(two_ja, two_j, x, two_jcd, two_jb, two_jab)};
     const Scaled c =
         product(triangle(two_ja, two_j, x), triangle(two_jc, two_jbd, x),
                 triangle(two_jb, two_jcd, x), first_term(inner[0]), first_term(inner[1]),
