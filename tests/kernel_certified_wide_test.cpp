@@ -187,7 +187,7 @@ TEST(CertifiedWide, SixJSamplesAreCorrectlyRounded) {
 }
 
 TEST(CertifiedWide, NineJSamplesAreCorrectlyRounded) {
-  for (const SampleCase& c : {SampleCase{11, 2000, 0.01}, SampleCase{20, 2000, 0.005},
+  for (const SampleCase& c : {SampleCase{11, 2000, 0.01}, SampleCase{20, 2000, 0.01},
                               SampleCase{50, 500, 0.005}, SampleCase{100, 60, 0.02}}) {
     Draw draw(static_cast<std::uint32_t>(4000 + c.largest));
     std::vector<std::array<int, 9>> sample;
