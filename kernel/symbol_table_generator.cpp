@@ -2,14 +2,17 @@
 // to its canonical form, and each new form's value is evaluated once by the kernel's other
 // paths (it is linked with the empty tables), times the sign of the symmetry. Writes
 // three_j.table, six_j.table and nine_j.table into the folder given as its argument.
-// Takes about a second.
+// Takes about 10 s of processor time, shared among the threads.
 #include <gmpxx.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -83,33 +86,44 @@ void append(std::vector<unsigned char>& bytes, const T* data, std::size_t count)
   bytes.insert(bytes.end(), first, first + count * sizeof(T));
 }
 
-// Every canonical 3j square in the order of symbol_tables.h, evaluated exactly.
+// Every canonical 3j square in the order of symbol_tables.h, evaluated exactly, the symbols
+// shared out among the processors' threads (the exact path is safe from any thread).
 bool write_three_j_table(const std::string& path) {
   std::vector<std::int32_t> starts(three_j_starts, -1);
-  std::vector<double> values;
-  std::vector<float> rests;
-  ExactSquare square;
+  std::vector<std::array<int, 6>> symbols;
   for (int j = 0; j <= three_j_largest_sum; ++j)
     for (int s = 0; 3 * s <= j; ++s)
       for (int a = s; 2 * a <= j - s; ++a) {
         starts[static_cast<std::size_t>(three_j_start_place(j, s, a))] =
-            static_cast<std::int32_t>(values.size());
+            static_cast<std::int32_t>(symbols.size());
         for (int c = a; 2 * c <= j - s; ++c)
           for (int d = std::max(s, j - a - c); d <= j - c - s; ++d) {
             // The square's columns (J - 2j, j - m, j + m) give the symbol.
             const int middle[3] = {c, d, j - c - d};
             const int bottom[3] = {j - s - c, j - a - d, s + a + c + d - j};
-            int two_j[3], two_m[3];
-            for (int i = 0; i < 3; ++i) {
-              two_j[i] = middle[i] + bottom[i];
-              two_m[i] = bottom[i] - middle[i];
-            }
-            three_j_square(two_j[0], two_j[1], two_j[2], two_m[0], two_m[1], two_m[2], square);
-            const Rounded rounded = exact_rounded(square);
-            values.push_back(rounded.value);
-            rests.push_back(rounded.rest);
+            symbols.push_back({middle[0] + bottom[0], middle[1] + bottom[1], middle[2] + bottom[2],
+                               bottom[0] - middle[0], bottom[1] - middle[1],
+                               bottom[2] - middle[2]});
           }
       }
+  std::vector<double> values(symbols.size());
+  std::vector<float> rests(symbols.size());
+  const std::size_t threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> workers;
+  for (std::size_t t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      ExactSquare square;
+      // Interleaved, so that the larger symbols at the end are shared too.
+      for (std::size_t i = t; i < symbols.size(); i += threads) {
+        const std::array<int, 6>& x = symbols[i];
+        three_j_square(x[0], x[1], x[2], x[3], x[4], x[5], square);
+        const Rounded rounded = exact_rounded(square);
+        values[i] = rounded.value;
+        rests[i] = rounded.rest;
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
   std::vector<unsigned char> bytes(three_j_header_bytes, 0);
   const auto count = static_cast<std::uint32_t>(values.size());
   std::memcpy(bytes.data(), &count, sizeof count);

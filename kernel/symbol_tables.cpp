@@ -90,9 +90,9 @@ ThreeJTable three_j_table() {
 
 // The index of a canonical 3j square's value, or -1 where the table has none.
 long long three_j_value_index(const ThreeJTable& table, std::uint32_t key) {
-  const int j = static_cast<int>(key & 63), s = static_cast<int>(key >> 6 & 63);
+  const int j = static_cast<int>(key & 127), s = static_cast<int>(key >> 7 & 31);
   const int a = static_cast<int>(key >> 12 & 63), c = static_cast<int>(key >> 18 & 63);
-  const int d = static_cast<int>(key >> 24 & 63);
+  const int d = static_cast<int>(key >> 24 & 127);
   if (table.count == 0 || j > three_j_largest_sum) return -1;
   return static_cast<long long>(table.starts[three_j_start_place(j, s, a)]) +
          three_j_offset(j, s, a, c, d);
@@ -146,7 +146,7 @@ CanonicalForm three_j_canonical(int two_j1, int two_j2, int two_j3, long long tw
   int regge[9];
   for (int i = 0; i < 9; ++i) regge[i] = sums[i] >> 1;
   const int j = (two_j1 + two_j2 + two_j3) >> 1;
-  // The smallest entry S and its place, at once: each entry (at most 60) with its place in the
+  // The smallest entry S and its place, at once: each entry (at most 90) with its place in the
   // low four bits.
   int tagged[9];
   for (int i = 0; i < 9; ++i) tagged[i] = regge[i] << 4 | i;
@@ -169,11 +169,11 @@ CanonicalForm three_j_canonical(int two_j1, int two_j2, int two_j3, long long tw
   const bool odd = ((row + column) ^ rows_exchanged ^ columns_exchanged) & 1;
   // With S in the corner, the first row (S, a, J - S - a) and the first column (S, c, J - S - c)
   // are known, and the entry d beside them fixes the rest, since every row and column sums to
-  // J. The transposition (even) exchanges a and c and keeps d: a <= c. Each is at most J <= 60
-  // for 2j <= 40: six bits.
+  // J. The transposition (even) exchanges a and c and keeps d: a <= c. For J <= 90, J and d take
+  // seven bits, S <= 30 five and a, c <= 45 six.
   const int a = regge[3 * row + u], c = regge[3 * p + column], d = regge[3 * p + u];
-  const auto key = static_cast<std::uint32_t>(j | (place_and_value >> 4) << 6 | std::min(a, c) << 12 |
-                                              std::max(a, c) << 18 | d << 24);
+  const auto key = static_cast<std::uint32_t>(
+      j | (place_and_value >> 4) << 7 | std::min(a, c) << 12 | std::max(a, c) << 18 | d << 24);
   return {key, odd && j % 2 != 0 ? -1 : 1};
 }
 
