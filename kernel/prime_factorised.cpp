@@ -21,8 +21,15 @@ static_assert(sizeof(unsigned long) == 8, "GMP's unsigned long arguments carry 6
 
 // ---- The primes --------------------------------------------------------------------------------
 
+// The distinct prime factors of a number: their indices among the primes and their exponents.
+struct Factorisation {
+  std::uint8_t count;
+  std::uint8_t exponent[5];
+  std::uint16_t index[5];
+};
+
 // The primes up to the largest factorial (1028 of them below 8192), each with what the routines
-// below need of it.
+// below need of it, and the factorisations of the integers up to it: about 170 kB in all.
 struct Primes {
   std::vector<std::uint32_t> prime;
   // ceil(2^32 / p): for 0 <= n <= 8192 and p <= 8192, floor(n / p) = floor(n r / 2^32). With
@@ -33,8 +40,10 @@ struct Primes {
   // The largest power of p within 64 bits, and its exponent.
   std::vector<std::uint64_t> word_power;
   std::vector<int> word_exponent;
-  // For 2 <= n <= the largest factorial: the index of n's smallest prime factor.
-  std::vector<std::uint16_t> smallest_factor;
+  // For 1 <= n <= the largest factorial: n's prime factors and their exponents, at most five
+  // distinct ones (2·3·5·7·11·13 > 8192), so that a number is taken apart by independent loads
+  // rather than by a chain of divisions.
+  std::vector<Factorisation> factors;
   // For 0 <= n <= the largest factorial: the number of primes up to n.
   std::vector<std::uint16_t> count_upto;
 };
@@ -43,11 +52,10 @@ const Primes& primes() {
   static const Primes table = [] {
     Primes t;
     const auto top = static_cast<std::size_t>(prime_factorised_largest_factorial);
-    constexpr std::uint16_t unset = std::numeric_limits<std::uint16_t>::max();
-    t.smallest_factor.assign(top + 1, unset);
+    t.factors.assign(top + 1, Factorisation{0, {}, {}});
     t.count_upto.assign(top + 1, 0);
     for (std::size_t n = 2; n <= top; ++n) {
-      if (t.smallest_factor[n] == unset) {  // a prime: its multiples' smallest factor, if unset
+      if (t.factors[n].count == 0) {  // a prime, which no smaller prime divides
         const auto index = static_cast<std::uint16_t>(t.prime.size());
         const auto p = static_cast<std::uint32_t>(n);
         t.prime.push_back(p);
@@ -60,8 +68,14 @@ const Primes& primes() {
         }
         t.word_power.push_back(power);
         t.word_exponent.push_back(exponent);
+        // The exponent of p in each of its multiples.
         for (std::size_t m = n; m <= top; m += n) {
-          if (t.smallest_factor[m] == unset) t.smallest_factor[m] = index;
+          Factorisation& f = t.factors[m];
+          std::uint8_t multiplicity = 0;
+          for (std::size_t rest = m; rest % n == 0; rest /= n) ++multiplicity;
+          f.index[f.count] = index;
+          f.exponent[f.count] = multiplicity;
+          ++f.count;
         }
       }
       t.count_upto[n] = static_cast<std::uint16_t>(t.prime.size());
@@ -102,25 +116,22 @@ void add_factorial(int* exponents, long long n, int sign, const Primes& t) {
   }
 }
 
-// exponents += sign × the exponents of n >= 1, by its smallest prime factors.
+// exponents += sign × the exponents of n, 1 <= n <= the largest factorial.
 void add_integer(int* exponents, long long n, int sign, const Primes& t) {
   assert(n >= 1 && n <= prime_factorised_largest_factorial);
-  auto rest = static_cast<std::uint32_t>(n);
-  while (rest > 1) {
-    const std::uint16_t index = t.smallest_factor[rest];
-    exponents[index] += sign;
-    rest = quotient(rest, t.reciprocal[index]);
-  }
+  const Factorisation& f = t.factors[static_cast<std::size_t>(n)];
+  for (int i = 0; i < f.count; ++i) exponents[f.index[i]] += sign * f.exponent[i];
 }
 
-// exponents -= the exponents of n >= 1, lowest kept as the element-wise minimum of itself and
+// exponents -= the exponents of n, lowest kept as the element-wise minimum of itself and
 // exponents: only the exponents that fall can make a new minimum.
 void remove_integer(int* exponents, int* lowest, long long n, const Primes& t) {
-  auto rest = static_cast<std::uint32_t>(n);
-  while (rest > 1) {
-    const std::uint16_t index = t.smallest_factor[rest];
-    if (--exponents[index] < lowest[index]) lowest[index] = exponents[index];
-    rest = quotient(rest, t.reciprocal[index]);
+  assert(n >= 1 && n <= prime_factorised_largest_factorial);
+  const Factorisation& f = t.factors[static_cast<std::size_t>(n)];
+  for (int i = 0; i < f.count; ++i) {
+    const std::uint16_t index = f.index[i];
+    exponents[index] -= f.exponent[i];
+    lowest[index] = std::min(lowest[index], exponents[index]);
   }
 }
 

@@ -16,8 +16,9 @@
 // factorial is (J + 1)! <= 6001! for a 3j symbol, (t + 1)! <= 8001! for a 6j symbol, 8001! for
 // the 6j symbols inside a 9j symbol), twice the range of symbols.h.
 // Accuracy: exact; the same rational number as the product of the factorials gives.
-// State and threads: a table of the primes up to the largest factorial, each with its smallest
-// prime factors' index and a reciprocal for division (about 50 kB), built once at the first call
+// State and threads: a table of the primes up to the largest factorial, each with a reciprocal
+// for division, and of the factorisations of the integers up to it (about 170 kB; no factorial's
+// exponents are stored, each is summed afresh by Legendre's formula), built once at the first call
 // (the initialization of a function-local static is safe from several threads); then no lock.
 // Each thread keeps its working numbers and exponent vectors (thread_local), as large as the
 // largest symbol it has met. Every function may be called from several threads at once.
