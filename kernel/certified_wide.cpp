@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bounded.h"
 #include "double_double.h"
 #include "symbol_sums.h"
 
@@ -281,23 +282,31 @@ template <typename Ratio>
 }
 
 // The symbol ± √P × G × S for a root's argument P and a factor G, products of table entries,
-// and a series sum S: the sign `negative`, P within p_error and G within g_error of their
-// values (relative; first order).
+// and a series' sum S (× 2^scale) within sum_error (× 2^scale) of its value: the sign `negative`,
+// P within p_error and G within g_error of their values (relative; first order).
 //
 // The root: within p_error / 2 + 2^-103; the product G × root, 2^-103 more; times the series'
 // sum, 2^-103 more. So the computed result lies within
-//   (p_error / 2 + g_error + 3 × 2^-103) |result| + |G √P| × count × 2^-102 × M
+//   (p_error / 2 + g_error + 3 × 2^-103) |result| + |G √P| × sum_error
 // of the exact value (first order); the caller's errors are at most 2^-97, so the relative
 // part is below 2^-96, and the slack given the test is twice both parts.
-[[gnu::always_inline]] inline bool finish(const Scaled& root_argument, const Scaled& factor,
-                                          const SeriesSum& series, bool negative, double& value) {
+[[gnu::always_inline]] inline bool finish_with(const Scaled& root_argument, const Scaled& factor,
+                                               const Double2& sum, double sum_error, int scale,
+                                               bool negative, double& value) {
   const Scaled root = scaled_root(root_argument);
   const Double2 prefactor = multiply(factor.m, root.m);
-  Double2 result = multiply(prefactor, series.sum);
+  Double2 result = multiply(prefactor, sum);
   if (negative) result = negated(result);
-  const double absolute =
-      0x1p-101 * static_cast<double>(series.count) * std::fabs(prefactor.hi) * series.magnitudes;
-  return certified_scaled(result, 0x1p-95, absolute, factor.e + root.e + series.scale, value);
+  const double absolute = 2 * std::fabs(prefactor.hi) * sum_error;
+  return certified_scaled(result, 0x1p-95, absolute, factor.e + root.e + scale, value);
+}
+
+// The same for the double-double series, within count × 2^-102 × M.
+[[gnu::always_inline]] inline bool finish(const Scaled& root_argument, const Scaled& factor,
+                                          const SeriesSum& series, bool negative, double& value) {
+  return finish_with(root_argument, factor, series.sum,
+                     0x1p-102 * static_cast<double>(series.count) * series.magnitudes, series.scale,
+                     negative, value);
 }
 
 // Where the rounding is not proved, the sum may still be proved zero: the symbol's sum is the
@@ -309,6 +318,106 @@ template <typename Ratio>
   const double bound = std::fabs(series.sum.hi) + std::fabs(series.sum.lo) +
                        0x1p-101 * static_cast<double>(series.count) * series.magnitudes;
   return std::ldexp(first.m.hi * bound, first.e + series.scale) < 0.5;
+}
+
+// ---- The series in triple-double ----------------------------------------------------------------
+//
+// Where the double-double sum cancels too deeply for its rounding to be proved (at 2j = 200 about
+// one 3j symbol in twenty, cancelling by 2^-40 to 2^-65), the same series once more with each
+// term in three doubles x0 + x1 + x2, |x1| <= 2.1u |x0|, |x2| <= 2.1u |x1|:
+// - the ratio up / down as q1 + q2 + q3: q1 = fl(up × inverse), the remainder r1 = up - q1 down
+//   exact (as in alternating_series), q2 = fl(r1 × inverse), r2 = r1 - q2 down exact by the same
+//   argument one level down (r1 and q2 down are multiples of ulp(q2), |r2| <= (2u + u^2)|r1|),
+//   q3 = fl(r2 × inverse): q1 + q2 + r2 / down is up / down exactly, and q3 is within (2u + u^2)
+//   |r2 / down| of its last part: within 8.1u^3 of up / down, relative;
+// - the product of two such (P = |x0 y0|): x0 y0, x0 y1 and x1 y0 exact (two_product), their
+//   parts of order u summed exactly (two_sum), the seven parts of order u^2 (at most 27u^2 P
+//   together) summed in nine roundings of at most 27u^3 P each, the parts x1 y2, x2 y1, x2 y2
+//   (below 19u^3 P) dropped, and the three results renormalized exactly (two_sum): within
+//   194u^3 < 2^-151.3 of x y, relative, and normalized as above;
+// so R_i is within 203 i u^3 R_i of its value. The sum: the 3 count components of the terms,
+// with the terms' signs, add up exactly to the sum of the computed terms; two passes of exact
+// two_sum cascades (each leaves the sum unchanged and carries it into the last element) leave a
+// tail of small elements, which is summed in plain doubles (within m u of the sum of its
+// magnitudes, m the number of elements, a bound formed at run time) and added to the last one
+// exactly. So the computed sum is within
+//   203 count u^3 M + m u Σ |tail| + count × 2^-1065 < count × 2^-150 × M + m u Σ |tail| + ...
+// of Σ (-1)^i R_i, the last part for the roundings below the normal range in the decreasing
+// tail of the series (the terms are log-concave: each ratio is smaller than the one before, so a
+// term never grows again after falling below one, and an absolute loss of 2^-1074 per rounding
+// is never multiplied up). The same tail losses, below count × 2^-1070, are covered by the
+// double-double bound's margin.
+struct Double3 {
+  double a0, a1, a2;
+};
+
+[[gnu::always_inline]] inline Double3 ratio_in_three(double up, double down) {
+  const double inverse = 1 / down;
+  const double q1 = up * inverse;
+  const double r1 = std::fma(-q1, down, up);
+  const double q2 = r1 * inverse;
+  const double r2 = std::fma(-q2, down, r1);
+  return {q1, q2, r2 * inverse};
+}
+
+[[gnu::always_inline]] inline Double3 multiply_three(const Double3& x, const Double3& y) {
+  const Double2 p00 = two_product(x.a0, y.a0);
+  const Double2 p01 = two_product(x.a0, y.a1), p10 = two_product(x.a1, y.a0);
+  const Double2 s = two_sum(p01.hi, p10.hi);
+  const Double2 t = two_sum(s.hi, p00.lo);
+  const double z =
+      ((s.lo + t.lo) + (p01.lo + p10.lo)) + ((x.a0 * y.a2 + x.a2 * y.a0) + x.a1 * y.a1);
+  const Double2 first = two_sum(p00.hi, t.hi);
+  const Double2 second = two_sum(first.lo, z);
+  return {first.hi, second.hi, second.lo};
+}
+
+// The series' sum (× 2^-scale) in double-double and a bound on its error (× 2^-scale).
+struct TripleSeriesSum {
+  Double2 sum;
+  double error;
+};
+
+template <typename Ratio>
+[[gnu::always_inline]] inline TripleSeriesSum triple_series(long long count, int scale,
+                                                            Ratio ratio) {
+  // The components of at most 101 terms (count <= 2j / 2 + 1 for 2j <= 200).
+  constexpr int largest_count = wide_largest_two_j / 2 + 1;
+  double parts[3 * largest_count];
+  if (count > largest_count) return {{0, 0}, INFINITY};
+  Double3 term = {1, 0, 0};
+  double magnitudes = 1;
+  int m = 0;
+  parts[m++] = 1;
+  for (long long i = 1; i < count; ++i) {
+    double up = 0, down = 1;
+    ratio(i - 1, up, down);
+    term = multiply_three(term, ratio_in_three(up, down));
+    magnitudes += term.a0;
+    const double sign = (i & 1) != 0 ? -1 : 1;
+    parts[m++] = sign * term.a0;
+    parts[m++] = sign * term.a1;
+    parts[m++] = sign * term.a2;
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 1; k < m; ++k) {
+      const Double2 s = two_sum(parts[k], parts[k - 1]);
+      parts[k] = s.hi;
+      parts[k - 1] = s.lo;
+    }
+  }
+  double tail = 0, tail_magnitudes = 0;
+  for (int k = 0; k + 1 < m; ++k) {
+    tail += parts[k];
+    tail_magnitudes += std::fabs(parts[k]);
+  }
+  const Double2 sum = two_sum(parts[m - 1], tail);
+  const double down = power_of_two(-scale);
+  const double error = (0x1p-150 * static_cast<double>(count) * magnitudes +
+                        static_cast<double>(m) * unit_roundoff * tail_magnitudes +
+                        static_cast<double>(count) * 0x1p-1065) *
+                       down;
+  return {{sum.hi * down, sum.lo * down}, error};
 }
 
 // ---- The 3j symbol -----------------------------------------------------------------------------
@@ -336,12 +445,12 @@ template <typename Ratio>
     value = 0.0;
     return true;
   }
-  const SeriesSum series =
-      alternating_series(upper - lower + 1, [&](long long i, double& up, double& down) {
-        const long long k = lower + i;
-        up = static_cast<double>((a - k) * (n1 - k) * (n2 - k));
-        down = static_cast<double>((k + 1) * (b - n1 + k + 1) * (c - n2 + k + 1));
-      });
+  auto ratio = [&](long long i, double& up, double& down) {
+    const long long k = lower + i;
+    up = static_cast<double>((a - k) * (n1 - k) * (n2 - k));
+    down = static_cast<double>((k + 1) * (b - n1 + k + 1) * (c - n2 + k + 1));
+  };
+  const SeriesSum series = alternating_series(upper - lower + 1, ratio);
 
   const Scaled under =
       product(factorial(half(two_j1 + two_m1)), factorial(n1), factorial(n2),
@@ -354,7 +463,8 @@ template <typename Ratio>
               reciprocal_factorial(n1 - lower), reciprocal_factorial(b - n1 + lower),
               reciprocal_factorial(n2 - lower), reciprocal_factorial(c - n2 + lower));
   const bool odd_phase = (((two_j1 - two_j2 - two_m3) / 2 + lower) & 1) != 0;
-  if (finish(under, outside, series, odd_phase != (sign < 0), value)) return true;
+  const bool negative = odd_phase != (sign < 0);
+  if (finish(under, outside, series, negative, value)) return true;
   // The first term T_k0 = a! b! c! × G, an integer.
   if (integer_sum_vanishes(product(outside, factorial(a), factorial(b), factorial(c)), series)) {
     value = 0.0;
@@ -370,7 +480,9 @@ template <typename Ratio>
     value = 0.0;
     return true;
   }
-  return false;
+  // The sum once more in triple-double.
+  const TripleSeriesSum triple = triple_series(series.count, series.scale, ratio);
+  return finish_with(under, outside, triple.sum, triple.error, series.scale, negative, value);
 }
 
 // The triangle coefficient Δ²(a b c) of doubled spins: three factorials up, one down (4 entries,
@@ -428,13 +540,13 @@ template <typename Ratio>
   }
   const long long* alpha = racah.alpha;
   const long long* beta = racah.beta;
-  const SeriesSum series =
-      alternating_series(upper - lower + 1, [&](long long i, double& up, double& down) {
-        const long long t = lower + i;
-        up = static_cast<double>((t + 2) * (beta[0] - t) * (beta[1] - t) * (beta[2] - t));
-        down = static_cast<double>((t + 1 - alpha[0]) * (t + 1 - alpha[1]) * (t + 1 - alpha[2]) *
-                                   (t + 1 - alpha[3]));
-      });
+  auto ratio = [&](long long i, double& up, double& down) {
+    const long long t = lower + i;
+    up = static_cast<double>((t + 2) * (beta[0] - t) * (beta[1] - t) * (beta[2] - t));
+    down = static_cast<double>((t + 1 - alpha[0]) * (t + 1 - alpha[1]) * (t + 1 - alpha[2]) *
+                               (t + 1 - alpha[3]));
+  };
+  const SeriesSum series = alternating_series(upper - lower + 1, ratio);
 
   const Scaled under = product(triangle(two_j1, two_j2, two_j3), triangle(two_j1, two_j5, two_j6),
                                triangle(two_j4, two_j2, two_j6), triangle(two_j4, two_j5, two_j3));
@@ -449,7 +561,9 @@ template <typename Ratio>
     value = 0.0;
     return true;
   }
-  return false;
+  // The sum once more in triple-double.
+  const TripleSeriesSum triple = triple_series(series.count, series.scale, ratio);
+  return finish_with(under, first, triple.sum, triple.error, series.scale, (lower & 1) != 0, value);
 }
 
 // ---- The 9j symbol -----------------------------------------------------------------------------

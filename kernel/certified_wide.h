@@ -3,18 +3,19 @@
 //
 // Each sums its single sum (the 9j symbol: its sum over x of three 6j sums) in double-double,
 // every term from the one before by an exact ratio of integers, with a running bound on the sum
-// of the terms' magnitudes; the prefactor is a product of factorials and reciprocal factorials
+// of the terms' magnitudes; where that sum cancels too deeply, the 3j and 6j paths sum it once
+// more in triple-double. The prefactor is a product of factorials and reciprocal factorials
 // read from a table of 0! to 511! in double-double scaled by a separate power of two (so beyond
 // 170!, which overflows a double), with one square root. Each gives the correctly rounded double
 // only where a proved bound on its error (certified_wide.cpp proves it line by line) shows that
 // every real number that near rounds to the same double. A zero is proved where the sum, an
 // integer in the binomial form, is bounded below 1/2, or by a symmetry that makes the symbol its
-// own negative. Otherwise, and for a result below the normal range or a sum that cancels too
-// deeply, it gives false and the caller takes the exact path: of random symbols, about 3 in
-// 10^4 3j symbols at 2j = 100 and 5 in 100 at 2j = 200, 5 in 1000 6j symbols at 2j = 200, and
-// a few 9j symbols in 1000 (nontrivial zeros) at 2j <= 20.
+// own negative. Otherwise (other zeros, a result below the normal range, a 9j sum that cancels
+// too deeply) it gives false and the caller takes the exact path: of random symbols, fewer than
+// 1 in 2000 3j and 6j symbols up to 2j = 200, and a few 9j symbols in 1000 (nontrivial zeros)
+// at 2j <= 20.
 //
-// The table is a constant built by the compiler (16 kB); nothing is kept between calls, so every
+// The table is a constant built by the compiler (24 kB); nothing is kept between calls, so every
 // function may be called from several threads at once. Kernel-internal; also used by the tests.
 #ifndef KERNEL_CERTIFIED_WIDE_H
 #define KERNEL_CERTIFIED_WIDE_H

@@ -148,7 +148,7 @@ struct SampleCase {
 
 TEST(CertifiedWide, ThreeJSamplesAreCorrectlyRounded) {
   for (const SampleCase& c : {SampleCase{41, 20000, 0.0005}, SampleCase{60, 20000, 0.0005},
-                              SampleCase{100, 10000, 0.002}, SampleCase{200, 4000, 0.08}}) {
+                              SampleCase{100, 10000, 0.001}, SampleCase{200, 4000, 0.005}}) {
     Draw draw(static_cast<std::uint32_t>(1000 + c.largest));
     std::vector<std::array<int, 6>> sample;
     for (int i = 0; i < c.count / sample_divisor; ++i) sample.push_back(draw.three_j(c.largest));
@@ -160,7 +160,7 @@ TEST(CertifiedWide, ThreeJSamplesAreCorrectlyRounded) {
 
 // The same symbols as coefficients <j1 m1, j2 m2 | J M>, whose sign and weight differ.
 TEST(CertifiedWide, ClebschGordanSamplesAreCorrectlyRounded) {
-  for (const SampleCase& c : {SampleCase{60, 5000, 0.001}, SampleCase{200, 1000, 0.08}}) {
+  for (const SampleCase& c : {SampleCase{60, 5000, 0.001}, SampleCase{200, 1000, 0.005}}) {
     Draw draw(static_cast<std::uint32_t>(2000 + c.largest));
     std::vector<std::array<int, 6>> sample;
     for (int i = 0; i < c.count / sample_divisor; ++i) {
@@ -176,7 +176,7 @@ TEST(CertifiedWide, ClebschGordanSamplesAreCorrectlyRounded) {
 
 TEST(CertifiedWide, SixJSamplesAreCorrectlyRounded) {
   for (const SampleCase& c : {SampleCase{21, 10000, 0.0005}, SampleCase{60, 10000, 0.0005},
-                              SampleCase{100, 5000, 0.001}, SampleCase{200, 2000, 0.02}}) {
+                              SampleCase{100, 5000, 0.001}, SampleCase{200, 2000, 0.005}}) {
     Draw draw(static_cast<std::uint32_t>(3000 + c.largest));
     std::vector<std::array<int, 6>> sample;
     for (int i = 0; i < c.count / sample_divisor; ++i) sample.push_back(draw.six_j(c.largest));
@@ -200,8 +200,8 @@ TEST(CertifiedWide, NineJSamplesAreCorrectlyRounded) {
 
 // Symbols that matter one by one: each path either declines or gives the exact value's double,
 // and the library's function gives it either way. `answers` says which of the two the path must
-// do: a sum that cancels to far below its terms' size cannot be proved by double-double, while
-// a zero can be (an integer sum below one half, or a symmetry).
+// do: a sum that cancels to far below its terms' size is proved in triple-double, a zero where
+// an integer sum is bounded below one half or a symmetry shows it, and no other zero.
 struct Case {
   std::array<int, 6> spins;
   bool answers;
@@ -214,8 +214,9 @@ TEST(CertifiedWide, ThreeJCasesAnswerOrDecline) {
       {{41, 12, 35, 27, -2, -25}, true, "a zero of the sum"},
       {{200, 4, 198, 0, 0, 0}, true, "J odd and every m zero"},
       {{200, 32, 182, 198, -18, -180}, true, "a zero of a sum of two terms"},
-      {{200, 200, 200, 0, 0, 0}, false, "the largest spins, 101 terms cancelling by 2^-62"},
-      {{200, 200, 200, 100, -60, -40}, false, "51 terms cancelling by 2^-56"},
+      {{127, 91, 112, -51, 57, -6}, false, "a zero of 18 terms up to 2^124, without symmetry"},
+      {{200, 200, 200, 0, 0, 0}, true, "the largest spins, 101 terms cancelling by 2^-62"},
+      {{200, 200, 200, 100, -60, -40}, true, "51 terms cancelling by 2^-56"},
       {{200, 200, 200, 150, -100, -50}, true, "26 terms cancelling by 2^-38"},
       {{200, 200, 200, 200, -200, 0}, true, "the largest spins, stretched"},
       {{200, 200, 200, 2, -200, 198}, true, "the largest spins"},
@@ -241,9 +242,9 @@ TEST(CertifiedWide, SixJCasesAnswerOrDecline) {
   const Case cases[] = {
       {{46, 23, 41, 25, 36, 42}, true, "a zero of Racah's sum"},
       {{52, 36, 34, 32, 12, 46}, true, "a zero of Racah's sum"},
-      {{200, 186, 196, 185, 193, 193}, false, "a sum cancelling by 2^-49"},
-      {{200, 161, 191, 185, 176, 196}, false, "a sum cancelling by 2^-48"},
-      {{200, 200, 200, 200, 200, 200}, false, "the largest spins, cancelling by 2^-51"},
+      {{200, 186, 196, 185, 193, 193}, true, "a sum cancelling by 2^-49"},
+      {{200, 161, 191, 185, 176, 196}, true, "a sum cancelling by 2^-48"},
+      {{200, 200, 200, 200, 200, 200}, true, "the largest spins, cancelling by 2^-51"},
       {{200, 180, 160, 140, 120, 100}, true, "11 terms cancelling by 2^-20"},
       {{200, 200, 200, 120, 120, 120}, true, "21 terms cancelling by 2^-14"},
       {{200, 200, 0, 200, 200, 200}, true, "a zero spin"},
@@ -271,6 +272,7 @@ TEST(CertifiedWide, NineJCasesAnswerOrDecline) {
   };
   const NineJCase cases[] = {
       {{11, 1, 10, 11, 1, 10, 6, 2, 6}, true, "two equal rows, an odd sum"},
+      {{11, 3, 10, 9, 5, 8, 10, 2, 8}, false, "a zero without symmetry"},
       {{11, 11, 10, 7, 7, 8, 6, 6, 4}, true, "two equal columns, an odd sum"},
       {{100, 100, 100, 100, 100, 100, 100, 100, 100}, true, "the largest spins"},
       {{100, 100, 0, 100, 100, 0, 0, 0, 0}, true, "zero spins"},
