@@ -1,5 +1,6 @@
 // The certified fast paths of certified_wide.h: the 3j and 6j symbols and the Clebsch-Gordan
-// coefficients up to 2j = 200, the 9j symbol up to 2j = 100, in double-double with proved bounds.
+// coefficients up to 2j = 200, the 9j symbol up to 2j = 100, in double-double with proved bounds
+// (and the 3j and 6j sums that cancel deeply once more in triple-double).
 //
 // Notation: u = 2^-53, the unit roundoff. The error bounds used, each for operands whose low
 // parts are at most u times their high parts (every double-double formed here is so, being the
