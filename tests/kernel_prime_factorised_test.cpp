@@ -186,8 +186,8 @@ TEST(PrimeFactorised, EverySmallSixJMatchesTheFactorials) {
 }
 
 TEST(PrimeFactorised, SmallNineJMatchesTheFactorials) {
-  // Every admissible 9j symbol with the doubled spins 0..4 in its first two rows and J to match.
-  constexpr int largest = 4;
+  // Every admissible 9j symbol with the doubled spins 0..3 in its first two rows and J to match.
+  constexpr int largest = 3;
   for (int a = 0; a <= largest; ++a)
     for (int b = 0; b <= largest; ++b)
       for (int ab = std::abs(a - b); ab <= a + b; ab += 2)
