@@ -303,7 +303,7 @@ TEST(CertifiedWide, RoundedFunctionsMatchTheExactPath) {
     const std::array<int, 6> g = {t[0], t[3], t[1], t[4], t[2], -t[5]};
     ASSERT_TRUE(same_double(clebsch_gordan_rounded(g[0], g[1], g[2], g[3], g[4], g[5]),
                             exact_clebsch_gordan(g)));
-    const std::array<int, 6> s = draw.six_j(41 + draw(0, 159));
+    const std::array<int, 6> s = draw.six_j(21 + draw(0, 179));
     ASSERT_TRUE(same_double(six_j_rounded(s[0], s[1], s[2], s[3], s[4], s[5]), exact_six_j(s)));
   }
   for (int i = 0; i < 200 / sample_divisor; ++i) {
