@@ -184,8 +184,8 @@ void run(benchmark::State& state, const std::vector<Symbol>& symbols, Evaluate e
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(symbols.size()));
-  state.counters["per_symbol_us"] = benchmark::Counter(
-      static_cast<double>(symbols.size()) * 1e-6,
+  state.counters["per_symbol"] = benchmark::Counter(
+      static_cast<double>(symbols.size()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
