@@ -1,6 +1,7 @@
-// The certified fast paths of certified_wide.h: the 3j and 6j symbols and the Clebsch-Gordan
-// coefficients up to 2j = 200, the 9j symbol up to 2j = 100, in double-double with proved bounds
-// (and the 3j and 6j sums that cancel deeply once more in triple-double).
+// The certified fast paths of certified_wide.h: the 3j symbols and the Clebsch-Gordan
+// coefficients up to 2j = 300, the 6j symbols up to 2j = 200, the 9j symbol up to 2j = 100, in
+// double-double with proved bounds (and the 3j and 6j sums that cancel deeply once more in
+// triple-double).
 //
 // Notation: u = 2^-53, the unit roundoff. The error bounds used, each for operands whose low
 // parts are at most u times their high parts (every double-double formed here is so, being the
@@ -40,8 +41,9 @@ namespace {
 // double-double in [1, 2] and within 2^-105 of its value, relative. The compiler forms them from
 // a 256-bit mantissa multiplied or divided by n at each step (truncated, 2^-255 each, so within
 // 2^-245 after 511 steps); the first 106 bits are split into two doubles, and a quick_two_sum
-// makes the low part at most half an ulp of the high one. The sums reach 511! at most: a 6j
-// symbol of 2j = 200 needs (t + 1)! <= 401!, a 9j symbol of 2j = 100 at most 251!.
+// makes the low part at most half an ulp of the high one. The sums reach 511! at most: a 3j
+// symbol of 2j = 300 needs (J + 1)! <= 451!, a 6j symbol of 2j = 200 (t + 1)! <= 401!, a 9j
+// symbol of 2j = 100 at most 251!.
 constexpr int scaled_factorial_count = 512;
 
 __extension__ typedef unsigned __int128 Unsigned128;
@@ -382,8 +384,8 @@ struct TripleSeriesSum {
 template <typename Ratio>
 [[gnu::always_inline]] inline TripleSeriesSum triple_series(long long count, int scale,
                                                             Ratio ratio) {
-  // The components of at most 101 terms (count <= 2j / 2 + 1 for 2j <= 200).
-  constexpr int largest_count = wide_largest_two_j / 2 + 1;
+  // The components of at most 151 terms (count <= 2j / 2 + 1 for 2j <= 300).
+  constexpr int largest_count = wide_largest_two_j_3j / 2 + 1;
   double parts[3 * largest_count];
   if (count > largest_count) return {{0, 0}, INFINITY};
   Double3 term = {1, 0, 0};
@@ -427,13 +429,13 @@ template <typename Ratio>
 // + j3, the triad's a = j1 + j2 - j3, b = j1 - j2 + j3, c = -j1 + j2 + j3, and the integer
 //   B = Σ_k (-1)^k T_k,  T_k = C(a, k) C(b, n1 - k) C(c, n2 - k),  n1 = j1 - m1, n2 = j2 + m2,
 // over the k of its nonzero terms. T_(k+1) / T_k = (a - k)(n1 - k)(n2 - k) / ((k + 1)(b - n1 + k
-// + 1)(c - n2 + k + 1)), each product below 201^3 < 2^23. With the first term k0,
+// + 1)(c - n2 + k + 1)), each product below 301^3 < 2^25 (every 2j <= 300). With the first term k0,
 //   T_k0 = a! b! c! / (k0! (a - k0)! (n1 - k0)! (b - n1 + k0)! (n2 - k0)! (c - n2 + k0)!),
 // the symbol is (-1)^(j1-j2-m3+k0) √P × G × S with S the series of ratios above and
 //   P = weight Π(j ± m)! a! b! c! / (J + 1)!   (ten table entries, ten products),
 //   G = 1 / (k0! (a - k0)! (n1 - k0)! (b - n1 + k0)! (n2 - k0)! (c - n2 + k0)!)   (six, five).
 // P is within 10 × 2^-105 + 10 × 2^-103 < 2^-99.4, G within 6 × 2^-105 + 5 × 2^-103 < 2^-100.
-// Every argument is at most J + 1 <= 301. Terms: T_k <= C(200, 100)^3 < 2^590.
+// Every argument is at most J + 1 <= 451. Terms: T_k <= C(300, 150)^3 < 2^890.
 [[gnu::always_inline]] inline bool three_j_wide_body(int two_j1, int two_j2, int two_j3, int two_m1,
                                                      int two_m2, int two_m3, int weight, int sign,
                                                      double& value) {

@@ -12,8 +12,8 @@
 // integer in the binomial form, is bounded below 1/2, or by a symmetry that makes the symbol its
 // own negative. Otherwise (other zeros, a result below the normal range, a 9j sum that cancels
 // too deeply) it gives false and the caller takes the exact path: of random symbols, fewer than
-// 1 in 2000 3j and 6j symbols up to 2j = 200, and a few 9j symbols in 1000 (nontrivial zeros)
-// at 2j <= 20.
+// 1 in 2000 3j and 6j symbols up to 2j = 200, about 1 in 1000 3j symbols at 2j = 300 (sums
+// cancelling by more than 2^-88), and a few 9j symbols in 1000 (nontrivial zeros) at 2j <= 20.
 //
 // The table is a constant built by the compiler (24 kB); nothing is kept between calls, so every
 // function may be called from several threads at once. Kernel-internal; also used by the tests.
@@ -23,11 +23,12 @@
 namespace angmom::kernel {
 
 // The largest doubled spins j of the paths' ranges.
-constexpr int wide_largest_two_j = 200;     // 3j, Clebsch-Gordan and 6j
+constexpr int wide_largest_two_j_3j = 300;  // 3j and Clebsch-Gordan
+constexpr int wide_largest_two_j = 200;     // 6j
 constexpr int wide_largest_two_j_9j = 100;  // 9j
 
 // The 3j symbol (j1 j2 j3; m1 m2 m3) times sign × √weight, admissible, every doubled j at most
-// wide_largest_two_j: `weight` is 1 for the 3j symbol and 2J + 1 for a Clebsch-Gordan
+// wide_largest_two_j_3j: `weight` is 1 for the 3j symbol and 2J + 1 for a Clebsch-Gordan
 // coefficient, `sign` +1 or -1. Sets `value` to the correctly rounded double and gives true, or
 // gives false where it cannot prove the rounding.
 bool three_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,

@@ -169,7 +169,7 @@ double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m
   }
   // The certified wide path, beyond the small spins.
   if (!within_fast_range(two_j1, two_j2, two_j3) &&
-      std::max({two_j1, two_j2, two_j3}) <= wide_largest_two_j &&
+      std::max({two_j1, two_j2, two_j3}) <= wide_largest_two_j_3j &&
       three_j_certified_wide(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
     return value;
   }
@@ -197,7 +197,7 @@ double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, in
     return value;
   }
   if (!within_fast_range(two_j1, two_j2, two_j) &&
-      std::max({two_j1, two_j2, two_j}) <= wide_largest_two_j &&
+      std::max({two_j1, two_j2, two_j}) <= wide_largest_two_j_3j &&
       three_j_certified_wide(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
                              clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {
     return value;

@@ -1,7 +1,8 @@
 // The certified paths beyond the small spins (certified_wide.h) against the exact path, bit for
-// bit: fixed random samples at 2j = 60, 100 and 200 (9j: 20, 50 and 100), the largest spins of
-// each range, nontrivial zeros and sums that cancel deeply (which must decline, not round
-// wrongly), the smallest values and the signs of the Clebsch-Gordan coefficients. Each path must
+// bit: fixed random samples at 2j = 41 to 300 (6j: 21 to 200, 9j: 11 to 100), the largest spins
+// of each range, zeros and sums that cancel deeply (answered where the bounds prove them,
+// declined otherwise, never rounded wrongly), the smallest values and the signs of the
+// Clebsch-Gordan coefficients. Each path must
 // also answer nearly every symbol of a sample, or it would be no fast path.
 #include <gtest/gtest.h>
 
@@ -147,8 +148,9 @@ struct SampleCase {
 };
 
 TEST(CertifiedWide, ThreeJSamplesAreCorrectlyRounded) {
-  for (const SampleCase& c : {SampleCase{41, 20000, 0.0005}, SampleCase{60, 20000, 0.0005},
-                              SampleCase{100, 10000, 0.001}, SampleCase{200, 4000, 0.005}}) {
+  for (const SampleCase& c :
+       {SampleCase{41, 20000, 0.0005}, SampleCase{60, 20000, 0.0005}, SampleCase{100, 10000, 0.001},
+        SampleCase{200, 4000, 0.005}, SampleCase{300, 2000, 0.005}}) {
     Draw draw(static_cast<std::uint32_t>(1000 + c.largest));
     std::vector<std::array<int, 6>> sample;
     for (int i = 0; i < c.count / sample_divisor; ++i) sample.push_back(draw.three_j(c.largest));
@@ -160,7 +162,8 @@ TEST(CertifiedWide, ThreeJSamplesAreCorrectlyRounded) {
 
 // The same symbols as coefficients <j1 m1, j2 m2 | J M>, whose sign and weight differ.
 TEST(CertifiedWide, ClebschGordanSamplesAreCorrectlyRounded) {
-  for (const SampleCase& c : {SampleCase{60, 5000, 0.001}, SampleCase{200, 1000, 0.005}}) {
+  for (const SampleCase& c :
+       {SampleCase{60, 5000, 0.001}, SampleCase{200, 1000, 0.005}, SampleCase{300, 500, 0.01}}) {
     Draw draw(static_cast<std::uint32_t>(2000 + c.largest));
     std::vector<std::array<int, 6>> sample;
     for (int i = 0; i < c.count / sample_divisor; ++i) {
@@ -223,6 +226,9 @@ TEST(CertifiedWide, ThreeJCasesAnswerOrDecline) {
       {{100, 100, 200, 100, -100, 0}, true, "a small value, near 2^-100"},
       {{200, 200, 0, 200, -200, 0}, true, "j3 = 0"},
       {{199, 200, 1, -199, 200, -1}, true, "half-integer spins"},
+      {{300, 300, 300, 300, -300, 0}, true, "the largest spins, stretched"},
+      {{300, 250, 200, 100, -50, -50}, true, "76 terms cancelling by 2^-68"},
+      {{300, 300, 300, 0, 0, 0}, false, "the largest spins, 151 terms cancelling by 2^-93"},
   };
   for (const Case& c : cases) {
     const std::array<int, 6>& s = c.spins;
@@ -298,7 +304,7 @@ TEST(CertifiedWide, NineJCasesAnswerOrDecline) {
 TEST(CertifiedWide, RoundedFunctionsMatchTheExactPath) {
   Draw draw(5000);
   for (int i = 0; i < 2000 / sample_divisor; ++i) {
-    const std::array<int, 6> t = draw.three_j(41 + draw(0, 159));
+    const std::array<int, 6> t = draw.three_j(41 + draw(0, 259));
     ASSERT_TRUE(same_double(three_j_rounded(t[0], t[1], t[2], t[3], t[4], t[5]), exact_three_j(t)));
     const std::array<int, 6> g = {t[0], t[3], t[1], t[4], t[2], -t[5]};
     ASSERT_TRUE(same_double(clebsch_gordan_rounded(g[0], g[1], g[2], g[3], g[4], g[5]),
