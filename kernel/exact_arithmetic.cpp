@@ -1,69 +1,12 @@
-// Exact arithmetic on rational squares: the shared table of exact factorials, the triangle
-// coefficient, lowest terms and the one rounding of sign × √(p/q) to the nearest double.
+// Exact arithmetic on rational squares: lowest terms and the one rounding of sign × √(p/q) to
+// the nearest double.
 #include "exact_arithmetic.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <utility>
 
 namespace angmom::kernel {
-
-namespace {
-
-// n! for n >= 0, kept once computed: the exact path meets the same factorials again and again.
-// The table is shared by all threads. Entries below `ready` are complete and never change, so they
-// are read without a lock; growing the table takes the lock, and the release store of the new
-// count publishes the new entries to every thread that reads the count with acquire. Every
-// factorial the symbols in range need (up to 4001! for a 6j symbol of 2j = 2000) fits in the
-// fixed capacity; a larger one, which no caller in range asks for, is formed afresh in the
-// caller's thread.
-class FactorialTable {
- public:
-  const mpz_class& of(std::size_t n) {
-    if (n >= capacity) return beyond(n);
-    if (n >= ready_.load(std::memory_order_acquire)) grow(n);
-    return values_[n];
-  }
-
- private:
-  static constexpr std::size_t capacity = 4096;
-
-  void grow(std::size_t n) {
-    const std::lock_guard<std::mutex> lock(growth_);
-    std::size_t count = ready_.load(std::memory_order_relaxed);
-    for (; count <= n; ++count) {
-      mpz_mul_ui(values_[count].get_mpz_t(), values_[count - 1].get_mpz_t(),
-                 static_cast<unsigned long>(count));
-    }
-    ready_.store(count, std::memory_order_release);
-  }
-
-  // A deque keeps every reference handed out valid as it grows.
-  static const mpz_class& beyond(std::size_t n) {
-    thread_local std::deque<mpz_class> kept;
-    mpz_class value;
-    mpz_fac_ui(value.get_mpz_t(), static_cast<unsigned long>(n));
-    kept.push_back(std::move(value));
-    if (kept.size() > 64) kept.pop_front();
-    return kept.back();
-  }
-
-  std::unique_ptr<mpz_class[]> values_{new mpz_class[capacity]{1}};
-  std::atomic<std::size_t> ready_{1};
-  std::mutex growth_;
-};
-
-}  // namespace
-
-const mpz_class& factorial_exactly(long long n) {
-  // Never destroyed: threads still running at exit may read it.
-  static auto& table = *new FactorialTable;
-  return table.of(static_cast<std::size_t>(n < 0 ? 0 : n));
-}
 
 ExactSquare& working_square() {
   thread_local ExactSquare square;
@@ -74,14 +17,6 @@ void set_zero(ExactSquare& square) {
   square.sign = 0;
   square.numerator = 0;
   square.denominator = 1;
-}
-
-void reduce(ExactSquare& square) {
-  thread_local mpz_class divisor;
-  mpz_gcd(divisor.get_mpz_t(), square.numerator.get_mpz_t(), square.denominator.get_mpz_t());
-  if (divisor == 1) return;
-  mpz_divexact(square.numerator.get_mpz_t(), square.numerator.get_mpz_t(), divisor.get_mpz_t());
-  mpz_divexact(square.denominator.get_mpz_t(), square.denominator.get_mpz_t(), divisor.get_mpz_t());
 }
 
 double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q) {
@@ -126,13 +61,6 @@ double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q) {
   const double magnitude =
       std::ldexp(static_cast<double>(kept.get_ui()), static_cast<int>(last_bit));
   return sign < 0 ? -magnitude : magnitude;
-}
-
-Fraction triangle_coefficient(long long two_a, long long two_b, long long two_c) {
-  return {factorial_exactly((two_a + two_b - two_c) / 2) *
-              factorial_exactly((two_a - two_b + two_c) / 2) *
-              factorial_exactly((-two_a + two_b + two_c) / 2),
-          factorial_exactly((two_a + two_b + two_c) / 2 + 1)};
 }
 
 }  // namespace angmom::kernel

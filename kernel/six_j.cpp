@@ -194,29 +194,6 @@ bool six_j_certified(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
 
 // ---- The exact path ----------------------------------------------------------------------------
 
-Fraction six_j_racah_sum(long long two_j1, long long two_j2, long long two_j3, long long two_j4,
-                         long long two_j5, long long two_j6) {
-  const SixJSum racah = six_j_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
-  const long long lower = racah.t.lower, upper = racah.t.upper;
-  if (lower > upper) return {0, 1};
-  const long long* alpha = racah.alpha;
-  const long long* beta = racah.beta;
-  // Each term is the one before times -(t+2) Π (β - t) / Π (t + 1 - α); every factor is at most
-  // 2j + 2 <= 4002, so a product of four stays within 64 bits.
-  Fraction sum =
-      hypergeometric_sum(upper - lower + 1, [&](long long i, long long& up, long long& down) {
-        const long long t = lower + i;
-        up = -(t + 2) * (beta[0] - t) * (beta[1] - t) * (beta[2] - t);
-        down = (t + 1 - alpha[0]) * (t + 1 - alpha[1]) * (t + 1 - alpha[2]) * (t + 1 - alpha[3]);
-      });
-  // The first term (-1)^t (t+1)! / (Π (t - α)! Π (β - t)!) at t = lower.
-  sum.numerator *= factorial_exactly(lower + 1);
-  for (const long long a : racah.alpha) sum.denominator *= factorial_exactly(lower - a);
-  for (const long long b : racah.beta) sum.denominator *= factorial_exactly(b - lower);
-  if (lower % 2 != 0) sum.numerator = -sum.numerator;
-  return sum;
-}
-
 void six_j_square(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                   ExactSquare& square) {
   if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) {

@@ -67,11 +67,6 @@ struct SixJBinomialSum {
 };
 SixJBinomialSum six_j_binomial_sum(const SixJSum& racah);
 
-// Racah's sum of an admissible 6j symbol exactly, as a fraction with the sign of the symbol:
-// the symbol is √(Δ²(j1 j2 j3) Δ²(j1 j5 j6) Δ²(j4 j2 j6) Δ²(j4 j5 j3)) times it.
-Fraction six_j_racah_sum(long long two_j1, long long two_j2, long long two_j3, long long two_j4,
-                         long long two_j5, long long two_j6);
-
 // The certified fast paths, exposed for the tests: each sets `value` to the correctly rounded
 // symbol and gives true, or gives false where it cannot prove the rounding. The arguments are
 // admissible with every doubled j at most fast_largest_two_j; `weight` is 1 for the 3j symbol

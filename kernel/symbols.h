@@ -11,25 +11,33 @@
 // Clebsch-Gordan, 6j) or largest_two_j_9j (9j); any doubled m. A symbol that a selection rule
 // makes zero (see selection_rules.h) is +0.0 and the exact square 0/1 of sign 0.
 //
-// Paths, in the order each function tries them:
-// - the selection rules, exactly;
+// Paths, in the order each function tries them; each certified path gives its double only where
+// a proved bound on its error shows that every real number that near rounds to it, and hands
+// the symbol on otherwise:
+// - the tables of small symbols (symbol_tables.h): 3j and Clebsch-Gordan with j1 + j2 + j3 <= 90
+//   (every 2j <= 60), 6j with every 2j <= 20, 9j with every 2j <= 10, each value stored
+//   correctly rounded once per class of its symmetries: some 20-40 ns (a 9j symbol about
+//   0.1 µs). The 3j and 6j lookups check the selection rules on the canonical form themselves;
+// - the selection rules, exactly (for the 9j symbol before its table);
 // - 3j and Clebsch-Gordan with every 2j <= 40: the binomial form of the single sum, exact in
 //   128-bit integers, times a root in double-double; 6j with every 2j <= 20: Racah's sum in
-//   binomial form, exact in 128 bits, times a root in double-double, and with every 2j <= 40
-//   Racah's sum in double-double, each term from the one before by an exact ratio; 9j with every
-//   2j <= 10: the sum over x of three binomial-form 6j sums in double-double. Each gives its
-//   double only where a proved bound on its error (about 2^-90 relative, plus the cancellation of
-//   a double-double sum) shows that every real number that near rounds to it: about one symbol
-//   in millions falls through near a halfway point, and sums that cancel deeply do too;
-// - the exact path: the sum with GMP's integers as one fraction, times the exact prefactor,
-//   rounded once by nearest_signed_root (halfway cases to even, also below the normal range).
+//   binomial form, exact in 128 bits, times a root in double-double; 9j with every 2j <= 10: the
+//   sum over x of three binomial-form 6j sums in double-double (about 2^-90 relative): a few
+//   hundred nanoseconds, where the tables lack a symbol (programs linked with empty tables);
+// - the wide certified paths (certified_wide.h), up to 2j = 200 (9j: 100): the single sum in
+//   double-double with a running bound, in triple-double where it cancels deeply, and the
+//   prefactor from a scaled table of factorials: about 0.1-1 µs;
+// - the exact path (prime_factorised.h): every factorial as its prime exponents, the sum's
+//   common factor taken out before any big integer is formed, the square in lowest terms,
+//   rounded once by nearest_signed_root (halfway cases to even, also below the normal range):
+//   about 40 µs for a 3j or 6j symbol at 2j = 2000, 0.5 ms for a 9j symbol at 2j = 400.
 //
-// Speed: about 0.2 µs for a fast-path symbol, a few ms for a 3j or 6j symbol at 2j = 2000, about
-// 0.1 s for a 9j symbol at 2j = 400.
-// Memory and threads: every function may be called from several threads at once. They share
-// the table of exact factorials (grown under a lock, up to about 11 MB) and a table of 0! to 81!
-// in double-double (1.3 kB, built once); each thread keeps GMP working numbers as large as the
-// largest symbol it has met.
+// Memory and threads: every function may be called from several threads at once, and none takes
+// a lock once its tables are built. The tables of small symbols are read-only data of the
+// library (44 MB, paged in as used); the prime factorisations of the integers to 8192 (170 kB)
+// and 0! to 81! in double-double (1.3 kB) are built once at their first use, safely from any
+// thread; each thread keeps GMP working numbers and exponent vectors as large as the largest
+// symbol it has met.
 #ifndef KERNEL_SYMBOLS_H
 #define KERNEL_SYMBOLS_H
 
@@ -48,7 +56,7 @@ double six_j_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
 double nine_j_rounded(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22, int two_j23,
                       int two_j31, int two_j32, int two_j33);
 
-// The exact values, written into `square` (whose numbers are reused), not in lowest terms.
+// The exact values, written into `square` (whose numbers are reused), in lowest terms.
 void three_j_square(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
                     ExactSquare& square);
 void clebsch_gordan_square(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m,

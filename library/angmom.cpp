@@ -58,10 +58,9 @@ bool reported(Outcome outcome) {
   return true;
 }
 
-// Writes "p/q" of the reduced square into `text` when it fits in `size` chars with its NUL, and
-// gives the sign; -2 when it does not fit.
+// Writes "p/q" of the square (the kernel gives it in lowest terms) into `text` when it fits in
+// `size` chars with its NUL, and gives the sign; -2 when it does not fit.
 int write_square(kernel::ExactSquare& square, char* text, std::size_t size) {
-  kernel::reduce(square);
   // Formed first in a buffer of the thread's own: mpz_sizeinbase may count one digit too many,
   // so only the written text tells whether it fits.
   thread_local std::vector<char> digits;
@@ -88,9 +87,8 @@ void throw_if_outside(Outcome outcome, const char* name) {
   }
 }
 
-// The reduced square as the C++ API gives it.
+// The square, in lowest terms, as the C++ API gives it.
 angmom::Exact exact_of(kernel::ExactSquare& square) {
-  kernel::reduce(square);
   return {square.sign, square.numerator, square.denominator};
 }
 
