@@ -2,7 +2,7 @@
 // to its canonical form, and each new form's value is evaluated once by the kernel's other
 // paths (it is linked with the empty tables), times the sign of the symmetry. Writes
 // three_j.table, six_j.table and nine_j.table into the folder given as its argument.
-// Takes about 10 s of processor time, shared among the threads.
+// Takes about 2 s of processor time, shared among the threads.
 #include <gmpxx.h>
 
 #include <algorithm>

@@ -88,16 +88,6 @@ ThreeJTable three_j_table() {
   return parts;
 }
 
-// The index of a canonical 3j square's value, or -1 where the table has none.
-long long three_j_value_index(const ThreeJTable& table, std::uint32_t key) {
-  const int j = static_cast<int>(key & 127), s = static_cast<int>(key >> 7 & 31);
-  const int a = static_cast<int>(key >> 12 & 63), c = static_cast<int>(key >> 18 & 63);
-  const int d = static_cast<int>(key >> 24 & 127);
-  if (table.count == 0 || j > three_j_largest_sum) return -1;
-  return static_cast<long long>(table.starts[three_j_start_place(j, s, a)]) +
-         three_j_offset(j, s, a, c, d);
-}
-
 // The value of a canonical form times its sign; +0.0 for a zero, as the other paths give.
 double signed_value(double value, int sign) { return value == 0 ? 0.0 : sign * value; }
 
@@ -115,47 +105,41 @@ const Double2& root_of_weight(int two_j) {
 
 }  // namespace
 
-CanonicalForm three_j_canonical(int two_j1, int two_j2, int two_j3, long long two_m1,
-                                long long two_m2, long long two_m3) {
-  // |m| <= j exactly where j + m, taken modulo 2^64 as unsigned, is at most 2j: below -j it
-  // wraps to near 2^64, above j it exceeds 2j.
-  auto within = [](int two_j, long long two_m) {
-    return static_cast<unsigned long long>(two_j) + static_cast<unsigned long long>(two_m) <=
-           2 * static_cast<unsigned long long>(two_j);
-  };
-  if (!within(two_j1, two_m1) || !within(two_j2, two_m2) || !within(two_j3, two_m3) ||
-      two_m1 + two_m2 + two_m3 != 0) {
-    return {0, 0};
-  }
-  const int m1 = static_cast<int>(two_m1), m2 = static_cast<int>(two_m2),
-            m3 = static_cast<int>(two_m3);
-  // Regge's square row by row. The symbol is admissible exactly where, further, every entry of
-  // its first row (the triangle conditions) is >= 0 and all are whole; then the halving shifts
-  // are exact.
-  const int sums[9] = {-two_j1 + two_j2 + two_j3,
-                       two_j1 - two_j2 + two_j3,
-                       two_j1 + two_j2 - two_j3,
-                       two_j1 - m1,
-                       two_j2 - m2,
-                       two_j3 - m3,
-                       two_j1 + m1,
-                       two_j2 + m2,
-                       two_j3 + m3};
-  const int either = sums[0] | sums[1] | sums[2] | sums[6] | sums[7] | sums[8];
+namespace {
+
+// Where a 3j symbol's value is in the table, and the sign of the symmetry that takes its
+// canonical square to it: sign 0 where a selection rule makes the symbol zero, index -1 where
+// the table lacks the symbol.
+struct ThreeJPlace {
+  long long index;
+  int sign;
+};
+
+ThreeJPlace three_j_place(const ThreeJTable& table, long long two_j1, long long two_j2,
+                          long long two_j3, long long two_m1, long long two_m2, long long two_m3) {
+  // Regge's square row by row, in 64 bits for any m. The symbol is admissible exactly where
+  // every entry is a whole number >= 0 (the triangle conditions and |m| <= j) and the m sum to
+  // zero; then the halving shifts are exact.
+  const long long sums[9] = {
+      -two_j1 + two_j2 + two_j3, two_j1 - two_j2 + two_j3, two_j1 + two_j2 - two_j3,
+      two_j1 - two_m1,           two_j2 - two_m2,          two_j3 - two_m3,
+      two_j1 + two_m1,           two_j2 + two_m2,          two_j3 + two_m3};
+  long long either = two_m1 + two_m2 + two_m3 == 0 ? 0 : -1;
+  for (long long sum : sums) either |= sum;
   if (either < 0 || (either & 1) != 0) return {0, 0};
+  const long long j = (two_j1 + two_j2 + two_j3) >> 1;
+  if (j > three_j_largest_sum || table.count == 0) return {-1, 1};
   int regge[9];
-  for (int i = 0; i < 9; ++i) regge[i] = sums[i] >> 1;
-  const int j = (two_j1 + two_j2 + two_j3) >> 1;
-  // The smallest entry S and its place, at once: each entry (at most 90) with its place in the
-  // low four bits.
+  for (int i = 0; i < 9; ++i) regge[i] = static_cast<int>(sums[i] >> 1);
+  // The smallest entry S and its place, at once: each entry (at most 60) with its place in the
+  // low four bits, taken by a tree of minima four deep.
   int tagged[9];
   for (int i = 0; i < 9; ++i) tagged[i] = regge[i] << 4 | i;
-  // As a tree, four comparisons deep rather than eight.
   const int smallest =
-      std::min(std::min(std::min(tagged[0], tagged[1]), std::min(tagged[2], tagged[3])),
-               std::min(std::min(tagged[4], tagged[5]), std::min(tagged[6], tagged[7])));
-  const int place_and_value = std::min(smallest, tagged[8]);
-  const int place = place_and_value & 15;
+      std::min(std::min(std::min(std::min(tagged[0], tagged[1]), std::min(tagged[2], tagged[3])),
+                        std::min(std::min(tagged[4], tagged[5]), std::min(tagged[6], tagged[7]))),
+               tagged[8]);
+  const int place = smallest & 15, s = smallest >> 4;
   const int row = place / 3, column = place % 3;
   // The other rows p < q and columns u < v; the permutation (r, p, q) of (0, 1, 2) has r
   // inversions, and exchanging p and q adds one. The rows in the order of their entries in S's
@@ -169,13 +153,17 @@ CanonicalForm three_j_canonical(int two_j1, int two_j2, int two_j3, long long tw
   const bool odd = ((row + column) ^ rows_exchanged ^ columns_exchanged) & 1;
   // With S in the corner, the first row (S, a, J - S - a) and the first column (S, c, J - S - c)
   // are known, and the entry d beside them fixes the rest, since every row and column sums to
-  // J. The transposition (even) exchanges a and c and keeps d: a <= c. For J <= 90, J and d take
-  // seven bits, S <= 30 five and a, c <= 45 six.
-  const int a = regge[3 * row + u], c = regge[3 * p + column], d = regge[3 * p + u];
-  const auto key = static_cast<std::uint32_t>(
-      j | (place_and_value >> 4) << 7 | std::min(a, c) << 12 | std::max(a, c) << 18 | d << 24);
-  return {key, odd && j % 2 != 0 ? -1 : 1};
+  // J. The transposition (even) exchanges a and c and keeps d: a <= c.
+  const int first_row = regge[3 * row + u], first_column = regge[3 * p + column];
+  const int a = std::min(first_row, first_column), c = std::max(first_row, first_column);
+  const int d = regge[3 * p + u];
+  const int jj = static_cast<int>(j);
+  return {static_cast<long long>(table.starts[three_j_start_place(jj, s, a)]) +
+              three_j_offset(jj, s, a, c, d),
+          odd && j % 2 != 0 ? -1 : 1};
 }
+
+}  // namespace
 
 CanonicalForm six_j_canonical(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
                               int two_j6) {
@@ -221,15 +209,14 @@ CanonicalForm nine_j_canonical(int two_j11, int two_j12, int two_j13, int two_j2
 
 bool three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
                        double& value) {
-  const CanonicalForm form = three_j_canonical(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
-  if (form.sign == 0) {
+  const ThreeJTable table = three_j_table();
+  const ThreeJPlace place = three_j_place(table, two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+  if (place.sign == 0) {
     value = 0.0;
     return true;
   }
-  const ThreeJTable table = three_j_table();
-  const long long index = three_j_value_index(table, form.key);
-  if (index < 0) return false;
-  value = signed_value(table.values[index], form.sign);
+  if (place.index < 0) return false;
+  value = signed_value(table.values[place.index], place.sign);
   return true;
 }
 
@@ -240,15 +227,15 @@ namespace {
 [[gnu::always_inline]] inline bool clebsch_gordan_body(int two_j1, int two_m1, int two_j2,
                                                        int two_m2, int two_j, int two_m,
                                                        double& value) {
-  const CanonicalForm form =
-      three_j_canonical(two_j1, two_j2, two_j, two_m1, two_m2, -static_cast<long long>(two_m));
-  if (form.sign == 0) {
+  const ThreeJTable table = three_j_table();
+  const ThreeJPlace place =
+      three_j_place(table, two_j1, two_j2, two_j, two_m1, two_m2, -static_cast<long long>(two_m));
+  if (place.sign == 0) {
     value = 0.0;
     return true;
   }
-  const ThreeJTable table = three_j_table();
-  const long long index = three_j_value_index(table, form.key);
-  if (index < 0) return false;
+  if (place.index < 0) return false;
+  const long long index = place.index;
   if (table.values[index] == 0) {
     value = 0.0;
     return true;
@@ -261,7 +248,7 @@ namespace {
   const Double2 three_j = {table.values[index], static_cast<double>(table.rests[index])};
   Double2 result = multiply(root_of_weight(two_j), three_j);
   // (-1)^(j1 - j2 + M) and the sign of the symmetry.
-  const bool negative = (((two_j1 - two_j2 + two_m) / 2) % 2 != 0) != (form.sign < 0);
+  const bool negative = (((two_j1 - two_j2 + two_m) / 2) % 2 != 0) != (place.sign < 0);
   if (negative) result = negated(result);
   return certified_nearest(result, 0x1p-75, 0.0, value);
 }

@@ -1,6 +1,6 @@
 // Tables of correctly rounded symbols at small spins, each value stored once for all the
 // symbols that its symmetries make equal up to sign: the 3j symbols (and from them the
-// Clebsch-Gordan coefficients) with j1 + j2 + j3 <= 90, which holds every one with each 2j <= 60,
+// Clebsch-Gordan coefficients) with j1 + j2 + j3 <= 60, which holds every one with each 2j <= 40,
 // the 6j symbols with every 2j <= 20 and the 9j symbols with every 2j <= 10. A lookup brings the
 // symbol to a canonical form, reads the value and applies the sign of the symmetry: some 20-40
 // ns, against 60-1000 ns for evaluating the symbol.
@@ -25,14 +25,15 @@
 // costs memory, not correctness.
 //
 // Storage, built when the library is built by symbol_table_generator from the kernel's other
-// paths (about 10 s of processor time, spread over the processors) and linked into the
+// paths (about 2 s of processor time, spread over the processors) and linked into the
 // library's read-only data; nothing is computed at run time, and the first use of a page costs
 // one page fault. The suite's own programs, which meet a few symbols a run, are linked with
 // empty tables instead (symbol_table_stub.cpp) and take the other paths, to the same bits.
-// - 3j: every canonical square with J <= 90 in a dense array, 2,752,468 values (22 MB of doubles,
-//   and 11 MB of floats with the next bits, read only for Clebsch-Gordan coefficients), and a
-//   table of where each (J, S, a) begins (0.5 MB); those with J <= 60, which hold every symbol
-//   with each 2j <= 40, are the first 3.3 MB of doubles;
+// - 3j: every canonical square with J <= 60 in a dense array, 416,779 values (3.3 MB of doubles,
+//   and 1.7 MB of floats with the next bits, read only for Clebsch-Gordan coefficients), and a
+//   table of where each (J, S, a) begins (160 kB). Measured, a table to J = 90 (33 MB, every
+//   symbol with each 2j <= 60) was slower for random symbols at 2j = 60 (0.23 µs against 0.10
+//   by the wide certified path) once other work had taken its lines from the caches;
 // - 6j and 9j: open-addressing hash tables of 16-byte entries (the canonical key, the value),
 //   at most half full: 2 MB for the 6j (37,037 classes), 8 MB for the 9j (211,867).
 //
@@ -45,10 +46,10 @@
 
 namespace angmom::kernel {
 
-// The tables' bounds: the 3j symbols and Clebsch-Gordan coefficients with j1 + j2 + j3 <= 90
-// (every one with each 2j <= 60, and more), the 6j and 9j symbols with every doubled j at most
+// The tables' bounds: the 3j symbols and Clebsch-Gordan coefficients with j1 + j2 + j3 <= 60
+// (every one with each 2j <= 40, and more), the 6j and 9j symbols with every doubled j at most
 // the bound.
-constexpr int tabulated_largest_two_j_sum_3j = 180;  // 2j1 + 2j2 + 2j3
+constexpr int tabulated_largest_two_j_sum_3j = 120;  // 2j1 + 2j2 + 2j3
 constexpr int tabulated_largest_two_j_6j = 20;
 constexpr int tabulated_largest_two_j_9j = 10;
 
@@ -78,10 +79,10 @@ bool nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int tw
 //   3S <= J,  S <= a <= c <= (J - S) / 2,  max(S, J - a - c) <= d <= J - c - S,
 // exactly those whose nine entries are all >= S with a <= J - S - a and c <= J - S - c.
 // Laid out by J, S, a, c, d in that order: a header of 64 bytes (the number of values in its
-// first 4), the index of the first value of each (J, S, a) as int32 in a [91][31][46] box, the
+// first 4), the index of the first value of each (J, S, a) as int32 in a [61][21][31] box, the
 // values (doubles: each canonical symbol correctly rounded), and the rests (floats: the exact
 // value minus the double, rounded; value + rest within 2^-76 of the exact value relative).
-constexpr int three_j_largest_sum = 90;
+constexpr int three_j_largest_sum = 60;
 constexpr int three_j_extent_s = three_j_largest_sum / 3 + 1;
 constexpr int three_j_extent_a = three_j_largest_sum / 2 + 1;
 constexpr int three_j_starts = (three_j_largest_sum + 1) * three_j_extent_s * three_j_extent_a;
@@ -134,9 +135,8 @@ struct CanonicalForm {
   std::uint32_t key;
   int sign;
 };
-// For symbols with every doubled j from 0 to the table's bound, and any doubled m.
-CanonicalForm three_j_canonical(int two_j1, int two_j2, int two_j3, long long two_m1,
-                                long long two_m2, long long two_m3);
+// For symbols with every doubled j from 0 to the table's bound. (The 3j symbol's canonical square
+// is found inside its lookup, straight to the value's place.)
 CanonicalForm six_j_canonical(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
                               int two_j6);
 // For admissible 9j symbols within the bound (the 9j lookup checks nothing itself).

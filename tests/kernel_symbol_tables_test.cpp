@@ -65,15 +65,13 @@ Spins nine_j_of_key(std::uint32_t key) {
   return spins;
 }
 
-// The values checked against the exact path: every one with J <= 60 (every symbol with each
-// 2j <= 40) and every 16th beyond, or under the sanitizers every 16th and 256th, for time. The
-// layout's closed form is checked everywhere.
+// The values checked against the exact path: every one, or under the sanitizers every seventh,
+// for time. The layout's closed form is checked everywhere.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint32_t three_j_strides[2] = {16, 256};
+constexpr std::uint32_t three_j_stride = 7;
 #else
-constexpr std::uint32_t three_j_strides[2] = {1, 16};
+constexpr std::uint32_t three_j_stride = 1;
 #endif
-constexpr int three_j_dense_checks = 60;
 
 TEST(SymbolTables, EveryThreeJValueIsItsSymbolRoundedAndFoundWhereTheLayoutSays) {
   const unsigned char* table = angmom_kernel_three_j_table;
@@ -95,7 +93,7 @@ TEST(SymbolTables, EveryThreeJValueIsItsSymbolRoundedAndFoundWhereTheLayoutSays)
             ASSERT_EQ(starts[three_j_start_place(j, s, a)] + three_j_offset(j, s, a, c, d),
                       static_cast<std::int32_t>(index))
                 << j << " " << s << " " << a << " " << c << " " << d;
-            if (index % three_j_strides[j <= three_j_dense_checks ? 0 : 1] != 0) continue;
+            if (index % three_j_stride != 0) continue;
             const int middle[3] = {c, d, j - c - d};
             const int bottom[3] = {j - s - c, j - a - d, s + a + c + d - j};
             int t[6];
@@ -123,8 +121,8 @@ TEST(SymbolTables, EveryThreeJValueIsItsSymbolRoundedAndFoundWhereTheLayoutSays)
             }
           }
   EXPECT_EQ(index, count);
-  EXPECT_EQ(count, 2752468u);
-  EXPECT_GT(with_rest, static_cast<long long>(count / three_j_strides[1] / 2));
+  EXPECT_EQ(count, 416779u);
+  EXPECT_GT(with_rest, static_cast<long long>(count / three_j_stride / 2));
 }
 
 TEST(SymbolTables, EverySixJValueIsItsCanonicalSymbolRounded) {
