@@ -33,34 +33,42 @@
  *   ERANGE  no j is negative but some j is above the range; the double functions return NaN.
  * EDOM is checked before ERANGE.
  *
- * Paths: each double function checks the domain and range, then the selection rules (a zero
- * costs a few nanoseconds), then tries a certified fast path where there is one, and takes the
- * exact path (GMP) where there is none or where the fast path cannot prove its rounding:
- *   3j, Clebsch-Gordan, every 2j <= 40: the binomial form of the single sum, exact in 128-bit
- *     integers, times a root in double-double, given where its error bound (2^-90 relative)
- *     proves the rounding: about 0.2 microseconds; about one symbol in many millions, near a
- *     halfway point, goes exact.
- *   6j, every 2j <= 20: Racah's sum in binomial form, one integer exact in 128 bits, times a
- *     root in double-double, given where its bound (2^-90 relative) proves the rounding: a few
- *     hundred nanoseconds. Every 2j <= 40 (and where the binomial form declines): Racah's sum in
- *     double-double, each term from the one before by an exact ratio, given where its bound
- *     (2^-90 of the result plus 2^-94 of the summed magnitudes) proves the rounding: under a
- *     microsecond for most; sums that cancel deeply go exact.
- *   9j, every 2j <= 10: the sum over x of products of three binomial-form 6j sums in
- *     double-double, with the same kind of bound: about a microsecond; others go exact, a few
- *     microseconds at 2j <= 20.
- *   exact: the sum as one fraction of GMP integers times the exact prefactor, rounded once: a
- *     few milliseconds for a 3j or 6j symbol at 2j = 2000, about 0.1 s for a 9j at 2j = 400.
- * The exact functions always take the exact path and reduce the square to lowest terms.
+ * Paths: each double function checks the domain and range, then takes the first of these that
+ * applies; each certified path gives its double only where a proved bound on its error shows
+ * that every real number that near rounds to it, and hands the symbol on otherwise (about one in
+ * many millions, near a halfway point, or a sum that cancels too deeply):
+ *   tables: 3j symbols and Clebsch-Gordan coefficients with j1 + j2 + j3 <= 60 (so every one
+ *     with each 2j <= 40), 6j symbols with every 2j <= 20, 9j symbols with every 2j <= 10. Each
+ *     value is stored once, correctly rounded, for all the symbols its symmetries make equal
+ *     (Regge's 72 of the 3j symbol, the 144 of the 6j, the 72 of the 9j), and found from the
+ *     symbol's canonical form: 20 to 40 ns a symbol once the table is in the processor's caches,
+ *     about 0.1 microseconds for a 9j symbol; a symbol whose part of the table is not yet in
+ *     memory costs a page fault more (about a microsecond), and one not yet in the caches a
+ *     memory read (about 0.1 microseconds). A Clebsch-Gordan coefficient is the table's 3j
+ *     symbol, kept to 2^-76 relative, times the root of 2J + 1, rounded where that is proved.
+ *   selection rules: a zero costs a few nanoseconds.
+ *   wide certified paths: 3j symbols and Clebsch-Gordan coefficients with every 2j <= 300, 6j
+ *     symbols with every 2j <= 200, 9j symbols with every 2j <= 100: the sum in double-double
+ *     (in triple-double where it cancels deeply) with a running bound on its error, the
+ *     prefactor from a table of factorials in double-double: 0.1 to 0.35 microseconds for a 3j
+ *     or 6j symbol, 1 to 2 microseconds for a 9j symbol at 2j = 20 to 50, 6 to 13 at 2j = 100.
+ *   exact: every factorial as its vector of prime exponents, the common factor of the sum's terms
+ *     taken out before any large integer is formed, the square in lowest terms, rounded once:
+ *     about 5 to 40 microseconds for a 3j or 6j symbol from 2j = 500 to 2000, 0.06 ms for a 9j
+ *     symbol at 2j = 200 and 0.5 ms at 2j = 400.
+ * The exact functions always take the exact path; its squares are in lowest terms.
  *
  * Memory and threads: every function may be called from many threads at once and gives the same
- * results as from one. The library keeps one table of exact factorials n!, shared by all threads
- * and grown under a lock as larger spins are met (up to 4001!, about 11 MB, for 6j symbols at
- * 2j = 2000; about 6 MB for 3j symbols there; under 1 MB for 2j <= 400). Each thread keeps, for
- * reuse, GMP working numbers as large as the largest symbol it has evaluated (at most a few
- * hundred kilobytes); they are freed when the thread ends. The small-spin evaluation keeps a
- * table of 0! to 81! in double-double (1.3 kB), built once at its first use, safely from any
- * thread, and a constant table of binomial coefficients (14 kB). Nothing else is kept.
+ * results as from one; none takes a lock once its tables are built. The tables of small symbols
+ * are read-only data of the library, built when the library is built, and paged in as they are
+ * used: 5 MB for the 3j symbols (3.3 MB of values, 1.7 MB of the next bits for Clebsch-Gordan
+ * coefficients, and an index of 160 kB), 2 MB for the 6j symbols, 8 MB for the 9j symbols;
+ * nothing of them is computed at run time. Built once, at their first use and safely from any thread: the prime factorisations of
+ * the integers up to 8192 for the exact path (about 170 kB) and 0! to 81! in double-double
+ * (1.3 kB); constant: factorials to 511! in scaled double-double (24 kB) and binomial
+ * coefficients (14 kB). Each thread keeps, for reuse, GMP working numbers and exponent vectors
+ * as large as the largest symbol it has evaluated (at most a few hundred kilobytes), freed when
+ * the thread ends. Nothing else is kept.
  */
 #ifndef ANGMOM_H
 #define ANGMOM_H
@@ -90,23 +98,24 @@ extern "C" {
 
 /* ---- Correctly rounded values ---------------------------------------------------------------- */
 
-/* The 3j symbol (j1 j2 j3; m1 m2 m3). Paths: the selection rules; the binomial path where every
- * 2j <= 40 and it proves its rounding; the exact path otherwise. */
+/* The 3j symbol (j1 j2 j3; m1 m2 m3). Paths: the table where j1 + j2 + j3 <= 60; the selection
+ * rules; the certified paths where every 2j <= 300 and they prove their rounding; the exact
+ * path otherwise. */
 ANGMOM_API double angmom_3j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
 
 /* The Clebsch-Gordan coefficient <j1 m1, j2 m2 | J M>
  * = (-1)^(j1 - j2 + M) (2J + 1)^(1/2) (j1 j2 J; m1 m2 -M). Paths: as angmom_3j, with the weight
- * 2J + 1 under the root of either path, so that the coefficient is rounded once. */
+ * 2J + 1 under the root of every path, so that the coefficient is rounded once. */
 ANGMOM_API double angmom_cg(int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M);
 
-/* The 6j symbol {j1 j2 j3; j4 j5 j6}. Paths: the selection rules; the binomial form where every
- * 2j <= 20, Racah's sum in double-double where every 2j <= 40, each where it proves its rounding;
- * the exact path otherwise. */
+/* The 6j symbol {j1 j2 j3; j4 j5 j6}. Paths: the table where every 2j <= 20; the selection
+ * rules; the certified paths where every 2j <= 200 and they prove their rounding; the exact
+ * path otherwise. */
 ANGMOM_API double angmom_6j(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
 
-/* The 9j symbol {j11 j12 j13; j21 j22 j23; j31 j32 j33}. Paths: the selection rules; the
- * certified double-double sum where every 2j <= 10 and it proves its rounding; the exact sum over
- * three 6j symbols otherwise. */
+/* The 9j symbol {j11 j12 j13; j21 j22 j23; j31 j32 j33}. Paths: the selection rules; the table
+ * where every 2j <= 10; the certified sums over three 6j sums where every 2j <= 100 and they
+ * prove their rounding; the exact sum otherwise. */
 ANGMOM_API double angmom_9j(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
                             int two_j23, int two_j31, int two_j32, int two_j33);
 

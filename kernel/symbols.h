@@ -14,8 +14,8 @@
 // Paths, in the order each function tries them; each certified path gives its double only where
 // a proved bound on its error shows that every real number that near rounds to it, and hands
 // the symbol on otherwise:
-// - the tables of small symbols (symbol_tables.h): 3j and Clebsch-Gordan with j1 + j2 + j3 <= 90
-//   (every 2j <= 60), 6j with every 2j <= 20, 9j with every 2j <= 10, each value stored
+// - the tables of small symbols (symbol_tables.h): 3j and Clebsch-Gordan with j1 + j2 + j3 <= 60
+//   (every 2j <= 40), 6j with every 2j <= 20, 9j with every 2j <= 10, each value stored
 //   correctly rounded once per class of its symmetries: some 20-40 ns (a 9j symbol about
 //   0.1 µs). The 3j and 6j lookups check the selection rules on the canonical form themselves;
 // - the selection rules, exactly (for the 9j symbol before its table);
@@ -24,9 +24,10 @@
 //   binomial form, exact in 128 bits, times a root in double-double; 9j with every 2j <= 10: the
 //   sum over x of three binomial-form 6j sums in double-double (about 2^-90 relative): a few
 //   hundred nanoseconds, where the tables lack a symbol (programs linked with empty tables);
-// - the wide certified paths (certified_wide.h), up to 2j = 200 (9j: 100): the single sum in
-//   double-double with a running bound, in triple-double where it cancels deeply, and the
-//   prefactor from a scaled table of factorials: about 0.1-1 µs;
+// - the wide certified paths (certified_wide.h), up to 2j = 300 for the 3j symbol and the
+//   Clebsch-Gordan coefficient, 200 for the 6j and 100 for the 9j: the single sum in double-double
+//   with a running bound, in triple-double where it cancels deeply, and the prefactor from a
+//   scaled table of factorials: 0.1-0.35 µs for a 3j or 6j symbol, 1-13 µs for a 9j symbol;
 // - the exact path (prime_factorised.h): every factorial as its prime exponents, the sum's
 //   common factor taken out before any big integer is formed, the square in lowest terms,
 //   rounded once by nearest_signed_root (halfway cases to even, also below the normal range):
@@ -34,7 +35,7 @@
 //
 // Memory and threads: every function may be called from several threads at once, and none takes
 // a lock once its tables are built. The tables of small symbols are read-only data of the
-// library (44 MB, paged in as used); the prime factorisations of the integers to 8192 (170 kB)
+// library (15 MB, paged in as used); the prime factorisations of the integers to 8192 (170 kB)
 // and 0! to 81! in double-double (1.3 kB) are built once at their first use, safely from any
 // thread; each thread keeps GMP working numbers and exponent vectors as large as the largest
 // symbol it has met.
