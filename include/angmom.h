@@ -63,12 +63,12 @@
  * are read-only data of the library, built when the library is built, and paged in as they are
  * used: 5 MB for the 3j symbols (3.3 MB of values, 1.7 MB of the next bits for Clebsch-Gordan
  * coefficients, and an index of 160 kB), 2 MB for the 6j symbols, 8 MB for the 9j symbols;
- * nothing of them is computed at run time. Built once, at their first use and safely from any thread: the prime factorisations of
- * the integers up to 8192 for the exact path (about 170 kB) and 0! to 81! in double-double
- * (1.3 kB); constant: factorials to 511! in scaled double-double (24 kB) and binomial
- * coefficients (14 kB). Each thread keeps, for reuse, GMP working numbers and exponent vectors
- * as large as the largest symbol it has evaluated (at most a few hundred kilobytes), freed when
- * the thread ends. Nothing else is kept.
+ * nothing of them is computed at run time. Built once, at their first use and safely from any
+ * thread: the prime factorisations of the integers up to 8192 for the exact path (about 170 kB) and
+ * 0! to 81! in double-double (1.3 kB); constant: factorials to 511! in scaled double-double (24 kB)
+ * and binomial coefficients (14 kB). Each thread keeps, for reuse, GMP working numbers and exponent
+ * vectors as large as the largest symbol it has evaluated (at most a few hundred kilobytes), freed
+ * when the thread ends. Nothing else is kept.
  */
 #ifndef ANGMOM_H
 #define ANGMOM_H

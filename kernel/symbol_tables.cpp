@@ -115,8 +115,10 @@ struct ThreeJPlace {
   int sign;
 };
 
-ThreeJPlace three_j_place(const ThreeJTable& table, long long two_j1, long long two_j2,
-                          long long two_j3, long long two_m1, long long two_m2, long long two_m3) {
+[[gnu::always_inline]] inline ThreeJPlace three_j_place(const ThreeJTable& table, long long two_j1,
+                                                        long long two_j2, long long two_j3,
+                                                        long long two_m1, long long two_m2,
+                                                        long long two_m3) {
   // Regge's square row by row, in 64 bits for any m. The symbol is admissible exactly where
   // every entry is a whole number >= 0 (the triangle conditions and |m| <= j) and the m sum to
   // zero; then the halving shifts are exact.

@@ -153,16 +153,15 @@ void clebsch_gordan_square(int two_j1, int two_m1, int two_j2, int two_m2, int t
                             clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, square);
 }
 
-double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
-  // The table of small spins, which checks the selection rules itself.
-  double value = 0;
-  if (two_j1 + two_j2 + two_j3 <= tabulated_largest_two_j_sum_3j &&
-      three_j_tabulated(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, value)) {
-    return value;
-  }
+namespace {
+
+// The 3j symbol beyond the table, out of line so that the table's path stays short.
+[[gnu::noinline]] double three_j_beyond_table(int two_j1, int two_j2, int two_j3, int two_m1,
+                                              int two_m2, int two_m3) {
   // Selection rules.
   if (!three_j_admissible(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3)) return 0.0;
   // The certified binomial path.
+  double value = 0;
   if (within_fast_range(two_j1, two_j2, two_j3) &&
       three_j_certified(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
     return value;
@@ -179,18 +178,28 @@ double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m
   return nearest_signed_root(square.sign, square.numerator, square.denominator);
 }
 
-double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
-                              int two_m) {
+}  // namespace
+
+double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
   // The table of small spins, which checks the selection rules itself.
   double value = 0;
-  if (two_j1 + two_j2 + two_j <= tabulated_largest_two_j_sum_3j &&
-      clebsch_gordan_tabulated(two_j1, two_m1, two_j2, two_m2, two_j, two_m, value)) {
+  if (two_j1 + two_j2 + two_j3 <= tabulated_largest_two_j_sum_3j &&
+      three_j_tabulated(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, value)) {
     return value;
   }
+  return three_j_beyond_table(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+}
+
+namespace {
+
+// The coefficient beyond the table, out of line as for the 3j symbol.
+[[gnu::noinline]] double clebsch_gordan_beyond_table(int two_j1, int two_m1, int two_j2, int two_m2,
+                                                     int two_j, int two_m) {
   // Selection rules.
   const long long m = two_m;
   if (!three_j_admissible(two_j1, two_j2, two_j, two_m1, two_m2, -m)) return 0.0;
   // Once admissible, |M| <= J, so -M fits in an int.
+  double value = 0;
   if (within_fast_range(two_j1, two_j2, two_j) &&
       three_j_certified(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
                         clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {
@@ -205,6 +214,19 @@ double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, in
   ExactSquare& square = working_square();
   clebsch_gordan_square(two_j1, two_m1, two_j2, two_m2, two_j, two_m, square);
   return nearest_signed_root(square.sign, square.numerator, square.denominator);
+}
+
+}  // namespace
+
+double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
+                              int two_m) {
+  // The table of small spins, which checks the selection rules itself.
+  double value = 0;
+  if (two_j1 + two_j2 + two_j <= tabulated_largest_two_j_sum_3j &&
+      clebsch_gordan_tabulated(two_j1, two_m1, two_j2, two_m2, two_j, two_m, value)) {
+    return value;
+  }
+  return clebsch_gordan_beyond_table(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
 
 }  // namespace angmom::kernel
