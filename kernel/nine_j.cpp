@@ -160,13 +160,13 @@ double nine_j_rounded(int two_j11, int two_j12, int two_j13, int two_j21, int tw
   const int largest =
       std::max({two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32, two_j33});
   // The table of small spins.
-  double value = 0;
-  if (largest <= tabulated_largest_two_j_9j &&
-      nine_j_tabulated(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32,
-                       two_j33, value)) {
-    return value;
+  if (largest <= tabulated_largest_two_j_9j) {
+    const double value = nine_j_tabulated(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23,
+                                          two_j31, two_j32, two_j33);
+    if (!std::isnan(value)) return value;
   }
   // The certified double-double path.
+  double value = 0;
   if (largest <= certified_largest_two_j &&
       nine_j_certified(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32,
                        two_j33, value)) {

@@ -205,13 +205,12 @@ void six_j_square(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, in
 
 // ---- The pipeline ------------------------------------------------------------------------------
 
-double six_j_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
-  // The table of small spins, which checks the selection rules itself.
+namespace {
+
+// The 6j symbol beyond the table, out of line so that the table's path stays short.
+[[gnu::noinline]] double six_j_beyond_table(int two_j1, int two_j2, int two_j3, int two_j4,
+                                            int two_j5, int two_j6) {
   double value = 0;
-  if (std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}) <= tabulated_largest_two_j_6j &&
-      six_j_tabulated(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
-    return value;
-  }
   // Selection rules.
   if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) return 0.0;
   // The certified binomial path at every 2j <= 20; beyond, the certified wide path (about four
@@ -230,6 +229,17 @@ double six_j_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
   ExactSquare& square = working_square();
   six_j_square(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, square);
   return nearest_signed_root(square.sign, square.numerator, square.denominator);
+}
+
+}  // namespace
+
+double six_j_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
+  // The table of small spins, which checks the selection rules itself.
+  if (std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}) <= tabulated_largest_two_j_6j) {
+    const double value = six_j_tabulated(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+    if (!std::isnan(value)) return value;
+  }
+  return six_j_beyond_table(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
 }
 
 }  // namespace angmom::kernel

@@ -209,39 +209,27 @@ CanonicalForm nine_j_canonical(int two_j11, int two_j12, int two_j13, int two_j2
   return {key, odd && j_sum % 2 != 0 ? -1 : 1};
 }
 
-bool three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
-                       double& value) {
+double three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
   const ThreeJTable table = three_j_table();
   const ThreeJPlace place = three_j_place(table, two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
-  if (place.sign == 0) {
-    value = 0.0;
-    return true;
-  }
-  if (place.index < 0) return false;
-  value = signed_value(table.values[place.index], place.sign);
-  return true;
+  if (place.sign == 0) return 0.0;
+  if (place.index < 0) return not_tabulated;
+  return signed_value(table.values[place.index], place.sign);
 }
 
 namespace {
 
 // The coefficient's body, inlined into each of the two variants below, with and without fused
 // multiply-add instructions, as the certified paths are.
-[[gnu::always_inline]] inline bool clebsch_gordan_body(int two_j1, int two_m1, int two_j2,
-                                                       int two_m2, int two_j, int two_m,
-                                                       double& value) {
+[[gnu::always_inline]] inline double clebsch_gordan_body(int two_j1, int two_m1, int two_j2,
+                                                         int two_m2, int two_j, int two_m) {
   const ThreeJTable table = three_j_table();
   const ThreeJPlace place =
       three_j_place(table, two_j1, two_j2, two_j, two_m1, two_m2, -static_cast<long long>(two_m));
-  if (place.sign == 0) {
-    value = 0.0;
-    return true;
-  }
-  if (place.index < 0) return false;
+  if (place.sign == 0) return 0.0;
+  if (place.index < 0) return not_tabulated;
   const long long index = place.index;
-  if (table.values[index] == 0) {
-    value = 0.0;
-    return true;
-  }
+  if (table.values[index] == 0) return 0.0;
   // The bound: value + low is within (2^-77 + 2^-104) of the 3j symbol x relative (the float's
   // rounding of the rest, below half an ulp of the value, adds 2^-24 × 2^-53; the generator's
   // root and rest 2^-104); the root of the weight within 2^-104 and the double-double product
@@ -252,49 +240,42 @@ namespace {
   // (-1)^(j1 - j2 + M) and the sign of the symmetry.
   const bool negative = (((two_j1 - two_j2 + two_m) / 2) % 2 != 0) != (place.sign < 0);
   if (negative) result = negated(result);
-  return certified_nearest(result, 0x1p-75, 0.0, value);
+  double value = 0;
+  return certified_nearest(result, 0x1p-75, 0.0, value) ? value : not_tabulated;
 }
 
-__attribute__((target("fma"))) bool clebsch_gordan_fma(int two_j1, int two_m1, int two_j2,
-                                                       int two_m2, int two_j, int two_m,
-                                                       double& value) {
-  return clebsch_gordan_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m, value);
+__attribute__((target("fma"))) double clebsch_gordan_fma(int two_j1, int two_m1, int two_j2,
+                                                         int two_m2, int two_j, int two_m) {
+  return clebsch_gordan_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
-bool clebsch_gordan_plain(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m,
-                          double& value) {
-  return clebsch_gordan_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m, value);
+double clebsch_gordan_plain(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m) {
+  return clebsch_gordan_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
 
 }  // namespace
 
-bool clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m,
-                              double& value) {
+double clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
+                                int two_m) {
   static const auto chosen =
       __builtin_cpu_supports("fma") ? clebsch_gordan_fma : clebsch_gordan_plain;
-  return chosen(two_j1, two_m1, two_j2, two_m2, two_j, two_m, value);
+  return chosen(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
 
-bool six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
-                     double& value) {
+double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
   const CanonicalForm form = six_j_canonical(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
-  if (form.sign == 0) {
-    value = 0.0;
-    return true;
-  }
+  if (form.sign == 0) return 0.0;
   const TableEntry* entry = find(angmom_kernel_six_j_table, form.key);
-  if (entry == nullptr) return false;
-  value = signed_value(entry->value, form.sign);
-  return true;
+  if (entry == nullptr) return not_tabulated;
+  return signed_value(entry->value, form.sign);
 }
 
-bool nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22, int two_j23,
-                      int two_j31, int two_j32, int two_j33, double& value) {
+double nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
+                        int two_j23, int two_j31, int two_j32, int two_j33) {
   const CanonicalForm form = nine_j_canonical(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23,
                                               two_j31, two_j32, two_j33);
   const TableEntry* entry = find(angmom_kernel_nine_j_table, form.key);
-  if (entry == nullptr) return false;
-  value = signed_value(entry->value, form.sign);
-  return true;
+  if (entry == nullptr) return not_tabulated;
+  return signed_value(entry->value, form.sign);
 }
 
 }  // namespace angmom::kernel

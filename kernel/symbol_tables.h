@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace angmom::kernel {
 
@@ -54,21 +55,22 @@ constexpr int tabulated_largest_two_j_6j = 20;
 constexpr int tabulated_largest_two_j_9j = 10;
 
 // Each lookup takes a symbol with every doubled j from 0 to its table's bound and any doubled
-// m, sets `value` to the correctly rounded symbol (+0.0 where a selection rule makes it zero:
-// the lookup checks the rules itself, on the canonical form) and gives true; it gives false
-// where the table lacks the symbol (the build's generator itself runs without tables). The
-// Clebsch-Gordan coefficient <j1 m1, j2 m2 | J M> is the tabulated 3j symbol's more precise value
-// times (-1)^(j1-j2+M) √(2J + 1), rounded where that is proved: it gives false about once in
-// ten million coefficients, close to a halfway point.
-bool three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
-                       double& value);
-bool clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m,
-                              double& value);
-bool six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
-                     double& value);
+// m, and gives the correctly rounded symbol (+0.0 where a selection rule makes it zero: the
+// lookup checks the rules itself, on the canonical form), or NaN, which no symbol is, where the
+// table lacks the symbol (the build's generator itself runs without tables). The Clebsch-Gordan
+// coefficient <j1 m1, j2 m2 | J M> is the tabulated 3j symbol's more precise value times
+// (-1)^(j1-j2+M) √(2J + 1), rounded where that is proved: NaN about once in ten million
+// coefficients, close to a halfway point.
+double three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
+double clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
+                                int two_m);
+double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
 // The 9j symbol must be admissible: its rules are checked before.
-bool nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22, int two_j23,
-                      int two_j31, int two_j32, int two_j33, double& value);
+double nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
+                        int two_j23, int two_j31, int two_j32, int two_j33);
+
+// NaN, the lookups' answer for a symbol not in a table.
+constexpr double not_tabulated = std::numeric_limits<double>::quiet_NaN();
 
 // ---- The layout, shared with the generator ------------------------------------------------------
 

@@ -105,9 +105,8 @@ TEST(SymbolTables, EveryThreeJValueIsItsSymbolRoundedAndFoundWhereTheLayoutSays)
                 << "(" << t[0] << " " << t[1] << " " << t[2] << "; " << t[3] << " " << t[4] << " "
                 << t[5] << ")";
             // The symbol itself, through its own canonical form and sign.
-            double found = -1;
-            ASSERT_TRUE(three_j_tabulated(t[0], t[1], t[2], t[3], t[4], t[5], found));
-            EXPECT_EQ(bits_of(found), bits_of(expected));
+            EXPECT_EQ(bits_of(three_j_tabulated(t[0], t[1], t[2], t[3], t[4], t[5])),
+                      bits_of(expected));
             // The rest beside the value, for the Clebsch-Gordan coefficients: (value + rest)²
             // within 2^-75 of the exact square relative, so value + rest within 2^-76.
             if (expected != 0) {
@@ -188,18 +187,16 @@ TEST(SymbolTables, LookupsApplyTheSelectionRulesThemselves) {
       {"smallest m", 40, 40, 40, INT_MIN, INT_MAX, 1},
   };
   for (const ThreeJCase& c : three_j_cases) {
-    double value = -1;
-    ASSERT_TRUE(
-        three_j_tabulated(c.two_j1, c.two_j2, c.two_j3, c.two_m1, c.two_m2, c.two_m3, value))
+    EXPECT_EQ(
+        bits_of(three_j_tabulated(c.two_j1, c.two_j2, c.two_j3, c.two_m1, c.two_m2, c.two_m3)),
+        bits_of(0.0))
         << c.rule;
-    EXPECT_EQ(bits_of(value), bits_of(0.0)) << c.rule;
-    value = -1;
     // The same spins as a coefficient <j1 m1, j2 m2 | j3 -m3>, where -m3 itself may overflow.
     if (c.two_m3 != INT_MIN) {
-      ASSERT_TRUE(clebsch_gordan_tabulated(c.two_j1, c.two_m1, c.two_j2, c.two_m2, c.two_j3,
-                                           -c.two_m3, value))
+      EXPECT_EQ(bits_of(clebsch_gordan_tabulated(c.two_j1, c.two_m1, c.two_j2, c.two_m2, c.two_j3,
+                                                 -c.two_m3)),
+                bits_of(0.0))
           << c.rule;
-      EXPECT_EQ(bits_of(value), bits_of(0.0)) << c.rule;
     }
   }
   struct SixJCase {
@@ -212,9 +209,7 @@ TEST(SymbolTables, LookupsApplyTheSelectionRulesThemselves) {
   };
   for (const SixJCase& c : six_j_cases) {
     const int* s = c.two_j;
-    double value = -1;
-    ASSERT_TRUE(six_j_tabulated(s[0], s[1], s[2], s[3], s[4], s[5], value)) << c.rule;
-    EXPECT_EQ(bits_of(value), bits_of(0.0)) << c.rule;
+    EXPECT_EQ(bits_of(six_j_tabulated(s[0], s[1], s[2], s[3], s[4], s[5])), bits_of(0.0)) << c.rule;
   }
 }
 
