@@ -234,11 +234,10 @@ namespace {
 }  // namespace
 
 double six_j_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
-  // The table of small spins, which checks the selection rules itself.
-  if (std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}) <= tabulated_largest_two_j_6j) {
-    const double value = six_j_tabulated(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
-    if (!std::isnan(value)) return value;
-  }
+  // The table of small spins, which checks the selection rules itself and gives NaN at once for
+  // the larger symbols, whose sums do not fit its keys.
+  const double value = six_j_tabulated(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  if (!std::isnan(value)) return value;
   return six_j_beyond_table(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
 }
 

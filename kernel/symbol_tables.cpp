@@ -167,30 +167,45 @@ struct ThreeJPlace {
 
 }  // namespace
 
-CanonicalForm six_j_canonical(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
-                              int two_j6) {
-  int alpha[4] = {(two_j1 + two_j2 + two_j3) / 2, (two_j1 + two_j5 + two_j6) / 2,
-                  (two_j4 + two_j2 + two_j6) / 2, (two_j4 + two_j5 + two_j3) / 2};
-  int beta[3] = {(two_j1 + two_j2 + two_j4 + two_j5) / 2, (two_j2 + two_j3 + two_j5 + two_j6) / 2,
-                 (two_j3 + two_j1 + two_j6 + two_j4) / 2};
-  auto order = [](int& a, int& b) {
-    if (b < a) std::swap(a, b);
-  };
-  // Sorting networks of four and three.
-  order(alpha[0], alpha[1]), order(alpha[2], alpha[3]), order(alpha[0], alpha[2]);
-  order(alpha[1], alpha[3]), order(alpha[1], alpha[2]);
-  order(beta[0], beta[1]), order(beta[1], beta[2]), order(beta[0], beta[1]);
+namespace {
+
+// The 6j symbol's canonical form, for any doubled j from 0 to largest_two_j: sign 0 where a
+// selection rule makes it zero, sign 2 where its sums do not fit the key (no table holds it);
+// otherwise sign 1, the 6j symbol having no sign under its symmetries.
+[[gnu::always_inline]] inline CanonicalForm six_j_form(int two_j1, int two_j2, int two_j3,
+                                                       int two_j4, int two_j5, int two_j6) {
+  const int a0 = (two_j1 + two_j2 + two_j3) >> 1, a1 = (two_j1 + two_j5 + two_j6) >> 1,
+            a2 = (two_j4 + two_j2 + two_j6) >> 1, a3 = (two_j4 + two_j5 + two_j3) >> 1;
+  const int b0 = (two_j1 + two_j2 + two_j4 + two_j5) >> 1,
+            b1 = (two_j2 + two_j3 + two_j5 + two_j6) >> 1,
+            b2 = (two_j3 + two_j1 + two_j6 + two_j4) >> 1;
+  // Sorting networks of four and three, by minima and maxima, without branches.
+  const int c0 = std::min(a0, a1), c1 = std::max(a0, a1), c2 = std::min(a2, a3),
+            c3 = std::max(a2, a3);
+  const int alpha0 = std::min(c0, c2), d2 = std::max(c0, c2), d1 = std::min(c1, c3),
+            alpha3 = std::max(c1, c3);
+  const int alpha1 = std::min(d1, d2), alpha2 = std::max(d1, d2);
+  const int e0 = std::min(b0, b1), e1 = std::max(b0, b1);
+  const int beta0 = std::min(e0, b2), beta1 = std::max(e0, std::min(e1, b2));
   // The four triads hold exactly where their sums are whole and every β_k - α_i (a triad's
   // j + j' - j'') is >= 0: the smallest β is at least the largest α.
   const int two_sums = (two_j1 + two_j2 + two_j3) | (two_j1 + two_j5 + two_j6) |
                        (two_j4 + two_j2 + two_j6) | (two_j4 + two_j5 + two_j3);
-  if ((two_sums & 1) != 0 || beta[0] < alpha[3]) return {0, 0};
-  // Σα = Σβ leaves the largest β to the others. For 2j <= 20 every α <= 30 (five bits) and
-  // every β <= 40 (six).
-  const auto key =
-      static_cast<std::uint32_t>(alpha[0] | alpha[1] << 5 | alpha[2] << 10 | alpha[3] << 15) |
-      static_cast<std::uint32_t>(beta[0]) << 20 | static_cast<std::uint32_t>(beta[1]) << 26;
+  if ((two_sums & 1) != 0 || beta0 < alpha3) return {0, 0};
+  // Σα = Σβ leaves the largest β to the others: five bits for each α and six for the two
+  // smaller β fix the form (for 2j <= 20 every α <= 30 and every β <= 40).
+  if (alpha3 > 31 || beta1 > 63) return {0, 2};
+  const auto key = static_cast<std::uint32_t>(alpha0 | alpha1 << 5 | alpha2 << 10 | alpha3 << 15) |
+                   static_cast<std::uint32_t>(beta0) << 20 |
+                   static_cast<std::uint32_t>(beta1) << 26;
   return {key, 1};
+}
+
+}  // namespace
+
+CanonicalForm six_j_canonical(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
+                              int two_j6) {
+  return six_j_form(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
 }
 
 CanonicalForm nine_j_canonical(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
@@ -262,11 +277,12 @@ double clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, 
 }
 
 double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
-  const CanonicalForm form = six_j_canonical(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  const CanonicalForm form = six_j_form(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
   if (form.sign == 0) return 0.0;
+  if (form.sign != 1) return not_tabulated;
   const TableEntry* entry = find(angmom_kernel_six_j_table, form.key);
   if (entry == nullptr) return not_tabulated;
-  return signed_value(entry->value, form.sign);
+  return entry->value;
 }
 
 double nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,

@@ -54,11 +54,12 @@ constexpr int tabulated_largest_two_j_sum_3j = 120;  // 2j1 + 2j2 + 2j3
 constexpr int tabulated_largest_two_j_6j = 20;
 constexpr int tabulated_largest_two_j_9j = 10;
 
-// Each lookup takes a symbol with every doubled j from 0 to its table's bound and any doubled
-// m, and gives the correctly rounded symbol (+0.0 where a selection rule makes it zero: the
-// lookup checks the rules itself, on the canonical form), or NaN, which no symbol is, where the
-// table lacks the symbol (the build's generator itself runs without tables). The Clebsch-Gordan
-// coefficient <j1 m1, j2 m2 | J M> is the tabulated 3j symbol's more precise value times
+// Each lookup takes a symbol with every doubled j from 0 to its table's bound (the 6j lookup: to
+// largest_two_j, symbols.h) and any doubled m, and gives the correctly rounded symbol (+0.0 where a
+// selection rule makes it zero: the lookup checks the rules itself, on the canonical form), or NaN,
+// which no symbol is, where the table lacks the symbol (the build's generator itself runs without
+// tables). The Clebsch-Gordan coefficient <j1 m1, j2 m2 | J M> is the tabulated 3j symbol's more
+// precise value times
 // (-1)^(j1-j2+M) √(2J + 1), rounded where that is proved: NaN about once in ten million
 // coefficients, close to a halfway point.
 double three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
@@ -137,8 +138,8 @@ struct CanonicalForm {
   std::uint32_t key;
   int sign;
 };
-// For symbols with every doubled j from 0 to the table's bound. (The 3j symbol's canonical square
-// is found inside its lookup, straight to the value's place.)
+// For admissible symbols with every doubled j from 0 to the table's bound. (The 3j symbol's
+// canonical square is found inside its lookup, straight to the value's place.)
 CanonicalForm six_j_canonical(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
                               int two_j6);
 // For admissible 9j symbols within the bound (the 9j lookup checks nothing itself).
