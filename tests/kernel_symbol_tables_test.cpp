@@ -24,17 +24,20 @@ std::uint64_t bits_of(double value) {
   return bits;
 }
 
-// A linked table's entries.
-struct Entries {
-  const TableEntry* first;
-  std::uint64_t count;
-};
-
-Entries entries_of(const unsigned char* table) {
+// Calls check(entry) for every entry of a linked hash table that holds a class; gives their
+// number.
+template <typename Check>
+long long for_each_class(const unsigned char* table, Check check) {
   std::uint32_t log2_entries = 0;
   std::memcpy(&log2_entries, table, sizeof log2_entries);
-  return {reinterpret_cast<const TableEntry*>(table + table_header_bytes),
-          std::uint64_t{1} << log2_entries};
+  const auto* entries = reinterpret_cast<const TableEntry*>(table + table_header_bytes);
+  long long classes = 0;
+  for (std::uint64_t i = 0; i < (std::uint64_t{1} << log2_entries); ++i) {
+    if (entries[i].key == empty_key) continue;
+    ++classes;
+    check(entries[i]);
+  }
+  return classes;
 }
 
 // The correctly rounded value of an exact square.
@@ -125,12 +128,7 @@ TEST(SymbolTables, EveryThreeJValueIsItsSymbolRoundedAndFoundWhereTheLayoutSays)
 }
 
 TEST(SymbolTables, EverySixJValueIsItsCanonicalSymbolRounded) {
-  const Entries entries = entries_of(angmom_kernel_six_j_table);
-  long long classes = 0;
-  for (std::uint64_t i = 0; i < entries.count; ++i) {
-    const TableEntry& entry = entries.first[i];
-    if (entry.key == empty_key) continue;
-    ++classes;
+  const long long classes = for_each_class(angmom_kernel_six_j_table, [](const TableEntry& entry) {
     const Spins spins = six_j_of_key(entry.key);
     const int* s = spins.two_j;
     const CanonicalForm form = six_j_canonical(s[0], s[1], s[2], s[3], s[4], s[5]);
@@ -145,17 +143,12 @@ TEST(SymbolTables, EverySixJValueIsItsCanonicalSymbolRounded) {
     EXPECT_EQ(bits_of(entry.value), bits_of(expected))
         << "{" << s[0] << " " << s[1] << " " << s[2] << "; " << s[3] << " " << s[4] << " " << s[5]
         << "}";
-  }
+  });
   EXPECT_EQ(classes, 37037);
 }
 
 TEST(SymbolTables, EveryNineJValueIsItsCanonicalSymbolRounded) {
-  const Entries entries = entries_of(angmom_kernel_nine_j_table);
-  long long classes = 0;
-  for (std::uint64_t i = 0; i < entries.count; ++i) {
-    const TableEntry& entry = entries.first[i];
-    if (entry.key == empty_key) continue;
-    ++classes;
+  const long long classes = for_each_class(angmom_kernel_nine_j_table, [](const TableEntry& entry) {
     const Spins spins = nine_j_of_key(entry.key);
     const int* s = spins.two_j;
     ASSERT_EQ(nine_j_canonical(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]).key,
@@ -167,7 +160,7 @@ TEST(SymbolTables, EveryNineJValueIsItsCanonicalSymbolRounded) {
       expected = rounded(square);
     }
     EXPECT_EQ(bits_of(entry.value), bits_of(expected));
-  }
+  });
   EXPECT_EQ(classes, 211867);
 }
 
