@@ -13,7 +13,7 @@ namespace angmom::kernel {
 
 namespace {
 
-using Square = std::array<std::array<int, 3>, 3>;
+using Square = int[3][3];
 
 // An order of the rows and of the columns of a 3 x 3 square that makes it canonical under the
 // 72 permutations of rows and columns and the transposition, up to ties: the entry that
@@ -211,7 +211,7 @@ CanonicalForm six_j_canonical(int two_j1, int two_j2, int two_j3, int two_j4, in
 CanonicalForm nine_j_canonical(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
                                int two_j23, int two_j31, int two_j32, int two_j33) {
   const Square spins = {
-      {{two_j11, two_j12, two_j13}, {two_j21, two_j22, two_j23}, {two_j31, two_j32, two_j33}}};
+      {two_j11, two_j12, two_j13}, {two_j21, two_j22, two_j23}, {two_j31, two_j32, two_j33}};
   const int j_sum =
       (two_j11 + two_j12 + two_j13 + two_j21 + two_j22 + two_j23 + two_j31 + two_j32 + two_j33) / 2;
   const SquareOrder order = order_square(spins, [](int a, int b) { return a > b; });
