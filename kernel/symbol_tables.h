@@ -47,15 +47,14 @@
 
 namespace angmom::kernel {
 
-// The tables' bounds: the 3j symbols and Clebsch-Gordan coefficients with j1 + j2 + j3 <= 60
-// (every one with each 2j <= 40, and more), the 6j and 9j symbols with every doubled j at most
-// the bound.
-constexpr int tabulated_largest_two_j_sum_3j = 120;  // 2j1 + 2j2 + 2j3
+// The tables' bounds: the 6j and 9j symbols with every doubled j at most the bound (the 3j
+// symbols and Clebsch-Gordan coefficients: j1 + j2 + j3 <= three_j_largest_sum, below).
 constexpr int tabulated_largest_two_j_6j = 20;
 constexpr int tabulated_largest_two_j_9j = 10;
 
-// Each lookup takes a symbol with every doubled j from 0 to its table's bound (the 6j lookup: to
-// largest_two_j, symbols.h) and any doubled m, and gives the correctly rounded symbol (+0.0 where a
+// Each lookup takes a symbol with every doubled j from 0 to its table's bound (the 3j, Clebsch-
+// Gordan and 6j lookups: to largest_two_j, symbols.h, with no table beyond the bound) and any
+// doubled m, and gives the correctly rounded symbol (+0.0 where a
 // selection rule makes it zero: the lookup checks the rules itself, on the canonical form), or NaN,
 // which no symbol is, where the table lacks the symbol (the build's generator itself runs without
 // tables). The Clebsch-Gordan coefficient <j1 m1, j2 m2 | J M> is the tabulated 3j symbol's more

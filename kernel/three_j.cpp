@@ -181,11 +181,9 @@ namespace {
 }  // namespace
 
 double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
-  // The table of small spins, which checks the selection rules itself.
-  if (two_j1 + two_j2 + two_j3 <= tabulated_largest_two_j_sum_3j) {
-    const double value = three_j_tabulated(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
-    if (!std::isnan(value)) return value;
-  }
+  // The table of small spins, which checks the selection rules and its own bound itself.
+  const double value = three_j_tabulated(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+  if (!std::isnan(value)) return value;
   return three_j_beyond_table(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
 }
 
@@ -219,11 +217,9 @@ namespace {
 
 double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                               int two_m) {
-  // The table of small spins, which checks the selection rules itself.
-  if (two_j1 + two_j2 + two_j <= tabulated_largest_two_j_sum_3j) {
-    const double value = clebsch_gordan_tabulated(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
-    if (!std::isnan(value)) return value;
-  }
+  // The table of small spins, which checks the selection rules and its own bound itself.
+  const double value = clebsch_gordan_tabulated(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  if (!std::isnan(value)) return value;
   return clebsch_gordan_beyond_table(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
 
