@@ -8,16 +8,10 @@
 #include <string>
 #include <vector>
 
-// Reads `text` as "1", "-2", "1.5", "+0.50" or "3/2", "-1/2", and gives twice its value in
-// `two_value` when that is a whole number: the value is whole or half-whole. Anything else (text,
-// "1.25", "1/3", "1/0", "1e3", an empty string) gives false and leaves `two_value` alone.
-// Huge values: an integer or a decimal of any length is read, and where twice it exceeds 1e9
-// it is held at 1e9 with its sign (significant digits of its whole part beyond the thirteenth
-// are dropped, as only its size matters then): far above every range but far inside int, so
-// that the library reports it as out of range (or, negative, as out of domain) rather than the
-// value being wrapped. A fraction is read so only while its numerator and its denominator are
-// each below 10^12: "3000000000/1" is held at 1e9, but "2000000000000/2" gives false, as text
-// that is not a whole or half-whole number would.
+// Reads `text` as the library's angmom_parse_spin does ("1", "-2", "1.5", "+0.50", "3/2",
+// "-1/2") and gives twice its value in `two_value` when that is whole, held at 1e9 with its sign
+// beyond that; anything else ("1.25", "1/3", "1/0", "1e3", text, an empty string) gives false
+// and leaves `two_value` alone.
 bool parse_spin(const std::string& text, int& two_value);
 
 // How a result is printed.

@@ -147,6 +147,29 @@ ANGMOM_API int angmom_9j_exact(char* square, size_t size, int two_j11, int two_j
                                int two_j21, int two_j22, int two_j23, int two_j31, int two_j32,
                                int two_j33);
 
+/* ---- Reading typed values --------------------------------------------------------------------- */
+
+/* What angmom_parse_spin makes of a text. */
+enum {
+  ANGMOM_PARSE_OK = 0,
+  ANGMOM_PARSE_NOT_A_NUMBER = 1,   /* "", "abc", "1/0", "1_0", "--1", digits other than ASCII's */
+  ANGMOM_PARSE_NOT_HALF_WHOLE = 2, /* "0.7", "1/3", "1.25": a number, but not a multiple of 1/2 */
+  ANGMOM_PARSE_NOTATION = 3        /* "1e3", "0x10", "inf", "nan", "1.5/2": not read */
+};
+
+/* Reads a spin or projection typed as a whole number, a decimal or a fraction: text[0 .. length)
+ * is an optional sign, then digits with an optional decimal point ("1", "-2", "+1.5", ".5",
+ * "1.50") or two runs of digits with a slash between them ("3/2", "-1/2"), nothing before or
+ * after. On ANGMOM_PARSE_OK it stores twice the value in *two_value, which the value must make
+ * whole; a value of any length and notation whose double exceeds 10^9 is held at +-10^9 (far
+ * beyond every range, so that the functions above report it as out of range, and never wrapped).
+ * Otherwise it returns the status and leaves *two_value alone. Keeps no state; any thread. */
+ANGMOM_API int angmom_parse_spin(const char* text, size_t length, int* two_value);
+
+/* The status as words for a message ("not a whole or half-whole number"); NULL for
+ * ANGMOM_PARSE_OK or a status that is none of the above. */
+ANGMOM_API const char* angmom_parse_message(int status);
+
 #ifdef __cplusplus
 }
 #endif

@@ -569,3 +569,76 @@ TEST(AngmomThreads, ConcurrentResultsEqualSingleThreaded) {
 }
 
 }  // namespace
+
+// ---- Reading typed values -------------------------------------------------------------------
+
+TEST(AngmomParseSpin, ReadsEachNotationAndNamesEachFault) {
+  constexpr int untouched = -12345;
+  struct Case {
+    const char* text;
+    int status;
+    int two_value;  // untouched unless read
+  };
+  const Case cases[] = {
+      {"1", ANGMOM_PARSE_OK, 2},
+      {"-2", ANGMOM_PARSE_OK, -4},
+      {"+1.5", ANGMOM_PARSE_OK, 3},
+      {".5", ANGMOM_PARSE_OK, 1},
+      {"1.", ANGMOM_PARSE_OK, 2},
+      {"1.500", ANGMOM_PARSE_OK, 3},
+      {"3/2", ANGMOM_PARSE_OK, 3},
+      {"-1/2", ANGMOM_PARSE_OK, -1},
+      {"6/4", ANGMOM_PARSE_OK, 3},
+      {"-0", ANGMOM_PARSE_OK, 0},
+      {"000000000000000000000001", ANGMOM_PARSE_OK, 2},
+      // Beyond every range, whatever the notation: held, never wrapped.
+      {"99999999999999999999", ANGMOM_PARSE_OK, 1000000000},
+      {"-99999999999999999999.5", ANGMOM_PARSE_OK, -1000000000},
+      {"99999999999999999999/2", ANGMOM_PARSE_OK, 1000000000},
+      {"3000000000/1", ANGMOM_PARSE_OK, 1000000000},
+      {"2000000000000/2", ANGMOM_PARSE_OK, 1000000000},
+      {"2/4000000000000000000000", ANGMOM_PARSE_NOT_HALF_WHOLE, untouched},
+      {"99999999999999999999/7", ANGMOM_PARSE_NOT_HALF_WHOLE, untouched},
+      {"0.7", ANGMOM_PARSE_NOT_HALF_WHOLE, untouched},
+      {"1.25", ANGMOM_PARSE_NOT_HALF_WHOLE, untouched},
+      {"1/3", ANGMOM_PARSE_NOT_HALF_WHOLE, untouched},
+      {"1e3", ANGMOM_PARSE_NOTATION, untouched},
+      {"1.5E+0", ANGMOM_PARSE_NOTATION, untouched},
+      {"0x10", ANGMOM_PARSE_NOTATION, untouched},
+      {"-Inf", ANGMOM_PARSE_NOTATION, untouched},
+      {"nan", ANGMOM_PARSE_NOTATION, untouched},
+      {"1.5/2", ANGMOM_PARSE_NOTATION, untouched},
+      {"", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {"-", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {".", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {"abc", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {"1/0", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {"1/000000000000000000000", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {"1/", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {"/2", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {"1_0", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {"--1", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {" 1", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {"1 ", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {"1e", ANGMOM_PARSE_NOT_A_NUMBER, untouched},
+      {"\xd9\xa1", ANGMOM_PARSE_NOT_A_NUMBER, untouched},  // an Arabic-Indic one
+  };
+  for (const Case& c : cases) {
+    int two_value = untouched;
+    EXPECT_EQ(angmom_parse_spin(c.text, std::strlen(c.text), &two_value), c.status) << c.text;
+    EXPECT_EQ(two_value, c.two_value) << c.text;
+  }
+  // The length bounds the text: no terminating NUL is needed, and a NUL inside is a fault.
+  int two_value = untouched;
+  EXPECT_EQ(angmom_parse_spin("3/2x", 3, &two_value), ANGMOM_PARSE_OK);
+  EXPECT_EQ(two_value, 3);
+  EXPECT_EQ(angmom_parse_spin("1\0"
+                              "5",
+                              3, &two_value),
+            ANGMOM_PARSE_NOT_A_NUMBER);
+  EXPECT_STREQ(angmom_parse_message(ANGMOM_PARSE_NOT_HALF_WHOLE),
+               "not a whole or half-whole number");
+  EXPECT_STREQ(angmom_parse_message(ANGMOM_PARSE_NOT_A_NUMBER), "not a number");
+  EXPECT_NE(angmom_parse_message(ANGMOM_PARSE_NOTATION), nullptr);
+  EXPECT_EQ(angmom_parse_message(ANGMOM_PARSE_OK), nullptr);
+}
