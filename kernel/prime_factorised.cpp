@@ -151,6 +151,10 @@ struct Workspace {
   // integer factors, x by x.
   mpz_class term, sum, power, outer_sum, inner_sum;
   std::vector<mpz_class> integers;
+  // A coupled state's walk over m1: the exponents of the factorials, of the square under way,
+  // Racah's integers at m1 + 1, m1 and m1 - 1, and the one being reduced.
+  std::vector<int> column, column_square;
+  mpz_class above, at, below, reduced;
 };
 
 Workspace& workspace() {
@@ -304,17 +308,12 @@ void racah_sum(const SixJSum& racah, int count, int* lowest, mpz_ptr sum, const 
 
 // ---- The square --------------------------------------------------------------------------------
 
-// Sets `result` to sign × S² × Π p_i^e_i (`exponents`, `count` of them), in lowest terms: where
-// a prime of the denominator (e_i < 0) divides S, S / p times p² is moved out of S² into the
-// exponent, while it divides and e_i < 0. Afterwards no prime of the denominator divides the
-// numerator. Divisibility is tested a word at a time: S modulo a product of primes within 64
-// bits, then that residue modulo each of them.
-void set_square(int sign, mpz_ptr s, std::vector<int>& exponents, int count, const Primes& t,
-                Workspace& w, ExactSquare& result) {
-  if (mpz_sgn(s) == 0) {
-    set_zero(result);
-    return;
-  }
+// Moves the primes p_i of s (i < count with take(i)) into the exponents: while take(i) holds
+// and p_i divides s, s becomes s / p_i and exponents[i] grows by 2 (s² loses p_i²).
+// Divisibility is tested a word at a time: s modulo a product of primes within 64 bits, then
+// that residue modulo each of them; most primes divide no s, and cost one residue each.
+template <typename Take>
+void strip_primes(mpz_ptr s, int* exponents, int count, const Primes& t, Take take) {
   int group[8];
   int members = 0;
   std::uint64_t modulus = 1;
@@ -325,7 +324,7 @@ void set_square(int sign, mpz_ptr s, std::vector<int>& exponents, int count, con
       const auto index = static_cast<std::size_t>(group[m]);
       const unsigned long p = t.prime[index];
       if (residue % p != 0) continue;
-      while (exponents[index] < 0 && mpz_divisible_ui_p(s, p) != 0) {
+      while (take(group[m]) && mpz_divisible_ui_p(s, p) != 0) {
         mpz_divexact_ui(s, s, p);
         exponents[index] += 2;
       }
@@ -334,13 +333,27 @@ void set_square(int sign, mpz_ptr s, std::vector<int>& exponents, int count, con
     modulus = 1;
   };
   for (int i = 0; i < count; ++i) {
-    if (exponents[static_cast<std::size_t>(i)] >= 0) continue;
+    if (!take(i)) continue;
     const std::uint64_t p = t.prime[static_cast<std::size_t>(i)];
     if (members == 8 || modulus > std::numeric_limits<std::uint64_t>::max() / p) strip();
     group[members++] = i;
     modulus *= p;
   }
   strip();
+}
+
+// Sets `result` to sign × S² × Π p_i^e_i (`exponents`, `count` of them), in lowest terms: where
+// a prime of the denominator (e_i < 0) divides S, S / p times p² is moved out of S² into the
+// exponent, while it divides and e_i < 0. Afterwards no prime of the denominator divides the
+// numerator.
+void set_square(int sign, mpz_ptr s, std::vector<int>& exponents, int count, const Primes& t,
+                Workspace& w, ExactSquare& result) {
+  if (mpz_sgn(s) == 0) {
+    set_zero(result);
+    return;
+  }
+  int* e = exponents.data();
+  strip_primes(s, e, count, t, [e](int i) { return e[i] < 0; });
 
   result.sign = sign * mpz_sgn(s);
   mpz_ptr numerator = result.numerator.get_mpz_t();
@@ -349,6 +362,59 @@ void set_square(int sign, mpz_ptr s, std::vector<int>& exponents, int count, con
   mpz_mul(numerator, s, s);
   mpz_mul(numerator, numerator, power);
   power_product(result.denominator.get_mpz_t(), exponents.data(), count, -1, t, w);
+}
+
+// ---- Whole coupled states ----------------------------------------------------------------------
+
+// Walks the coupled state |j1 j2; J M> from the top m1 down (prime_factorised.h gives the
+// recurrence): visit(i, I, exponents) at m1 = top - i, with Racah's integer I(m1) and the
+// exponents of (2J+1) Π / ((j1+j2+J+1)! a! b! c!) over the first `count` primes. Gives the
+// number of m1.
+template <typename Visit>
+long long walk_column(long long two_j1, long long two_j2, long long two_J, long long two_M,
+                      int count, const Primes& t, Workspace& w, Visit visit) {
+  const long long a = (two_j1 + two_j2 - two_J) / 2, b = (two_J + two_j1 - two_j2) / 2,
+                  c = (two_J - two_j1 + two_j2) / 2;
+  const long long two_top = std::min(two_j1, two_M + two_j2);
+  const long long n = (two_top - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
+  // At the top: j1 ± m1 and j2 ± m2.
+  long long p1 = (two_j1 + two_top) / 2, q1 = (two_j1 - two_top) / 2;
+  long long p2 = (two_j2 + two_M - two_top) / 2, q2 = (two_j2 - two_M + two_top) / 2;
+  clear(w.column, count);
+  int* e = w.column.data();
+  add_integer(e, two_J + 1, 1, t);
+  for (long long n_factorial : {(two_j1 + two_j2 + two_J) / 2 + 1, a, b, c}) {
+    add_factorial(e, n_factorial, -1, t);
+  }
+  for (long long n_factorial : {p1, q1, p2, q2, (two_J + two_M) / 2, (two_J - two_M) / 2}) {
+    add_factorial(e, n_factorial, 1, t);
+  }
+  mpz_ptr above = w.above.get_mpz_t(), at = w.at.get_mpz_t(), below = w.below.get_mpz_t();
+  mpz_set_ui(above, 0);
+  mpz_bin_uiui(at, static_cast<unsigned long>(b), static_cast<unsigned long>(q1));
+  mpz_bin_uiui(below, static_cast<unsigned long>(c), static_cast<unsigned long>(p2));
+  mpz_mul(at, at, below);
+  const long long diagonal = two_J * (two_J + 2) - two_j1 * (two_j1 + 2) - two_j2 * (two_j2 + 2);
+  for (long long i = 0;; ++i) {
+    visit(i, at, w.column);
+    if (i + 1 == n) break;
+    // One step down, m1 to m1 - 1 and m2 to m2 + 1: below = (4λ at - 4u above) / 4d, each
+    // factor below 2^24 and λ's 4 × 2000² in magnitude.
+    const long long two_m1 = two_top - 2 * i, two_m2 = two_M - two_m1;
+    const long long lambda4 = diagonal - 2 * two_m1 * two_m2;
+    mpz_mul_si(below, at, static_cast<long>(lambda4));
+    mpz_submul_ui(below, above, static_cast<unsigned long>(4 * (p1 + 1) * (q2 + 1)));
+    mpz_divexact_ui(below, below, static_cast<unsigned long>(4 * (q1 + 1) * (p2 + 1)));
+    mpz_swap(above, at);
+    mpz_swap(at, below);
+    // Π gains (j1 - m1 + 1)(j2 + m2 + 1) and loses (j1 + m1)(j2 - m2).
+    add_integer(e, q1 + 1, 1, t);
+    add_integer(e, p2 + 1, 1, t);
+    add_integer(e, p1, -1, t);
+    add_integer(e, q2, -1, t);
+    --p1, ++q1, ++p2, --q2;
+  }
+  return n;
 }
 
 }  // namespace
@@ -531,6 +597,83 @@ void nine_j_square_factorised(long long two_ja, long long two_jb, long long two_
   for (std::size_t i = 0; i < width; ++i) lowest[i] *= 2;
   for (const long long* row : rows) add_triangle(lowest.data(), row[0], row[1], row[2], t);
   set_square(1, sum, lowest, count, t, w, result);
+}
+
+// ---- Whole coupled states, for the expansions ------------------------------------------------
+
+int primes_up_to(long long n) { return prime_count(primes(), n); }
+
+void clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
+                                      long long two_M, std::vector<ExactSquare>& column) {
+  const Primes& t = primes();
+  Workspace& w = workspace();
+  const int count = prime_count(t, std::max((two_j1 + two_j2 + two_J) / 2 + 1, two_J + 1));
+  const long long n =
+      (std::min(two_j1, two_M + two_j2) - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
+  if (column.size() < static_cast<std::size_t>(n)) column.resize(static_cast<std::size_t>(n));
+  walk_column(two_j1, two_j2, two_J, two_M, count, t, w,
+              [&](long long i, mpz_srcptr integer, const std::vector<int>& exponents) {
+                mpz_set(w.reduced.get_mpz_t(), integer);
+                w.column_square.assign(exponents.begin(), exponents.end());
+                set_square(1, w.reduced.get_mpz_t(), w.column_square, count, t, w,
+                           column[static_cast<std::size_t>(i)]);
+              });
+  column.resize(static_cast<std::size_t>(n));
+}
+
+void clebsch_gordan_column_factors(long long two_j1, long long two_j2, long long two_J,
+                                   long long two_M, int prime_count,
+                                   std::vector<FactorisedSquare>& column) {
+  const Primes& t = primes();
+  Workspace& w = workspace();
+  const long long n =
+      (std::min(two_j1, two_M + two_j2) - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
+  column.resize(static_cast<std::size_t>(n));
+  walk_column(two_j1, two_j2, two_J, two_M, prime_count, t, w,
+              [&](long long i, mpz_srcptr integer, const std::vector<int>& exponents) {
+                FactorisedSquare& square = column[static_cast<std::size_t>(i)];
+                square.exponents.assign(exponents.begin(), exponents.end());
+                square.sign = mpz_sgn(integer);
+                mpz_ptr residual = square.residual.get_mpz_t();
+                mpz_abs(residual, integer);
+                if (square.sign == 0) return;
+                strip_primes(residual, square.exponents.data(), prime_count, t,
+                             [](int) { return true; });
+              });
+}
+
+void multiply_factorised(const FactorisedSquare* const factors[], int count, ExactSquare& result,
+                         bool& rational_root) {
+  rational_root = true;
+  int sign = 1;
+  for (int f = 0; f < count; ++f) sign *= factors[f]->sign;
+  if (sign == 0) {
+    set_zero(result);
+    return;
+  }
+  const Primes& t = primes();
+  Workspace& w = workspace();
+  const int primes_count = static_cast<int>(factors[0]->exponents.size());
+  std::vector<int>& e = w.column_square;
+  e.assign(factors[0]->exponents.begin(), factors[0]->exponents.end());
+  mpz_ptr residual = w.reduced.get_mpz_t();
+  mpz_set(residual, factors[0]->residual.get_mpz_t());
+  for (int f = 1; f < count; ++f) {
+    const std::vector<int>& more = factors[f]->exponents;
+    assert(static_cast<int>(more.size()) == primes_count);
+    for (int i = 0; i < primes_count; ++i)
+      e[static_cast<std::size_t>(i)] += more[static_cast<std::size_t>(i)];
+    mpz_mul(residual, residual, factors[f]->residual.get_mpz_t());
+  }
+  for (int i = 0; i < primes_count; ++i) {
+    if (e[static_cast<std::size_t>(i)] % 2 != 0) rational_root = false;
+  }
+  result.sign = sign;
+  mpz_ptr numerator = result.numerator.get_mpz_t();
+  power_product(w.power.get_mpz_t(), e.data(), primes_count, 1, t, w);
+  mpz_mul(numerator, residual, residual);
+  mpz_mul(numerator, numerator, w.power.get_mpz_t());
+  power_product(result.denominator.get_mpz_t(), e.data(), primes_count, -1, t, w);
 }
 
 }  // namespace angmom::kernel

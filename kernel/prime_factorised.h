@@ -25,6 +25,8 @@
 #ifndef KERNEL_PRIME_FACTORISED_H
 #define KERNEL_PRIME_FACTORISED_H
 
+#include <vector>
+
 #include "exact_arithmetic.h"
 
 namespace angmom::kernel {
@@ -51,6 +53,53 @@ void nine_j_square_factorised(long long two_ja, long long two_jb, long long two_
                               long long two_jc, long long two_jd, long long two_jcd,
                               long long two_jac, long long two_jbd, long long two_j,
                               ExactSquare& result);
+
+// ---- Whole coupled states, for the expansions ------------------------------------------------
+
+// The Clebsch-Gordan coefficients of one coupled state |j1 j2; J M>: column[i] is the square of
+// <j1 m1, j2 M - m1 | J M> with its sign at m1 = min(j1, M + j2) - i, for every m1 down to
+// max(-j1, M - j2) (the column is resized to their number and its numbers' memory reused), in
+// lowest terms. For an admissible triad (j1 j2 J) and |M| <= J with J + M whole, every 2j <=
+// 2000.
+//
+// Method: the coefficient is √((2J+1) Π / ((j1+j2+J+1)! a! b! c!)) × I(m1), with a = j1+j2-J,
+// b = J+j1-j2, c = J-j1+j2, Π = (j1+m1)! (j1-m1)! (j2+m2)! (j2-m2)! (J+M)! (J-M)! and the integer
+// I(m1) = Σ_k (-1)^k C(a, k) C(b, j1-m1-k) C(c, j2+m2-k) (Racah's sum, its denominators the
+// binomials'). The eigenvalue equation of J² in the product basis, λ C(m1) = A(m1-1) C(m1-1)
+// + A(m1) C(m1+1) with λ = J(J+1) - j1(j1+1) - j2(j2+1) - 2 m1 m2 and the ladder elements A,
+// becomes for I an integer recurrence, since the roots of A and of Π's ratio cancel:
+//   4λ I(m1) = 4 (j1-m1+1)(j2+m2+1) I(m1-1) + 4 (j1+m1+1)(j2-m2+1) I(m1+1),
+// started at the top, where only k = 0 is left: I = C(b, j1-m1) C(c, j2+m2). So each coefficient
+// costs two products by small integers and one exact division of numbers of a few words, and
+// the factorials' exponents change by four small integers from one m1 to the next.
+// State and threads: as the symbols above.
+void clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
+                                      long long two_M, std::vector<ExactSquare>& column);
+
+// An exact square kept factorised: sign × residual² × Π p_i^exponents[i] over the first
+// exponents.size() primes (2, 3, 5, ...), the residual positive and divisible by none of them.
+// Such squares over the same primes multiply by adding exponents and multiplying residuals, and
+// the product is in lowest terms at once: no prime of a denominator divides any residual.
+struct FactorisedSquare {
+  int sign = 0;
+  std::vector<int> exponents;
+  mpz_class residual = 1;
+};
+
+// The number of primes up to n, 0 <= n <= prime_factorised_largest_factorial: the size of the
+// exponent vectors that can hold every square whose factorials stay within n!.
+int primes_up_to(long long n);
+
+// As clebsch_gordan_column_factorised, each coefficient kept factorised over the first
+// `prime_count` primes, which must reach the primes of j1 + j2 + J + 1 and of 2J + 1.
+void clebsch_gordan_column_factors(long long two_j1, long long two_j2, long long two_J,
+                                   long long two_M, int prime_count,
+                                   std::vector<FactorisedSquare>& column);
+
+// The product of `count` factorised squares over the same primes, in lowest terms; whether it
+// is the square of a rational number (every exponent even) in `rational_root`.
+void multiply_factorised(const FactorisedSquare* const factors[], int count, ExactSquare& result,
+                         bool& rational_root);
 
 }  // namespace angmom::kernel
 

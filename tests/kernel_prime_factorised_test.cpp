@@ -312,3 +312,72 @@ TEST(PrimeFactorised, MatchesStoredSympyValues) {
 
 }  // namespace
 }  // namespace angmom::kernel
+
+// ---- Whole coupled states ----------------------------------------------------------------------
+
+namespace angmom::kernel {
+namespace {
+
+// Every coefficient of the state |j1 j2; J M> from the walk down m1, in both forms, against the
+// single coefficients; and the product of each factorised coefficient with the one before it
+// against the product of the squares reduced by a gcd.
+void check_column(int two_j1, int two_j2, int two_J, int two_M) {
+  std::vector<ExactSquare> column;
+  std::vector<FactorisedSquare> factors;
+  clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M, column);
+  const int count = primes_up_to((two_j1 + two_j2 + two_J) / 2 + 2);
+  clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, count, factors);
+  const int two_top = std::min(two_j1, two_M + two_j2);
+  const int n = (two_top - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
+  const std::string state = label_of(std::array<int, 4>{two_j1, two_j2, two_J, two_M});
+  ASSERT_EQ(column.size(), static_cast<std::size_t>(n)) << state;
+  ASSERT_EQ(factors.size(), static_cast<std::size_t>(n)) << state;
+  ExactSquare single, product;
+  for (int i = 0; i < n; ++i) {
+    const int two_m1 = two_top - 2 * i;
+    const std::string term = state + " m1 " + std::to_string(two_m1);
+    clebsch_gordan_square(two_j1, two_m1, two_j2, two_M - two_m1, two_J, two_M, single);
+    EXPECT_EQ(column[i].sign, single.sign) << term;
+    EXPECT_EQ(column[i].numerator, single.numerator) << term;
+    EXPECT_EQ(column[i].denominator, single.denominator) << term;
+    bool rational = false;
+    const FactorisedSquare* alone[] = {&factors[i]};
+    multiply_factorised(alone, 1, product, rational);
+    EXPECT_EQ(product.sign, single.sign) << term;
+    EXPECT_EQ(product.numerator, single.numerator) << term;
+    EXPECT_EQ(product.denominator, single.denominator) << term;
+    EXPECT_EQ(rational, mpz_perfect_square_p(single.numerator.get_mpz_t()) != 0 &&
+                            mpz_perfect_square_p(single.denominator.get_mpz_t()) != 0)
+        << term;
+    if (i == 0) continue;
+    const FactorisedSquare* pair[] = {&factors[i - 1], &factors[i]};
+    multiply_factorised(pair, 2, product, rational);
+    mpq_class expected(column[i - 1].numerator * column[i].numerator,
+                       column[i - 1].denominator * column[i].denominator);
+    expected.canonicalize();
+    EXPECT_EQ(product.sign, column[i - 1].sign * column[i].sign) << term;
+    EXPECT_EQ(product.numerator, expected.get_num()) << term;
+    EXPECT_EQ(product.denominator, expected.get_den()) << term;
+  }
+}
+
+TEST(PrimeFactorisedColumn, EveryStateOfSmallSpinsMatchesTheSingleCoefficients) {
+  constexpr int largest = 10;
+  for (int a = 0; a <= largest; ++a)
+    for (int b = 0; b <= largest; ++b)
+      for (int J = std::abs(a - b); J <= a + b; J += 2)
+        for (int M = -J; M <= J; M += 2) check_column(a, b, J, M);
+}
+
+TEST(PrimeFactorisedColumn, LargeStatesMatchTheSingleCoefficients) {
+  // Stretched and middle states at the top of the range, with sums of hundreds of terms, and a
+  // state whose recurrence passes through zeros of Racah's sum, (25/2 13/2; 13/2 ...).
+  const std::array<int, 4> states[] = {{1000, 1000, 2000, 0},  {1000, 1000, 0, 0},
+                                       {1000, 999, 1001, 1},   {2000, 1, 1999, -1999},
+                                       {301, 299, 200, -36},   {700, 1300, 1000, 998},
+                                       {25, 13, 16, 0},        {25, 13, 14, 2}};
+  for (const auto& s : states) check_column(s[0], s[1], s[2], s[3]);
+}
+
+}  // namespace
+}  // namespace angmom::kernel
