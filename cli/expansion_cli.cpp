@@ -13,6 +13,7 @@
 
 #include "arguments.h"
 #include "console.h"
+#include "exact_coefficients.h"
 #include "four_momenta.h"
 #include "printing.h"
 #include "three_momenta.h"
@@ -43,15 +44,30 @@ std::string latex_spins(const int two_values[], int count) {
 
 // ---- Exact coefficients -----------------------------------------------------------------------
 
-// A product of Clebsch-Gordan coefficients: sign × √(p / q) with p/q in lowest terms, and the
-// double nearest to it.
+// A term's coefficient as the formats write it: sign × √(p / q) with p/q in lowest terms, and
+// the double nearest to it.
 struct Coefficient {
-  angmom::Exact exact = {1, 1, 1};
-  double value = 0;
+  const ExactCoefficient& exact;
   std::string magnitude;        // "√(2/3)", "3/70", "1", "0"
   std::string latex_magnitude;  // "\sqrt{\frac{2}{3}}", "\frac{3}{70}", "1", "0"
 
+  explicit Coefficient(const ExactCoefficient& c) : exact(c) {
+    if (c.sign == 0) {
+      magnitude = latex_magnitude = "0";
+    } else if (c.rational_root) {
+      if (c.root_q == "1") {
+        magnitude = latex_magnitude = c.root_p;
+      } else {
+        magnitude = c.root_p + "/" + c.root_q;
+        latex_magnitude = "\\frac{" + c.root_p + "}{" + c.root_q + "}";
+      }
+    } else {
+      magnitude = "\u221A(" + c.p + "/" + c.q + ")";
+      latex_magnitude = "\\sqrt{\\frac{" + c.p + "}{" + c.q + "}}";
+    }
+  }
   int sign() const { return exact.sign; }
+  double value() const { return exact.value; }
   // "+√(2/3)", "-3/70", "1", "-1", "0": the sign written except for 0 and 1.
   std::string signed_text() const {
     if (sign() == 0) return "0";
@@ -60,65 +76,8 @@ struct Coefficient {
   }
   // "√(2/3)", "-3/70", "0", as the calculators write an exact value.
   std::string exact_text() const { return (sign() < 0 ? "-" : "") + magnitude; }
-  std::string square() const {
-    return exact.numerator.get_str() + "/" + exact.denominator.get_str();
-  }
+  std::string square() const { return exact.p + "/" + exact.q; }
 };
-
-// Multiplies the exact squares of the factors <j1 m1, j2 m2 | J M>, each given as its doubled
-// spins {j1, m1, j2, m2, J, M}, and rounds once.
-Coefficient product(const std::vector<std::array<int, 6>>& factors) {
-  Coefficient c;
-  angmom::Exact& e = c.exact;
-  for (const std::array<int, 6>& f : factors) {
-    const angmom::Exact factor = angmom::clebsch_gordan_exact(f[0], f[1], f[2], f[3], f[4], f[5]);
-    e.sign *= factor.sign;
-    e.numerator *= factor.numerator;
-    e.denominator *= factor.denominator;
-  }
-  if (e.sign == 0) {
-    e.numerator = 0;
-    e.denominator = 1;
-    c.magnitude = c.latex_magnitude = "0";
-    return c;
-  }
-  mpz_class divisor;
-  mpz_gcd(divisor.get_mpz_t(), e.numerator.get_mpz_t(), e.denominator.get_mpz_t());
-  e.numerator /= divisor;
-  e.denominator /= divisor;
-  c.value = e.nearest();
-  const ExactMagnitude magnitude = exact_magnitude(e.numerator, e.denominator);
-  c.magnitude = magnitude.text;
-  c.latex_magnitude = magnitude.latex;
-  return c;
-}
-
-// The factors of one term, from the doubled typed spins in ket order `j`, the coupled momenta
-// of the state `coupled` and the projections of the term `m`, as the dialogue multiplies them.
-std::vector<std::array<int, 6>> factors_of(ExpansionScheme scheme, const int j[],
-                                           const int coupled[], const int m[]) {
-  switch (scheme) {
-    case ExpansionScheme::two:
-      return {{j[0], m[0], j[1], m[1], coupled[0], coupled[1]}};
-    case ExpansionScheme::three: {
-      const int jAB = coupled[0], mAB = m[0] + m[1];
-      return {{j[0], m[0], j[1], m[1], jAB, mAB}, {jAB, mAB, j[2], m[2], coupled[1], coupled[2]}};
-    }
-    case ExpansionScheme::four_serial: {
-      const int m12 = m[0] + m[1], m123 = m12 + m[2];
-      return {{j[0], m[0], j[1], m[1], coupled[0], m12},
-              {coupled[0], m12, j[2], m[2], coupled[1], m123},
-              {coupled[1], m123, j[3], m[3], coupled[2], coupled[3]}};
-    }
-    case ExpansionScheme::four_pair: {
-      const int m12 = m[0] + m[1], m34 = m[2] + m[3];
-      return {{j[0], m[0], j[1], m[1], coupled[0], m12},
-              {j[2], m[2], j[3], m[3], coupled[1], m34},
-              {coupled[0], m12, coupled[1], m34, coupled[2], coupled[3]}};
-    }
-  }
-  return {};
-}
 
 // ---- The names of the kets -------------------------------------------------------------------
 
@@ -145,6 +104,13 @@ KetNames ket_names(const char* coupled_ket) {
   return names;
 }
 
+// The doubled typed spins in ket order: the typed momenta in the order they couple.
+std::array<int, 4> ket_order(const ExpansionProgram& e, const int two_typed[]) {
+  std::array<int, 4> ket = {};
+  for (int i = 0; i < typed_spin_count(e); ++i) ket[i] = two_typed[i < 3 ? e.order[i] : i];
+  return ket;
+}
+
 // ---- The table --------------------------------------------------------------------------------
 
 // One expansion's output in one format: the generators give the states and their terms, in the
@@ -154,6 +120,7 @@ class Table final : public ExactTermSink {
   Table(const ExpansionProgram& expansion, Format format, const int two_typed[])
       : e_(expansion),
         format_(format),
+        coefficients_(expansion.scheme, ket_order(expansion, two_typed).data()),
         count_(typed_spin_count(expansion)),
         names_(ket_names(expansion.coupled_ket)) {
     for (int i = 0; i < count_; ++i) typed_[i] = two_typed[i] / 2.0;
@@ -206,7 +173,7 @@ class Table final : public ExactTermSink {
   void term(const double m[], const TermCoefficient&) override {
     int two_m[4];
     for (int i = 0; i < count_; ++i) two_m[i] = doubled_if_half_whole(m[i]);
-    const Coefficient c = product(factors_of(e_.scheme, two_ket_, two_coupled_, two_m));
+    const Coefficient c(coefficients_.term(two_coupled_, two_m));
     std::string line;
     switch (format_) {
       case Format::text:
@@ -217,7 +184,7 @@ class Table final : public ExactTermSink {
         line = std::to_string(number_) + ",";
         for (int i = 0; i < coupled_count(); ++i) line += spin_text(two_coupled_[i]) + ",";
         for (int i = 0; i < count_; ++i) line += spin_text(two_m[i]) + ",";
-        line += shortest(c.value) + "," + c.exact_text() + "\n";
+        line += shortest(c.value()) + "," + c.exact_text() + "\n";
         break;
       case Format::json:
         line = first_term_ ? "" : ", ";
@@ -226,7 +193,7 @@ class Table final : public ExactTermSink {
           line += "\"" + names_.projections[static_cast<std::size_t>(i)] +
                   "\": " + spin_text(two_m[i]) + ", ";
         }
-        line += "\"value\": " + shortest(c.value) + ", \"exact\": \"" + c.exact_text() +
+        line += "\"value\": " + shortest(c.value()) + ", \"exact\": \"" + c.exact_text() +
                 "\", \"sign\": " + std::to_string(c.sign()) + ", \"square\": \"" + c.square() +
                 "\"}";
         break;
@@ -321,6 +288,7 @@ class Table final : public ExactTermSink {
 
   const ExpansionProgram& e_;
   Format format_;
+  ExactCoefficients coefficients_;
   int count_;
   KetNames names_;
   double typed_[4] = {};

@@ -1,0 +1,196 @@
+// The exact coefficients of the expansions' terms from walks over whole coupled states.
+#include "exact_coefficients.h"
+
+#include <gmp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "exact_arithmetic.h"
+#include "prime_factorised.h"
+#include "symbols.h"
+
+namespace kernel = angmom::kernel;
+
+namespace {
+
+// The wide certified paths of the kernel's doubles reach 2j = 300; beyond them its double of a
+// single coefficient would take the exact path again, so the double comes from the square.
+constexpr int widest_rounded_two_j = 300;
+
+// Past this many bytes of kept columns the store of three and four momenta starts afresh.
+constexpr std::size_t kept_bytes_bound = std::size_t{256} << 20;
+
+void set_decimal(std::string& text, mpz_srcptr number) {
+  text.resize(mpz_sizeinbase(number, 10) + 2);
+  mpz_get_str(text.data(), 10, number);
+  text.resize(std::strlen(text.c_str()));
+}
+
+// The texts of a square in lowest terms, and whether it is the square of a fraction (known, or
+// to be tested when `known` is false).
+void set_texts(const kernel::ExactSquare& square, bool rational, bool known, mpz_ptr root,
+               ExactCoefficient& c) {
+  c.sign = square.sign;
+  set_decimal(c.p, square.numerator.get_mpz_t());
+  set_decimal(c.q, square.denominator.get_mpz_t());
+  if (!known) {
+    rational = mpz_perfect_square_p(square.numerator.get_mpz_t()) != 0 &&
+               mpz_perfect_square_p(square.denominator.get_mpz_t()) != 0;
+  }
+  c.rational_root = rational;
+  if (rational) {
+    mpz_sqrt(root, square.numerator.get_mpz_t());
+    set_decimal(c.root_p, root);
+    mpz_sqrt(root, square.denominator.get_mpz_t());
+    set_decimal(c.root_q, root);
+  }
+}
+
+// A column's key: the doubled j1, j2, J and M (M offset to be positive), 12 bits each.
+std::uint64_t column_key(int two_j1, int two_j2, int two_J, int two_M) {
+  return (static_cast<std::uint64_t>(two_j1) << 36) | (static_cast<std::uint64_t>(two_j2) << 24) |
+         (static_cast<std::uint64_t>(two_J) << 12) | static_cast<std::uint64_t>(two_M + 2048);
+}
+
+}  // namespace
+
+struct ExactCoefficients::Store {
+  ExpansionScheme scheme;
+  int two_j[4] = {};
+  ExactCoefficient result;
+  kernel::ExactSquare square;
+  mpz_class root;
+
+  // Two momenta: the coefficients of the states of one J with M >= 0, texts and all, by M; a
+  // state of M < 0 reads the column of -M backwards.
+  int kept_two_J = -1;
+  std::vector<std::vector<ExactCoefficient>> kept;
+  std::vector<kernel::ExactSquare> walk;
+
+  // Three and four momenta: every column of factors met, factorised over the same primes.
+  int prime_count = 0;
+  std::unordered_map<std::uint64_t, std::vector<kernel::FactorisedSquare>> columns;
+  std::size_t kept_bytes = 0;
+
+  const ExactCoefficient& two_momenta(int two_J, int two_M, int two_m1);
+  const kernel::FactorisedSquare& factor(int two_j1, int two_m1, int two_j2, int two_J, int two_M);
+  const ExactCoefficient& product(const int factors[][5], int count);
+};
+
+ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[])
+    : store_(std::make_unique<Store>()) {
+  Store& s = *store_;
+  s.scheme = scheme;
+  const int count = scheme == ExpansionScheme::two ? 2 : scheme == ExpansionScheme::three ? 3 : 4;
+  int sum = 0;
+  for (int i = 0; i < count; ++i) {
+    s.two_j[i] = two_ket[i];
+    sum += two_ket[i];
+  }
+  // Every factor's j1 + j2 + J + 1 stays within the typed spins' sum, doubled, plus one.
+  s.prime_count = kernel::primes_up_to(sum + 1);
+}
+
+ExactCoefficients::~ExactCoefficients() = default;
+
+const ExactCoefficient& ExactCoefficients::Store::two_momenta(int two_J, int two_M, int two_m1) {
+  const int two_j1 = two_j[0], two_j2 = two_j[1];
+  if (two_J != kept_two_J) {
+    kept_two_J = two_J;
+    kept.assign(static_cast<std::size_t>(two_J / 2 + 1), {});
+  }
+  const int two_M_up = std::abs(two_M);
+  std::vector<ExactCoefficient>& column = kept[static_cast<std::size_t>(two_M_up / 2)];
+  const int two_top = std::min(two_j1, two_M_up + two_j2);
+  if (column.empty()) {
+    kernel::clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M_up, walk);
+    column.resize(walk.size());
+    const bool rounded = std::max({two_j1, two_j2, two_J}) <= widest_rounded_two_j;
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+      ExactCoefficient& c = column[i];
+      set_texts(walk[i], false, false, root.get_mpz_t(), c);
+      const int m1 = two_top - 2 * static_cast<int>(i);
+      c.value =
+          rounded
+              ? kernel::clebsch_gordan_rounded(two_j1, m1, two_j2, two_M_up - m1, two_J, two_M_up)
+              : kernel::nearest_signed_root(walk[i].sign, walk[i].numerator, walk[i].denominator);
+    }
+  }
+  if (two_M >= 0) return column[static_cast<std::size_t>((two_top - two_m1) / 2)];
+  // The mirror image: m1 of -M is -m1 of M, with the phase (-1)^(j1 + j2 - J).
+  result = column[static_cast<std::size_t>((two_top + two_m1) / 2)];
+  if (((two_j1 + two_j2 - two_J) / 2) % 2 != 0 && result.sign != 0) {
+    result.sign = -result.sign;
+    result.value = -result.value;
+  }
+  return result;
+}
+
+const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int two_j1, int two_m1, int two_j2,
+                                                                 int two_J, int two_M) {
+  const std::uint64_t key = column_key(two_j1, two_j2, two_J, two_M);
+  auto found = columns.find(key);
+  if (found == columns.end()) {
+    if (kept_bytes > kept_bytes_bound) {
+      columns.clear();
+      kept_bytes = 0;
+    }
+    found = columns.emplace(key, std::vector<kernel::FactorisedSquare>()).first;
+    kernel::clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, prime_count, found->second);
+    for (const kernel::FactorisedSquare& f : found->second) {
+      kept_bytes += sizeof f + f.exponents.size() * sizeof(int) +
+                    mpz_size(f.residual.get_mpz_t()) * sizeof(mp_limb_t);
+    }
+  }
+  const int two_top = std::min(two_j1, two_M + two_j2);
+  return found->second[static_cast<std::size_t>((two_top - two_m1) / 2)];
+}
+
+const ExactCoefficient& ExactCoefficients::Store::product(const int factors[][5], int count) {
+  const kernel::FactorisedSquare* squares[3];
+  for (int f = 0; f < count; ++f) {
+    const int* g = factors[f];
+    squares[f] = &factor(g[0], g[1], g[2], g[3], g[4]);
+  }
+  bool rational = false;
+  kernel::multiply_factorised(squares, count, square, rational);
+  set_texts(square, rational, true, root.get_mpz_t(), result);
+  result.value = kernel::nearest_signed_root(square.sign, square.numerator, square.denominator);
+  return result;
+}
+
+const ExactCoefficient& ExactCoefficients::term(const int two_coupled[], const int two_m[]) {
+  Store& s = *store_;
+  const int* j = s.two_j;
+  const int* m = two_m;
+  switch (s.scheme) {
+    case ExpansionScheme::two:
+      return s.two_momenta(two_coupled[0], two_coupled[1], m[0]);
+    case ExpansionScheme::three: {
+      // <jA mA, jB mB | jAB mAB> <jAB mAB, jC mC | J M>, each as j1, m1, j2, J, M.
+      const int jAB = two_coupled[0], mAB = m[0] + m[1];
+      const int factors[][5] = {{j[0], m[0], j[1], jAB, mAB},
+                                {jAB, mAB, j[2], two_coupled[1], two_coupled[2]}};
+      return s.product(factors, 2);
+    }
+    case ExpansionScheme::four_serial: {
+      const int m12 = m[0] + m[1], m123 = m12 + m[2];
+      const int factors[][5] = {{j[0], m[0], j[1], two_coupled[0], m12},
+                                {two_coupled[0], m12, j[2], two_coupled[1], m123},
+                                {two_coupled[1], m123, j[3], two_coupled[2], two_coupled[3]}};
+      return s.product(factors, 3);
+    }
+    case ExpansionScheme::four_pair: {
+      const int m12 = m[0] + m[1], m34 = m[2] + m[3];
+      const int factors[][5] = {
+          {j[0], m[0], j[1], two_coupled[0], m12},
+          {j[2], m[2], j[3], two_coupled[1], m34},
+          {two_coupled[0], m12, two_coupled[1], two_coupled[2], two_coupled[3]}};
+      return s.product(factors, 3);
+    }
+  }
+  return s.result;
+}

@@ -1,0 +1,56 @@
+// The exact coefficients of an expansion's terms, for the command line: each the product of one
+// to three Clebsch-Gordan coefficients as the couplings multiply them, with its sign, its square
+// p/q in lowest terms as decimal digits, whether p/q is the square of a fraction, and the
+// correctly rounded double.
+//
+// The work is shared across a run. A coupled state's coefficients of one coupling come from one
+// walk down its projections (kernel/prime_factorised.h), never one at a time: for two momenta
+// the walk of each state |j1 j2; J M> with M >= 0, and the state of -M from its mirror image,
+// <j1 -m1, j2 -m2 | J -M> = (-1)^(j1+j2-J) <j1 m1, j2 m2 | J M>, digits and all; for three and
+// four momenta every column of factors a run meets is kept, factorised, so that a term is a sum
+// of exponent vectors and a product of small residuals, in lowest terms with no gcd, and each
+// distinct factor is evaluated once a run (the memory kept is bounded: past 256 MB of kept
+// columns the store starts afresh).
+//
+// Range: the command line's, typed spins adding up to at most 1000 (every 2j <= 2000).
+// Accuracy: exact; the double is the exact value correctly rounded.
+// State and threads: one object per run, one thread; a coefficient's texts stay valid until the
+// next call.
+#ifndef EXPANSIONS_EXACT_COEFFICIENTS_H
+#define EXPANSIONS_EXACT_COEFFICIENTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "expansion_program.h"
+
+// One term's coefficient: sign × √(p / q).
+struct ExactCoefficient {
+  int sign = 0;                // -1, 0 or 1
+  double value = 0;            // sign × √(p / q) correctly rounded (+0.0 for a zero)
+  std::string p, q;            // the square in lowest terms, in decimal: "0" and "1" for a zero
+  bool rational_root = false;  // p and q are squares: the coefficient is sign × root_p / root_q
+  std::string root_p, root_q;  // their roots, when rational_root
+};
+
+class ExactCoefficients {
+ public:
+  // For the coupling `scheme` of the typed doubled spins in ket order (the order they couple).
+  ExactCoefficients(ExpansionScheme scheme, const int two_ket[]);
+  ~ExactCoefficients();
+  ExactCoefficients(const ExactCoefficients&) = delete;
+  ExactCoefficients& operator=(const ExactCoefficients&) = delete;
+
+  // The coefficient of the term with the doubled projections `two_m` (ket order) in the state
+  // of the doubled coupled momenta `two_coupled` (as the ket names them after its semicolon:
+  // J, M for two momenta; jAB, J, M for three; j12, j34 or j123, J, M for four).
+  const ExactCoefficient& term(const int two_coupled[], const int two_m[]);
+
+ private:
+  struct Store;
+  std::unique_ptr<Store> store_;
+};
+
+#endif  // EXPANSIONS_EXACT_COEFFICIENTS_H

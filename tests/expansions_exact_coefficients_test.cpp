@@ -1,0 +1,137 @@
+// The expansions' exact coefficients from walks over whole states (exact_coefficients.h) against
+// the kernel's single coefficients multiplied as fractions: every term of small runs of each
+// coupling scheme, the mirrored states of two momenta (zeros among them, which keep +0.0), and
+// the texts of the square and of its root.
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "exact_arithmetic.h"
+#include "exact_coefficients.h"
+#include "symbols.h"
+
+namespace {
+
+namespace kernel = angmom::kernel;
+
+// sign × √(square), the product of single coefficients.
+struct Expected {
+  int sign = 1;
+  mpq_class square = 1;
+};
+
+void multiply(Expected& e, int two_j1, int two_m1, int two_j2, int two_m2, int two_J, int two_M) {
+  kernel::ExactSquare s;
+  kernel::clebsch_gordan_square(two_j1, two_m1, two_j2, two_m2, two_J, two_M, s);
+  e.sign *= s.sign;
+  e.square *= mpq_class(s.numerator, s.denominator);
+  e.square.canonicalize();
+}
+
+void check(const ExactCoefficient& c, Expected e, const std::string& label) {
+  if (e.sign == 0) e.square = 0;
+  ASSERT_EQ(c.sign, e.sign) << label;
+  EXPECT_EQ(c.p, e.square.get_num().get_str()) << label;
+  EXPECT_EQ(c.q, e.square.get_den().get_str()) << label;
+  const mpz_class p = e.square.get_num(), q = e.square.get_den();
+  const bool rational = mpz_perfect_square_p(p.get_mpz_t()) && mpz_perfect_square_p(q.get_mpz_t());
+  EXPECT_EQ(c.rational_root, rational) << label;
+  if (rational) {
+    EXPECT_EQ(c.root_p, mpz_class(sqrt(p)).get_str()) << label;
+    EXPECT_EQ(c.root_q, mpz_class(sqrt(q)).get_str()) << label;
+  }
+  const double value = kernel::nearest_signed_root(e.sign, p, q);
+  EXPECT_EQ(c.value, value) << label;
+  EXPECT_EQ(std::signbit(c.value), std::signbit(value)) << label;
+}
+
+std::string label_of(const char* scheme, std::initializer_list<int> numbers) {
+  std::string label = scheme;
+  for (int n : numbers) label += " " + std::to_string(n);
+  return label;
+}
+
+TEST(ExactCoefficients, TwoMomentaInTheDialoguesOrderWithMirroredStates) {
+  for (int a = 0; a <= 8; ++a) {
+    for (int b = 0; b <= 8; ++b) {
+      const int two_ket[] = {a, b};
+      ExactCoefficients coefficients(ExpansionScheme::two, two_ket);
+      for (int J = a + b; J >= std::abs(a - b); J -= 2) {
+        for (int M = J; M >= -J; M -= 2) {
+          for (int m1 = std::min(a, M + b); m1 >= std::max(-a, M - b); m1 -= 2) {
+            const int coupled[] = {J, M}, m[] = {m1, M - m1};
+            Expected e;
+            multiply(e, a, m1, b, M - m1, J, M);
+            check(coefficients.term(coupled, m), e, label_of("two", {a, b, J, M, m1}));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ExactCoefficients, ProductsOfThreeAndFourMomenta) {
+  // Each scheme over every state and term of small spins, in the generators' order or not: the
+  // store serves any order.
+  const int three[] = {2, 3, 4};
+  ExactCoefficients coefficients(ExpansionScheme::three, three);
+  for (int jAB = 1; jAB <= 5; jAB += 2)
+    for (int J = std::abs(jAB - 4); J <= jAB + 4; J += 2)
+      for (int M = -J; M <= J; M += 2)
+        for (int ma = -2; ma <= 2; ma += 2)
+          for (int mb = -3; mb <= 3; mb += 2) {
+            const int mc = M - ma - mb;
+            if (std::abs(mc) > 4 || std::abs(ma + mb) > jAB) continue;
+            const int coupled[] = {jAB, J, M}, m[] = {ma, mb, mc};
+            Expected e;
+            multiply(e, 2, ma, 3, mb, jAB, ma + mb);
+            multiply(e, jAB, ma + mb, 4, mc, J, M);
+            check(coefficients.term(coupled, m), e, label_of("three", {jAB, J, M, ma, mb}));
+          }
+  const int four[] = {1, 2, 3, 2};
+  ExactCoefficients serial(ExpansionScheme::four_serial, four);
+  ExactCoefficients pair(ExpansionScheme::four_pair, four);
+  int serial_terms = 0, pair_terms = 0;
+  for (int x = 1; x <= 3; x += 2)
+    for (int y = 0; y <= 6; ++y)
+      for (int J = 0; J <= 8; ++J)
+        for (int M = -J; M <= J; M += 2)
+          for (int m1 = -1; m1 <= 1; m1 += 2)
+            for (int m2 = -2; m2 <= 2; m2 += 2)
+              for (int m3 = -3; m3 <= 3; m3 += 2) {
+                const int m4 = M - m1 - m2 - m3;
+                const int coupled[] = {x, y, J, M}, m[] = {m1, m2, m3, m4};
+                if (std::abs(m4) > 2 || std::abs(m1 + m2) > x) continue;
+                // j12 = x, j123 = y, J: each triad must hold and each sum be whole.
+                if (y >= std::abs(x - 3) && y <= x + 3 && (x + 3 + y) % 2 == 0 &&
+                    J >= std::abs(y - 2) && J <= y + 2 && (y + 2 + J) % 2 == 0 &&
+                    std::abs(m1 + m2 + m3) <= y) {
+                  Expected e;
+                  multiply(e, 1, m1, 2, m2, x, m1 + m2);
+                  multiply(e, x, m1 + m2, 3, m3, y, m1 + m2 + m3);
+                  multiply(e, y, m1 + m2 + m3, 2, m4, J, M);
+                  check(serial.term(coupled, m), e, label_of("serial", {x, y, J, M, m1, m2, m3}));
+                  ++serial_terms;
+                }
+                // j12 = x, j34 = y, J.
+                if (y >= 1 && y <= 5 && y % 2 == 1 && J >= std::abs(x - y) && J <= x + y &&
+                    (x + y + J) % 2 == 0 && std::abs(m3 + m4) <= y) {
+                  Expected e;
+                  multiply(e, 1, m1, 2, m2, x, m1 + m2);
+                  multiply(e, 3, m3, 2, m4, y, m3 + m4);
+                  multiply(e, x, m1 + m2, y, m3 + m4, J, M);
+                  check(pair.term(coupled, m), e, label_of("pair", {x, y, J, M, m1, m2, m3}));
+                  ++pair_terms;
+                }
+              }
+  // The loops above reach many terms of each scheme, not a few.
+  EXPECT_GT(serial_terms, 500);
+  EXPECT_GT(pair_terms, 500);
+}
+
+}  // namespace
