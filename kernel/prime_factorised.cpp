@@ -314,6 +314,16 @@ void racah_sum(const SixJSum& racah, int count, int* lowest, mpz_ptr sum, const 
 // that residue modulo each of them; most primes divide no s, and cost one residue each.
 template <typename Take>
 void strip_primes(mpz_ptr s, int* exponents, int count, const Primes& t, Take take) {
+  // The powers of 2 at once: as many as s has trailing zero bits and take(0) allows.
+  if (count > 0 && take(0)) {
+    const mp_bitcnt_t zeros = mpz_scan1(s, 0);
+    mp_bitcnt_t moved = 0;
+    while (moved < zeros && take(0)) {
+      exponents[0] += 2;
+      ++moved;
+    }
+    if (moved > 0) mpz_tdiv_q_2exp(s, s, moved);
+  }
   int group[8];
   int members = 0;
   std::uint64_t modulus = 1;
@@ -332,7 +342,7 @@ void strip_primes(mpz_ptr s, int* exponents, int count, const Primes& t, Take ta
     members = 0;
     modulus = 1;
   };
-  for (int i = 0; i < count; ++i) {
+  for (int i = 1; i < count; ++i) {
     if (!take(i)) continue;
     const std::uint64_t p = t.prime[static_cast<std::size_t>(i)];
     if (members == 8 || modulus > std::numeric_limits<std::uint64_t>::max() / p) strip();
