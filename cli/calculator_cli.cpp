@@ -55,11 +55,9 @@ bool evaluate(const CalculatorProgram& calculator, const int two[], Result& resu
     return false;
   }
   result.value = result.exact.nearest();
-  const ExactMagnitude magnitude =
-      exact_magnitude(result.exact.numerator, result.exact.denominator);
-  const std::string sign = result.exact.sign < 0 ? "-" : "";
-  result.text = sign + magnitude.text;
-  result.latex = sign + magnitude.latex;
+  const ExactValue exact = {result.exact.sign, result.exact.numerator, result.exact.denominator};
+  append_exact_text(result.text, exact, true);
+  append_exact_latex(result.latex, exact);
   return true;
 }
 
@@ -79,6 +77,8 @@ std::string formatted(const CalculatorProgram& calculator, Format format, const 
   std::string line;
   switch (format) {
     case Format::text:
+    case Format::value:
+    case Format::jsonl:
       return result.text + " = " + shortest(result.value) + "\n";
     case Format::csv:
       for (int i = 0; i < count; ++i) line += spin_text(two[i]) + ",";
@@ -95,7 +95,7 @@ std::string formatted(const CalculatorProgram& calculator, Format format, const 
       // The symbol's rows of three values.
       line = std::string("\\begin{") + calculator.latex_environment + "} ";
       for (int i = 0; i < count; ++i) {
-        line += spin_latex(two[i]);
+        append_spin_latex(line, two[i]);
         if (i + 1 == count) {
           line += " ";
         } else if ((i + 1) % 3 == 0) {
