@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "angmom_version.h"
 #include "program_run.h"
 
 namespace {
@@ -85,7 +86,7 @@ const std::vector<Case>& cases() {
       {"recoupling_6j",
        {"--format=latex", "1/2", "0.5", "1", "1/2", "1/2", "0"},
        "",
-       "\\begin{Bmatrix} \\frac{1}{2} & \\frac{1}{2} & 1 \\\\ \\frac{1}{2} & \\frac{1}{2} & 0 "
+       "\\begin{Bmatrix} \\tfrac{1}{2} & \\tfrac{1}{2} & 1 \\\\ \\tfrac{1}{2} & \\tfrac{1}{2} & 0 "
        "\\end{Bmatrix} = \\frac{1}{2}\n",
        "",
        0},
@@ -173,11 +174,21 @@ const std::vector<Case>& cases() {
        {"--format=xml", "1", "1", "1", "1", "1", "1"},
        "",
        "",
-       "recoupling_6j: unknown format 'xml' (text, csv, json or latex); try 'recoupling_6j "
+       "recoupling_6j: unknown format 'xml' (text, value, csv, json, jsonl or latex); try 'recoupling_6j "
        "--help'\n",
        2},
-      {"coupling_3j", {"--version"}, "", "coupling_3j (angmom suite) 1.0\n", "", 0},
-      {"recoupling_9j", {"1", "--version"}, "", "recoupling_9j (angmom suite) 1.0\n", "", 0},
+      {"coupling_3j",
+       {"--version"},
+       "",
+       "coupling_3j (angmom suite) " ANGMOM_VERSION_STRING "\n",
+       "",
+       0},
+      {"recoupling_9j",
+       {"1", "--version"},
+       "",
+       "recoupling_9j (angmom suite) " ANGMOM_VERSION_STRING "\n",
+       "",
+       0},
       // ---- Batches: one bad line, the next goes on ----
       {"coupling_3j",
        {"--format=csv", "-"},
