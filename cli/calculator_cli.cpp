@@ -1,8 +1,14 @@
 // The calculators' command line over the library angmom.
 #include "calculator_cli.h"
 
+#include <angmom.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <angmom.hpp>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -17,13 +23,6 @@ namespace {
 
 // ---- One evaluation ---------------------------------------------------------------------------
 
-struct Result {
-  angmom::Exact exact;
-  double value;       // its nearest double
-  std::string text;   // "-√(1/3)", "-3/70", "0"
-  std::string latex;  // "-\sqrt{\frac{1}{3}}", "-\frac{3}{70}"
-};
-
 // The exact symbol of `two`, in the symbol's order; throws as the library's functions do.
 angmom::Exact exact_symbol(WignerSymbol symbol, const int t[]) {
   switch (symbol) {
@@ -37,29 +36,30 @@ angmom::Exact exact_symbol(WignerSymbol symbol, const int t[]) {
   return angmom::nine_j_exact(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
 }
 
+int largest_two_j(const CalculatorProgram& calculator) {
+  return calculator.symbol == WignerSymbol::nine_j ? ANGMOM_LARGEST_TWO_J_9J : ANGMOM_LARGEST_TWO_J;
+}
+
+std::string range_text(const CalculatorProgram& calculator) {
+  return "2j up to " + std::to_string(largest_two_j(calculator)) +
+         (calculator.symbol == WignerSymbol::nine_j ? " for a 9j symbol" : "");
+}
+
 // Evaluates the symbol once, exactly: its double is the exact value's nearest, the same double
 // that the library's double functions give. On a domain or range error gives false with the
 // reason in `error`.
-bool evaluate(const CalculatorProgram& calculator, const int two[], Result& result,
-              std::string& error) {
+bool evaluate(const CalculatorProgram& calculator, const int two[], angmom::Exact& exact,
+              double& value, std::string& error) {
   try {
-    result.exact = exact_symbol(calculator.symbol, two);
+    exact = exact_symbol(calculator.symbol, two);
   } catch (const std::domain_error&) {
     error = "a spin j is negative";
     return false;
   } catch (const std::out_of_range&) {
-    error = calculator.symbol == WignerSymbol::nine_j
-                ? "spins beyond the range (2j up to " + std::to_string(ANGMOM_LARGEST_TWO_J_9J) +
-                      " for a 9j symbol)"
-                : "spins beyond the range (2j up to " + std::to_string(ANGMOM_LARGEST_TWO_J) + ")";
+    error = "spins beyond the range (" + range_text(calculator) + ")";
     return false;
   }
-  result.value = result.exact.nearest();
-  const ExactMagnitude magnitude =
-      exact_magnitude(result.exact.numerator, result.exact.denominator);
-  const std::string sign = result.exact.sign < 0 ? "-" : "";
-  result.text = sign + magnitude.text;
-  result.latex = sign + magnitude.latex;
+  value = exact.nearest();
   return true;
 }
 
@@ -70,43 +70,110 @@ std::string csv_header(const CalculatorProgram& calculator) {
   for (int i = 0; i < symbol_value_count(calculator); ++i) {
     line += std::string(calculator.names[i]) + ",";
   }
-  return line + "value,exact\n";
+  return line + "value,sign,square,exact,error\n";
 }
 
-std::string formatted(const CalculatorProgram& calculator, Format format, const int two[],
-                      const Result& result) {
+// One result as a line of `format`, appended to `line`; `echo` puts the typed spins before the
+// text format's value, so that a batch's lines say which request they answer.
+void append_result(const CalculatorProgram& calculator, const Request& request, const int two[],
+                   const angmom::Exact& e, double value, bool echo, std::string& line) {
   const int count = symbol_value_count(calculator);
-  std::string line;
-  switch (format) {
+  const ExactValue exact = {e.sign, e.numerator, e.denominator};
+  switch (request.format) {
     case Format::text:
-      return result.text + " = " + shortest(result.value) + "\n";
-    case Format::csv:
-      for (int i = 0; i < count; ++i) line += spin_text(two[i]) + ",";
-      return line + shortest(result.value) + "," + result.text + "\n";
-    case Format::json:
-      line = "{";
-      for (int i = 0; i < count; ++i) {
-        line += "\"" + std::string(calculator.names[i]) + "\": " + spin_text(two[i]) + ", ";
-      }
-      return line + "\"value\": " + shortest(result.value) + ", \"exact\": \"" + result.text +
-             "\", \"sign\": " + std::to_string(result.exact.sign) + ", \"square\": \"" +
-             result.exact.numerator.get_str() + "/" + result.exact.denominator.get_str() + "\"}\n";
-    case Format::latex:
-      // The symbol's rows of three values.
-      line = std::string("\\begin{") + calculator.latex_environment + "} ";
-      for (int i = 0; i < count; ++i) {
-        line += spin_latex(two[i]);
-        if (i + 1 == count) {
-          line += " ";
-        } else if ((i + 1) % 3 == 0) {
-          line += " \\\\ ";
-        } else {
-          line += " & ";
+      if (echo) {
+        for (int i = 0; i < count; ++i) {
+          append_spin_fraction(line, two[i]);
+          line += i + 1 == count ? ": " : " ";
         }
       }
-      return line + "\\end{" + calculator.latex_environment + "} = " + result.latex + "\n";
+      append_exact_text(line, exact, request.exact == ExactLength::full);
+      line += " = ";
+      append_shortest(line, value);
+      line += '\n';
+      return;
+    case Format::value:
+      append_shortest(line, value);
+      line += '\n';
+      return;
+    case Format::csv:
+      for (int i = 0; i < count; ++i) {
+        append_spin_decimal(line, two[i]);
+        line += ',';
+      }
+      append_shortest(line, value);
+      line += ',';
+      line += std::to_string(e.sign);
+      line += ',';
+      append_square(line, exact);
+      line += ',';
+      append_exact_machine(line, exact);
+      line += ",\n";
+      return;
+    case Format::json:
+    case Format::jsonl:
+      line += '{';
+      for (int i = 0; i < count; ++i) {
+        line += '"';
+        line += calculator.names[i];
+        line += "\": ";
+        append_spin_decimal(line, two[i]);
+        line += ", ";
+      }
+      line += "\"value\": ";
+      append_json_number(line, value);
+      line += ", \"sign\": ";
+      line += std::to_string(e.sign);
+      line += ", \"square\": \"";
+      append_square(line, exact);
+      line += "\", \"exact\": \"";
+      append_exact_machine(line, exact);
+      line += "\"}\n";
+      return;
+    case Format::latex:
+      // The symbol's rows of three values.
+      line += "\\begin{";
+      line += calculator.latex_environment;
+      line += "} ";
+      for (int i = 0; i < count; ++i) {
+        append_spin_latex(line, two[i]);
+        line += i + 1 == count ? " " : (i + 1) % 3 == 0 ? " \\\\ " : " & ";
+      }
+      line += "\\end{";
+      line += calculator.latex_environment;
+      line += "} = ";
+      append_exact_latex(line, exact);
+      line += '\n';
+      return;
   }
-  return line;
+}
+
+// The record that stands in a batch's output for a line that gives no result, so that results
+// match requests by position.
+void append_error_record(const CalculatorProgram& calculator, Format format, long line_number,
+                         const std::string& error, std::string& line) {
+  switch (format) {
+    case Format::text:
+      line += "line " + std::to_string(line_number) + ": error: " + error + "\n";
+      return;
+    case Format::value:
+      line += "nan\n";
+      return;
+    case Format::csv:
+      line.append(static_cast<std::size_t>(symbol_value_count(calculator)) + 4, ',');
+      append_csv_field(line, "line " + std::to_string(line_number) + ": " + error);
+      line += '\n';
+      return;
+    case Format::json:
+    case Format::jsonl:
+      line += "{\"line\": " + std::to_string(line_number) + ", \"error\": ";
+      append_json_string(line, error);
+      line += "}\n";
+      return;
+    case Format::latex:
+      line += "% line " + std::to_string(line_number) + ": error: " + error + "\n";
+      return;
+  }
 }
 
 // ---- Messages ---------------------------------------------------------------------------------
@@ -117,11 +184,6 @@ std::string value_names(const CalculatorProgram& calculator) {
     names += std::string(i == 0 ? "" : " ") + calculator.names[i];
   }
   return names;
-}
-
-std::string usage_line(const CalculatorProgram& calculator) {
-  return std::string("Usage: ") + calculator.name + " [--format=text|csv|json|latex] " +
-         value_names(calculator) + "\n   or: " + calculator.name + " [--format=...] -\n";
 }
 
 int usage_error(const CalculatorProgram& calculator, const std::string& message) {
@@ -136,26 +198,50 @@ std::string count_message(const CalculatorProgram& calculator, std::size_t given
 }
 
 std::string help_text(const CalculatorProgram& calculator) {
-  return usage_line(calculator) + calculator.description +
+  const std::string names = value_names(calculator);
+  std::string description = calculator.description;
+  for (char& c : description) c = c == '\n' ? ' ' : c;
+  return std::string("Usage: ") + calculator.name + " [OPTION]... " + names + "\n" +
+         "   or: " + calculator.name + " [OPTION]... -\n" +
+         wrapped(description + " With no argument the program asks for its values in a dialogue.",
+                 79) +
+         "\n" +
+         wrapped(
+             "Values are integers, decimals or fractions (1, 1.5, 3/2, -1/2), each whole or "
+             "half-whole, in the order of the symbol's rows; the exact value is a sign and the "
+             "root of a fraction in lowest terms, its double correctly rounded. A lone '-' "
+             "reads one request a line from standard input (values separated by blanks or "
+             "commas) and writes one line a request, in order: its result, or a record of its "
+             "error. Blank lines are no requests; every line counts in the numbers of the "
+             "messages. A result is written before the next line is waited for.",
+             79) +
          "\n"
-         "With no argument the program asks for its values in a dialogue.\n"
-         "\n"
-         "Values are integers, decimals or fractions (1, 1.5, 3/2, -1/2), each whole or\n"
-         "half-whole, in the order of the symbol's rows. A lone '-' reads one request per line\n"
-         "from standard input (values separated by blanks or commas) and prints one result per\n"
-         "line.\n"
-         "\n"
-         "  --format=FORMAT  text (default), csv, json (JSON Lines in a batch) or latex\n"
+         "  --format=FORMAT  text (default): EXACT = VALUE, in a batch after the spins;\n"
+         "                   value: the double alone (nan for an error);\n"
+         "                   csv, json, jsonl (JSON Lines): the fields below;\n"
+         "                   latex: the symbol's matrix = its exact value\n"
+         "  --exact=LENGTH   short (default): text writes an exact form longer than 60\n"
+         "                   characters as its sign and digit counts; full: whole\n"
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
+         "\n" +
+         wrapped("Fields of csv, json and jsonl: " + names +
+                     " (decimals, 1.5), value (the nearest double; -0.0 keeps its sign), sign "
+                     "(-1, 0 or 1), square (p/q in lowest terms: the value is sign*sqrt(p/q)), "
+                     "exact (as sympy reads it: -sqrt(1/3), 3/70, 0), and in a batch's error "
+                     "records error (\"line N: why\"; json and jsonl give line and error alone). "
+                     "In a batch json is JSON Lines too.",
+                 79) +
          "\n"
          "Examples:\n" +
          std::string(calculator.examples) +
          "\n"
-         "Exit status: 0 on success, 1 on an output or input error, 2 on a usage or value error.\n";
+         "Exit status: 0 on success, 1 on an output or input error, 2 on a usage or value\n"
+         "error (in a batch: when any line failed).\n";
 }
 
-// Reads the value texts into doubled spins; on failure gives the message.
+// Reads the value texts into doubled spins; on failure gives the message. Every value beyond
+// the range is called out of range, however it is written.
 bool read_values(const CalculatorProgram& calculator, const std::vector<std::string>& values,
                  int two[], std::string& error) {
   if (values.size() != static_cast<std::size_t>(symbol_value_count(calculator))) {
@@ -163,68 +249,180 @@ bool read_values(const CalculatorProgram& calculator, const std::vector<std::str
     return false;
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!parse_spin(values[i], two[i])) {
-      error = values[i] + " is not a whole or half-whole number";
+    const int status = read_spin(values[i], two[i]);
+    if (status != ANGMOM_PARSE_OK) {
+      error = spin_message(calculator.names[i], values[i], status);
+      return false;
+    }
+    if (std::abs(two[i]) > largest_two_j(calculator)) {
+      error = std::string(calculator.names[i]) + " " + quoted(values[i]) + " is out of range (" +
+              range_text(calculator) + ")";
       return false;
     }
   }
   return true;
 }
 
-// The result of one request's values as a line of `format`, or false with the reason.
-bool evaluate_values(const CalculatorProgram& calculator, Format format,
-                     const std::vector<std::string>& values, std::string& output,
+// The result of one request's values appended to `output` as a line of `format`, or false with
+// the reason.
+bool evaluate_values(const CalculatorProgram& calculator, const Request& request,
+                     const std::vector<std::string>& values, bool echo, std::string& output,
                      std::string& error) {
   int two[9] = {};
-  Result result;
-  if (!read_values(calculator, values, two, error) || !evaluate(calculator, two, result, error)) {
+  angmom::Exact exact;
+  double value = 0;
+  if (!read_values(calculator, values, two, error) ||
+      !evaluate(calculator, two, exact, value, error)) {
     return false;
   }
-  output = formatted(calculator, format, two, result);
+  append_result(calculator, request, two, exact, value, echo, output);
   return true;
 }
 
-// One request per line of standard input; a failing line is reported by its number and the
-// next one goes on. Blank lines are skipped.
-int run_batch(const CalculatorProgram& calculator, Format format) {
-  if (format == Format::csv) put(csv_header(calculator));
-  bool any_failed = false;
-  std::string line;
-  long line_number = 0;
-  char buffer[4096];
-  bool line_open = false;
-  while (true) {
-    const bool got = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
-    if (got) {
-      line += buffer;
-      line_open = true;
-      if (line.empty() || line.back() != '\n') {
-        if (!std::feof(stdin)) continue;  // the rest of a long line follows
+// ---- Batches ----------------------------------------------------------------------------------
+
+// The longest request line read; a longer one is refused as it streams past, never held.
+constexpr std::size_t longest_batch_line = 1 << 20;
+
+// Why a line cannot hold values, before they are read: a NUL, another control byte, or a byte
+// that is not ASCII (no value has one); empty when none.
+std::string foreign_byte(const std::string& line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c == '\t' || c == '\r' || (c >= 0x20 && c < 0x7f)) continue;
+    char text[96];
+    std::snprintf(text, sizeof text, "byte %zu is %s (0x%02x), not part of a value", i + 1,
+                  c == 0     ? "a NUL"
+                  : c < 0x80 ? "a control character"
+                             : "not ASCII",
+                  c);
+    return text;
+  }
+  return {};
+}
+
+double seconds_now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Standard input, read in blocks with read(2), so that a NUL is a byte like any other, and
+// split into lines. Before it waits for input that has not come, it writes out what is
+// printed, so that a terminal, a program at the other end of a pipe and a run that is killed
+// see every finished result.
+class LineReader {
+ public:
+  // The next line, without its newline, in `line`; `too_long` when it passed
+  // longest_batch_line (its bytes then dropped). False at the end of the input, or on a read
+  // error (read_failed).
+  bool next(std::string& line, bool& too_long) {
+    line.clear();
+    too_long = false;
+    bool any = false;
+    while (true) {
+      if (at_ == end_) {
+        if (!fill()) return any;
+      }
+      any = true;
+      const char* start = buffer_ + at_;
+      const void* newline = std::memchr(start, '\n', end_ - at_);
+      const std::size_t length =
+          newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - start)
+                             : end_ - at_;
+      if (!too_long) {
+        if (line.size() + length > longest_batch_line) {
+          too_long = true;
+          line.clear();
+          line.shrink_to_fit();
+        } else {
+          line.append(start, length);
+        }
+      }
+      at_ += length;
+      if (newline != nullptr) {
+        ++at_;
+        return true;
       }
     }
-    if (!got && !line_open) break;
-    ++line_number;
-    line_open = false;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    const std::vector<std::string> values = split_values(line);
-    line.clear();
-    if (values.empty()) {
-      if (!got) break;
-      continue;
+  }
+
+  bool read_failed() const { return failed_; }
+  int read_error() const { return error_; }
+
+ private:
+  bool fill() {
+    at_ = end_ = 0;
+    if (ended_) return false;
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 0) == 0) flush_output();  // nothing has come yet: show what is done
+    while (true) {
+      const ssize_t got = read(STDIN_FILENO, buffer_, sizeof buffer_);
+      if (got > 0) {
+        end_ = static_cast<std::size_t>(got);
+        return true;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        failed_ = true;
+        error_ = errno;
+      }
+      ended_ = true;
+      return false;
     }
-    std::string output, error;
-    if (evaluate_values(calculator, format, values, output, error)) {
+  }
+
+  char buffer_[1 << 16];
+  std::size_t at_ = 0, end_ = 0;
+  bool ended_ = false, failed_ = false;
+  int error_ = 0;
+};
+
+// One request per line of standard input; a failing line is reported on standard error by its
+// number and answered by an error record on standard output, and the next one goes on.
+int run_batch(const CalculatorProgram& calculator, const Request& request) {
+  if (request.format == Format::csv) put(csv_header(calculator));
+  bool any_failed = false;
+  long line_number = 0;
+  std::string line, output, error;
+  bool too_long = false;
+  LineReader reader;
+  double last_flush = seconds_now();
+  while (reader.next(line, too_long)) {
+    ++line_number;
+    error.clear();
+    std::vector<std::string> values;
+    if (too_long) {
+      error = "longer than " + std::to_string(longest_batch_line) + " bytes";
+    } else {
+      error = foreign_byte(line);
+      if (error.empty()) {
+        values = split_values(line);
+        if (values.empty()) continue;  // a blank line is no request
+      }
+    }
+    output.clear();
+    if (error.empty() && evaluate_values(calculator, request, values, true, output, error)) {
       put(output);
     } else {
+      append_error_record(calculator, request.format, line_number, error, output);
+      put(output);
       // The lines before it come first, where both streams go to one file.
       flush_output();
       std::fprintf(stderr, "%s: line %ld: %s\n", calculator.name, line_number, error.c_str());
       any_failed = true;
     }
-    if (!got) break;
+    // A slow batch shows its results at most about 0.2 s after they are done.
+    const double now = seconds_now();
+    if (now - last_flush > 0.2) {
+      flush_output();
+      last_flush = now;
+    }
   }
-  if (std::ferror(stdin) != 0) {
-    std::fprintf(stderr, "%s: read error: %s\n", calculator.name, std::strerror(errno));
+  if (reader.read_failed()) {
+    flush_output();
+    std::fprintf(stderr, "%s: read error: %s\n", calculator.name,
+                 std::strerror(reader.read_error()));
     return 1;
   }
   return any_failed ? 2 : 0;
@@ -234,7 +432,10 @@ int run_batch(const CalculatorProgram& calculator, Format format) {
 
 bool evaluate_batch_line(const CalculatorProgram& calculator, Format format,
                          const std::string& line, std::string& output, std::string& error) {
-  return evaluate_values(calculator, format, split_values(line), output, error);
+  Request request;
+  request.format = format;
+  output.clear();
+  return evaluate_values(calculator, request, split_values(line), true, output, error);
 }
 
 int run_command_line(const CalculatorProgram& calculator, int argc, char** argv) {
@@ -250,7 +451,7 @@ int run_command_line(const CalculatorProgram& calculator, int argc, char** argv)
     case Request::Action::usage_error:
       return usage_error(calculator, request.error);
     case Request::Action::batch:
-      return run_batch(calculator, request.format);
+      return run_batch(calculator, request);
     case Request::Action::evaluate:
       break;
   }
@@ -263,12 +464,15 @@ int run_command_line(const CalculatorProgram& calculator, int argc, char** argv)
     std::fprintf(stderr, "%s: %s\n", calculator.name, error.c_str());
     return 2;
   }
-  Result result;
-  if (!evaluate(calculator, two, result, error)) {
+  angmom::Exact exact;
+  double value = 0;
+  if (!evaluate(calculator, two, exact, value, error)) {
     std::fprintf(stderr, "%s: %s\n", calculator.name, error.c_str());
     return 2;
   }
-  if (request.format == Format::csv) put(csv_header(calculator));
-  put(formatted(calculator, request.format, two, result));
+  std::string output;
+  if (request.format == Format::csv) output = csv_header(calculator);
+  append_result(calculator, request, two, exact, value, false, output);
+  put(output);
   return 0;
 }

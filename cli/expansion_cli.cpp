@@ -7,7 +7,10 @@
 
 #include <angmom.hpp>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,62 +24,18 @@
 
 namespace {
 
-// ---- Number texts -----------------------------------------------------------------------------
-
-// Spins as the dialogue prints them, "%1.1lf" each (the same bytes as "%.1f", "-0.0" included),
-// separated by commas.
-std::string dialogue_spins(const double values[], int count) {
-  std::string text;
-  char spin[64];
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) text += ',';
-    const int length = std::snprintf(spin, sizeof spin, "%.1f", values[i]);
-    text.append(spin, static_cast<std::size_t>(length));
-  }
-  return text;
-}
-
-std::string latex_spins(const int two_values[], int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += (i > 0 ? "," : "") + spin_latex(two_values[i]);
-  return text;
-}
-
 // ---- Exact coefficients -----------------------------------------------------------------------
 
-// A term's coefficient as the formats write it: sign × √(p / q) with p/q in lowest terms, and
-// the double nearest to it.
+// A term's coefficient as the formats take it: sign × √(p / q) with p/q in lowest terms (0/1 for
+// zero), and the double nearest to it. The one place where a term's coefficient comes from:
+// ExactCoefficients, which shares the exact work across the run; the table below only formats
+// what it gives.
 struct Coefficient {
-  const ExactCoefficient& exact;
-  std::string magnitude;        // "√(2/3)", "3/70", "1", "0"
-  std::string latex_magnitude;  // "\sqrt{\frac{2}{3}}", "\frac{3}{70}", "1", "0"
+  ExactCoefficient exact;
+  double value = 0;
 
-  explicit Coefficient(const ExactCoefficient& c) : exact(c) {
-    if (c.sign == 0) {
-      magnitude = latex_magnitude = "0";
-    } else if (c.rational_root) {
-      if (c.root_q == "1") {
-        magnitude = latex_magnitude = c.root_p;
-      } else {
-        magnitude = c.root_p + "/" + c.root_q;
-        latex_magnitude = "\\frac{" + c.root_p + "}{" + c.root_q + "}";
-      }
-    } else {
-      magnitude = "\u221A(" + c.p + "/" + c.q + ")";
-      latex_magnitude = "\\sqrt{\\frac{" + c.p + "}{" + c.q + "}}";
-    }
-  }
-  int sign() const { return exact.sign; }
-  double value() const { return exact.value; }
-  // "+√(2/3)", "-3/70", "1", "-1", "0": the sign written except for 0 and 1.
-  std::string signed_text() const {
-    if (sign() == 0) return "0";
-    if (sign() > 0 && magnitude == "1") return "1";
-    return (sign() < 0 ? "-" : "+") + magnitude;
-  }
-  // "√(2/3)", "-3/70", "0", as the calculators write an exact value.
-  std::string exact_text() const { return (sign() < 0 ? "-" : "") + magnitude; }
-  std::string square() const { return exact.p + "/" + exact.q; }
+  explicit Coefficient(const ExactCoefficient& c) : exact(c), value(c.value) {}
+  ExactValue exact_value() const { return {exact.sign, exact.square->p, exact.square->q}; }
 };
 
 // ---- The names of the kets -------------------------------------------------------------------
@@ -104,33 +63,65 @@ KetNames ket_names(const char* coupled_ket) {
   return names;
 }
 
-// The doubled typed spins in ket order: the typed momenta in the order they couple.
-std::array<int, 4> ket_order(const ExpansionProgram& e, const int two_typed[]) {
-  std::array<int, 4> ket = {};
-  for (int i = 0; i < typed_spin_count(e); ++i) ket[i] = two_typed[i < 3 ? e.order[i] : i];
-  return ket;
+// ---- Widths in LaTeX --------------------------------------------------------------------------
+
+// Estimated widths in points of what the LaTeX format writes, in Computer Modern at 10 pt (the
+// article class's default): a digit is 5 pt, a minus or plus sign 7.8 pt, a comma 2.8 pt with a
+// thin space after it; \tfrac sets its digits at 7 pt. They decide where a long row continues on
+// the next line; the pdflatex test shows that no row runs past the text width (345 pt).
+constexpr double digit_width = 5.0, small_digit_width = 4.1, sign_width = 7.8;
+constexpr double binary_sign_width = 7.8 + 2 * 2.22;  // with its medium spaces
+constexpr double separator_width = 2.78 + 1.67;       // "," or ";" and the thin space after it
+constexpr double row_budget = 325;  // 345 pt less a margin for the estimates' error
+
+double digits_width(long long n, double each) {
+  double width = each;
+  for (n = std::llabs(n); n >= 10; n /= 10) width += each;
+  return width;
+}
+
+double spin_latex_width(int two_value) {
+  const double sign = two_value < 0 ? sign_width : 0;
+  if (two_value % 2 == 0) return sign + digits_width(two_value / 2, digit_width);
+  return sign + digits_width(two_value, small_digit_width) + 1.2;
+}
+
+double ket_latex_width(const int left[], int left_count, const int right[], int right_count) {
+  double width = 2.78 + 3.89;  // "|" and "\rangle"
+  for (int i = 0; i < left_count; ++i) width += spin_latex_width(left[i]) + separator_width;
+  for (int i = 0; i < right_count; ++i) width += spin_latex_width(right[i]) + separator_width;
+  return width - separator_width;
+}
+
+double magnitude_latex_width(ExactValue value, const std::string& latex) {
+  if (value.sign == 0) return digit_width + 1.67;
+  if (latex == "1") return 0;
+  const double p = static_cast<double>(mpz_sizeinbase(value.p.get_mpz_t(), 10));
+  const double q = static_cast<double>(mpz_sizeinbase(value.q.get_mpz_t(), 10));
+  if (is_rational(value)) return (std::max(p, q) / 2 + 0.5) * digit_width + 2.4 + 1.67;
+  return std::max(p, q) * digit_width + 2.4 + 8.3 + 1.67;
 }
 
 // ---- The table --------------------------------------------------------------------------------
 
 // One expansion's output in one format: the generators give the states and their terms, in the
-// dialogue's order; this prints them. It takes no estimate: each coefficient is the library's.
+// dialogue's order; this prints them, each line built in one buffer that is reused. It takes no
+// estimate: each coefficient is exact (ExactCoefficients).
 class Table final : public ExactTermSink {
  public:
-  Table(const ExpansionProgram& expansion, Format format, const int two_typed[])
+  Table(const ExpansionProgram& expansion, const Request& request, const int two_typed[])
       : e_(expansion),
-        format_(format),
-        coefficients_(expansion.scheme, ket_order(expansion, two_typed).data()),
+        format_(request.format),
+        full_(request.exact == ExactLength::full),
         count_(typed_spin_count(expansion)),
         names_(ket_names(expansion.coupled_ket)) {
-    for (int i = 0; i < count_; ++i) typed_[i] = two_typed[i] / 2.0;
-    // The ket lists the typed momenta in coupling order.
     for (int i = 0; i < count_; ++i) {
-      const int index = i < 3 ? e_.order[i] : i;
-      ket_[i] = typed_[index];
-      two_ket_[i] = two_typed[index];
+      typed_[i] = two_typed[i] / 2.0;
+      two_typed_[i] = two_typed[i];
     }
-    two_typed_.assign(two_typed, two_typed + count_);
+    // The ket lists the typed momenta in coupling order.
+    for (int i = 0; i < count_; ++i) two_ket_[i] = two_typed[i < 3 ? e_.order[i] : i];
+    coefficients_ = std::make_unique<ExactCoefficients>(e_.scheme, two_ket_);
   }
 
   void run() {
@@ -173,38 +164,59 @@ class Table final : public ExactTermSink {
   void term(const double m[], const TermCoefficient&) override {
     int two_m[4];
     for (int i = 0; i < count_; ++i) two_m[i] = doubled_if_half_whole(m[i]);
-    const Coefficient c(coefficients_.term(two_coupled_, two_m));
-    std::string line;
+    const Coefficient c(coefficients_->term(two_coupled_, two_m));
+    const ExactValue exact = c.exact_value();
+    std::string& line = line_;
+    line.clear();
     switch (format_) {
       case Format::text:
-        line = std::string(20, ' ') + (first_term_ ? '=' : '+') + " " + c.signed_text() + " |" +
-               dialogue_spins(ket_, count_) + ";" + dialogue_spins(m, count_) + ">\n";
+        text_term(c, two_m);
+        break;
+      case Format::value:
+        append_shortest(line, c.value);
+        line += '\n';
         break;
       case Format::csv:
-        line = std::to_string(number_) + ",";
-        for (int i = 0; i < coupled_count(); ++i) line += spin_text(two_coupled_[i]) + ",";
-        for (int i = 0; i < count_; ++i) line += spin_text(two_m[i]) + ",";
-        line += shortest(c.value()) + "," + c.exact_text() + "\n";
+        append_typed_decimals(",");
+        line += std::to_string(number_);
+        line += ',';
+        for (int i = 0; i < coupled_count(); ++i) {
+          append_spin_decimal(line, two_coupled_[i]);
+          line += ',';
+        }
+        for (int i = 0; i < count_; ++i) {
+          append_spin_decimal(line, two_m[i]);
+          line += ',';
+        }
+        append_shortest(line, c.value);
+        line += ',';
+        line += std::to_string(exact.sign);
+        line += ',';
+        append_square(line, exact);
+        line += ',';
+        append_exact_machine(line, exact);
+        line += '\n';
         break;
       case Format::json:
-        line = first_term_ ? "" : ", ";
-        line += "{";
-        for (int i = 0; i < count_; ++i) {
-          line += "\"" + names_.projections[static_cast<std::size_t>(i)] +
-                  "\": " + spin_text(two_m[i]) + ", ";
-        }
-        line += "\"value\": " + shortest(c.value()) + ", \"exact\": \"" + c.exact_text() +
-                "\", \"sign\": " + std::to_string(c.sign()) + ", \"square\": \"" + c.square() +
-                "\"}";
+        if (!first_term_) line += ", ";
+        line += '{';
+        append_projections(two_m);
+        append_json_value(c);
+        line += '}';
+        break;
+      case Format::jsonl:
+        line += '{';
+        append_typed_decimals(", ");
+        line += "\"state\": ";
+        line += std::to_string(number_);
+        line += ", ";
+        append_coupled_decimals();
+        append_projections(two_m);
+        append_json_value(c);
+        line += "}\n";
         break;
       case Format::latex:
-        // Zero terms add nothing to the sum.
-        if (c.sign() == 0) break;
-        if (!first_latex_term_) line = c.sign() < 0 ? " - " : " + ";
-        if (first_latex_term_ && c.sign() < 0) line = "-";
-        if (c.latex_magnitude != "1") line += c.latex_magnitude + "\\,";
-        line += "|" + latex_spins(two_ket_, count_) + ";" + latex_spins(two_m, count_) + "\\rangle";
-        first_latex_term_ = false;
+        latex_term(c, two_m);
         break;
     }
     first_term_ = false;
@@ -214,34 +226,175 @@ class Table final : public ExactTermSink {
  private:
   int coupled_count() const { return static_cast<int>(names_.coupled.size()); }
 
+  // "\"j1\": 1, \"j2\": 0.5, " (JSON) or "1,0.5," (CSV), each spin followed by `after`.
+  void append_typed_decimals(const char* after) {
+    for (int i = 0; i < count_; ++i) {
+      if (format_ != Format::csv) line_ += "\"j" + std::to_string(i + 1) + "\": ";
+      append_spin_decimal(line_, two_typed_[i]);
+      line_ += after;
+    }
+  }
+  void append_coupled_decimals() {
+    for (int i = 0; i < coupled_count(); ++i) {
+      line_ += '"';
+      line_ += names_.coupled[static_cast<std::size_t>(i)];
+      line_ += "\": ";
+      append_spin_decimal(line_, two_coupled_[i]);
+      line_ += ", ";
+    }
+  }
+  void append_projections(const int two_m[]) {
+    for (int i = 0; i < count_; ++i) {
+      line_ += '"';
+      line_ += names_.projections[static_cast<std::size_t>(i)];
+      line_ += "\": ";
+      append_spin_decimal(line_, two_m[i]);
+      line_ += ", ";
+    }
+  }
+  void append_json_value(const Coefficient& c) {
+    const ExactValue exact = c.exact_value();
+    line_ += "\"value\": ";
+    append_json_number(line_, c.value);
+    line_ += ", \"sign\": ";
+    line_ += std::to_string(exact.sign);
+    line_ += ", \"square\": \"";
+    append_square(line_, exact);
+    line_ += "\", \"exact\": \"";
+    append_exact_machine(line_, exact);
+    line_ += '"';
+  }
+
+  // A ket of the typed spins in coupling order and `right` after the semicolon, for people.
+  void append_ket_text(const int right[], int right_count) {
+    line_ += '|';
+    for (int i = 0; i < count_; ++i) {
+      append_spin_fraction(line_, two_ket_[i]);
+      line_ += ',';
+    }
+    line_.back() = ';';
+    for (int i = 0; i < right_count; ++i) {
+      append_spin_fraction(line_, right[i]);
+      line_ += ',';
+    }
+    line_.back() = '>';
+  }
+  void append_ket_latex(const int right[], int right_count) {
+    line_ += '|';
+    for (int i = 0; i < count_; ++i) {
+      append_spin_latex(line_, two_ket_[i]);
+      line_ += ',';
+    }
+    line_.back() = ';';
+    for (int i = 0; i < right_count; ++i) {
+      append_spin_latex(line_, right[i]);
+      line_ += ',';
+    }
+    line_.pop_back();
+    line_ += "\\rangle";
+  }
+
+  // "= √(1/3) |1,1/2;1,-1/2>" for the first term, "+ ..." or "− ..." under the "=" after it;
+  // a coefficient 1 is not written, an exact form too long for a line is its double (≈0.0123).
+  void text_term(const Coefficient& c, const int two_m[]) {
+    const ExactValue exact = c.exact_value();
+    if (first_term_) {
+      line_ += "= ";
+      if (exact.sign < 0) line_ += "\u2212";
+    } else {
+      line_.append(indent_, ' ');
+      line_ += exact.sign < 0 ? "\u2212 " : "+ ";
+    }
+    const std::size_t at = line_.size();
+    if (!full_ && exact_text_is_long(exact)) {
+      line_ += "\u2248";
+      append_shortest(line_, std::fabs(c.value));
+    } else {
+      append_exact_magnitude(line_, exact);
+    }
+    if (line_.compare(at, std::string::npos, "1") == 0) {
+      line_.resize(at);
+    } else {
+      line_ += ' ';
+    }
+    append_ket_text(two_m, count_);
+    line_ += '\n';
+  }
+
+  // " + \sqrt{\frac{1}{3}}\,|...\rangle", a row continued on the next line ("\\ &\quad + ...")
+  // before it would run past the text width.
+  void latex_term(const Coefficient& c, const int two_m[]) {
+    const ExactValue exact = c.exact_value();
+    std::string& magnitude = latex_magnitude_;
+    magnitude.clear();
+    append_exact_latex_magnitude(magnitude, exact);
+    const double sign = first_term_ && exact.sign >= 0 ? 0 : binary_sign_width;
+    const double ket = ket_latex_width(two_ket_, count_, two_m, count_);
+    double width = sign + magnitude_latex_width(exact, magnitude) + ket;
+    // An exact form too long for a line, or too wide for a row of its own, is its double, as
+    // LaTeX writes a number: \approx 1.25\times10^{-5}.
+    if (!full_ && (exact_text_is_long(exact) || left_width_ + 10 + width > row_budget)) {
+      std::string number = shortest(std::fabs(c.value));
+      const std::size_t e = number.find('e');
+      if (e != std::string::npos) {
+        const int exponent = std::atoi(number.c_str() + e + 1);
+        number = number.substr(0, e) + "\\times10^{" + std::to_string(exponent) + "}";
+      }
+      magnitude = "\\approx" + number;
+      width = sign + 13.4 + static_cast<double>(number.size()) * digit_width + ket;
+    }
+    if (!first_term_ && row_width_ + width > row_budget) {
+      line_ += " \\\\\n&\\quad";
+      row_width_ = left_width_ + 10 + width;
+    } else {
+      row_width_ += width;
+    }
+    if (exact.sign < 0) {
+      line_ += first_term_ ? "-" : " - ";
+    } else if (!first_term_) {
+      line_ += " + ";
+    }
+    if (magnitude != "1") {
+      line_ += magnitude;
+      line_ += "\\,";
+    }
+    append_ket_latex(two_m, count_);
+  }
+
   void begin() {
-    std::string text;
+    std::string& text = line_;
+    text.clear();
     switch (format_) {
       case Format::text: {
         unsigned long long states = 1;
         for (int i = 0; i < count_; ++i)
-          states *= static_cast<unsigned long long>(two_typed_[static_cast<std::size_t>(i)]) + 1;
+          states *= static_cast<unsigned long long>(two_typed_[i]) + 1;
         // The count line of the dialogue, and add_two's formula after it.
         text = "     There are " + std::to_string(states) + " " + e_.coupled_ket + " states" +
                (e_.formula_line != nullptr ? " where,\n" + in_utf8(e_.formula_line) : ".\n");
         break;
       }
+      case Format::value:
+      case Format::jsonl:
+        break;
       case Format::csv:
-        text = "state,";
+        for (int i = 0; i < count_; ++i) text += "j" + std::to_string(i + 1) + ",";
+        text += "state,";
         for (const std::string& name : names_.coupled) text += name + ",";
         for (const std::string& name : names_.projections) text += name + ",";
-        text += "value,exact\n";
+        text += "value,sign,square,exact\n";
         break;
       case Format::json:
-        text = "{\"program\": \"" + std::string(e_.name) + "\"";
-        for (int i = 0; i < count_; ++i) {
-          text += ", \"j" + std::to_string(i + 1) +
-                  "\": " + spin_text(two_typed_[static_cast<std::size_t>(i)]);
-        }
-        text += ", \"states\": [\n";
+        text = "{\"program\": \"" + std::string(e_.name) + "\", ";
+        append_typed_decimals(", ");
+        text += "\"states\": [\n";
         break;
       case Format::latex:
-        text = "\\begin{align*}\n";
+        // One group, so that \allowdisplaybreaks, which lets a state longer than a page break
+        // between its rows, holds for these states alone.
+        text =
+            std::string("% ") + e_.name + ": the states " + e_.coupled_ket +
+            ", one align* each. Needs \\usepackage{amsmath}.\n\\begingroup\\allowdisplaybreaks\n";
         break;
     }
     put(text);
@@ -250,28 +403,33 @@ class Table final : public ExactTermSink {
   void state(const double coupled[]) {
     ++number_;
     for (int i = 0; i < coupled_count(); ++i) two_coupled_[i] = doubled_if_half_whole(coupled[i]);
-    first_term_ = first_latex_term_ = true;
-    std::string text;
+    first_term_ = true;
+    std::string& text = line_;
+    text.clear();
     switch (format_) {
-      case Format::text:
-        text = "\n" + std::to_string(number_) + ". |" + dialogue_spins(ket_, count_) + ";" +
-               dialogue_spins(coupled, coupled_count()) + ">\n";
+      case Format::text: {
+        text = "\n" + std::to_string(number_) + ". ";
+        append_ket_text(two_coupled_, coupled_count());
+        text += ' ';
+        indent_ = text.size() - 1;  // the ket is ASCII: one byte a column
         break;
+      }
+      case Format::value:
       case Format::csv:
+      case Format::jsonl:
         break;
       case Format::json:
         text = number_ == 1 ? "" : ",\n";
-        text += "{\"state\": " + std::to_string(number_);
-        for (int i = 0; i < coupled_count(); ++i) {
-          text += ", \"" + names_.coupled[static_cast<std::size_t>(i)] +
-                  "\": " + spin_text(two_coupled_[i]);
-        }
-        text += ", \"terms\": [";
+        text += "{\"state\": " + std::to_string(number_) + ", ";
+        append_coupled_decimals();
+        text += "\"terms\": [";
         break;
       case Format::latex:
-        text = number_ == 1 ? "" : " \\\\\n";
-        text += "|" + latex_spins(two_ket_, count_) + ";" +
-                latex_spins(two_coupled_, coupled_count()) + "\\rangle &= ";
+        text = "\\begin{align*}\n";
+        append_ket_latex(two_coupled_, coupled_count());
+        text += " &= ";
+        left_width_ = ket_latex_width(two_ket_, count_, two_coupled_, coupled_count()) + 13.4;
+        row_width_ = left_width_;
         break;
     }
     put(text);
@@ -279,26 +437,29 @@ class Table final : public ExactTermSink {
 
   void end_state() {
     if (format_ == Format::json) put("]}");
+    if (format_ == Format::latex) put("\n\\end{align*}\n");
   }
 
   void end() {
     if (format_ == Format::json) put("\n]}\n");
-    if (format_ == Format::latex) put("\n\\end{align*}\n");
+    if (format_ == Format::latex) put("\\endgroup\n");
   }
 
   const ExpansionProgram& e_;
   Format format_;
-  ExactCoefficients coefficients_;
+  bool full_;
   int count_;
   KetNames names_;
   double typed_[4] = {};
-  double ket_[4] = {};
+  int two_typed_[4] = {};
   int two_ket_[4] = {};
-  std::vector<int> two_typed_;
   int two_coupled_[4] = {};
   long long number_ = 0;
   bool first_term_ = true;
-  bool first_latex_term_ = true;
+  std::size_t indent_ = 0;  // the text's column of the "=" of a state's first term
+  double left_width_ = 0, row_width_ = 0;
+  std::string line_, latex_magnitude_;
+  std::unique_ptr<ExactCoefficients> coefficients_;
 };
 
 // ---- Messages ---------------------------------------------------------------------------------
@@ -311,19 +472,46 @@ std::string value_names(const ExpansionProgram& e) {
   return names;
 }
 
+// The fields of the machine formats, for --help, wrapped within 80 columns.
+std::string field_text(const ExpansionProgram& e) {
+  const KetNames names = ket_names(e.coupled_ket);
+  std::string coupled, projections;
+  for (const std::string& name : names.coupled) coupled += " " + name;
+  for (const std::string& name : names.projections) projections += " " + name;
+  return wrapped("Fields of csv, json and jsonl: " + value_names(e) +
+                     " (the typed spins), state (its number, from 1)," + coupled +
+                     " (its coupled momenta)," + projections +
+                     " (the term's projections), value (the nearest double), sign (-1, 0 or 1), "
+                     "square (p/q in lowest terms: the coefficient is sign*sqrt(p/q)), exact (as "
+                     "sympy reads it: -sqrt(1/3), 3/70, 0). Spins and projections are decimals "
+                     "(1.5). Every format keeps the terms whose coefficient is 0, as the "
+                     "dialogue does.",
+                 79);
+}
+
 std::string help_text(const ExpansionProgram& e) {
-  return std::string("Usage: ") + e.name + " [--format=text|csv|json|latex] " + value_names(e) +
-         "\n" + e.description +
-         "With no argument the program asks for the spins in a dialogue.\n"
+  // The descriptor's lines joined and wrapped again, within 80 columns.
+  std::string description = e.description;
+  for (char& c : description) c = c == '\n' ? ' ' : c;
+  return std::string("Usage: ") + e.name + " [OPTION]... " + value_names(e) + "\n" +
+         wrapped(description + " With no argument the program asks for the spins in a dialogue.",
+                 79) +
          "\n"
-         "Values are integers, decimals or fractions (1, 1.5, 3/2), each whole or half-whole and\n"
-         "not negative, adding up to at most 1000. The states and terms are the dialogue's, in its\n"
-         "order; each coefficient is exact (a sign and the root of a fraction in lowest terms)\n"
-         "and the nearest double.\n"
+         "Values are integers, decimals or fractions (1, 1.5, 3/2), each whole or\n"
+         "half-whole and not negative, adding up to at most 1000. The states and terms\n"
+         "are the dialogue's, in its order; each coefficient is exact and its double\n"
+         "correctly rounded.\n"
          "\n"
-         "  --format=FORMAT  text (default), csv, json or latex\n"
+         "  --format=FORMAT  text (default): for people, spins as fractions (1/2);\n"
+         "                   value: each term's coefficient alone, one a line;\n"
+         "                   csv, json, jsonl (JSON Lines, one object a term);\n"
+         "                   latex: one amsmath align* per state\n"
+         "  --exact=LENGTH   short (default): text and latex write an exact form longer\n"
+         "                   than 60 characters as its double (\u2248...); full: whole\n"
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
+         "\n" +
+         field_text(e) +
          "\n"
          "Examples:\n" +
          e.examples +
@@ -357,8 +545,7 @@ int run_command_line(const ExpansionProgram& expansion, int argc, char** argv) {
     case Request::Action::usage_error:
       return usage_error(e, request.error);
     case Request::Action::batch:
-      return usage_error(e,
-                         "a lone '-' (a batch) is for the calculators; give the spins as values");
+      return usage_error(e, "reads no batch ('-'): give the spins as arguments");
     case Request::Action::evaluate:
       break;
   }
@@ -374,17 +561,16 @@ int run_command_line(const ExpansionProgram& expansion, int argc, char** argv) {
   for (int i = 0; i < count; ++i) {
     const std::string& value = request.values[static_cast<std::size_t>(i)];
     const std::string name = "j" + std::to_string(i + 1);
-    if (!parse_spin(value, two[i])) {
-      return value_error(e, value + " is not a whole or half-whole number");
-    }
-    if (two[i] < 0) return value_error(e, name + " = " + value + " is negative");
+    const int status = read_spin(value, two[i]);
+    if (status != ANGMOM_PARSE_OK) return value_error(e, spin_message(name, value, status));
+    if (two[i] < 0) return value_error(e, name + " " + quoted(value) + " is negative");
     sum += two[i];
     if (sum > ANGMOM_LARGEST_TWO_J) {
-      return value_error(
-          e, name + " = " + value + " is too large: the typed spins add up to at most 1000");
+      return value_error(e, name + " " + quoted(value) +
+                                " is out of range: the typed spins add up to at most 1000");
     }
   }
-  Table table(e, request.format, two);
+  Table table(e, request, two);
   table.run();
   return 0;
 }

@@ -2,38 +2,247 @@
 #include "printing.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "angmom_version.h"
 #include "console.h"
+
+namespace {
+
+// How many characters a form for people may have before it is cut to its digit counts.
+constexpr std::size_t longest_exact_text = 60;
+
+void append_number(std::string& out, const mpz_class& n) {
+  const std::size_t at = out.size();
+  out.resize(at + mpz_sizeinbase(n.get_mpz_t(), 10) + 2);
+  mpz_get_str(&out[at], 10, n.get_mpz_t());
+  out.resize(at + std::strlen(&out[at]));
+}
+
+std::size_t digit_count(const mpz_class& n) {
+  // mpz_sizeinbase may be one too large; the text says exactly.
+  return n.get_str().size();
+}
+
+}  // namespace
 
 void put(const std::string& text) { write_out(text.data(), text.size()); }
 
-std::string shortest(double value) {
+void append_shortest(std::string& out, double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  out.append(buffer, result.ptr);
 }
 
-std::string spin_text(int two_value) { return shortest(two_value / 2.0); }
-
-std::string spin_latex(int two_value) {
-  if (two_value % 2 == 0) return std::to_string(two_value / 2);
-  const char* sign = two_value < 0 ? "-" : "";
-  return std::string(sign) + "\\frac{" + std::to_string(std::abs(two_value)) + "}{2}";
+std::string shortest(double value) {
+  std::string text;
+  append_shortest(text, value);
+  return text;
 }
 
-ExactMagnitude exact_magnitude(const mpz_class& p, const mpz_class& q) {
-  if (p == 0) return {"0", "0"};
-  if (mpz_perfect_square_p(p.get_mpz_t()) != 0 && mpz_perfect_square_p(q.get_mpz_t()) != 0) {
-    const mpz_class root_p = sqrt(p), root_q = sqrt(q);
-    if (root_q == 1) return {root_p.get_str(), root_p.get_str()};
-    return {root_p.get_str() + "/" + root_q.get_str(),
-            "\\frac{" + root_p.get_str() + "}{" + root_q.get_str() + "}"};
+void append_json_number(std::string& out, double value) {
+  const std::size_t at = out.size();
+  append_shortest(out, value);
+  if (out.find_first_of(".e", at) == std::string::npos) out += ".0";
+}
+
+void append_spin_decimal(std::string& out, int two_value) {
+  // Exact in binary: the halves need no rounding.
+  append_shortest(out, two_value / 2.0);
+}
+
+std::string spin_text(int two_value) {
+  std::string text;
+  append_spin_decimal(text, two_value);
+  return text;
+}
+
+void append_spin_fraction(std::string& out, int two_value) {
+  if (two_value % 2 == 0) {
+    out += std::to_string(two_value / 2);
+  } else {
+    out += std::to_string(two_value);
+    out += "/2";
   }
-  return {"\u221A(" + p.get_str() + "/" + q.get_str() + ")",
-          "\\sqrt{\\frac{" + p.get_str() + "}{" + q.get_str() + "}}"};
 }
+
+void append_spin_latex(std::string& out, int two_value) {
+  if (two_value % 2 == 0) {
+    out += std::to_string(two_value / 2);
+    return;
+  }
+  if (two_value < 0) out += '-';
+  out += "\\tfrac{";
+  out += std::to_string(std::abs(two_value));
+  out += "}{2}";
+}
+
+bool is_rational(ExactValue value) {
+  return mpz_perfect_square_p(value.p.get_mpz_t()) != 0 &&
+         mpz_perfect_square_p(value.q.get_mpz_t()) != 0;
+}
+
+void append_exact_magnitude(std::string& out, ExactValue value) {
+  if (value.sign == 0) {
+    out += '0';
+  } else if (is_rational(value)) {
+    const mpz_class a = sqrt(value.p), b = sqrt(value.q);
+    append_number(out, a);
+    if (b != 1) {
+      out += '/';
+      append_number(out, b);
+    }
+  } else {
+    out += "\u221A(";
+    append_number(out, value.p);
+    out += '/';
+    append_number(out, value.q);
+    out += ')';
+  }
+}
+
+bool exact_text_is_long(ExactValue value) {
+  // "√(" and ")" are five bytes and two characters, the sign one.
+  if (value.sign == 0) return false;
+  const std::size_t p = mpz_sizeinbase(value.p.get_mpz_t(), 10);
+  const std::size_t q = mpz_sizeinbase(value.q.get_mpz_t(), 10);
+  if (p + q < longest_exact_text / 2) return false;  // too short for the estimate to matter
+  std::string text;
+  append_exact_magnitude(text, value);
+  std::size_t characters = 0;
+  for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return characters + (value.sign < 0 ? 1 : 0) > longest_exact_text;
+}
+
+void append_exact_text(std::string& out, ExactValue value, bool full) {
+  if (value.sign < 0) out += '-';
+  if (full || !exact_text_is_long(value)) {
+    append_exact_magnitude(out, value);
+    return;
+  }
+  if (is_rational(value)) {
+    const mpz_class a = sqrt(value.p), b = sqrt(value.q);
+    out += "a/b, a and b of " + std::to_string(digit_count(a)) + " and " +
+           std::to_string(digit_count(b)) + " digits";
+  } else {
+    out += "\u221A(p/q), p and q of " + std::to_string(digit_count(value.p)) + " and " +
+           std::to_string(digit_count(value.q)) + " digits";
+  }
+}
+
+void append_exact_machine(std::string& out, ExactValue value) {
+  if (value.sign == 0) {
+    out += '0';
+    return;
+  }
+  if (value.sign < 0) out += '-';
+  if (is_rational(value)) {
+    append_exact_magnitude(out, value);
+    return;
+  }
+  out += "sqrt(";
+  append_number(out, value.p);
+  out += '/';
+  append_number(out, value.q);
+  out += ')';
+}
+
+void append_square(std::string& out, ExactValue value) {
+  if (value.sign == 0) {
+    out += "0/1";
+    return;
+  }
+  append_number(out, value.p);
+  out += '/';
+  append_number(out, value.q);
+}
+
+void append_exact_latex_magnitude(std::string& out, ExactValue value) {
+  if (value.sign == 0) {
+    out += '0';
+  } else if (is_rational(value)) {
+    const mpz_class a = sqrt(value.p), b = sqrt(value.q);
+    if (b == 1) {
+      append_number(out, a);
+      return;
+    }
+    out += "\\frac{";
+    append_number(out, a);
+    out += "}{";
+    append_number(out, b);
+    out += '}';
+  } else {
+    out += "\\sqrt{\\frac{";
+    append_number(out, value.p);
+    out += "}{";
+    append_number(out, value.q);
+    out += "}}";
+  }
+}
+
+void append_exact_latex(std::string& out, ExactValue value) {
+  if (value.sign < 0) out += '-';
+  append_exact_latex_magnitude(out, value);
+}
+
+void append_csv_field(std::string& out, const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (const char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void append_json_string(std::string& out, const std::string& text) {
+  out += '"';
+  char escape[8];
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte == 0x7f) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+std::string wrapped(const std::string& text, std::size_t width) {
+  std::string out, line, word;
+  auto add_word = [&] {
+    if (word.empty()) return;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    word.clear();
+  };
+  for (const char c : text) {
+    if (c == ' ' || c == '\n') {
+      add_word();
+    } else {
+      word += c;
+    }
+  }
+  add_word();
+  if (!line.empty()) out += line + "\n";
+  return out;
+}
+
+const char* suite_version() { return ANGMOM_VERSION_STRING; }
 
 std::string version_line(const char* program) {
-  return std::string(program) + " (angmom suite) 1.0\n";
+  return std::string(program) + " (angmom suite) " + ANGMOM_VERSION_STRING + "\n";
 }

@@ -29,23 +29,24 @@ void set_decimal(std::string& text, mpz_srcptr number) {
   text.resize(std::strlen(text.c_str()));
 }
 
-// The texts of a square in lowest terms, and whether it is the square of a fraction (known, or
-// to be tested when `known` is false).
-void set_texts(const kernel::ExactSquare& square, bool rational, bool known, mpz_ptr root,
-               ExactCoefficient& c) {
-  c.sign = square.sign;
-  set_decimal(c.p, square.numerator.get_mpz_t());
-  set_decimal(c.q, square.denominator.get_mpz_t());
+// The texts of a square in lowest terms (moved in), and whether it is the square of a fraction
+// (known, or to be tested when `known` is false).
+void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr root,
+               ExactSquareTexts& texts) {
+  mpz_swap(texts.p.get_mpz_t(), square.numerator.get_mpz_t());
+  mpz_swap(texts.q.get_mpz_t(), square.denominator.get_mpz_t());
+  set_decimal(texts.p_digits, texts.p.get_mpz_t());
+  set_decimal(texts.q_digits, texts.q.get_mpz_t());
   if (!known) {
-    rational = mpz_perfect_square_p(square.numerator.get_mpz_t()) != 0 &&
-               mpz_perfect_square_p(square.denominator.get_mpz_t()) != 0;
+    rational = mpz_perfect_square_p(texts.p.get_mpz_t()) != 0 &&
+               mpz_perfect_square_p(texts.q.get_mpz_t()) != 0;
   }
-  c.rational_root = rational;
+  texts.rational_root = rational;
   if (rational) {
-    mpz_sqrt(root, square.numerator.get_mpz_t());
-    set_decimal(c.root_p, root);
-    mpz_sqrt(root, square.denominator.get_mpz_t());
-    set_decimal(c.root_q, root);
+    mpz_sqrt(root, texts.p.get_mpz_t());
+    set_decimal(texts.root_p, root);
+    mpz_sqrt(root, texts.q.get_mpz_t());
+    set_decimal(texts.root_q, root);
   }
 }
 
@@ -60,14 +61,18 @@ std::uint64_t column_key(int two_j1, int two_j2, int two_J, int two_M) {
 struct ExactCoefficients::Store {
   ExpansionScheme scheme;
   int two_j[4] = {};
-  ExactCoefficient result;
+  ExactSquareTexts product_texts;
   kernel::ExactSquare square;
   mpz_class root;
 
   // Two momenta: the coefficients of the states of one J with M >= 0, texts and all, by M; a
   // state of M < 0 reads the column of -M backwards.
+  struct Kept {
+    ExactCoefficient coefficient;
+    ExactSquareTexts texts;
+  };
   int kept_two_J = -1;
-  std::vector<std::vector<ExactCoefficient>> kept;
+  std::vector<std::vector<Kept>> kept;
   std::vector<kernel::ExactSquare> walk;
 
   // Three and four momenta: every column of factors met, factorised over the same primes.
@@ -75,9 +80,9 @@ struct ExactCoefficients::Store {
   std::unordered_map<std::uint64_t, std::vector<kernel::FactorisedSquare>> columns;
   std::size_t kept_bytes = 0;
 
-  const ExactCoefficient& two_momenta(int two_J, int two_M, int two_m1);
+  ExactCoefficient two_momenta(int two_J, int two_M, int two_m1);
   const kernel::FactorisedSquare& factor(int two_j1, int two_m1, int two_j2, int two_J, int two_M);
-  const ExactCoefficient& product(const int factors[][5], int count);
+  ExactCoefficient product(const int factors[][5], int count);
 };
 
 ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[])
@@ -96,37 +101,41 @@ ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[]
 
 ExactCoefficients::~ExactCoefficients() = default;
 
-const ExactCoefficient& ExactCoefficients::Store::two_momenta(int two_J, int two_M, int two_m1) {
+ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int two_m1) {
   const int two_j1 = two_j[0], two_j2 = two_j[1];
   if (two_J != kept_two_J) {
     kept_two_J = two_J;
-    kept.assign(static_cast<std::size_t>(two_J / 2 + 1), {});
+    kept.resize(static_cast<std::size_t>(two_J / 2 + 1));
+    for (std::vector<Kept>& column : kept) column.clear();
   }
   const int two_M_up = std::abs(two_M);
-  std::vector<ExactCoefficient>& column = kept[static_cast<std::size_t>(two_M_up / 2)];
+  std::vector<Kept>& column = kept[static_cast<std::size_t>(two_M_up / 2)];
   const int two_top = std::min(two_j1, two_M_up + two_j2);
   if (column.empty()) {
     kernel::clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M_up, walk);
     column.resize(walk.size());
     const bool rounded = std::max({two_j1, two_j2, two_J}) <= widest_rounded_two_j;
     for (std::size_t i = 0; i < walk.size(); ++i) {
-      ExactCoefficient& c = column[i];
-      set_texts(walk[i], false, false, root.get_mpz_t(), c);
+      Kept& k = column[i];
+      kernel::ExactSquare& w = walk[i];
       const int m1 = two_top - 2 * static_cast<int>(i);
-      c.value =
+      k.coefficient.sign = w.sign;
+      k.coefficient.value =
           rounded
               ? kernel::clebsch_gordan_rounded(two_j1, m1, two_j2, two_M_up - m1, two_J, two_M_up)
-              : kernel::nearest_signed_root(walk[i].sign, walk[i].numerator, walk[i].denominator);
+              : kernel::nearest_signed_root(w.sign, w.numerator, w.denominator);
+      set_texts(w, false, false, root.get_mpz_t(), k.texts);
+      k.coefficient.square = &k.texts;
     }
   }
-  if (two_M >= 0) return column[static_cast<std::size_t>((two_top - two_m1) / 2)];
+  if (two_M >= 0) return column[static_cast<std::size_t>((two_top - two_m1) / 2)].coefficient;
   // The mirror image: m1 of -M is -m1 of M, with the phase (-1)^(j1 + j2 - J).
-  result = column[static_cast<std::size_t>((two_top + two_m1) / 2)];
-  if (((two_j1 + two_j2 - two_J) / 2) % 2 != 0 && result.sign != 0) {
-    result.sign = -result.sign;
-    result.value = -result.value;
+  ExactCoefficient c = column[static_cast<std::size_t>((two_top + two_m1) / 2)].coefficient;
+  if (((two_j1 + two_j2 - two_J) / 2) % 2 != 0 && c.sign != 0) {
+    c.sign = -c.sign;
+    c.value = -c.value;
   }
-  return result;
+  return c;
 }
 
 const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int two_j1, int two_m1, int two_j2,
@@ -149,7 +158,7 @@ const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int two_j1, int
   return found->second[static_cast<std::size_t>((two_top - two_m1) / 2)];
 }
 
-const ExactCoefficient& ExactCoefficients::Store::product(const int factors[][5], int count) {
+ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int count) {
   const kernel::FactorisedSquare* squares[3];
   for (int f = 0; f < count; ++f) {
     const int* g = factors[f];
@@ -157,12 +166,15 @@ const ExactCoefficient& ExactCoefficients::Store::product(const int factors[][5]
   }
   bool rational = false;
   kernel::multiply_factorised(squares, count, square, rational);
-  set_texts(square, rational, true, root.get_mpz_t(), result);
-  result.value = kernel::nearest_signed_root(square.sign, square.numerator, square.denominator);
-  return result;
+  ExactCoefficient c;
+  c.sign = square.sign;
+  c.value = kernel::nearest_signed_root(square.sign, square.numerator, square.denominator);
+  set_texts(square, rational, true, root.get_mpz_t(), product_texts);
+  c.square = &product_texts;
+  return c;
 }
 
-const ExactCoefficient& ExactCoefficients::term(const int two_coupled[], const int two_m[]) {
+ExactCoefficient ExactCoefficients::term(const int two_coupled[], const int two_m[]) {
   Store& s = *store_;
   const int* j = s.two_j;
   const int* m = two_m;
@@ -192,5 +204,5 @@ const ExactCoefficient& ExactCoefficients::term(const int two_coupled[], const i
       return s.product(factors, 3);
     }
   }
-  return s.result;
+  return {};
 }

@@ -19,6 +19,8 @@
 #ifndef EXPANSIONS_EXACT_COEFFICIENTS_H
 #define EXPANSIONS_EXACT_COEFFICIENTS_H
 
+#include <gmpxx.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,13 +28,20 @@
 
 #include "expansion_program.h"
 
+// The square p/q of a coefficient in lowest terms, as numbers and as decimal digits ("0" and
+// "1" for a zero), and whether it is the square of a fraction, root_p / root_q.
+struct ExactSquareTexts {
+  mpz_class p, q;
+  std::string p_digits, q_digits;
+  bool rational_root = false;
+  std::string root_p, root_q;  // when rational_root
+};
+
 // One term's coefficient: sign × √(p / q).
 struct ExactCoefficient {
-  int sign = 0;                // -1, 0 or 1
-  double value = 0;            // sign × √(p / q) correctly rounded (+0.0 for a zero)
-  std::string p, q;            // the square in lowest terms, in decimal: "0" and "1" for a zero
-  bool rational_root = false;  // p and q are squares: the coefficient is sign × root_p / root_q
-  std::string root_p, root_q;  // their roots, when rational_root
+  int sign = 0;                              // -1, 0 or 1
+  double value = 0;                          // correctly rounded (+0.0 for a zero)
+  const ExactSquareTexts* square = nullptr;  // valid until the next call of term
 };
 
 class ExactCoefficients {
@@ -46,7 +55,7 @@ class ExactCoefficients {
   // The coefficient of the term with the doubled projections `two_m` (ket order) in the state
   // of the doubled coupled momenta `two_coupled` (as the ket names them after its semicolon:
   // J, M for two momenta; jAB, J, M for three; j12, j34 or j123, J, M for four).
-  const ExactCoefficient& term(const int two_coupled[], const int two_m[]);
+  ExactCoefficient term(const int two_coupled[], const int two_m[]);
 
  private:
   struct Store;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "angmom_version.h"
 #include "program_run.h"
 
 namespace {
@@ -59,14 +60,15 @@ const std::vector<Case>& cases() {
       {"coupling_3j",
        {"--format=csv", "1", "1", "1", "1", "-1", "0"},
        "",
-       "j1,j2,j3,m1,m2,m3,value,exact\n1,1,1,1,-1,0,0.408248290463863,\u221A(1/6)\n",
+       "j1,j2,j3,m1,m2,m3,value,sign,square,exact,error\n"
+       "1,1,1,1,-1,0,0.408248290463863,1,1/6,sqrt(1/6),\n",
        "",
        0},
       {"coupling_3j",
        {"--format=json", "3/2", "1/2", "1", "1/2", "-1/2", "0"},
        "",
        "{\"j1\": 1.5, \"j2\": 0.5, \"j3\": 1, \"m1\": 0.5, \"m2\": -0.5, \"m3\": 0, \"value\": "
-       "-0.408248290463863, \"exact\": \"-\u221A(1/6)\", \"sign\": -1, \"square\": \"1/6\"}\n",
+       "-0.408248290463863, \"sign\": -1, \"square\": \"1/6\", \"exact\": \"-sqrt(1/6)\"}\n",
        "",
        0},
       {"coupling_3j",
@@ -85,15 +87,15 @@ const std::vector<Case>& cases() {
       {"recoupling_6j",
        {"--format=latex", "1/2", "0.5", "1", "1/2", "1/2", "0"},
        "",
-       "\\begin{Bmatrix} \\frac{1}{2} & \\frac{1}{2} & 1 \\\\ \\frac{1}{2} & \\frac{1}{2} & 0 "
+       "\\begin{Bmatrix} \\tfrac{1}{2} & \\tfrac{1}{2} & 1 \\\\ \\tfrac{1}{2} & \\tfrac{1}{2} & 0 "
        "\\end{Bmatrix} = \\frac{1}{2}\n",
        "",
        0},
       {"recoupling_9j",
        {"--format=csv", "1/2", "1/2", "1", "1/2", "1/2", "1", "1", "1", "2"},
        "",
-       "j11,j12,j13,j21,j22,j23,j31,j32,j33,value,exact\n"
-       "0.5,0.5,1,0.5,0.5,1,1,1,2,0.1111111111111111,1/9\n",
+       "j11,j12,j13,j21,j22,j23,j31,j32,j33,value,sign,square,exact,error\n"
+       "0.5,0.5,1,0.5,0.5,1,1,1,2,0.1111111111111111,1,1/81,1/9,\n",
        "",
        0},
       // ---- Forms of values: decimals with trailing zeros, a plus sign, a fraction of 2 ----
@@ -115,8 +117,8 @@ const std::vector<Case>& cases() {
       {"recoupling_6j",
        {"--format=json", "1", "1", "3", "1", "1", "1"},
        "",
-       "{\"j1\": 1, \"j2\": 1, \"j3\": 3, \"j4\": 1, \"j5\": 1, \"j6\": 1, \"value\": 0, "
-       "\"exact\": \"0\", \"sign\": 0, \"square\": \"0/1\"}\n",
+       "{\"j1\": 1, \"j2\": 1, \"j3\": 3, \"j4\": 1, \"j5\": 1, \"j6\": 1, \"value\": 0.0, "
+       "\"sign\": 0, \"square\": \"0/1\", \"exact\": \"0\"}\n",
        "",
        0},
       // ---- Bad values, domain and range ----
@@ -124,19 +126,19 @@ const std::vector<Case>& cases() {
        {"1.3", "1", "1", "0", "0", "0"},
        "",
        "",
-       "coupling_3j: 1.3 is not a whole or half-whole number\n",
+       "coupling_3j: j1 '1.3' is not a whole or half-whole number\n",
        2},
       {"recoupling_6j",
        {"1", "1/3", "1", "1", "1", "1"},
        "",
        "",
-       "recoupling_6j: 1/3 is not a whole or half-whole number\n",
+       "recoupling_6j: j2 '1/3' is not a whole or half-whole number\n",
        2},
       {"recoupling_9j",
        {"1", "1", "1", "1", "x", "1", "1", "1", "1"},
        "",
        "",
-       "recoupling_9j: x is not a whole or half-whole number\n",
+       "recoupling_9j: j22 'x' is not a number\n",
        2},
       {"coupling_3j",
        {"-1", "1", "1", "0", "0", "0"},
@@ -148,13 +150,13 @@ const std::vector<Case>& cases() {
        {"1001", "1", "1001", "1", "1", "1"},
        "",
        "",
-       "recoupling_6j: spins beyond the range (2j up to 2000)\n",
+       "recoupling_6j: j1 '1001' is out of range (2j up to 2000)\n",
        2},
       {"recoupling_9j",
        {"201", "1", "201", "1", "1", "1", "201", "1", "201"},
        "",
        "",
-       "recoupling_9j: spins beyond the range (2j up to 400 for a 9j symbol)\n",
+       "recoupling_9j: j11 '201' is out of range (2j up to 400 for a 9j symbol)\n",
        2},
       // ---- Usage ----
       {"coupling_3j",
@@ -173,31 +175,45 @@ const std::vector<Case>& cases() {
        {"--format=xml", "1", "1", "1", "1", "1", "1"},
        "",
        "",
-       "recoupling_6j: unknown format 'xml' (text, csv, json or latex); try 'recoupling_6j "
+       "recoupling_6j: unknown format 'xml' (text, value, csv, json, jsonl or latex); try 'recoupling_6j "
        "--help'\n",
        2},
-      {"coupling_3j", {"--version"}, "", "coupling_3j (angmom suite) 1.0\n", "", 0},
-      {"recoupling_9j", {"1", "--version"}, "", "recoupling_9j (angmom suite) 1.0\n", "", 0},
+      {"coupling_3j",
+       {"--version"},
+       "",
+       "coupling_3j (angmom suite) " ANGMOM_VERSION_STRING "\n",
+       "",
+       0},
+      {"recoupling_9j",
+       {"1", "--version"},
+       "",
+       "recoupling_9j (angmom suite) " ANGMOM_VERSION_STRING "\n",
+       "",
+       0},
       // ---- Batches: one bad line, the next goes on ----
       {"coupling_3j",
        {"--format=csv", "-"},
        "1 1 0 0 0 0\n1.3 1 1 0 0 0\n2,2,2,0,0,0\n",
-       "j1,j2,j3,m1,m2,m3,value,exact\n1,1,0,0,0,0,-0.5773502691896257,-\u221A(1/3)\n"
-       "2,2,2,0,0,0,-0.23904572186687872,-\u221A(2/35)\n",
-       "coupling_3j: line 2: 1.3 is not a whole or half-whole number\n",
+       "j1,j2,j3,m1,m2,m3,value,sign,square,exact,error\n"
+       "1,1,0,0,0,0,-0.5773502691896257,-1,1/3,-sqrt(1/3),\n"
+       ",,,,,,,,,,line 2: j1 '1.3' is not a whole or half-whole number\n"
+       "2,2,2,0,0,0,-0.23904572186687872,-1,2/35,-sqrt(2/35),\n",
+       "coupling_3j: line 2: j1 '1.3' is not a whole or half-whole number\n",
        2},
       {"recoupling_6j",
        {"-"},
        "1 1 1 1 1 1\n\n1 1 1\n1, 1, 3, 1, 1, 1",
-       "1/6 = 0.16666666666666666\n0 = 0\n",
+       "1 1 1 1 1 1: 1/6 = 0.16666666666666666\n"
+       "line 3: error: expected 6 values (j1 j2 j3 j4 j5 j6), got 3\n"
+       "1 1 3 1 1 1: 0 = 0\n",
        "recoupling_6j: line 3: expected 6 values (j1 j2 j3 j4 j5 j6), got 3\n",
        2},
       {"recoupling_9j",
        {"--format=json", "-"},
        "1/2 1/2 1 1/2 1/2 1 1 1 2\n",
        "{\"j11\": 0.5, \"j12\": 0.5, \"j13\": 1, \"j21\": 0.5, \"j22\": 0.5, \"j23\": 1, \"j31\": "
-       "1, \"j32\": 1, \"j33\": 2, \"value\": 0.1111111111111111, \"exact\": \"1/9\", \"sign\": "
-       "1, \"square\": \"1/81\"}\n",
+       "1, \"j32\": 1, \"j33\": 2, \"value\": 0.1111111111111111, \"sign\": 1, \"square\": "
+       "\"1/81\", \"exact\": \"1/9\"}\n",
        "",
        0},
       {"coupling_3j",
@@ -476,7 +492,7 @@ TEST(CalculatorCommandLine, CsvBatchValuesAreTheLibrarys) {
       std::vector<std::string> fields;
       std::stringstream split(line);
       for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
-      ASSERT_EQ(fields.size(), symbol->two.size() + 2) << line;
+      ASSERT_EQ(fields.size(), symbol->two.size() + 4) << line;  // value, sign, square, exact
       for (std::size_t i = 0; i < symbol->two.size(); ++i) {
         EXPECT_EQ(std::strtod(fields[i].c_str(), nullptr), symbol->two[i] / 2.0) << line;
       }
@@ -579,7 +595,10 @@ TEST(CalculatorCommandLine, BatchValuesAreTheLibrarysBitForBit) {
     std::getline(lines, line);  // the header
     for (const std::vector<int>& request : batch.requests) {
       ASSERT_TRUE(std::getline(lines, line)) << batch.program;
-      const std::size_t end = line.rfind(','), start = line.rfind(',', end - 1) + 1;
+      // The value follows the spins.
+      std::size_t start = 0;
+      for (std::size_t k = 0; k < request.size(); ++k) start = line.find(',', start) + 1;
+      const std::size_t end = line.find(',', start);
       const double printed = std::strtod(line.substr(start, end - start).c_str(), nullptr);
       const double library = library_value({batch.program, request});
       EXPECT_EQ(std::memcmp(&printed, &library, sizeof printed), 0)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "angmom_version.h"
 #include "program_run.h"
 
 namespace {
@@ -48,123 +49,149 @@ const std::vector<Case>& cases() {
        {"1/2", "1/2"},
        "     There are 4 |j1,j2;j12,m12> states where,\n"
        "\n |j1,j2;j12,m12> = \u03A3 <j1,j2;m1,m2|j1,j2;j12,m12>|j1,j2;m1,m2>\n"
-       "\n1. |0.5,0.5;1.0,1.0>\n"
-       "                    = 1 |0.5,0.5;0.5,0.5>\n"
-       "\n2. |0.5,0.5;1.0,0.0>\n"
-       "                    = +\u221A(1/2) |0.5,0.5;0.5,-0.5>\n"
-       "                    + +\u221A(1/2) |0.5,0.5;-0.5,0.5>\n"
-       "\n3. |0.5,0.5;1.0,-1.0>\n"
-       "                    = 1 |0.5,0.5;-0.5,-0.5>\n"
-       "\n4. |0.5,0.5;0.0,0.0>\n"
-       "                    = +\u221A(1/2) |0.5,0.5;0.5,-0.5>\n"
-       "                    + -\u221A(1/2) |0.5,0.5;-0.5,0.5>\n",
+       "\n1. |1/2,1/2;1,1> = |1/2,1/2;1/2,1/2>\n"
+       "\n2. |1/2,1/2;1,0> = \u221A(1/2) |1/2,1/2;1/2,-1/2>\n"
+       "                 + \u221A(1/2) |1/2,1/2;-1/2,1/2>\n"
+       "\n3. |1/2,1/2;1,-1> = |1/2,1/2;-1/2,-1/2>\n"
+       "\n4. |1/2,1/2;0,0> = \u221A(1/2) |1/2,1/2;1/2,-1/2>\n"
+       "                 \u2212 \u221A(1/2) |1/2,1/2;-1/2,1/2>\n",
        "",
        0},
       {"add_two",
        {"--format=csv", "1", "0.5"},
-       "state,j12,m12,m1,m2,value,exact\n"
-       "1,1.5,1.5,1,0.5,1,1\n"
-       "2,1.5,0.5,1,-0.5,0.5773502691896257,\u221A(1/3)\n"
-       "2,1.5,0.5,0,0.5,0.816496580927726,\u221A(2/3)\n"
-       "3,1.5,-0.5,0,-0.5,0.816496580927726,\u221A(2/3)\n"
-       "3,1.5,-0.5,-1,0.5,0.5773502691896257,\u221A(1/3)\n"
-       "4,1.5,-1.5,-1,-0.5,1,1\n"
-       "5,0.5,0.5,1,-0.5,0.816496580927726,\u221A(2/3)\n"
-       "5,0.5,0.5,0,0.5,-0.5773502691896257,-\u221A(1/3)\n"
-       "6,0.5,-0.5,0,-0.5,0.5773502691896257,\u221A(1/3)\n"
-       "6,0.5,-0.5,-1,0.5,-0.816496580927726,-\u221A(2/3)\n",
+       "j1,j2,state,j12,m12,m1,m2,value,sign,square,exact\n"
+       "1,0.5,1,1.5,1.5,1,0.5,1,1,1/1,1\n"
+       "1,0.5,2,1.5,0.5,1,-0.5,0.5773502691896257,1,1/3,sqrt(1/3)\n"
+       "1,0.5,2,1.5,0.5,0,0.5,0.816496580927726,1,2/3,sqrt(2/3)\n"
+       "1,0.5,3,1.5,-0.5,0,-0.5,0.816496580927726,1,2/3,sqrt(2/3)\n"
+       "1,0.5,3,1.5,-0.5,-1,0.5,0.5773502691896257,1,1/3,sqrt(1/3)\n"
+       "1,0.5,4,1.5,-1.5,-1,-0.5,1,1,1/1,1\n"
+       "1,0.5,5,0.5,0.5,1,-0.5,0.816496580927726,1,2/3,sqrt(2/3)\n"
+       "1,0.5,5,0.5,0.5,0,0.5,-0.5773502691896257,-1,1/3,-sqrt(1/3)\n"
+       "1,0.5,6,0.5,-0.5,0,-0.5,0.5773502691896257,1,1/3,sqrt(1/3)\n"
+       "1,0.5,6,0.5,-0.5,-1,0.5,-0.816496580927726,-1,2/3,-sqrt(2/3)\n",
        "",
        0},
       {"add_two",
        {"--format=json", "1/2", "0"},
        "{\"program\": \"add_two\", \"j1\": 0.5, \"j2\": 0, \"states\": [\n"
        "{\"state\": 1, \"j12\": 0.5, \"m12\": 0.5, \"terms\": [{\"m1\": 0.5, \"m2\": 0, \"value\": "
-       "1, \"exact\": \"1\", \"sign\": 1, \"square\": \"1/1\"}]},\n"
+       "1.0, \"sign\": 1, \"square\": \"1/1\", \"exact\": \"1\"}]},\n"
        "{\"state\": 2, \"j12\": 0.5, \"m12\": -0.5, \"terms\": [{\"m1\": -0.5, \"m2\": 0, "
-       "\"value\": 1, \"exact\": \"1\", \"sign\": 1, \"square\": \"1/1\"}]}\n"
+       "\"value\": 1.0, \"sign\": 1, \"square\": \"1/1\", \"exact\": \"1\"}]}\n"
        "]}\n",
        "",
        0},
       {"add_two",
+       {"--format", "jsonl", "1/2", "1/2"},
+       "{\"j1\": 0.5, \"j2\": 0.5, \"state\": 1, \"j12\": 1, \"m12\": 1, \"m1\": 0.5, \"m2\": 0.5, "
+       "\"value\": 1.0, \"sign\": 1, \"square\": \"1/1\", \"exact\": \"1\"}\n"
+       "{\"j1\": 0.5, \"j2\": 0.5, \"state\": 2, \"j12\": 1, \"m12\": 0, \"m1\": 0.5, \"m2\": -0.5, "
+       "\"value\": 0.7071067811865476, \"sign\": 1, \"square\": \"1/2\", \"exact\": "
+       "\"sqrt(1/2)\"}\n",
+       "",
+       0,
+       true},
+      {"add_two",
+       {"--format=value", "1/2", "1/2"},
+       "1\n0.7071067811865476\n0.7071067811865476\n1\n0.7071067811865476\n-0.7071067811865476\n",
+       "",
+       0},
+      {"add_two",
        {"--format=latex", "1", "1/2"},
+       "% add_two: the states |j1,j2;j12,m12>, one align* each. Needs \\usepackage{amsmath}.\n"
+       "\\begingroup\\allowdisplaybreaks\n"
        "\\begin{align*}\n"
-       "|1,\\frac{1}{2};\\frac{3}{2},\\frac{3}{2}\\rangle &= |1,\\frac{1}{2};1,\\frac{1}{2}\\rangle "
-       "\\\\\n"
-       "|1,\\frac{1}{2};\\frac{3}{2},\\frac{1}{2}\\rangle &= \\sqrt{\\frac{1}{3}}\\,|1,\\frac{1}{2};"
-       "1,-\\frac{1}{2}\\rangle + \\sqrt{\\frac{2}{3}}\\,|1,\\frac{1}{2};0,\\frac{1}{2}\\rangle \\\\\n",
+       "|1,\\tfrac{1}{2};\\tfrac{3}{2},\\tfrac{3}{2}\\rangle &= |1,\\tfrac{1}{2};1,\\tfrac{1}{2}"
+       "\\rangle\n"
+       "\\end{align*}\n"
+       "\\begin{align*}\n"
+       "|1,\\tfrac{1}{2};\\tfrac{3}{2},\\tfrac{1}{2}\\rangle &= \\sqrt{\\frac{1}{3}}\\,|1,"
+       "\\tfrac{1}{2};1,-\\tfrac{1}{2}\\rangle + \\sqrt{\\frac{2}{3}}\\,|1,\\tfrac{1}{2};0,"
+       "\\tfrac{1}{2}\\rangle\n"
+       "\\end{align*}\n",
        "",
        0,
        true},
       {"add_three_12",
        {"--format=csv", "1/2", "1/2", "1/2"},
-       "state,j12,J,M,m1,m2,m3,value,exact\n"
-       "1,1,1.5,1.5,0.5,0.5,0.5,1,1\n"
-       "2,1,1.5,0.5,-0.5,0.5,0.5,0.5773502691896257,\u221A(1/3)\n",
+       "j1,j2,j3,state,j12,J,M,m1,m2,m3,value,sign,square,exact\n"
+       "0.5,0.5,0.5,1,1,1.5,1.5,0.5,0.5,0.5,1,1,1/1,1\n"
+       "0.5,0.5,0.5,2,1,1.5,0.5,-0.5,0.5,0.5,0.5773502691896257,1,1/3,sqrt(1/3)\n",
        "",
        0,
        true},
+      // A rational coefficient is written as itself, not as a root.
       {"add_three_13",
        {"--format=csv", "1/2", "1", "1/2"},
-       "state,j13,J,M,m1,m3,m2,value,exact\n"
-       "1,1,2,2,0.5,0.5,1,1,1\n"
-       "2,1,2,1,-0.5,0.5,1,0.5,1/2\n",
+       "j1,j2,j3,state,j13,J,M,m1,m3,m2,value,sign,square,exact\n"
+       "0.5,1,0.5,1,1,2,2,0.5,0.5,1,1,1,1/1,1\n"
+       "0.5,1,0.5,2,1,2,1,-0.5,0.5,1,0.5,1,1/4,1/2\n",
        "",
        0,
        true},
       {"add_three_23",
        {"1/2", "1/2", "0"},
        "     There are 4 |j2,j3,j1;j23,J,M> states.\n"
-       "\n1. |0.5,0.0,0.5;0.5,1.0,1.0>\n"
-       "                    = 1 |0.5,0.0,0.5;0.5,-0.0,0.5>\n",
+       "\n1. |1/2,0,1/2;1/2,1,1> = |1/2,0,1/2;1/2,0,1/2>\n",
        "",
        0,
        true},
       {"add_four_serial",
        {"--format=csv", "1/2", "1/2", "0", "0"},
-       "state,j12,j123,J,M,m1,m2,m3,m4,value,exact\n"
-       "1,1,1,1,1,0.5,0.5,0,0,1,1\n"
-       "2,1,1,1,0,-0.5,0.5,0,0,0.7071067811865476,\u221A(1/2)\n"
-       "2,1,1,1,0,0.5,-0.5,0,0,0.7071067811865476,\u221A(1/2)\n"
-       "3,1,1,1,-1,-0.5,-0.5,0,0,1,1\n"
-       "4,0,0,0,0,-0.5,0.5,0,0,-0.7071067811865476,-\u221A(1/2)\n"
-       "4,0,0,0,0,0.5,-0.5,0,0,0.7071067811865476,\u221A(1/2)\n",
+       "j1,j2,j3,j4,state,j12,j123,J,M,m1,m2,m3,m4,value,sign,square,exact\n"
+       "0.5,0.5,0,0,1,1,1,1,1,0.5,0.5,0,0,1,1,1/1,1\n"
+       "0.5,0.5,0,0,2,1,1,1,0,-0.5,0.5,0,0,0.7071067811865476,1,1/2,sqrt(1/2)\n"
+       "0.5,0.5,0,0,2,1,1,1,0,0.5,-0.5,0,0,0.7071067811865476,1,1/2,sqrt(1/2)\n"
+       "0.5,0.5,0,0,3,1,1,1,-1,-0.5,-0.5,0,0,1,1,1/1,1\n"
+       "0.5,0.5,0,0,4,0,0,0,0,-0.5,0.5,0,0,-0.7071067811865476,-1,1/2,-sqrt(1/2)\n"
+       "0.5,0.5,0,0,4,0,0,0,0,0.5,-0.5,0,0,0.7071067811865476,1,1/2,sqrt(1/2)\n",
        "",
        0},
       {"add_four_pair",
        {"1/2", "1/2", "1/2", "1/2"},
        "     There are 16 |j1,j2,j3,j4;j12,j34,J,M> states.\n"
-       "\n1. |0.5,0.5,0.5,0.5;1.0,1.0,2.0,2.0>\n"
-       "                    = 1 |0.5,0.5,0.5,0.5;0.5,0.5,0.5,0.5>\n"
-       "\n2. |0.5,0.5,0.5,0.5;1.0,1.0,2.0,1.0>\n"
-       "                    = +1/2 |0.5,0.5,0.5,0.5;-0.5,0.5,0.5,0.5>\n",
+       "\n1. |1/2,1/2,1/2,1/2;1,1,2,2> = |1/2,1/2,1/2,1/2;1/2,1/2,1/2,1/2>\n"
+       "\n2. |1/2,1/2,1/2,1/2;1,1,2,1> = 1/2 |1/2,1/2,1/2,1/2;-1/2,1/2,1/2,1/2>\n"
+       "                             + 1/2 |1/2,1/2,1/2,1/2;1/2,-1/2,1/2,1/2>\n",
        "",
        0,
        true},
-      // ---- Values: fractions, decimals, integers give the same table ----
-      {"add_two",
-       {"--format=csv", "2/2", "0.50"},
-       "state,j12,m12,m1,m2,value,exact\n1,1.5,1.5,1,0.5,1,1\n",
-       "",
-       0,
-       true},
-      // ---- Value errors ----
-      {"add_two", {"0.7", "1"}, "", "add_two: 0.7 is not a whole or half-whole number\n", 2},
+      // ---- Values and options: fractions, decimals, integers; "--", options anywhere ----
+      {"add_two", {"--format=csv", "2/2", "0.50"}, "j1,j2,state,j12,m12,m1,m2,", "", 0, true},
+      {"add_two", {"1", "--format=csv", "--", "1/2"}, "j1,j2,state,j12,m12,m1,m2,", "", 0, true},
+      {"add_two", {"--form=value", "0", "0"}, "1\n", "", 0},
+      // ---- Value errors: the value quoted, the cause named ----
+      {"add_two", {"0.7", "1"}, "", "add_two: j1 '0.7' is not a whole or half-whole number\n", 2},
       {"add_three_12",
        {"1", "1/3", "1"},
        "",
-       "add_three_12: 1/3 is not a whole or half-whole number\n",
+       "add_three_12: j2 '1/3' is not a whole or half-whole number\n",
        2},
-      {"add_three_13", {"1", "-1/2", "1"}, "", "add_three_13: j2 = -1/2 is negative\n", 2},
-      {"add_four_serial", {"-1", "1", "1", "1"}, "", "add_four_serial: j1 = -1 is negative\n", 2},
+      {"add_two", {"1", "abc"}, "", "add_two: j2 'abc' is not a number\n", 2},
+      {"add_two",
+       {"1e3", "1"},
+       "",
+       "add_two: j1 '1e3' is written in a notation that is not read (give 1000, 1.5 or 3/2)\n",
+       2},
+      {"add_three_13", {"1", "-1/2", "1"}, "", "add_three_13: j2 '-1/2' is negative\n", 2},
+      {"add_four_serial", {"-1", "1", "1", "1"}, "", "add_four_serial: j1 '-1' is negative\n", 2},
       {"add_two",
        {"600", "401"},
        "",
-       "add_two: j2 = 401 is too large: the typed spins add up to at most 1000\n",
+       "add_two: j2 '401' is out of range: the typed spins add up to at most 1000\n",
        2},
       {"add_four_pair",
        {"250", "250", "250", "250.5"},
        "",
-       "add_four_pair: j4 = 250.5 is too large: the typed spins add up to at most 1000\n",
+       "add_four_pair: j4 '250.5' is out of range: the typed spins add up to at most 1000\n",
+       2},
+      // Out of range whatever the notation.
+      {"add_two",
+       {"99999999999999999999/2", "1"},
+       "",
+       "add_two: j1 '99999999999999999999/2' is out of range: the typed spins add up to at most "
+       "1000\n",
        2},
       // ---- Usage errors ----
       {"add_two",
@@ -177,11 +204,6 @@ const std::vector<Case>& cases() {
        "",
        "add_three_23: expected 3 values (j1 j2 j3), got 4; try 'add_three_23 --help'\n",
        2},
-      {"add_four_pair",
-       {"1", "1", "1"},
-       "",
-       "add_four_pair: expected 4 values (j1 j2 j3 j4), got 3; try 'add_four_pair --help'\n",
-       2},
       {"add_two",
        {"--foo", "1", "1"},
        "",
@@ -190,18 +212,42 @@ const std::vector<Case>& cases() {
       {"add_three_12",
        {"--format=xml", "1", "1", "1"},
        "",
-       "add_three_12: unknown format 'xml' (text, csv, json or latex); try 'add_three_12 --help'\n",
+       "add_three_12: unknown format 'xml' (text, value, csv, json, jsonl or latex); try "
+       "'add_three_12 --help'\n",
+       2},
+      {"add_two",
+       {"1", "1", "--format"},
+       "",
+       "add_two: option '--format' needs an argument; try 'add_two --help'\n",
+       2},
+      {"add_two",
+       {"--exact=most", "1", "1"},
+       "",
+       "add_two: unknown exact length 'most' (short or full); try 'add_two --help'\n",
+       2},
+      {"add_two",
+       {"-"},
+       "",
+       "add_two: reads no batch ('-'): give the spins as arguments; try 'add_two --help'\n",
        2},
       // ---- Help and version ----
-      {"add_two", {"--help"}, "Usage: add_two [--format=text|csv|json|latex] j1 j2\n", "", 0, true},
+      {"add_two", {"--help"}, "Usage: add_two [OPTION]... j1 j2\n", "", 0, true},
       {"add_four_serial",
        {"1", "-h"},
-       "Usage: add_four_serial [--format=text|csv|json|latex] j1 j2 j3 j4\n",
+       "Usage: add_four_serial [OPTION]... j1 j2 j3 j4\n",
        "",
        0,
        true},
-      {"add_three_13", {"--version"}, "add_three_13 (angmom suite) 1.0\n", "", 0},
-      {"add_four_pair", {"--version"}, "add_four_pair (angmom suite) 1.0\n", "", 0},
+      {"add_three_13",
+       {"--version"},
+       "add_three_13 (angmom suite) " ANGMOM_VERSION_STRING "\n",
+       "",
+       0},
+      {"add_four_pair",
+       {"--vers"},
+       "add_four_pair (angmom suite) " ANGMOM_VERSION_STRING "\n",
+       "",
+       0},
   };
   return table;
 }
@@ -257,7 +303,7 @@ bool is_correctly_rounded(double value, int sign, const mpz_class& p, const mpz_
   return true;
 }
 
-// The exact text the square and sign give: "√(2/3)", "-3/70", "1", "0".
+// The exact text, as sympy reads it, that the square and sign give: "sqrt(2/3)", "-3/70", "1".
 std::string exact_text(int sign, const mpz_class& p, const mpz_class& q) {
   if (sign == 0) return "0";
   std::string text = sign < 0 ? "-" : "";
@@ -265,7 +311,7 @@ std::string exact_text(int sign, const mpz_class& p, const mpz_class& q) {
     const mpz_class root_q = sqrt(q);
     return text + mpz_class(sqrt(p)).get_str() + (root_q == 1 ? "" : "/" + root_q.get_str());
   }
-  return text + "\u221A(" + p.get_str() + "/" + q.get_str() + ")";
+  return text + "sqrt(" + p.get_str() + "/" + q.get_str() + ")";
 }
 
 std::vector<std::string> fields(const std::string& line) {
@@ -293,68 +339,96 @@ void check_terms(const std::vector<Term>& terms, const std::string& context) {
   for (const auto& [state, sum] : sums) EXPECT_EQ(sum, 1) << context << " state " << state;
 }
 
-// The terms of a CSV table; the sign and square come from the exact text.
-std::vector<Term> csv_terms(const std::string& output, int projection_count) {
+void read_square(const std::string& square, Term& term) {
+  const std::size_t slash = square.find('/');
+  term.p = mpz_class(square.substr(0, slash));
+  term.q = mpz_class(square.substr(slash + 1));
+}
+
+// The terms of a CSV table, its columns found by the header's names; the projections are the
+// fields between M (or m12) and value.
+std::vector<Term> csv_terms(const std::string& output, const std::vector<std::string>& spins) {
   std::vector<Term> terms;
   std::stringstream stream(output);
   std::string line;
-  std::getline(stream, line);  // the header
+  std::getline(stream, line);
+  const std::vector<std::string> header = fields(line);
+  std::map<std::string, std::size_t> column;
+  for (std::size_t i = 0; i < header.size(); ++i) column[header[i]] = i;
+  EXPECT_EQ(header.back(), "exact");
   while (std::getline(stream, line)) {
     const std::vector<std::string> parts = fields(line);
+    EXPECT_EQ(parts.size(), header.size()) << line;
+    if (parts.size() != header.size()) break;
+    // Every row holds the typed spins.
+    for (std::size_t i = 0; i < spins.size(); ++i) {
+      EXPECT_EQ(parts[i], spins[i]) << line;
+    }
     Term term;
-    term.state = std::stoll(parts[0]);
-    for (std::size_t i = parts.size() - 2 - static_cast<std::size_t>(projection_count);
-         i < parts.size() - 2; ++i) {
-      term.projections += parts[i] + ",";
+    term.state = std::stoll(parts[column["state"]]);
+    for (std::size_t i = column["value"] - spins.size(); i < column["value"]; ++i) {
+      term.projections += "\"" + header[i] + "\": " + parts[i] + ", ";
     }
-    term.value = std::stod(parts[parts.size() - 2]);
-    term.exact = parts.back();
-    std::string text = term.exact;
-    term.sign = text == "0" ? 0 : text[0] == '-' ? -1 : 1;
-    if (text[0] == '-') text = text.substr(1);
-    if (term.sign == 0) {
-      term.p = 0;
-      term.q = 1;
-    } else if (text.rfind("\u221A(", 0) == 0) {
-      const std::string square = text.substr(std::string("\u221A(").size());
-      const std::size_t slash = square.find('/');
-      term.p = mpz_class(square.substr(0, slash));
-      term.q = mpz_class(square.substr(slash + 1, square.size() - slash - 2));
-    } else {
-      const std::size_t slash = text.find('/');
-      const mpz_class a(text.substr(0, slash));
-      const mpz_class b(slash == std::string::npos ? "1" : text.substr(slash + 1));
-      term.p = a * a;
-      term.q = b * b;
-    }
+    term.value = std::stod(parts[column["value"]]);
+    term.sign = std::stoi(parts[column["sign"]]);
+    read_square(parts[column["square"]], term);
+    term.exact = parts[column["exact"]];
     terms.push_back(term);
   }
   return terms;
+}
+
+const char* const term_fields =
+    "((\"m[0-9]\": [-0-9.e]+, )+)\"value\": ([-0-9.e]+), \"sign\": (-?[01]), \"square\": "
+    "\"([0-9]+/[0-9]+)\", \"exact\": \"([^\"]*)\"\\}";
+
+// A term from the groups of term_fields, which start after group `base`.
+Term matched_term(long long state, const std::smatch& match, std::size_t base) {
+  Term term;
+  term.state = state;
+  term.projections = match[base + 1];
+  term.value = std::stod(match[base + 3]);
+  term.sign = std::stoi(match[base + 4]);
+  read_square(match[base + 5], term);
+  term.exact = match[base + 6];
+  return term;
 }
 
 // The terms of a JSON table, one state per line.
 std::vector<Term> json_terms(const std::string& output) {
   std::vector<Term> terms;
   const std::regex state_pattern("^\\{\"state\": ([0-9]+),");
-  const std::regex term_pattern(
-      "\\{((\"m[0-9]\": [-0-9.e]+, )+)\"value\": ([-0-9.e]+), \"exact\": \"([^\"]*)\", "
-      "\"sign\": (-?[01]), \"square\": \"([0-9]+)/([0-9]+)\"\\}");
+  const std::regex term_pattern(std::string("\\{") + term_fields);
   std::stringstream stream(output);
   std::string line;
   while (std::getline(stream, line)) {
     std::smatch state;
     if (!std::regex_search(line, state, state_pattern)) continue;
     for (std::sregex_iterator it(line.begin(), line.end(), term_pattern), end; it != end; ++it) {
-      Term term;
-      term.state = std::stoll(state[1]);
-      term.projections = (*it)[1];
-      term.value = std::stod((*it)[3]);
-      term.exact = (*it)[4];
-      term.sign = std::stoi((*it)[5]);
-      term.p = mpz_class((*it)[6].str());
-      term.q = mpz_class((*it)[7].str());
-      terms.push_back(term);
+      terms.push_back(matched_term(std::stoll(state[1]), *it, 0));
     }
+  }
+  return terms;
+}
+
+// The terms of JSON Lines, one object a line, each with the typed spins and its state's fields.
+std::vector<Term> jsonl_terms(const std::string& output, const std::vector<std::string>& spins) {
+  std::vector<Term> terms;
+  std::string typed;
+  for (std::size_t i = 0; i < spins.size(); ++i) {
+    typed += "\"j" + std::to_string(i + 1) + "\": " + spins[i] + ", ";
+  }
+  const std::regex line_pattern(std::string("^\\{") + typed +
+                                "\"state\": ([0-9]+), (\"[jJMm][0-9]*\": [-0-9.]+, )+?" +
+                                term_fields + "$");
+  std::stringstream stream(output);
+  std::string line;
+  while (std::getline(stream, line)) {
+    std::smatch match;
+    const bool matched = std::regex_match(line, match, line_pattern);
+    EXPECT_TRUE(matched) << line;
+    if (!matched) break;
+    terms.push_back(matched_term(std::stoll(match[1]), match, 2));
   }
   return terms;
 }
@@ -362,66 +436,107 @@ std::vector<Term> json_terms(const std::string& output) {
 struct Input {
   const char* program;
   std::vector<std::string> spins;
-  const char* dialogue_input;  // the same spins as the dialogue reads them
+  std::vector<std::string> decimals;  // the same spins as the machine formats write them
+  const char* dialogue_input;         // the same spins as the dialogue reads them
 };
 
 const std::vector<Input>& inputs() {
   static const std::vector<Input> table = {
-      {"add_two", {"5/2", "3/2"}, "2.5,1.5\n"},
-      {"add_three_12", {"1", "3/2", "1/2"}, "1,1.5,0.5\n"},
-      {"add_three_13", {"3/2", "1", "1"}, "1.5,1,1\n"},
-      {"add_three_23", {"1/2", "2", "3/2"}, "0.5,2,1.5\n"},
-      {"add_four_serial", {"1", "1/2", "3/2", "1"}, "1,0.5,1.5,1\n"},
-      {"add_four_pair", {"3/2", "1", "1/2", "1"}, "1.5,1,0.5,1\n"},
+      {"add_two", {"5/2", "3/2"}, {"2.5", "1.5"}, "2.5,1.5\n"},
+      {"add_three_12", {"1", "3/2", "1/2"}, {"1", "1.5", "0.5"}, "1,1.5,0.5\n"},
+      {"add_three_13", {"3/2", "1", "1"}, {"1.5", "1", "1"}, "1.5,1,1\n"},
+      {"add_three_23", {"1/2", "2", "3/2"}, {"0.5", "2", "1.5"}, "0.5,2,1.5\n"},
+      {"add_four_serial", {"1", "1/2", "3/2", "1"}, {"1", "0.5", "1.5", "1"}, "1,0.5,1.5,1\n"},
+      {"add_four_pair", {"3/2", "1", "1/2", "1"}, {"1.5", "1", "0.5", "1"}, "1.5,1,0.5,1\n"},
       // A spin of 0, whose projection the dialogue's loops hold as -0.0 in some places.
-      {"add_two", {"0", "7/2"}, "0,3.5\n"},
-      {"add_three_13", {"3/2", "0", "1"}, "1.5,0,1\n"},
-      {"add_four_serial", {"1/2", "0", "1", "3/2"}, "0.5,0,1,1.5\n"},
-      {"add_four_pair", {"0", "1/2", "1", "1"}, "0,0.5,1,1\n"},
+      {"add_two", {"0", "7/2"}, {"0", "3.5"}, "0,3.5\n"},
+      {"add_three_13", {"3/2", "0", "1"}, {"1.5", "0", "1"}, "1.5,0,1\n"},
+      {"add_four_serial", {"1/2", "0", "1", "3/2"}, {"0.5", "0", "1", "1.5"}, "0.5,0,1,1.5\n"},
+      {"add_four_pair", {"0", "1/2", "1", "1"}, {"0", "0.5", "1", "1"}, "0,0.5,1,1\n"},
+      // Whole spins, whose expansions hold terms of coefficient 0 (<1 0, 1 0 | 1 0> = 0).
+      {"add_two", {"1", "1"}, {"1", "1"}, "1,1\n"},
   };
   return table;
 }
 
-TEST(ExpansionCommandLine, CsvAndJsonReadBackExactAndCorrectlyRounded) {
+std::vector<std::string> with_format(const char* format, const std::vector<std::string>& spins) {
+  std::vector<std::string> arguments = {std::string("--format=") + format};
+  arguments.insert(arguments.end(), spins.begin(), spins.end());
+  return arguments;
+}
+
+TEST(ExpansionCommandLine, MachineFormatsReadBackExactAndCorrectlyRounded) {
   for (const Input& input : inputs()) {
-    const int count = static_cast<int>(input.spins.size());
-    std::vector<std::string> csv_arguments = {"--format=csv"}, json_arguments = {"--format=json"};
-    csv_arguments.insert(csv_arguments.end(), input.spins.begin(), input.spins.end());
-    json_arguments.insert(json_arguments.end(), input.spins.begin(), input.spins.end());
-    const ProgramRun csv = run(input.program, csv_arguments);
-    const ProgramRun json = run(input.program, json_arguments);
-    ASSERT_EQ(exit_status(csv), 0) << input.program << csv.errors;
-    ASSERT_EQ(exit_status(json), 0) << input.program << json.errors;
-    const std::vector<Term> from_csv = csv_terms(csv.output, count);
-    const std::vector<Term> from_json = json_terms(json.output);
-    check_terms(from_csv, std::string(input.program) + " csv");
-    check_terms(from_json, std::string(input.program) + " json");
-    // The two formats hold the same terms.
-    ASSERT_EQ(from_csv.size(), from_json.size()) << input.program;
-    for (std::size_t i = 0; i < from_csv.size(); ++i) {
-      EXPECT_EQ(from_csv[i].state, from_json[i].state) << input.program << " term " << i;
-      EXPECT_EQ(from_csv[i].exact, from_json[i].exact) << input.program << " term " << i;
-      EXPECT_EQ(from_csv[i].value, from_json[i].value) << input.program << " term " << i;
+    const ProgramRun csv = run(input.program, with_format("csv", input.spins));
+    const ProgramRun json = run(input.program, with_format("json", input.spins));
+    const ProgramRun jsonl = run(input.program, with_format("jsonl", input.spins));
+    const ProgramRun value = run(input.program, with_format("value", input.spins));
+    for (const ProgramRun* result : {&csv, &json, &jsonl, &value}) {
+      ASSERT_EQ(exit_status(*result), 0) << input.program << result->errors;
     }
-    EXPECT_EQ(json.output.back(), '\n');
+    const std::vector<Term> from_csv = csv_terms(csv.output, input.decimals);
+    const std::vector<Term> from_json = json_terms(json.output);
+    const std::vector<Term> from_jsonl = jsonl_terms(jsonl.output, input.decimals);
+    check_terms(from_csv, std::string(input.program) + " csv");
+    // The formats hold the same terms, in the same order; value the doubles alone.
+    ASSERT_EQ(from_csv.size(), from_json.size()) << input.program;
+    ASSERT_EQ(from_csv.size(), from_jsonl.size()) << input.program;
+    std::stringstream values(value.output);
+    for (std::size_t i = 0; i < from_csv.size(); ++i) {
+      for (const Term* other : {&from_json[i], &from_jsonl[i]}) {
+        EXPECT_EQ(from_csv[i].state, other->state) << input.program << " term " << i;
+        EXPECT_EQ(from_csv[i].projections, other->projections) << input.program << " term " << i;
+        EXPECT_EQ(from_csv[i].exact, other->exact) << input.program << " term " << i;
+        EXPECT_EQ(from_csv[i].value, other->value) << input.program << " term " << i;
+        EXPECT_EQ(from_csv[i].p, other->p) << input.program << " term " << i;
+      }
+      std::string line;
+      std::getline(values, line);
+      EXPECT_EQ(std::stod(line), from_csv[i].value) << input.program << " term " << i;
+    }
     EXPECT_EQ(json.output.substr(json.output.size() - 4), "\n]}\n") << input.program;
   }
 }
 
-// The state headers and the kets of the terms, in order, from a table as the dialogue or the
-// text format prints it.
-std::vector<std::string> headers_and_kets(const std::string& output) {
-  std::vector<std::string> lines;
-  const std::regex header("^[0-9]+\\. \\|[^>]*>");
-  const std::regex ket("^ {20}[=+].*(\\|[^|>]*>) ?$");
+// A ket's spins as numbers, from "1/2", "-1.5" or "-0.0".
+std::vector<double> spins_of(const std::string& ket) {
+  std::vector<double> spins;
+  std::string field;
+  for (const char c : ket.substr(1) + ",") {
+    if (c == ',' || c == ';' || c == '>') {
+      if (field.empty()) continue;
+      const std::size_t slash = field.find('/');
+      spins.push_back(slash == std::string::npos ? std::stod(field)
+                                                 : std::stod(field.substr(0, slash)) / 2);
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  return spins;
+}
+
+// The state headers and the kets of the terms, in order, as numbers, from a table as the
+// dialogue or the text format prints it; a state's header is marked by its number first.
+std::vector<std::vector<double>> headers_and_kets(const std::string& output) {
+  std::vector<std::vector<double>> lines;
+  const std::regex header("^([0-9]+)\\. (\\|[^>]*>)");
+  const std::regex ket("(\\|[^|>]*>) ?$");
+  const std::regex term("^ +(=|\\+|\u2212)");
   std::stringstream stream(output);
   std::string line;
   while (std::getline(stream, line)) {
     std::smatch match;
     if (std::regex_search(line, match, header)) {
-      lines.push_back(match[0]);
-    } else if (std::regex_match(line, match, ket)) {
-      lines.push_back("  " + match[1].str());
+      std::vector<double> numbers = {-1, std::stod(match[1])};
+      for (const double spin : spins_of(match[2])) numbers.push_back(spin);
+      lines.push_back(numbers);
+      const std::string rest = match.suffix();
+      if (rest.rfind(" = ", 0) != 0) continue;  // the dialogue's terms start on the next line
+      line = "  " + rest.substr(1);
+    }
+    if (std::regex_search(line, term) && std::regex_search(line, match, ket)) {
+      lines.push_back(spins_of(match[1]));
     }
   }
   return lines;
@@ -432,11 +547,65 @@ TEST(ExpansionCommandLine, StatesAndTermsAreTheDialogues) {
     const ProgramRun dialogue = run(input.program, {}, input.dialogue_input);
     const ProgramRun text = run(input.program, input.spins);
     ASSERT_EQ(exit_status(text), 0) << input.program << text.errors;
-    const std::vector<std::string> expected = headers_and_kets(dialogue.output);
-    const std::vector<std::string> actual = headers_and_kets(text.output);
+    const auto expected = headers_and_kets(dialogue.output);
+    const auto actual = headers_and_kets(text.output);
     ASSERT_GT(expected.size(), 10u) << input.program;
     EXPECT_EQ(actual, expected) << input.program;
   }
+}
+
+// Every format has one entry a term, the terms of coefficient 0 included.
+TEST(ExpansionCommandLine, EveryFormatKeepsTheZeroTerms) {
+  const std::vector<std::string> spins = {"1", "1"};  // <1 0, 1 0 | 1 0> = 0
+  const ProgramRun csv = run("add_two", with_format("csv", spins));
+  const ProgramRun text = run("add_two", spins);
+  const ProgramRun latex = run("add_two", with_format("latex", spins));
+  const ProgramRun value = run("add_two", with_format("value", spins));
+  auto count = [](const std::string& output, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = output.find(what); at != std::string::npos;
+         at = output.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  const std::size_t terms = count(csv.output, "\n") - 1;
+  EXPECT_EQ(terms, 19u);
+  EXPECT_EQ(count(csv.output, ",0,0/1,0\n"), 1u);
+  EXPECT_EQ(count(text.output, " 0 |1,1;0,0>"), 1u);
+  EXPECT_EQ(count(latex.output, "+ 0\\,|1,1;0,0\\rangle"), 1u);
+  EXPECT_EQ(count(text.output, "|1,1;") - 9, terms);  // each state's ket and its terms' kets
+  EXPECT_EQ(count(latex.output, "\\rangle") - count(latex.output, "&="), terms);
+  EXPECT_EQ(count(value.output, "\n"), terms);
+}
+
+// An exact form longer than a line is its double in text and LaTeX, and whole with --exact=full;
+// the machine formats always write it whole.
+TEST(ExpansionCommandLine, LongExactFormsAreShortenedUnlessFull) {
+  const std::vector<std::string> spins = {"40", "30"};
+  const ProgramRun text = run("add_two", spins);
+  std::vector<std::string> full_arguments = {"--exact=full"};
+  full_arguments.insert(full_arguments.end(), spins.begin(), spins.end());
+  const ProgramRun full = run("add_two", full_arguments);
+  const ProgramRun csv = run("add_two", with_format("csv", spins));
+  ASSERT_EQ(exit_status(text), 0);
+  ASSERT_EQ(exit_status(full), 0);
+  EXPECT_NE(text.output.find("+ \u2248"), std::string::npos);
+  EXPECT_EQ(full.output.find("\u2248"), std::string::npos);
+  std::size_t longest = 0;
+  std::stringstream stream(text.output);
+  std::string line;
+  while (std::getline(stream, line)) longest = std::max(longest, line.size());
+  EXPECT_LT(longest, 120u);
+  // The longest root of the full text is in the CSV too.
+  std::size_t longest_full = 0;
+  std::stringstream full_stream(full.output);
+  while (std::getline(full_stream, line)) {
+    if (line.size() <= longest_full) continue;
+    longest_full = line.size();
+  }
+  EXPECT_GT(longest_full, 120u);
+  EXPECT_EQ(csv.output.find("\u2248"), std::string::npos);
 }
 
 }  // namespace

@@ -36,14 +36,18 @@ void multiply(Expected& e, int two_j1, int two_m1, int two_j2, int two_m2, int t
 void check(const ExactCoefficient& c, Expected e, const std::string& label) {
   if (e.sign == 0) e.square = 0;
   ASSERT_EQ(c.sign, e.sign) << label;
-  EXPECT_EQ(c.p, e.square.get_num().get_str()) << label;
-  EXPECT_EQ(c.q, e.square.get_den().get_str()) << label;
+  ASSERT_NE(c.square, nullptr) << label;
+  const ExactSquareTexts& t = *c.square;
   const mpz_class p = e.square.get_num(), q = e.square.get_den();
+  EXPECT_EQ(t.p, p) << label;
+  EXPECT_EQ(t.q, q) << label;
+  EXPECT_EQ(t.p_digits, p.get_str()) << label;
+  EXPECT_EQ(t.q_digits, q.get_str()) << label;
   const bool rational = mpz_perfect_square_p(p.get_mpz_t()) && mpz_perfect_square_p(q.get_mpz_t());
-  EXPECT_EQ(c.rational_root, rational) << label;
+  EXPECT_EQ(t.rational_root, rational) << label;
   if (rational) {
-    EXPECT_EQ(c.root_p, mpz_class(sqrt(p)).get_str()) << label;
-    EXPECT_EQ(c.root_q, mpz_class(sqrt(q)).get_str()) << label;
+    EXPECT_EQ(t.root_p, mpz_class(sqrt(p)).get_str()) << label;
+    EXPECT_EQ(t.root_q, mpz_class(sqrt(q)).get_str()) << label;
   }
   const double value = kernel::nearest_signed_root(e.sign, p, q);
   EXPECT_EQ(c.value, value) << label;
