@@ -33,9 +33,16 @@ namespace {
 struct Coefficient {
   ExactCoefficient exact;
   double value = 0;
+  ExactDigits digits;
 
-  explicit Coefficient(const ExactCoefficient& c) : exact(c), value(c.value) {}
-  ExactValue exact_value() const { return {exact.sign, exact.square->p, exact.square->q}; }
+  explicit Coefficient(const ExactCoefficient& c)
+      : exact(c),
+        value(c.value),
+        digits{c.square->p_digits, c.square->q_digits, c.square->rational_root, c.square->root_p,
+               c.square->root_q} {}
+  Coefficient(const Coefficient&) = delete;
+  Coefficient& operator=(const Coefficient&) = delete;
+  ExactValue exact_value() const { return {exact.sign, exact.square->p, exact.square->q, &digits}; }
 };
 
 // ---- The names of the kets -------------------------------------------------------------------

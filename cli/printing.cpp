@@ -26,6 +26,36 @@ std::size_t digit_count(const mpz_class& n) {
   return n.get_str().size();
 }
 
+// The parts of an exact value, from its digits where the caller gave them.
+void append_p(std::string& out, ExactValue value) {
+  if (value.digits != nullptr) {
+    out += value.digits->p;
+  } else {
+    append_number(out, value.p);
+  }
+}
+void append_q(std::string& out, ExactValue value) {
+  if (value.digits != nullptr) {
+    out += value.digits->q;
+  } else {
+    append_number(out, value.q);
+  }
+}
+
+// The roots a / b of a rational value's p and q, as digits.
+struct Roots {
+  std::string a, b;
+  Roots(ExactValue value) {
+    if (value.digits != nullptr) {
+      a = value.digits->root_p;
+      b = value.digits->root_q;
+    } else {
+      a = mpz_class(sqrt(value.p)).get_str();
+      b = mpz_class(sqrt(value.q)).get_str();
+    }
+  }
+};
+
 }  // namespace
 
 void put(const std::string& text) { write_out(text.data(), text.size()); }
@@ -80,6 +110,7 @@ void append_spin_latex(std::string& out, int two_value) {
 }
 
 bool is_rational(ExactValue value) {
+  if (value.digits != nullptr) return value.digits->rational;
   return mpz_perfect_square_p(value.p.get_mpz_t()) != 0 &&
          mpz_perfect_square_p(value.q.get_mpz_t()) != 0;
 }
@@ -88,17 +119,17 @@ void append_exact_magnitude(std::string& out, ExactValue value) {
   if (value.sign == 0) {
     out += '0';
   } else if (is_rational(value)) {
-    const mpz_class a = sqrt(value.p), b = sqrt(value.q);
-    append_number(out, a);
-    if (b != 1) {
+    const Roots roots(value);
+    out += roots.a;
+    if (roots.b != "1") {
       out += '/';
-      append_number(out, b);
+      out += roots.b;
     }
   } else {
     out += "\u221A(";
-    append_number(out, value.p);
+    append_p(out, value);
     out += '/';
-    append_number(out, value.q);
+    append_q(out, value);
     out += ')';
   }
 }
@@ -106,6 +137,14 @@ void append_exact_magnitude(std::string& out, ExactValue value) {
 bool exact_text_is_long(ExactValue value) {
   // "√(" and ")" are five bytes and two characters, the sign one.
   if (value.sign == 0) return false;
+  if (value.digits != nullptr) {
+    const ExactDigits& d = *value.digits;
+    // "√(p/q)": four characters besides the digits; "a/b": one, none where b is 1.
+    const std::size_t characters =
+        d.rational ? d.root_p.size() + (d.root_q == "1" ? 0 : 1 + d.root_q.size())
+                   : d.p.size() + d.q.size() + 4;
+    return characters + (value.sign < 0 ? 1 : 0) > longest_exact_text;
+  }
   const std::size_t p = mpz_sizeinbase(value.p.get_mpz_t(), 10);
   const std::size_t q = mpz_sizeinbase(value.q.get_mpz_t(), 10);
   if (p + q < longest_exact_text / 2) return false;  // too short for the estimate to matter
@@ -123,9 +162,12 @@ void append_exact_text(std::string& out, ExactValue value, bool full) {
     return;
   }
   if (is_rational(value)) {
-    const mpz_class a = sqrt(value.p), b = sqrt(value.q);
-    out += "a/b, a and b of " + std::to_string(digit_count(a)) + " and " +
-           std::to_string(digit_count(b)) + " digits";
+    const Roots roots(value);
+    out += "a/b, a and b of " + std::to_string(roots.a.size()) + " and " +
+           std::to_string(roots.b.size()) + " digits";
+  } else if (value.digits != nullptr) {
+    out += "\u221A(p/q), p and q of " + std::to_string(value.digits->p.size()) + " and " +
+           std::to_string(value.digits->q.size()) + " digits";
   } else {
     out += "\u221A(p/q), p and q of " + std::to_string(digit_count(value.p)) + " and " +
            std::to_string(digit_count(value.q)) + " digits";
@@ -143,9 +185,9 @@ void append_exact_machine(std::string& out, ExactValue value) {
     return;
   }
   out += "sqrt(";
-  append_number(out, value.p);
+  append_p(out, value);
   out += '/';
-  append_number(out, value.q);
+  append_q(out, value);
   out += ')';
 }
 
@@ -154,30 +196,30 @@ void append_square(std::string& out, ExactValue value) {
     out += "0/1";
     return;
   }
-  append_number(out, value.p);
+  append_p(out, value);
   out += '/';
-  append_number(out, value.q);
+  append_q(out, value);
 }
 
 void append_exact_latex_magnitude(std::string& out, ExactValue value) {
   if (value.sign == 0) {
     out += '0';
   } else if (is_rational(value)) {
-    const mpz_class a = sqrt(value.p), b = sqrt(value.q);
-    if (b == 1) {
-      append_number(out, a);
+    const Roots roots(value);
+    if (roots.b == "1") {
+      out += roots.a;
       return;
     }
     out += "\\frac{";
-    append_number(out, a);
+    out += roots.a;
     out += "}{";
-    append_number(out, b);
+    out += roots.b;
     out += '}';
   } else {
     out += "\\sqrt{\\frac{";
-    append_number(out, value.p);
+    append_p(out, value);
     out += "}{";
-    append_number(out, value.q);
+    append_q(out, value);
     out += "}}";
   }
 }

@@ -9,6 +9,7 @@
 #include <gmpxx.h>
 
 #include <string>
+#include <string_view>
 
 // Writes `text` to standard output as it is, with the console's checked writer (write_out): at
 // the first failure, here or when standard output is flushed and closed at exit, the program
@@ -36,10 +37,18 @@ void append_spin_latex(std::string& out, int two_value);
 // the rational root itself where p and q are both perfect squares ("3/70", "1") and as the root
 // otherwise ("√(2/3)"). Each form below writes no sign for a positive value and "-" for a
 // negative one, unless said otherwise.
+// The decimal digits of p and q, and whether p/q is the square of a fraction with the digits of
+// its roots, where a caller has them already (the expansions keep them for many terms).
+struct ExactDigits {
+  std::string_view p, q;
+  bool rational;
+  std::string_view root_p, root_q;  // when rational
+};
 struct ExactValue {
   int sign;
   const mpz_class& p;
   const mpz_class& q;
+  const ExactDigits* digits = nullptr;  // null: the forms below compute what they need
 };
 
 // For people: "-√(1/3)", "-3/70", "0". With `full` false, a form longer than 60 characters is
