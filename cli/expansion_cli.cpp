@@ -133,6 +133,11 @@ class Table final : public ExactTermSink {
 
   void run() {
     begin();
+    // The progress line of a long run, on standard error when that is a terminal and standard
+    // output is not: one step a coupled state, of Π (2j + 1).
+    double states = 1;
+    for (int i = 0; i < count_; ++i) states *= two_typed_[i] + 1;
+    start_progress(states);
     switch (e_.scheme) {
       case ExpansionScheme::two:
         two_momenta_states(typed_[0], typed_[1], [&](const double coupled[2]) {
@@ -165,6 +170,7 @@ class Table final : public ExactTermSink {
       }
     }
     end();
+    end_progress();
   }
 
   // A term of the current state: its coefficient from the library, not the generator's double.
@@ -409,6 +415,7 @@ class Table final : public ExactTermSink {
 
   void state(const double coupled[]) {
     ++number_;
+    count_progress_step();
     for (int i = 0; i < coupled_count(); ++i) two_coupled_[i] = doubled_if_half_whole(coupled[i]);
     first_term_ = true;
     std::string& text = line_;

@@ -17,6 +17,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -389,12 +390,17 @@ TEST(KeyWait, SignalsKeepTheirMeaningAndNeverLeaveTheTerminalRaw) {
 
 // ---- Progress of a long run -----------------------------------------------------------------
 
-TEST(Progress, ALongRunToAFileShowsItsProgressOnTheTerminal) {
-  // add_two 500,500 writes about 40 GB, far more than a second's work; its output goes to
-  // /dev/null, its standard error to the terminal.
+// Runs add_two with `arguments` (after the program's name, null-terminated) and `typed` on its
+// standard input, its output to /dev/null and its standard error to a terminal, until the
+// terminal has shown two progress lines of `states` states or a minute has passed; gives what
+// the terminal showed and the number of progress lines in it.
+std::ptrdiff_t progress_shown(std::vector<const char*> arguments, const std::string& typed,
+                              const char* states, std::string& shown) {
   int master = -1, slave = -1, input[2];
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  ASSERT_EQ(pipe(input), 0);
+  EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(pipe(input), 0);
+  arguments.insert(arguments.begin(), ADD_TWO);
+  arguments.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     setsid();
@@ -404,18 +410,17 @@ TEST(Progress, ALongRunToAFileShowsItsProgressOnTheTerminal) {
     dup2(null_device, STDOUT_FILENO);
     dup2(slave, STDERR_FILENO);
     for (int descriptor : {input[0], input[1], master, slave, null_device}) close(descriptor);
-    execl(ADD_TWO, ADD_TWO, static_cast<char*>(nullptr));
+    execv(ADD_TWO, const_cast<char* const*>(arguments.data()));
     _exit(127);
   }
   close(input[0]);
-  ASSERT_EQ(write(input[1], "500,500\n", 8), 8);
+  EXPECT_EQ(write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   close(input[1]);
 
-  // Two progress lines, each rewriting the one before: "\r" opens it, "ESC [K" clears the rest.
-  const std::regex line(
-      "\rstate [0-9]+ of 1002001 \\([0-9]+\\.[0-9]%\\), [0-9]+\\.[0-9] MB written, about "
-      "([0-9]+ h [0-9]{2} min|[0-9]+ min [0-9]{2} s|[0-9]+ s) left\x1b\\[K");
-  std::string shown;
+  // Progress lines, each rewriting the one before: "\r" opens it, "ESC [K" clears the rest.
+  const std::regex line(std::string("\rstate [0-9]+ of ") + states +
+                        " \\([0-9]+\\.[0-9]%\\), [0-9]+\\.[0-9] MB written, about "
+                        "([0-9]+ h [0-9]{2} min|[0-9]+ min [0-9]{2} s|[0-9]+ s) left\x1b\\[K");
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   std::ptrdiff_t lines = 0;
   while (Clock::now() < deadline && lines < 2) {
@@ -432,11 +437,23 @@ TEST(Progress, ALongRunToAFileShowsItsProgressOnTheTerminal) {
   waitpid(child, nullptr, 0);
   close(master);
   close(slave);
-  EXPECT_GE(lines, 2) << shown;
   // Nothing but progress lines, the last one perhaps cut short by the kill: no message, no
   // output of the table.
   const std::string rest = std::regex_replace(shown, line, "");
   EXPECT_TRUE(rest.empty() || rest.rfind("\rstate ", 0) == 0) << shown;
+  return lines;
+}
+
+TEST(Progress, ALongRunToAFileShowsItsProgressOnTheTerminal) {
+  // add_two 500,500 writes about 40 GB, far more than a second's work.
+  std::string shown;
+  EXPECT_GE(progress_shown({}, "500,500\n", "1002001", shown), 2) << shown;
+}
+
+TEST(Progress, TheCommandLineShowsItsProgressToo) {
+  // 401 x 401 coupled states, minutes of work in any format.
+  std::string shown;
+  EXPECT_GE(progress_shown({"--format=csv", "200", "200"}, "", "160801", shown), 2) << shown;
 }
 
 }  // namespace
