@@ -78,9 +78,32 @@ void append_json_number(std::string& out, double value) {
   if (out.find_first_of(".e", at) == std::string::npos) out += ".0";
 }
 
+namespace {
+
+void append_integer(std::string& out, long long value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
 void append_spin_decimal(std::string& out, int two_value) {
-  // Exact in binary: the halves need no rounding.
-  append_shortest(out, two_value / 2.0);
+  // The shortest text of two_value / 2 (exact in binary), as append_shortest writes it: below
+  // 10^5 in magnitude the fixed form is never longer than the exponent form ("20000", not
+  // "2e+04", a tie that goes to the fixed form), so it is the integer's digits, ".5" for a half:
+  // "3", "-2", "1.5", "-0.5". Larger values (held ones, 10^9) take the general path.
+  if (std::abs(two_value) >= 200000) {
+    append_shortest(out, two_value / 2.0);
+    return;
+  }
+  if (two_value % 2 == 0) {
+    append_integer(out, two_value / 2);
+    return;
+  }
+  if (two_value < 0) out += '-';
+  append_integer(out, std::abs(two_value) / 2);
+  out += ".5";
 }
 
 std::string spin_text(int two_value) {
@@ -91,21 +114,21 @@ std::string spin_text(int two_value) {
 
 void append_spin_fraction(std::string& out, int two_value) {
   if (two_value % 2 == 0) {
-    out += std::to_string(two_value / 2);
+    append_integer(out, two_value / 2);
   } else {
-    out += std::to_string(two_value);
+    append_integer(out, two_value);
     out += "/2";
   }
 }
 
 void append_spin_latex(std::string& out, int two_value) {
   if (two_value % 2 == 0) {
-    out += std::to_string(two_value / 2);
+    append_integer(out, two_value / 2);
     return;
   }
   if (two_value < 0) out += '-';
   out += "\\tfrac{";
-  out += std::to_string(std::abs(two_value));
+  append_integer(out, std::abs(two_value));
   out += "}{2}";
 }
 
