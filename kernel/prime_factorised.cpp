@@ -327,19 +327,26 @@ void strip_primes(mpz_ptr s, int* exponents, int count, const Primes& t, Take ta
   int group[8];
   int members = 0;
   std::uint64_t modulus = 1;
+  // A group's primes that divide s (and are still taken) all leave it by one exact division by
+  // their product, which is within the word; only they are tested again, the next round's
+  // residue modulo their product, until none divides.
   auto strip = [&] {
-    if (members == 0) return;
-    const unsigned long residue = mpz_fdiv_ui(s, modulus);
-    for (int m = 0; m < members; ++m) {
-      const auto index = static_cast<std::size_t>(group[m]);
-      const unsigned long p = t.prime[index];
-      if (residue % p != 0) continue;
-      while (take(group[m]) && mpz_divisible_ui_p(s, p) != 0) {
-        mpz_divexact_ui(s, s, p);
+    while (members > 0) {
+      const unsigned long residue = mpz_fdiv_ui(s, modulus);
+      std::uint64_t divisor = 1;
+      int dividing = 0;
+      for (int m = 0; m < members; ++m) {
+        const auto index = static_cast<std::size_t>(group[m]);
+        const unsigned long p = t.prime[index];
+        if (residue % p != 0 || !take(group[m])) continue;
         exponents[index] += 2;
+        divisor *= p;
+        group[dividing++] = group[m];
       }
+      if (divisor > 1) mpz_divexact_ui(s, s, divisor);
+      members = dividing;
+      modulus = divisor;
     }
-    members = 0;
     modulus = 1;
   };
   for (int i = 1; i < count; ++i) {
