@@ -147,7 +147,7 @@ ANGMOM_API int angmom_9j_exact(char* square, size_t size, int two_j11, int two_j
                                int two_j21, int two_j22, int two_j23, int two_j31, int two_j32,
                                int two_j33);
 
-/* ---- Reading typed values --------------------------------------------------------------------- */
+/* ---- Reading typed values ------------------------------------------------------------------- */
 
 /* What angmom_parse_spin makes of a text. */
 enum {
