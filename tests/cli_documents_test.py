@@ -63,6 +63,10 @@ def run_in_home(command, home, folder):
     environment = dict(os.environ, HOME=home,
                        PATH=os.path.join(home, ".local", "bin") + ":" + os.environ["PATH"])
     environment.pop("LD_LIBRARY_PATH", None)
+    # A sanitized build's library needs the AddressSanitizer runtime loaded first into the
+    # uninstrumented programs that the README compiles.
+    if os.environ.get("ASAN_RUNTIME") and "-langmom" in command:
+        environment.update(LD_PRELOAD=os.environ["ASAN_RUNTIME"], ASAN_OPTIONS="detect_leaks=0")
     return subprocess.run(["bash", "-c", command], cwd=folder, env=environment,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
 
