@@ -240,8 +240,9 @@ std::string help_text(const CalculatorProgram& calculator) {
          "error (in a batch: when any line failed).\n";
 }
 
-// Reads the value texts into doubled spins; on failure gives the message. Every value beyond
-// the range is called out of range, however it is written.
+// Reads the value texts into doubled spins; on failure gives the message. Every spin j beyond
+// the range is called out of range, however it is written; a negative j is left to the library,
+// which calls it negative.
 bool read_values(const CalculatorProgram& calculator, const std::vector<std::string>& values,
                  int two[], std::string& error) {
   if (values.size() != static_cast<std::size_t>(symbol_value_count(calculator))) {
@@ -254,7 +255,8 @@ bool read_values(const CalculatorProgram& calculator, const std::vector<std::str
       error = spin_message(calculator.names[i], values[i], status);
       return false;
     }
-    if (std::abs(two[i]) > largest_two_j(calculator)) {
+    // Only spins j have a range; a projection m beyond its j makes the symbol zero.
+    if (static_cast<int>(i) < calculator.spin_count && two[i] > largest_two_j(calculator)) {
       error = std::string(calculator.names[i]) + " " + quoted(values[i]) + " is out of range (" +
               range_text(calculator) + ")";
       return false;
