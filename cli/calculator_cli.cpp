@@ -141,8 +141,14 @@ void append_result(const CalculatorProgram& calculator, const Request& request, 
       }
       line += "\\end{";
       line += calculator.latex_environment;
-      line += "} = ";
-      append_exact_latex(line, exact);
+      // An exact form too long for a line of a paper is its double.
+      if (request.exact != ExactLength::full && exact_text_is_long(exact)) {
+        line += "} \\approx ";
+        append_latex_number(line, value);
+      } else {
+        line += "} = ";
+        append_exact_latex(line, exact);
+      }
       line += '\n';
       return;
   }
@@ -221,7 +227,8 @@ std::string help_text(const CalculatorProgram& calculator) {
          "                   csv, json, jsonl (JSON Lines): the fields below;\n"
          "                   latex: the symbol's matrix = its exact value\n"
          "  --exact=LENGTH   short (default): text writes an exact form longer than 60\n"
-         "                   characters as its sign and digit counts; full: whole\n"
+         "                   characters as its sign and digit counts, latex as its\n"
+         "                   double (\\approx); full: every exact form whole\n"
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
          "\n" +

@@ -113,6 +113,7 @@ class ReadmeExamples(unittest.TestCase):
         commands += ["add_two --format=latex 3 2", "add_four_pair --format=latex 1 1 1 1",
                      "add_three_13 --format=latex 5/2 2 3/2", "add_two --format=latex 40 30",
                      "coupling_3j --format=latex 3/2 1/2 1 1/2 -1/2 0",
+                     "coupling_3j --format=latex 1000 1000 1000 0 0 0",
                      "recoupling_6j --format=latex 1/2 1/2 1 1/2 1/2 0"]
         for number, command in enumerate(commands):
             with self.subTest(command=command):
