@@ -141,8 +141,14 @@ void append_result(const CalculatorProgram& calculator, const Request& request, 
       }
       line += "\\end{";
       line += calculator.latex_environment;
-      line += "} = ";
-      append_exact_latex(line, exact);
+      // An exact form too long for a line of a paper is its double.
+      if (request.exact != ExactLength::full && exact_text_is_long(exact)) {
+        line += "} \\approx ";
+        append_latex_number(line, value);
+      } else {
+        line += "} = ";
+        append_exact_latex(line, exact);
+      }
       line += '\n';
       return;
   }
@@ -221,7 +227,8 @@ std::string help_text(const CalculatorProgram& calculator) {
          "                   csv, json, jsonl (JSON Lines): the fields below;\n"
          "                   latex: the symbol's matrix = its exact value\n"
          "  --exact=LENGTH   short (default): text writes an exact form longer than 60\n"
-         "                   characters as its sign and digit counts; full: whole\n"
+         "                   characters as its sign and digit counts, latex as its\n"
+         "                   double (\\approx); full: every exact form whole\n"
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
          "\n" +
@@ -240,8 +247,9 @@ std::string help_text(const CalculatorProgram& calculator) {
          "error (in a batch: when any line failed).\n";
 }
 
-// Reads the value texts into doubled spins; on failure gives the message. Every value beyond
-// the range is called out of range, however it is written.
+// Reads the value texts into doubled spins; on failure gives the message. Every spin j beyond
+// the range is called out of range, however it is written; a negative j is left to the library,
+// which calls it negative.
 bool read_values(const CalculatorProgram& calculator, const std::vector<std::string>& values,
                  int two[], std::string& error) {
   if (values.size() != static_cast<std::size_t>(symbol_value_count(calculator))) {
@@ -254,7 +262,8 @@ bool read_values(const CalculatorProgram& calculator, const std::vector<std::str
       error = spin_message(calculator.names[i], values[i], status);
       return false;
     }
-    if (std::abs(two[i]) > largest_two_j(calculator)) {
+    // Only spins j have a range; a projection m beyond its j makes the symbol zero.
+    if (static_cast<int>(i) < calculator.spin_count && two[i] > largest_two_j(calculator)) {
       error = std::string(calculator.names[i]) + " " + quoted(values[i]) + " is out of range (" +
               range_text(calculator) + ")";
       return false;

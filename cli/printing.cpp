@@ -247,6 +247,20 @@ void append_exact_latex_magnitude(std::string& out, ExactValue value) {
   }
 }
 
+void append_latex_number(std::string& out, double value) {
+  std::string number;
+  append_shortest(number, value);
+  const std::size_t e = number.find('e');
+  if (e == std::string::npos) {
+    out += number;
+    return;
+  }
+  out.append(number, 0, e);
+  out += "\\times10^{";
+  out += std::to_string(std::atoi(number.c_str() + e + 1));
+  out += '}';
+}
+
 void append_exact_latex(std::string& out, ExactValue value) {
   if (value.sign < 0) out += '-';
   append_exact_latex_magnitude(out, value);

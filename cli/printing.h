@@ -68,6 +68,8 @@ void append_square(std::string& out, ExactValue value);
 void append_exact_latex(std::string& out, ExactValue value);
 // The LaTeX magnitude alone: "\sqrt{\frac{1}{3}}", "\frac{3}{70}", "1", "0".
 void append_exact_latex_magnitude(std::string& out, ExactValue value);
+// A double as LaTeX writes a number: "0.25", "1.25\times10^{-5}".
+void append_latex_number(std::string& out, double value);
 // Whether p and q are both perfect squares, so that the value is rational.
 bool is_rational(ExactValue value);
 

@@ -113,6 +113,21 @@ const std::vector<Case>& cases() {
        0},
       // ---- Selection-rule zeros ----
       {"coupling_3j", {"1", "1", "3", "0", "0", "0"}, "", "0 = 0\n", "", 0},
+      // A projection beyond its spin, however large, makes the symbol zero; only spins have a
+      // range, called so whatever their notation.
+      {"coupling_3j", {"1", "1", "0", "99999999999999999999", "0", "0"}, "", "0 = 0\n", "", 0},
+      {"coupling_3j",
+       {"1", "1", "99999999999999999999/2", "0", "0", "0"},
+       "",
+       "",
+       "coupling_3j: j3 '99999999999999999999/2' is out of range (2j up to 2000)\n",
+       2},
+      {"coupling_3j",
+       {"1e3", "1", "1", "0", "0", "0"},
+       "",
+       "",
+       "coupling_3j: j1 '1e3' is written in a notation that is not read (give 1000, 1.5 or 3/2)\n",
+       2},
       {"recoupling_9j", {"1", "1", "1", "1", "1", "1", "1", "1", "1"}, "", "0 = 0\n", "", 0},
       {"recoupling_6j",
        {"--format=json", "1", "1", "3", "1", "1", "1"},
