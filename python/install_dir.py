@@ -2,9 +2,10 @@
 
 That is sysconfig's purelib for the prefix in the scheme that the interpreter itself reads there:
 the user scheme for the user base (~/.local: ~/.local/lib/python3.11/site-packages, on the path
-whenever it exists), the default scheme for the interpreter's own prefixes (Debian's /usr/local
-and /usr), and for any other prefix the plain posix_prefix one, which needs PYTHONPATH (a note
-on standard error says so)."""
+whenever it exists), the scheme whose purelib the interpreter searches for its own prefixes
+(Debian's /usr: /usr/lib/python3/dist-packages, /usr/local: /usr/local/lib/python3.11/dist-packages),
+and for any other prefix the plain posix_prefix one, which needs PYTHONPATH (a note on standard
+error says so)."""
 import os
 import site
 import sys
@@ -29,7 +30,10 @@ def main():
         if scheme.endswith("_user") or scheme.endswith("_home"):
             continue
         path = sysconfig.get_path("purelib", scheme, vars=base)
-        if os.path.realpath(path) in searched:
+        # Debian's default scheme sends what is installed for the prefix /usr to /usr/local;
+        # the package goes under the prefix given, so its system scheme is taken there.
+        inside = os.path.relpath(path, prefix)
+        if os.path.realpath(path) in searched and not inside.startswith("local" + os.sep):
             print(path)
             return
     # Debian's default scheme puts /usr/local's packages in /usr/local/lib/python3.X/dist-packages,
