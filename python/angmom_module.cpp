@@ -9,9 +9,9 @@
 //
 // State: the fallback and the type Fraction, set once when the package is imported; nothing
 // else. Threads: the GIL is held while Python objects are read and made; it is released while
-// an array is evaluated, while an exact symbol is evaluated, and while a double symbol beyond
-// the library's tables is evaluated (from a few hundred nanoseconds on). A symbol within the
-// tables costs less than releasing and taking back the GIL would, so it is evaluated holding it.
+// an array is evaluated and while a symbol beyond the library's tables is evaluated (from a few
+// hundred nanoseconds on, exact or not). A symbol within the tables (about 20 ns, or 0.4
+// microseconds exact) costs too little to be worth releasing and taking back the GIL.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 #include <angmom.h>
@@ -163,19 +163,33 @@ void raise_value(Kind kind, int position, PyObject* shown, const char* what) {
   raise_about(PyExc_ValueError, kind, position, shown, what);
 }
 
+// Twice a double x as an int held within +-10^9: 0 where it is whole or half-whole, else 1, or 2
+// for NaN. Within the held range a truncation and its check decide (floor is a call of the C
+// library on the baseline x86-64, the slower part of reading an array); beyond it every double
+// of 2^53 or more is whole, and the rest are rare enough for floor.
+inline int doubled_of(double x, int* two) {
+  const double twice = 2.0 * x;  // exact: doubling a finite double only moves its exponent
+  const double limit = static_cast<double>(held);
+  if (twice >= -limit && twice <= limit) {
+    const int truncated = static_cast<int>(twice);
+    *two = truncated;
+    return static_cast<double>(truncated) == twice ? 0 : 1;
+  }
+  if (std::isnan(x)) return 2;
+  if (std::isinf(x) || twice != std::floor(twice)) return 1;
+  *two = static_cast<int>(twice > 0 ? held : -held);
+  return 0;
+}
+
 // Twice a float, whole or half-whole; false (with ValueError raised) otherwise.
 bool read_float(double x, Kind kind, int position, PyObject* shown, int* two) {
-  if (std::isnan(x)) {
-    raise_value(kind, position, shown, angmom_parse_message(ANGMOM_PARSE_NOT_A_NUMBER));
+  const int code = doubled_of(x, two);
+  if (code != 0) {
+    raise_value(
+        kind, position, shown,
+        angmom_parse_message(code == 2 ? ANGMOM_PARSE_NOT_A_NUMBER : ANGMOM_PARSE_NOT_HALF_WHOLE));
     return false;
   }
-  const double twice = 2.0 * x;  // exact: doubling a finite double only moves its exponent
-  if (std::isinf(x) || twice != std::floor(twice)) {
-    raise_value(kind, position, shown, angmom_parse_message(ANGMOM_PARSE_NOT_HALF_WHOLE));
-    return false;
-  }
-  const double limit = static_cast<double>(held);
-  *two = static_cast<int>(twice > limit ? limit : twice < -limit ? -limit : twice);
   return true;
 }
 
@@ -266,6 +280,60 @@ PyObject* python_int(const mpz_class& value) {
   return negative;
 }
 
+// The Fraction p/q of a square already in lowest terms with q > 0. Fraction(p, q) would run
+// Fraction.__new__ in Python and take the gcd again, about half of an exact call's time; where
+// the type keeps its numerator and denominator as the attributes _numerator and _denominator
+// (CPython's fractions module, from 3.0 on), the object is made with them directly. Whether that
+// gives what Fraction(p, q) gives is checked once, when the package sets the type.
+PyObject* numerator_name = nullptr;
+PyObject* denominator_name = nullptr;
+bool fraction_by_attributes = false;
+
+PyObject* fraction(PyObject* numerator, PyObject* denominator) {
+  if (!fraction_by_attributes) {
+    return PyObject_CallFunctionObjArgs(fraction_type, numerator, denominator, nullptr);
+  }
+  PyTypeObject* type = reinterpret_cast<PyTypeObject*>(fraction_type);
+  PyObject* made = type->tp_alloc(type, 0);
+  if (made == nullptr) return nullptr;
+  if (PyObject_GenericSetAttr(made, numerator_name, numerator) < 0 ||
+      PyObject_GenericSetAttr(made, denominator_name, denominator) < 0) {
+    Py_DECREF(made);
+    return nullptr;
+  }
+  return made;
+}
+
+// Whether fraction() may make Fractions from their attributes: the result of that for -2/35 must
+// be a Fraction that equals, prints and hashes as Fraction(-2, 35).
+bool check_fraction_by_attributes() {
+  fraction_by_attributes = PyType_Check(fraction_type) != 0;
+  if (!fraction_by_attributes) return false;
+  PyObject* numerator = PyLong_FromLong(-2);
+  PyObject* denominator = PyLong_FromLong(35);
+  PyObject* made = numerator && denominator ? fraction(numerator, denominator) : nullptr;
+  PyObject* called = numerator && denominator ? PyObject_CallFunctionObjArgs(
+                                                    fraction_type, numerator, denominator, nullptr)
+                                              : nullptr;
+  bool same = false;
+  if (made != nullptr && called != nullptr && Py_TYPE(made) == Py_TYPE(called)) {
+    PyObject* made_text = PyObject_Str(made);
+    PyObject* called_text = PyObject_Str(called);
+    same = PyObject_RichCompareBool(made, called, Py_EQ) == 1 && made_text && called_text &&
+           PyUnicode_Compare(made_text, called_text) == 0 &&
+           PyObject_Hash(made) == PyObject_Hash(called);
+    Py_XDECREF(made_text);
+    Py_XDECREF(called_text);
+  }
+  Py_XDECREF(made);
+  Py_XDECREF(called);
+  Py_XDECREF(numerator);
+  Py_XDECREF(denominator);
+  PyErr_Clear();
+  fraction_by_attributes = same;
+  return same;
+}
+
 // Evaluates one symbol of doubled spins; `shown` are the spins as given, for messages.
 PyObject* evaluate(Kind kind, const int* two, PyObject* const* shown, bool exact) {
   if (!exact) {
@@ -285,18 +353,28 @@ PyObject* evaluate(Kind kind, const int* two, PyObject* const* shown, bool exact
     }
     return PyFloat_FromDouble(value);
   }
+  // An exact symbol of the tables' spins takes some 0.4 microseconds: too little to be worth
+  // releasing the GIL, which costs a fair part of that.
   angmom::Exact square{0, 0, 1};
   bool outside = false, no_memory = false;
-  Py_BEGIN_ALLOW_THREADS try {
-    square = evaluate_exact(kind, two);
-  } catch (const std::domain_error&) {
-    outside = true;
-  } catch (const std::out_of_range&) {
-    outside = true;
-  } catch (const std::bad_alloc&) {
-    no_memory = true;
+  const auto evaluate_square = [&] {
+    try {
+      square = evaluate_exact(kind, two);
+    } catch (const std::domain_error&) {
+      outside = true;
+    } catch (const std::out_of_range&) {
+      outside = true;
+    } catch (const std::bad_alloc&) {
+      no_memory = true;
+    }
+  };
+  if (tabulated(kind, two)) {
+    evaluate_square();
+  } else {
+    Py_BEGIN_ALLOW_THREADS evaluate_square();
+    Py_END_ALLOW_THREADS
   }
-  Py_END_ALLOW_THREADS if (outside) {
+  if (outside) {
     raise_outside(kind, two, shown);
     return nullptr;
   }
@@ -309,7 +387,7 @@ PyObject* evaluate(Kind kind, const int* two, PyObject* const* shown, bool exact
     Py_DECREF(numerator);
     return nullptr;
   }
-  PyObject* result = PyObject_CallFunctionObjArgs(fraction_type, numerator, denominator, nullptr);
+  PyObject* result = fraction(numerator, denominator);
   Py_DECREF(numerator);
   Py_DECREF(denominator);
   return result;
@@ -423,14 +501,18 @@ bool kind_of(PyObject* object, Kind* kind) {
 }
 
 // _set_fallback(function, Fraction): the package's reader of other spins, and the exact type.
+// Returns whether Fractions are made from their attributes (see fraction()).
 PyObject* py_set_fallback(PyObject*, PyObject* args) {
-  PyObject *function, *fraction;
-  if (!PyArg_ParseTuple(args, "OO", &function, &fraction)) return nullptr;
+  PyObject *function, *fraction_class;
+  if (!PyArg_ParseTuple(args, "OO", &function, &fraction_class)) return nullptr;
   Py_INCREF(function);
   Py_XSETREF(fallback, function);
-  Py_INCREF(fraction);
-  Py_XSETREF(fraction_type, fraction);
-  Py_RETURN_NONE;
+  Py_INCREF(fraction_class);
+  Py_XSETREF(fraction_type, fraction_class);
+  if (numerator_name == nullptr) numerator_name = PyUnicode_InternFromString("_numerator");
+  if (denominator_name == nullptr) denominator_name = PyUnicode_InternFromString("_denominator");
+  if (numerator_name == nullptr || denominator_name == nullptr) return nullptr;
+  return PyBool_FromLong(check_fraction_by_attributes());
 }
 
 // _doubled(kind, position, spin, shown): twice an int, float or str as an int, with the
@@ -525,16 +607,14 @@ Py_ssize_t double_spins(const char* data, Py_ssize_t stride, Element element, in
       }
       return -1;
     case Element::float64: {
-      const double limit = static_cast<double>(held);
       for (int i = 0; i < count; ++i) {
         double x;
         std::memcpy(&x, data + i * stride, sizeof x);
-        const double twice = 2.0 * x;
-        if (!(twice == std::floor(twice)) || std::isinf(x)) {
-          *code = std::isnan(x) ? 2 : 1;
+        const int fault = doubled_of(x, &two[i]);
+        if (fault != 0) {
+          *code = fault;
           return i;
         }
-        two[i] = static_cast<int>(twice > limit ? limit : twice < -limit ? -limit : twice);
       }
       return -1;
     }
@@ -559,11 +639,30 @@ bool fill_run(Kind kind, int arity, const Operand* operands, const Py_ssize_t* o
         return false;
       }
     }
+    // One loop per symbol, each a plain sequence of calls as a C program's loop would be.
     double* at = out + start;
-    for (int i = 0; i < count; ++i) {
-      int t[9];
-      for (int k = 0; k < arity; ++k) t[k] = two[k][i];
-      at[i] = evaluate_double(kind, t);
+    switch (kind) {
+      case three_j:
+        for (int i = 0; i < count; ++i) {
+          at[i] = angmom_3j(two[0][i], two[1][i], two[2][i], two[3][i], two[4][i], two[5][i]);
+        }
+        break;
+      case clebsch_gordan:
+        for (int i = 0; i < count; ++i) {
+          at[i] = angmom_cg(two[0][i], two[1][i], two[2][i], two[3][i], two[4][i], two[5][i]);
+        }
+        break;
+      case six_j:
+        for (int i = 0; i < count; ++i) {
+          at[i] = angmom_6j(two[0][i], two[1][i], two[2][i], two[3][i], two[4][i], two[5][i]);
+        }
+        break;
+      case nine_j:
+        for (int i = 0; i < count; ++i) {
+          at[i] = angmom_9j(two[0][i], two[1][i], two[2][i], two[3][i], two[4][i], two[5][i],
+                            two[6][i], two[7][i], two[8][i]);
+        }
+        break;
     }
     for (int i = 0; i < count; ++i) {
       if (std::isnan(at[i])) {

@@ -41,8 +41,9 @@ TypeError. A negative j raises ValueError; a j beyond the range raises OverflowE
 module raises OverflowError for a result out of range.
 
 Threads: every function may be called from several threads at once. The GIL is released while an
-array, an exact symbol or a double symbol beyond the library's tables is evaluated; a symbol from
-the tables (every 3j symbol with 2j <= 40, 6j with 2j <= 20) costs less than releasing it would.
+array is evaluated, and while a symbol beyond the library's tables is evaluated (exact or not); a
+symbol from the tables (every 3j symbol with 2j <= 40, 6j with 2j <= 20, 9j with 2j <= 10) costs
+less than releasing it would.
 """
 
 import numbers
