@@ -240,6 +240,15 @@ Read read_spin(PyObject* spin, Kind kind, int position, PyObject* shown, int* tw
 
 // ---- Errors of the library --------------------------------------------------------------------
 
+// Whether some j is negative or beyond the range: what the library reports as EDOM or ERANGE.
+bool outside(Kind kind, const int* two) {
+  const Symbol& symbol = symbols[kind];
+  for (int i = 0; i < symbol.arity; ++i) {
+    if (symbol.is_j[i] && (two[i] < 0 || two[i] > symbol.largest)) return true;
+  }
+  return false;
+}
+
 // Raises the error that the library's EDOM or ERANGE stands for, naming the first negative j
 // (ValueError) or the first j beyond the range (OverflowError).
 void raise_outside(Kind kind, const int* two, PyObject* const* shown) {
@@ -352,6 +361,11 @@ PyObject* evaluate(Kind kind, const int* two, PyObject* const* shown, bool exact
       return nullptr;
     }
     return PyFloat_FromDouble(value);
+  }
+  // Spins outside the domain or the range are told here rather than by the C++ API's exception.
+  if (outside(kind, two)) {
+    raise_outside(kind, two, shown);
+    return nullptr;
   }
   // An exact symbol of the tables' spins takes some 0.4 microseconds: too little to be worth
   // releasing the GIL, which costs a fair part of that.
