@@ -418,6 +418,14 @@ int keyword_position(const Symbol& symbol, PyObject* keyword) {
   return -2;
 }
 
+// Spins that only the package reads: refused where the module is used without it.
+bool have_fallback(Kind kind) {
+  if (fallback != nullptr) return true;
+  PyErr_Format(PyExc_TypeError, "%s: spins other than int, float and str need the package angmom",
+               symbols[kind].function);
+  return false;
+}
+
 // three_j(j1, j2, j3, m1, m2, m3, *, exact=False) and its kin, by position or keyword.
 PyObject* call_symbol(Kind kind, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   const Symbol& symbol = symbols[kind];
@@ -456,6 +464,7 @@ PyObject* call_symbol(Kind kind, PyObject* const* args, Py_ssize_t nargs, PyObje
   int given = 0;
   for (int i = 0; i < symbol.arity; ++i) given += spins[i] != nullptr;
   if (kind == nine_j && nargs == 1 && given == 1) {
+    if (!have_fallback(kind)) return nullptr;
     return PyObject_CallFunction(fallback, "i(O)O", kind, spins[0], exact ? Py_True : Py_False);
   }
   for (int i = 0; i < symbol.arity; ++i) {
@@ -474,6 +483,7 @@ PyObject* call_symbol(Kind kind, PyObject* const* args, Py_ssize_t nargs, PyObje
   }
   if (other) {
     // A Fraction, a NumPy scalar or array, a list: read by the package.
+    if (!have_fallback(kind)) return nullptr;
     PyObject* given_spins = PyTuple_New(symbol.arity);
     if (given_spins == nullptr) return nullptr;
     for (int i = 0; i < symbol.arity; ++i) {
@@ -881,6 +891,16 @@ PyMODINIT_FUNC PyInit__angmom(void) {
       PyModule_AddStringConstant(created, "__version__", ANGMOM_PYTHON_VERSION) < 0) {
     Py_DECREF(created);
     return nullptr;
+  }
+  // The exact results' type, until the package sets it.
+  if (fraction_type == nullptr) {
+    PyObject* fractions = PyImport_ImportModule("fractions");
+    fraction_type = fractions != nullptr ? PyObject_GetAttrString(fractions, "Fraction") : nullptr;
+    Py_XDECREF(fractions);
+    if (fraction_type == nullptr) {
+      Py_DECREF(created);
+      return nullptr;
+    }
   }
   return created;
 }

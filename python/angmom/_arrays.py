@@ -74,7 +74,8 @@ def evaluate(kind, spins, exact):
         shown = ", ".join(map(str, index))
         raise ValueError(f"{_FUNCTIONS[kind].__name__}: {_NAMES[kind][position]}[{shown}] = "
                          f"{value!r} is {_MESSAGES[code]}")
-    return out
+    # Arrays of no dimension give a NumPy scalar, as a ufunc does.
+    return out if shape else out[()]
 
 
 def _raise_at(kind, elements, index):
@@ -99,4 +100,4 @@ def _evaluate_exact(kind, operands, shape):
             index = _own_index(number, shape, shape)
             shown = ", ".join(map(str, index))
             raise type(error)(f"{error} (at index [{shown}])") from None
-    return out
+    return out if shape else out[()]

@@ -485,6 +485,14 @@ class Arrays(unittest.TestCase):
                     spins = [float(a[index]) for a in spread]
                     self.assertEqual(exact[index], angmom.six_j(*spins, exact=True))
 
+    def test_arrays_of_no_dimension_give_scalars(self):
+        spins = [numpy.asarray(x) for x in (1, 2, 3, 1, 2, 3)]
+        value = angmom.six_j(*spins)
+        self.assertIsInstance(value, float)
+        self.assertEqual(numpy.shape(value), ())
+        self.assertEqual(value, 0.009523809523809525)
+        self.assertEqual(angmom.six_j(*spins, exact=True), Fraction(1, 11025))
+
     def test_shapes_that_do_not_broadcast_are_refused(self):
         with self.assertRaises(ValueError):
             angmom.three_j(numpy.ones(3), numpy.ones(4), 1, 0, 0, 0)
