@@ -53,7 +53,7 @@ from fractions import Fraction
 from . import _angmom
 from ._angmom import __version__, clebsch_gordan, nine_j, six_j, three_j
 
-__all__ = ["three_j", "clebsch_gordan", "six_j", "nine_j", "__version__"]
+__all__ = ["three_j", "clebsch_gordan", "six_j", "nine_j"]
 
 # The symbols as _angmom numbers them, and their names.
 _THREE_J, _CLEBSCH_GORDAN, _SIX_J, _NINE_J = range(4)

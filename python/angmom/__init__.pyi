@@ -1,5 +1,7 @@
 # Type stubs of the package angmom. A spin is a value (not doubled), whole or half-whole; arrays
-# of spins broadcast as NumPy's ufuncs do.
+# of spins broadcast as NumPy's ufuncs do. Scalars give a float (a Fraction with exact=True),
+# arrays an ndarray: the scalar overloads overlap the arrays' (whose arguments may be scalars
+# too, so long as one is an array), which type checkers allow with the ignore below.
 from fractions import Fraction
 from typing import Any, Literal, Sequence, Union, overload
 
@@ -13,10 +15,10 @@ Spin = Union[int, float, Fraction, str, numpy.integer[Any], numpy.floating[Any]]
 Spins = Union[numpy.typing.NDArray[Any], Sequence[Any]]
 
 @overload
-def three_j(j1: Spin, j2: Spin, j3: Spin, m1: Spin, m2: Spin, m3: Spin, *,
+def three_j(j1: Spin, j2: Spin, j3: Spin, m1: Spin, m2: Spin, m3: Spin, *,  # type: ignore[misc]
             exact: Literal[False] = ...) -> float: ...
 @overload
-def three_j(j1: Spin, j2: Spin, j3: Spin, m1: Spin, m2: Spin, m3: Spin, *,
+def three_j(j1: Spin, j2: Spin, j3: Spin, m1: Spin, m2: Spin, m3: Spin, *,  # type: ignore[misc]
             exact: Literal[True]) -> Fraction: ...
 @overload
 def three_j(j1: Spin | Spins, j2: Spin | Spins, j3: Spin | Spins, m1: Spin | Spins,
@@ -24,10 +26,10 @@ def three_j(j1: Spin | Spins, j2: Spin | Spins, j3: Spin | Spins, m1: Spin | Spi
             exact: bool = ...) -> numpy.typing.NDArray[Any]: ...
 
 @overload
-def clebsch_gordan(j1: Spin, m1: Spin, j2: Spin, m2: Spin, J: Spin, M: Spin, *,
+def clebsch_gordan(j1: Spin, m1: Spin, j2: Spin, m2: Spin, J: Spin, M: Spin, *,  # type: ignore[misc]
                    exact: Literal[False] = ...) -> float: ...
 @overload
-def clebsch_gordan(j1: Spin, m1: Spin, j2: Spin, m2: Spin, J: Spin, M: Spin, *,
+def clebsch_gordan(j1: Spin, m1: Spin, j2: Spin, m2: Spin, J: Spin, M: Spin, *,  # type: ignore[misc]
                    exact: Literal[True]) -> Fraction: ...
 @overload
 def clebsch_gordan(j1: Spin | Spins, m1: Spin | Spins, j2: Spin | Spins, m2: Spin | Spins,
@@ -35,10 +37,10 @@ def clebsch_gordan(j1: Spin | Spins, m1: Spin | Spins, j2: Spin | Spins, m2: Spi
                    exact: bool = ...) -> numpy.typing.NDArray[Any]: ...
 
 @overload
-def six_j(j1: Spin, j2: Spin, j3: Spin, j4: Spin, j5: Spin, j6: Spin, *,
+def six_j(j1: Spin, j2: Spin, j3: Spin, j4: Spin, j5: Spin, j6: Spin, *,  # type: ignore[misc]
           exact: Literal[False] = ...) -> float: ...
 @overload
-def six_j(j1: Spin, j2: Spin, j3: Spin, j4: Spin, j5: Spin, j6: Spin, *,
+def six_j(j1: Spin, j2: Spin, j3: Spin, j4: Spin, j5: Spin, j6: Spin, *,  # type: ignore[misc]
           exact: Literal[True]) -> Fraction: ...
 @overload
 def six_j(j1: Spin | Spins, j2: Spin | Spins, j3: Spin | Spins, j4: Spin | Spins,
@@ -46,10 +48,10 @@ def six_j(j1: Spin | Spins, j2: Spin | Spins, j3: Spin | Spins, j4: Spin | Spins
           exact: bool = ...) -> numpy.typing.NDArray[Any]: ...
 
 @overload
-def nine_j(j1: Spin, j2: Spin, j3: Spin, j4: Spin, j5: Spin, j6: Spin, j7: Spin, j8: Spin,
+def nine_j(j1: Spin, j2: Spin, j3: Spin, j4: Spin, j5: Spin, j6: Spin, j7: Spin, j8: Spin,  # type: ignore[misc]
            j9: Spin, *, exact: Literal[False] = ...) -> float: ...
 @overload
-def nine_j(j1: Spin, j2: Spin, j3: Spin, j4: Spin, j5: Spin, j6: Spin, j7: Spin, j8: Spin,
+def nine_j(j1: Spin, j2: Spin, j3: Spin, j4: Spin, j5: Spin, j6: Spin, j7: Spin, j8: Spin,  # type: ignore[misc]
            j9: Spin, *, exact: Literal[True]) -> Fraction: ...
 @overload
 def nine_j(nine: Sequence[Spin] | Sequence[Sequence[Spin]], *,
