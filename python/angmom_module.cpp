@@ -17,6 +17,9 @@
 #include <angmom.h>
 
 #include <angmom.hpp>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -608,6 +611,45 @@ struct Fault {
 
 constexpr int chunk = 256;
 
+// Twice `count` float spins from `data` (stride in bytes) into `two`, where every one is whole or
+// half-whole within the held range; false where any is not (a fault, or a value to hold), which
+// the caller then reads one by one. Reading arrays is most of what the module adds to the
+// library's time per symbol; this takes two spins per instruction where SSE2 is there (every
+// x86-64) and compares them without a branch: a NaN, an infinity or a value beyond the held range
+// differs from its held value, and a value neither whole nor half-whole from its truncation.
+bool double_floats(const char* data, Py_ssize_t stride, int count, int* two) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128d factor = _mm_set1_pd(2.0);
+  const __m128d high = _mm_set1_pd(static_cast<double>(held));
+  const __m128d low = _mm_set1_pd(-static_cast<double>(held));
+  __m128d doubt = _mm_setzero_pd();
+  for (; i + 2 <= count; i += 2) {
+    const char* at = data + i * stride;
+    const __m128d x = _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(at)),
+                                   reinterpret_cast<const double*>(at + stride));
+    const __m128d twice = _mm_mul_pd(x, factor);
+    // maxpd gives its second operand where the first is NaN, so `kept` is never NaN.
+    const __m128d kept = _mm_min_pd(_mm_max_pd(twice, low), high);
+    const __m128i truncated = _mm_cvttpd_epi32(kept);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(two + i), truncated);
+    doubt = _mm_or_pd(doubt, _mm_or_pd(_mm_cmpneq_pd(kept, twice),
+                                       _mm_cmpneq_pd(_mm_cvtepi32_pd(truncated), kept)));
+  }
+  if (_mm_movemask_pd(doubt) != 0) return false;
+#endif
+  const double limit = static_cast<double>(held);
+  for (; i < count; ++i) {
+    double x;
+    std::memcpy(&x, data + i * stride, sizeof x);
+    const double twice = 2.0 * x;
+    if (!(twice >= -limit && twice <= limit)) return false;
+    two[i] = static_cast<int>(twice);
+    if (static_cast<double>(two[i]) != twice) return false;
+  }
+  return true;
+}
+
 // Twice `count` spins from `data` (stride in bytes) into `two`; the first bad one's offset, or -1.
 Py_ssize_t double_spins(const char* data, Py_ssize_t stride, Element element, int count, int* two,
                         int* code) {
@@ -631,6 +673,7 @@ Py_ssize_t double_spins(const char* data, Py_ssize_t stride, Element element, in
       }
       return -1;
     case Element::float64: {
+      if (double_floats(data, stride, count, two)) return -1;
       for (int i = 0; i < count; ++i) {
         double x;
         std::memcpy(&x, data + i * stride, sizeof x);

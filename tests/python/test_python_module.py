@@ -555,6 +555,30 @@ class Arrays(unittest.TestCase):
                     with self.assertRaises(error):
                         angmom.three_j(*args, exact=True)
 
+    def test_every_position_of_a_float_array_is_read(self):
+        # Floats are read two at a time: a fault or a value to hold in either place of a pair,
+        # or in the odd one at the end, in a contiguous and in a strided array.
+        for length in (1, 2, 5):
+            for position in range(length):
+                for layout in ("contiguous", "strided"):
+                    def spins(value):
+                        column = numpy.full(2 * length, 1.5)
+                        column[2 * position if layout == "strided" else position] = value
+                        return column[::2] if layout == "strided" else column[:length]
+
+                    with self.subTest(length=length, position=position, layout=layout):
+                        with self.assertRaisesRegex(ValueError, rf"j1\[{position}\] = 1.25 is "):
+                            angmom.three_j(spins(1.25), 1.5, 1, 0.5, -0.5, 0)
+                        with self.assertRaisesRegex(ValueError, rf"j1\[{position}\] = nan is "):
+                            angmom.three_j(spins(numpy.nan), 1.5, 1, 0.5, -0.5, 0)
+                        with self.assertRaisesRegex(OverflowError, "beyond the range"):
+                            angmom.three_j(spins(1e10), 1.5, 1, 0.5, -0.5, 0)
+                        # A projection far beyond its spin, held, and -0.0 as 0.
+                        m = spins(1e300)
+                        m[m == 1.5] = -0.0
+                        values = angmom.three_j(0, 0, 0, m, -m, 0)
+                        self.assertEqual(values.tolist(), [0.0 if x else 1.0 for x in m])
+
     def test_arrays_of_other_types_are_refused(self):
         for bad in [numpy.array([True, False]), numpy.array([1j]),
                     numpy.array(["2020-01-01"], dtype="datetime64[D]")]:
