@@ -54,10 +54,10 @@ def nine_j(j1: Spin, j2: Spin, j3: Spin, j4: Spin, j5: Spin, j6: Spin, j7: Spin,
 def nine_j(j1: Spin, j2: Spin, j3: Spin, j4: Spin, j5: Spin, j6: Spin, j7: Spin, j8: Spin,  # type: ignore[misc]
            j9: Spin, *, exact: Literal[True]) -> Fraction: ...
 @overload
-def nine_j(nine: Sequence[Spin] | Sequence[Sequence[Spin]], *,
+def nine_j(nine: Sequence[Spin] | Sequence[Sequence[Spin]], /, *,
            exact: Literal[False] = ...) -> float: ...
 @overload
-def nine_j(nine: Sequence[Spin] | Sequence[Sequence[Spin]], *,
+def nine_j(nine: Sequence[Spin] | Sequence[Sequence[Spin]], /, *,
            exact: Literal[True]) -> Fraction: ...
 @overload
 def nine_j(j1: Spin | Spins, j2: Spin | Spins, j3: Spin | Spins, j4: Spin | Spins,

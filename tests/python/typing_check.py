@@ -23,3 +23,4 @@ wrong_type: str = angmom.three_j(1, 1, 0, 0, 0, 0)  # type: ignore[assignment]
 missing = angmom.three_j(1, 1, 0, 0, 0)  # type: ignore[call-overload]
 no_such_keyword = angmom.clebsch_gordan(j1=1, j2=1, j3=0, m1=0, m2=0,  # type: ignore[call-overload]
                                         M=0)
+nine_by_keyword = angmom.nine_j(nine=[1] * 9)  # type: ignore[call-overload]
