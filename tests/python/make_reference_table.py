@@ -1,4 +1,4 @@
-"""Prints the reference rows of test_angmom.py: exact 3j, Clebsch-Gordan, 6j and 9j values from
+"""Prints the reference rows of test_python_module.py: exact 3j, Clebsch-Gordan, 6j and 9j values from
 sympy, each as its signed square (a Fraction) and its correctly rounded double. Run once; the
 tests hold the printed rows and never call sympy."""
 from fractions import Fraction
