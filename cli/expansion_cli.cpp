@@ -129,6 +129,10 @@ class Table final : public ExactTermSink {
     // The ket lists the typed momenta in coupling order.
     for (int i = 0; i < count_; ++i) two_ket_[i] = two_typed[i < 3 ? e_.order[i] : i];
     coefficients_ = std::make_unique<ExactCoefficients>(e_.scheme, two_ket_);
+    for (int i = 0; i < count_; ++i) spin_reach_ += two_typed[i];
+    spin_decimals_.resize(static_cast<std::size_t>(2 * spin_reach_ + 1));
+    for (const std::string& name : names_.projections)
+      projection_keys_.push_back('"' + name + "\": ");
   }
 
   void run() {
@@ -190,15 +194,10 @@ class Table final : public ExactTermSink {
         line += '\n';
         break;
       case Format::csv:
-        append_typed_decimals(",");
-        line += std::to_string(number_);
-        line += ',';
-        for (int i = 0; i < coupled_count(); ++i) {
-          append_spin_decimal(line, two_coupled_[i]);
-          line += ',';
-        }
+        // The typed spins, the state's number and its coupled momenta: the state's prefix.
+        line += state_prefix_;
         for (int i = 0; i < count_; ++i) {
-          append_spin_decimal(line, two_m[i]);
+          line += spin_decimal(two_m[i]);
           line += ',';
         }
         append_shortest(line, c.value);
@@ -218,12 +217,7 @@ class Table final : public ExactTermSink {
         line += '}';
         break;
       case Format::jsonl:
-        line += '{';
-        append_typed_decimals(", ");
-        line += "\"state\": ";
-        line += std::to_string(number_);
-        line += ", ";
-        append_coupled_decimals();
+        line += state_prefix_;
         append_projections(two_m);
         append_json_value(c);
         line += "}\n";
@@ -258,12 +252,50 @@ class Table final : public ExactTermSink {
   }
   void append_projections(const int two_m[]) {
     for (int i = 0; i < count_; ++i) {
-      line_ += '"';
-      line_ += names_.projections[static_cast<std::size_t>(i)];
-      line_ += "\": ";
-      append_spin_decimal(line_, two_m[i]);
+      line_ += projection_keys_[static_cast<std::size_t>(i)];
+      line_ += spin_decimal(two_m[i]);
       line_ += ", ";
     }
+  }
+
+  // The decimal text of a doubled projection or coupled momentum of this run (each within the
+  // sum of the typed spins), formatted once.
+  const std::string& spin_decimal(int two_value) {
+    const std::size_t index = static_cast<std::size_t>(two_value + spin_reach_);
+    if (two_value < -spin_reach_ || index >= spin_decimals_.size()) {
+      // Never met by a run of these spins; formatted afresh all the same.
+      spare_spin_.clear();
+      append_spin_decimal(spare_spin_, two_value);
+      return spare_spin_;
+    }
+    std::string& text = spin_decimals_[index];
+    if (text.empty()) append_spin_decimal(text, two_value);
+    return text;
+  }
+
+  // What every term line of the state begins with, in CSV and JSON Lines: the typed spins, the
+  // state's number and its coupled momenta.
+  void set_state_prefix() {
+    std::string& prefix = state_prefix_;
+    prefix.clear();
+    line_.swap(prefix);
+    if (format_ == Format::csv) {
+      append_typed_decimals(",");
+      line_ += std::to_string(number_);
+      line_ += ',';
+      for (int i = 0; i < coupled_count(); ++i) {
+        append_spin_decimal(line_, two_coupled_[i]);
+        line_ += ',';
+      }
+    } else {
+      line_ += '{';
+      append_typed_decimals(", ");
+      line_ += "\"state\": ";
+      line_ += std::to_string(number_);
+      line_ += ", ";
+      append_coupled_decimals();
+    }
+    line_.swap(prefix);
   }
   void append_json_value(const Coefficient& c) {
     const ExactValue exact = c.exact_value();
@@ -417,6 +449,7 @@ class Table final : public ExactTermSink {
     ++number_;
     count_progress_step();
     for (int i = 0; i < coupled_count(); ++i) two_coupled_[i] = doubled_if_half_whole(coupled[i]);
+    if (format_ == Format::csv || format_ == Format::jsonl) set_state_prefix();
     first_term_ = true;
     std::string& text = line_;
     text.clear();
@@ -473,6 +506,11 @@ class Table final : public ExactTermSink {
   std::size_t indent_ = 0;  // the text's column of the "=" of a state's first term
   double left_width_ = 0, row_width_ = 0;
   std::string line_, latex_magnitude_;
+  std::string state_prefix_;                  // set_state_prefix's
+  std::vector<std::string> projection_keys_;  // "\"m1\": " and so on, in ket order
+  int spin_reach_ = 0;                        // the largest |2m| of the run
+  std::vector<std::string> spin_decimals_;    // by two_value + spin_reach_
+  std::string spare_spin_;
   std::unique_ptr<ExactCoefficients> coefficients_;
 };
 
