@@ -372,10 +372,9 @@ TEST(PrimeFactorisedColumn, EveryStateOfSmallSpinsMatchesTheSingleCoefficients) 
 TEST(PrimeFactorisedColumn, LargeStatesMatchTheSingleCoefficients) {
   // Stretched and middle states at the top of the range, with sums of hundreds of terms, and a
   // state whose recurrence passes through zeros of Racah's sum, (25/2 13/2; 13/2 ...).
-  const std::array<int, 4> states[] = {{1000, 1000, 2000, 0},  {1000, 1000, 0, 0},
-                                       {1000, 999, 1001, 1},   {2000, 1, 1999, -1999},
-                                       {301, 299, 200, -36},   {700, 1300, 1000, 998},
-                                       {25, 13, 16, 0},        {25, 13, 14, 2}};
+  const std::array<int, 4> states[] = {
+      {1000, 1000, 2000, 0}, {1000, 1000, 0, 0},     {1000, 999, 1001, 1}, {2000, 1, 1999, -1999},
+      {301, 299, 200, -36},  {700, 1300, 1000, 998}, {25, 13, 16, 0},      {25, 13, 14, 2}};
   for (const auto& s : states) check_column(s[0], s[1], s[2], s[3]);
 }
 
