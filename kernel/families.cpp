@@ -1,0 +1,292 @@
+// The families of families.h: the 3j symbols over j3 by a certified recurrence, the 6j symbols
+// over j3 and the coefficients of a coupling by the single symbols' pipelines.
+#include "families.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "double_double.h"
+#include "selection_rules.h"
+#include "symbols.h"
+
+namespace angmom::kernel {
+
+namespace {
+
+long long magnitude_of(long long x) { return x < 0 ? -x : x; }
+
+}  // namespace
+
+// ---- Ranges -------------------------------------------------------------------------------------
+
+FamilyRange three_j_family_range(int two_j1, int two_j2, int two_m1, int two_m2) {
+  const long long two_low = magnitude_of(static_cast<long long>(two_j1) - two_j2);
+  const long long two_high = static_cast<long long>(two_j1) + two_j2;
+  const long long two_m = magnitude_of(static_cast<long long>(two_m1) + two_m2);
+  long long first = two_low;
+  // Below |m1 + m2| the projection -m1 - m2 does not belong to j3; j3 keeps the parity of
+  // j1 + j2, so that j1 + j2 + j3 stays whole.
+  if (two_m > first) first = two_m + ((two_m - two_low) & 1);
+  if (first > two_high) return {static_cast<int>(std::min(first, two_high + 2)), 0};
+  return {static_cast<int>(first), static_cast<int>((two_high - first) / 2 + 1)};
+}
+
+FamilyRange six_j_family_range(int two_j1, int two_j2, int two_j4, int two_j5) {
+  const long long first = std::max(magnitude_of(static_cast<long long>(two_j1) - two_j2),
+                                   magnitude_of(static_cast<long long>(two_j4) - two_j5));
+  const long long last =
+      std::min(static_cast<long long>(two_j1) + two_j2, static_cast<long long>(two_j4) + two_j5);
+  // Both triads (j1 j2 j3) and (j4 j5 j3) need j3 of the parity of their sums.
+  if (((two_j1 + two_j2 + two_j4 + two_j5) & 1) != 0 || first > last) {
+    return {static_cast<int>(first), 0};
+  }
+  return {static_cast<int>(first), static_cast<int>((last - first) / 2 + 1)};
+}
+
+// ---- The 3j family by its recurrence ----------------------------------------------------------
+//
+// With M = m1 + m2, the coefficients c_J = <j1 m1, j2 m2 | J M> over J = J0 ... J1 (the family's
+// range) are the components of the product state |j1 m1> |j2 m2> in the coupled states |J M>:
+// a unit vector (the coupled states are orthonormal and span the product state), and an
+// eigenvector, for the eigenvalue m1, of the operator J1z in those coupled states. By the
+// Wigner-Eckart theorem J1z connects J only to J - 1, J and J + 1, so its matrix T is symmetric
+// and tridiagonal, with (in doubled spins, a = 2J(2J + 2), b = 2j1(2j1 + 2), c = 2j2(2j2 + 2))
+//   T_JJ - m1 = (2M (a + b - c) - 2a 2m1) / (4a)   (J > 0; -m1 at J = 0, where M = 0), and
+//   T_(J-1,J) = √(A B C / (64 (2J)² ((2J)² - 1))),  A = (2J)² - (2M)², B = (2J)² - (2j1 - 2j2)²,
+//     C = (2j1 + 2j2 + 2)² - (2J)²,
+// positive inside the range, so the recurrence never divides by zero. Its other eigenvalues, the
+// other m1' of the product states of this M, lie at least 1 from m1: for any vector u = α v + w
+// (v the exact unit eigenvector, w orthogonal to it), |w| <= |(T - m1) u|.
+//
+// The recurrence in double-double, from J1 down while the solution grows (where it is stable)
+// and from J0 up to that point, the two joined there, normalised, signed by c_J1 > 0 (the
+// stretched coefficient is positive with the Condon-Shortley phase). Then, for the vector u as
+// computed:
+// - the residual r = (T - m1) u in double-double. T's entries are within 2^-102.5 of their values
+//   relative (an exact integer product, a quotient within 3u^2 and a root within 3u^2 plus half
+//   of that, u = 2^-53; the diagonal one quotient), each product within 7u^2 < 2^-103 and each of
+//   the two sums within 3u^2 of its result, at most the sum m_J of the three products'
+//   magnitudes: each component within 2^-101 m_J, bounded here by 2^-98 m_J, which also covers
+//   the plain-double rounding of m_J; below the normal range each operation may lose 2^-1074
+//   more, covered by 2^-1000 per component. So |w| <= W = |r̃| + 2^-98 |m| + n 2^-1000.
+// - |u|² as s̃ within (n + 2) 2^-102 s̃ (products within 7u^2, positive sums within 3u^2 of the
+//   sum each), so ν = |s̃ - 1| + (n + 2) 2^-102 s̃ bounds ||u|² - 1| and so ||u| - 1|.
+// - With u = α v + w: α² = |u|² - |w|², so | |u| - |α| | = |w|² / (|u| + |α|) <= W² / |u|; where
+//   u_J1 > 2W, α > 0 (else u_J1 = α v_J1 + w_J1 <= W). Then every component of u - v is within
+//   |u - v| <= |1 - |u|| + (|u| - α) + |w| <= δ = ν + W + W² / (1 - ν).
+// The 3j symbol is (-1)^(j1 - j2 + M) c_J / √(2J + 1), formed as u_J √(2J + 1) / (2J + 1) within
+// 2^-101 relative; so each value is certified with the slack δ / √(2J + 1) (widened by 2^-50 for
+// the rounding of the quotient) and 2^-99 relative, and evaluated as a single symbol where it is
+// not (a value within δ of zero, or near a halfway point). Vectors too wide or not finite
+// (overflow, which the rescaling below prevents, NaN) leave every value to the single symbol.
+
+namespace {
+
+// The working vectors of one thread, kept for reuse.
+struct RecurrenceStorage {
+  std::vector<Double2> off_diagonal;  // [i]: T between the i-1-th and the i-th J
+  std::vector<Double2> diagonal;      // T_JJ - m1
+  std::vector<Double2> vector;
+  std::vector<Double2> lower;  // the solution up from the first J
+};
+
+Double2 off_diagonal_element(long long two_j, long long two_m, long long two_j1, long long two_j2) {
+  const long long j_squared = two_j * two_j;
+  const double a = static_cast<double>(j_squared - two_m * two_m);
+  const double b = static_cast<double>(j_squared - (two_j1 - two_j2) * (two_j1 - two_j2));
+  const double c = static_cast<double>((two_j1 + two_j2 + 2) * (two_j1 + two_j2 + 2) - j_squared);
+  // A B < 2^48 exactly, times C (< 2^24) exactly in double-double; the denominator (2J)²((2J)² -
+  // 1) < 2^48 exactly; the factor 1/64 under the root is 1/8 outside it, exactly.
+  const Double2 numerator = two_product(a * b, c);
+  const Double2 root =
+      square_root(divide(numerator, static_cast<double>(j_squared * (j_squared - 1))));
+  return {root.hi * 0.125, root.lo * 0.125};
+}
+
+Double2 diagonal_element(long long two_j, long long two_m, long long two_m1, long long two_j1,
+                         long long two_j2) {
+  if (two_j == 0) return {-0.5 * static_cast<double>(two_m1), 0.0};
+  const long long a = two_j * (two_j + 2), b = two_j1 * (two_j1 + 2), c = two_j2 * (two_j2 + 2);
+  // Below 2^38 in magnitude and 2^26: exact doubles.
+  const long long numerator = two_m * (a + b - c) - 2 * a * two_m1;
+  return divide(Double2{static_cast<double>(numerator), 0.0}, static_cast<double>(4 * a));
+}
+
+Double2 scaled(const Double2& x, double power_of_two) {
+  return {x.hi * power_of_two, x.lo * power_of_two};
+}
+
+// Multiplies entries [from, to) by 2^-500 once the last of them exceeds 2^500, so that no
+// partial solution overflows; entries far below the largest may fall below the normal range,
+// where their relative accuracy is lost, but each such value is then far inside the bound δ and
+// is given by its single symbol.
+void keep_in_range(std::vector<Double2>& u, std::size_t from, std::size_t to, std::size_t last) {
+  if (!(std::fabs(u[last].hi) > 0x1p500)) return;
+  for (std::size_t i = from; i < to; ++i) u[i] = scaled(u[i], 0x1p-500);
+}
+
+// The certified values of the family into `values`; each one left NaN is not certified.
+void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                           double* values) {
+  const auto n = static_cast<std::size_t>(range.count);
+  for (std::size_t i = 0; i < n; ++i) values[i] = std::numeric_limits<double>::quiet_NaN();
+  const long long two_m = static_cast<long long>(two_m1) + two_m2;
+  thread_local RecurrenceStorage storage;
+  std::vector<Double2>& t = storage.off_diagonal;
+  std::vector<Double2>& d = storage.diagonal;
+  std::vector<Double2>& u = storage.vector;
+  t.resize(n + 1);
+  d.resize(n);
+  u.resize(n);
+  auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
+  for (std::size_t i = 0; i < n; ++i) {
+    d[i] = diagonal_element(two_j_of(i), two_m, two_m1, two_j1, two_j2);
+    if (i > 0) t[i] = off_diagonal_element(two_j_of(i), two_m, two_j1, two_j2);
+  }
+  t[0] = t[n] = {0.0, 0.0};
+
+  // Down from the last J while the solution grows.
+  u[n - 1] = {1.0, 0.0};
+  std::size_t join = n - 1;
+  for (std::size_t i = n - 1; i > 0; --i) {
+    // t_i u_(i-1) = -(d_i u_i + t_(i+1) u_(i+1)).
+    const Double2 above = i + 1 < n ? u[i + 1] : Double2{0.0, 0.0};
+    const Double2 rest = add(multiply(d[i], u[i]), multiply(t[i + 1], above));
+    const Double2 next = divide(negated(rest), t[i]);
+    if (std::fabs(next.hi) <= std::fabs(u[i].hi)) break;
+    u[i - 1] = next;
+    join = i - 1;
+    keep_in_range(u, join, n, join);
+  }
+  // Up from the first J to the joining point, then scaled to agree there.
+  if (join > 0) {
+    const Double2 joined = u[join];
+    std::vector<Double2>& lower = storage.lower;
+    lower.resize(join + 1);
+    lower[0] = {1.0, 0.0};
+    for (std::size_t i = 0; i < join; ++i) {
+      const Double2 below = i > 0 ? lower[i - 1] : Double2{0.0, 0.0};
+      const Double2 rest = add(multiply(d[i], lower[i]), multiply(t[i], below));
+      lower[i + 1] = divide(negated(rest), t[i + 1]);
+      keep_in_range(lower, 0, i + 2, i + 1);
+    }
+    const Double2 factor = divide(joined, lower[join]);
+    for (std::size_t i = 0; i < join; ++i) u[i] = multiply(lower[i], factor);
+  }
+
+  // Normalised, with a positive last component.
+  Double2 norm = {0.0, 0.0};
+  for (std::size_t i = 0; i < n; ++i) norm = add(norm, multiply(u[i], u[i]));
+  if (!(norm.hi > 0) || !std::isfinite(norm.hi)) return;
+  Double2 factor = divide(Double2{1.0, 0.0}, square_root(norm));
+  if (u[n - 1].hi < 0) factor = negated(factor);
+  for (std::size_t i = 0; i < n; ++i) u[i] = multiply(u[i], factor);
+
+  // The bound δ, as proved above.
+  Double2 length = {0.0, 0.0};
+  double residual = 0, magnitudes = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    length = add(length, multiply(u[i], u[i]));
+    const Double2 below = i > 0 ? multiply(t[i], u[i - 1]) : Double2{0.0, 0.0};
+    const Double2 centre = multiply(d[i], u[i]);
+    const Double2 above = i + 1 < n ? multiply(t[i + 1], u[i + 1]) : Double2{0.0, 0.0};
+    const Double2 r = add(add(below, centre), above);
+    const double size = std::fabs(r.hi) + std::fabs(r.lo);
+    const double m = std::fabs(below.hi) + std::fabs(centre.hi) + std::fabs(above.hi);
+    residual += size * size;
+    magnitudes += m * m;
+  }
+  const double count = static_cast<double>(n);
+  const double slack = 1 + 0x1p-40;  // the plain sums and roots of n <= 2001 terms, within n u
+  const double w =
+      (std::sqrt(residual) + 0x1p-98 * std::sqrt(magnitudes) + count * 0x1p-1000) * slack * slack;
+  const double nu =
+      (std::fabs((length.hi - 1) + length.lo) + (count + 2) * 0x1p-102 * length.hi) * slack;
+  if (!(nu < 0.5) || !(u[n - 1].hi > 2 * w)) return;
+  const double delta = (nu + w + w * w / (1 - nu)) * slack;
+
+  // The values, signed by (-1)^(j1 - j2 + M).
+  const bool odd_phase = ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double weight = static_cast<double>(two_j_of(i) + 1);
+    Double2 value = divide(multiply(u[i], square_root(Double2{weight, 0.0})), weight);
+    if (odd_phase) value = negated(value);
+    const double absolute = delta / std::sqrt(weight) * (1 + 0x1p-50) + 0x1p-1000;
+    double rounded = 0;
+    if (certified_nearest(value, 0x1p-99, absolute, rounded)) values[i] = rounded;
+  }
+}
+
+// Families whose every symbol the table of small spins holds (j1 + j2 + j3 <= 2 (j1 + j2) <= 60):
+// lookups, some 20-40 ns each, are as fast as the recurrence's steps.
+constexpr int recurrence_smallest_two_j_sum = 61;
+
+}  // namespace
+
+void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, double* values) {
+  const FamilyRange range = three_j_family_range(two_j1, two_j2, two_m1, two_m2);
+  if (range.count == 0) return;
+  const long long two_m3 = -(static_cast<long long>(two_m1) + two_m2);
+  // Projections that do not belong to their spins make every symbol zero.
+  if (!projection_holds(two_j1, two_m1) || !projection_holds(two_j2, two_m2)) {
+    std::fill(values, values + range.count, 0.0);
+    return;
+  }
+  if (range.count >= 3 && two_j1 + two_j2 >= recurrence_smallest_two_j_sum) {
+    three_j_by_recurrence(two_j1, two_j2, two_m1, two_m2, range, values);
+  } else {
+    std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
+  }
+  // Every value the recurrence has not certified, as a single symbol.
+  for (int i = 0; i < range.count; ++i) {
+    if (std::isnan(values[i])) {
+      values[i] = three_j_rounded(two_j1, two_j2, range.two_first + 2 * i, two_m1, two_m2,
+                                  static_cast<int>(two_m3));
+    }
+  }
+}
+
+// ---- The 6j family and the coupling's coefficients --------------------------------------------
+
+void six_j_family_rounded(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
+                          double* values) {
+  const FamilyRange range = six_j_family_range(two_j1, two_j2, two_j4, two_j5);
+  for (int i = 0; i < range.count; ++i) {
+    values[i] = six_j_rounded(two_j1, two_j2, range.two_first + 2 * i, two_j4, two_j5, two_j6);
+  }
+}
+
+int clebsch_gordan_row_length(int two_j1, int two_j2, int two_j, int two_m) {
+  if (!triad_holds(two_j1, two_j2, two_j)) return 0;
+  const long long lowest =
+      std::max(-static_cast<long long>(two_j1), static_cast<long long>(two_m) - two_j2);
+  const long long highest =
+      std::min(static_cast<long long>(two_j1), static_cast<long long>(two_m) + two_j2);
+  return highest < lowest ? 0 : static_cast<int>((highest - lowest) / 2 + 1);
+}
+
+std::size_t clebsch_gordan_table_count(int two_j1, int two_j2, int two_j) {
+  std::size_t count = 0;
+  for (int two_m = -two_j; two_m <= two_j; two_m += 2) {
+    count += static_cast<std::size_t>(clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m));
+  }
+  return count;
+}
+
+void clebsch_gordan_table_rounded(int two_j1, int two_j2, int two_j, double* values) {
+  if (!triad_holds(two_j1, two_j2, two_j)) return;
+  std::size_t at = 0;
+  for (int two_m = -two_j; two_m <= two_j; two_m += 2) {
+    const int lowest = std::max(-two_j1, two_m - two_j2);
+    const int length = clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m);
+    for (int k = 0; k < length; ++k) {
+      const int two_m1 = lowest + 2 * k;
+      values[at++] = clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
+    }
+  }
+}
+
+}  // namespace angmom::kernel
