@@ -214,10 +214,11 @@ ANGMOM_API int angmom_real_gaunt_exact(char* square, size_t size, int two_l1, in
  * NULL); writes the n values only when size >= n, so that size 0 asks for the count. Returns -3,
  * writing nothing, with errno EDOM for a negative two_j1 or two_j2 and ERANGE where
  * two_j1 + two_j2 (the largest 2j3) exceeds ANGMOM_LARGEST_TWO_J.
- * Cost: O(n). Where 2(j1 + j2) > 60 the family is the eigenvector of J1z among the coupled
+ * Cost: O(n). Where 2j1 + 2j2 > 80 the family is the eigenvector of J1z among the coupled
  * states, by its three-term recurrence in double-double with a rigorous bound on every value;
  * the values that bound cannot round (those far below the family's largest, and any near a
- * halfway point) are evaluated as single symbols. Smaller families come from the table. */
+ * halfway point) are evaluated as single symbols: about 80 ns a value. Smaller families are
+ * evaluated symbol by symbol, from the table and the binomial path (15-50 ns a value). */
 ANGMOM_API int angmom_3j_family(double* values, size_t size, int* two_j3_min, int two_j1,
                                 int two_j2, int two_m1, int two_m2);
 

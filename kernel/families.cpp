@@ -88,12 +88,14 @@ namespace {
 // The working vectors of one thread, kept for reuse.
 struct RecurrenceStorage {
   std::vector<Double2> off_diagonal;  // [i]: T between the i-1-th and the i-th J
+  std::vector<Double2> reciprocals;   // [i]: 1 / off_diagonal[i], for the recurrence only
   std::vector<Double2> diagonal;      // T_JJ - m1
   std::vector<Double2> vector;
   std::vector<Double2> lower;  // the solution up from the first J
 };
 
-Double2 off_diagonal_element(long long two_j, long long two_m, long long two_j1, long long two_j2) {
+[[gnu::always_inline]] inline Double2 off_diagonal_element(long long two_j, long long two_m,
+                                                           long long two_j1, long long two_j2) {
   const long long j_squared = two_j * two_j;
   const double a = static_cast<double>(j_squared - two_m * two_m);
   const double b = static_cast<double>(j_squared - (two_j1 - two_j2) * (two_j1 - two_j2));
@@ -106,8 +108,9 @@ Double2 off_diagonal_element(long long two_j, long long two_m, long long two_j1,
   return {root.hi * 0.125, root.lo * 0.125};
 }
 
-Double2 diagonal_element(long long two_j, long long two_m, long long two_m1, long long two_j1,
-                         long long two_j2) {
+[[gnu::always_inline]] inline Double2 diagonal_element(long long two_j, long long two_m,
+                                                       long long two_m1, long long two_j1,
+                                                       long long two_j2) {
   if (two_j == 0) return {-0.5 * static_cast<double>(two_m1), 0.0};
   const long long a = two_j * (two_j + 2), b = two_j1 * (two_j1 + 2), c = two_j2 * (two_j2 + 2);
   // Below 2^38 in magnitude and 2^26: exact doubles.
@@ -115,7 +118,7 @@ Double2 diagonal_element(long long two_j, long long two_m, long long two_m1, lon
   return divide(Double2{static_cast<double>(numerator), 0.0}, static_cast<double>(4 * a));
 }
 
-Double2 scaled(const Double2& x, double power_of_two) {
+[[gnu::always_inline]] inline Double2 scaled(const Double2& x, double power_of_two) {
   return {x.hi * power_of_two, x.lo * power_of_two};
 }
 
@@ -123,14 +126,16 @@ Double2 scaled(const Double2& x, double power_of_two) {
 // partial solution overflows; entries far below the largest may fall below the normal range,
 // where their relative accuracy is lost, but each such value is then far inside the bound δ and
 // is given by its single symbol.
-void keep_in_range(std::vector<Double2>& u, std::size_t from, std::size_t to, std::size_t last) {
+[[gnu::always_inline]] inline void keep_in_range(std::vector<Double2>& u, std::size_t from,
+                                                 std::size_t to, std::size_t last) {
   if (!(std::fabs(u[last].hi) > 0x1p500)) return;
   for (std::size_t i = from; i < to; ++i) u[i] = scaled(u[i], 0x1p-500);
 }
 
-// The certified values of the family into `values`; each one left NaN is not certified.
-void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
-                           double* values) {
+// The certified values of the family into `values`; each one left NaN is not certified. Inlined
+// into each of the two variants below, with and without fused multiply-add instructions.
+[[gnu::always_inline]] inline void recurrence_body(int two_j1, int two_j2, int two_m1, int two_m2,
+                                                   FamilyRange range, double* values) {
   const auto n = static_cast<std::size_t>(range.count);
   for (std::size_t i = 0; i < n; ++i) values[i] = std::numeric_limits<double>::quiet_NaN();
   const long long two_m = static_cast<long long>(two_m1) + two_m2;
@@ -138,16 +143,24 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
   std::vector<Double2>& t = storage.off_diagonal;
   std::vector<Double2>& d = storage.diagonal;
   std::vector<Double2>& u = storage.vector;
+  std::vector<Double2>& inverse = storage.reciprocals;
   t.resize(n + 1);
+  inverse.resize(n + 1);
   d.resize(n);
   u.resize(n);
   auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
   for (std::size_t i = 0; i < n; ++i) {
     d[i] = diagonal_element(two_j_of(i), two_m, two_m1, two_j1, two_j2);
-    if (i > 0) t[i] = off_diagonal_element(two_j_of(i), two_m, two_j1, two_j2);
+    if (i > 0) {
+      t[i] = off_diagonal_element(two_j_of(i), two_m, two_j1, two_j2);
+      inverse[i] = divide(Double2{1.0, 0.0}, t[i]);
+    }
   }
   t[0] = t[n] = {0.0, 0.0};
 
+  // The recurrence multiplies by the reciprocals of the off-diagonal elements, which keeps the
+  // divisions off its chain of dependent operations; its accuracy is no part of the bound, which
+  // is proved below on the vector as computed.
   // Down from the last J while the solution grows.
   u[n - 1] = {1.0, 0.0};
   std::size_t join = n - 1;
@@ -155,7 +168,7 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
     // t_i u_(i-1) = -(d_i u_i + t_(i+1) u_(i+1)).
     const Double2 above = i + 1 < n ? u[i + 1] : Double2{0.0, 0.0};
     const Double2 rest = add(multiply(d[i], u[i]), multiply(t[i + 1], above));
-    const Double2 next = divide(negated(rest), t[i]);
+    const Double2 next = negated(multiply(rest, inverse[i]));
     if (std::fabs(next.hi) <= std::fabs(u[i].hi)) break;
     u[i - 1] = next;
     join = i - 1;
@@ -170,7 +183,7 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
     for (std::size_t i = 0; i < join; ++i) {
       const Double2 below = i > 0 ? lower[i - 1] : Double2{0.0, 0.0};
       const Double2 rest = add(multiply(d[i], lower[i]), multiply(t[i], below));
-      lower[i + 1] = divide(negated(rest), t[i + 1]);
+      lower[i + 1] = negated(multiply(rest, inverse[i + 1]));
       keep_in_range(lower, 0, i + 2, i + 1);
     }
     const Double2 factor = divide(joined, lower[join]);
@@ -220,9 +233,29 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
   }
 }
 
-// Families whose every symbol the table of small spins holds (j1 + j2 + j3 <= 2 (j1 + j2) <= 60):
-// lookups, some 20-40 ns each, are as fast as the recurrence's steps.
-constexpr int recurrence_smallest_two_j_sum = 61;
+// Two variants, as the certified paths of the single symbols have: one compiled for processors
+// with fused multiply-add instructions, where std::fma is one instruction, one without, where it
+// is the C library's; both give the same bits. The processor chooses once, at the first call.
+__attribute__((target("fma"))) void recurrence_fma(int two_j1, int two_j2, int two_m1, int two_m2,
+                                                   FamilyRange range, double* values) {
+  recurrence_body(two_j1, two_j2, two_m1, two_m2, range, values);
+}
+void recurrence_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                      double* values) {
+  recurrence_body(two_j1, two_j2, two_m1, two_m2, range, values);
+}
+
+void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                           double* values) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? recurrence_fma : recurrence_plain;
+  chosen(two_j1, two_j2, two_m1, two_m2, range, values);
+}
+
+// Where 2j1 + 2j2 <= 80 every symbol of the family comes from the table (j1 + j2 + j3 <= 60) or
+// the binomial path (every 2j <= 40), some 15-50 ns each; the recurrence takes about 80 ns a
+// value, so it is used beyond, where the single symbols take 100-350 ns (2j <= 300) and tens of
+// microseconds (exact, 2j > 300).
+constexpr int recurrence_smallest_two_j_sum = 81;
 
 }  // namespace
 

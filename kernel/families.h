@@ -10,11 +10,11 @@
 // A value that a selection rule makes zero is +0.0, as for the single symbol.
 //
 // Method: the 3j family is the eigenvector of a symmetric tridiagonal matrix with a known
-// eigenvalue (families.cpp), evaluated by its three-term recurrence in double-double with a
-// rigorous bound on every value; each value whose rounding that bound proves is given at once,
-// each other one (values tiny against the family's largest, where the recurrence's absolute
-// bound is too wide) is evaluated as a single symbol. The 6j family and the Clebsch-Gordan table
-// are evaluated value by value through the single symbols' pipelines.
+// eigenvalue (families.cpp), where 2j1 + 2j2 > 80 evaluated by its three-term recurrence in
+// double-double with a rigorous bound on every value; each value whose rounding that bound proves
+// is given at once, each other one (values tiny against the family's largest, where the
+// recurrence's absolute bound is too wide) is evaluated as a single symbol. The 6j family and the
+// Clebsch-Gordan table are evaluated value by value through the single symbols' pipelines.
 //
 // Range: every doubled j from 0 to largest_two_j (symbols.h); any doubled m. The caller provides
 // room for the count the range functions give (at most 2 min(j1, j2) + 1 values of a family,

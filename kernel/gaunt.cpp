@@ -123,7 +123,8 @@ constexpr Double2 reciprocal_root_pi = {0x1.20dd750429b6dp-1, 0x1.1ae3a914fed80p
 // product falls below the normal range.
 constexpr double table_allowed_error = 0x1p-75;
 
-bool gaunt_from_table(int two_l1, int two_l2, int two_l3, const GauntForm& form, double& value) {
+[[gnu::always_inline]] inline bool table_body(int two_l1, int two_l2, int two_l3,
+                                              const GauntForm& form, double& value) {
   if ((two_l1 + two_l2 + two_l3) / 2 > three_j_largest_sum) return false;
   double zero_high = 0, zero_low = 0, high = 0, low = 0;
   if (!three_j_tabulated_precise(two_l1, two_l2, two_l3, 0, 0, 0, zero_high, zero_low) ||
@@ -144,6 +145,20 @@ bool gaunt_from_table(int two_l1, int two_l2, int two_l3, const GauntForm& form,
   result = multiply(result, Double2{high, low});
   if (form.sign < 0) result = negated(result);
   return certified_nearest(result, table_allowed_error, 0.0, value);
+}
+
+// With and without fused multiply-add instructions, as the certified paths of the symbols.
+__attribute__((target("fma"))) bool table_fma(int two_l1, int two_l2, int two_l3,
+                                              const GauntForm& form, double& value) {
+  return table_body(two_l1, two_l2, two_l3, form, value);
+}
+bool table_plain(int two_l1, int two_l2, int two_l3, const GauntForm& form, double& value) {
+  return table_body(two_l1, two_l2, two_l3, form, value);
+}
+
+bool gaunt_from_table(int two_l1, int two_l2, int two_l3, const GauntForm& form, double& value) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? table_fma : table_plain;
+  return chosen(two_l1, two_l2, two_l3, form, value);
 }
 
 // ---- The exact path -----------------------------------------------------------------------------
