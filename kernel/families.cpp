@@ -68,18 +68,20 @@ FamilyRange six_j_family_range(int two_j1, int two_j2, int two_j4, int two_j5) {
 // - the residual r = (T - m1) u in double-double. T's entries are within 2^-102.5 of their values
 //   relative (an exact integer product, a quotient within 3u^2 and a root within 3u^2 plus half
 //   of that, u = 2^-53; the diagonal one quotient), each product within 7u^2 < 2^-103 and each of
-//   the two sums within 3u^2 of its result, at most the sum m_J of the three products'
-//   magnitudes: each component within 2^-101 m_J, bounded here by 2^-98 m_J, which also covers
-//   the plain-double rounding of m_J; below the normal range each operation may lose 2^-1074
-//   more, covered by 2^-1000 per component. So |w| <= W = |r̃| + 2^-98 |m| + n 2^-1000.
-// - |u|² as s̃ within (n + 2) 2^-102 s̃ (products within 7u^2, positive sums within 3u^2 of the
-//   sum each), so ν = |s̃ - 1| + (n + 2) 2^-102 s̃ bounds ||u|² - 1| and so ||u| - 1|.
+//   the two sums (add_fast) within 2^-104.4 of its operands' magnitudes, at most the sum m_J of
+//   the three products' magnitudes: each component within 2^-101 m_J, bounded here by 2^-98 m_J,
+//   which also covers the plain-double rounding of m_J; below the normal range each operation may
+//   lose 2^-1074 more, covered by 2^-1000 per component. So |w| <= W = |r̃| + 2^-98 |m| + n 2^-1000.
+// - |u|² as s̃ within (n + 2) 2^-102 s̃ (products within 7u^2, each of the n positive sums within
+//   2^-104.4 of the sum so far), so ν = |s̃ - 1| + (n + 2) 2^-102 s̃ bounds ||u|² - 1| and so ||u| -
+//   1|.
 // - With u = α v + w: α² = |u|² - |w|², so | |u| - |α| | = |w|² / (|u| + |α|) <= W² / |u|; where
 //   u_J1 > 2W, α > 0 (else u_J1 = α v_J1 + w_J1 <= W). Then every component of u - v is within
 //   |u - v| <= |1 - |u|| + (|u| - α) + |w| <= δ = ν + W + W² / (1 - ν).
-// The 3j symbol is (-1)^(j1 - j2 + M) c_J / √(2J + 1), formed as u_J √(2J + 1) / (2J + 1) within
-// 2^-101 relative; so each value is certified with the slack δ / √(2J + 1) (widened by 2^-50 for
-// the rounding of the quotient) and 2^-99 relative, and evaluated as a single symbol where it is
+// The 3j symbol is (-1)^(j1 - j2 + M) c_J / √(2J + 1), formed as u_J × (2J + 1)^(-1/2) (the
+// root within 2^-102.2, reciprocal_root, the product within 7u^2) within 2^-101 relative; so each
+// value is certified with the slack δ / √(2J + 1) (widened by 2^-50 for the rounding of δ times
+// the root's high part) and 2^-99 relative, and evaluated as a single symbol where it is
 // not (a value within δ of zero, or near a halfway point). Vectors too wide or not finite
 // (overflow, which the rescaling below prevents, NaN) leave every value to the single symbol.
 
@@ -118,6 +120,45 @@ struct RecurrenceStorage {
   return divide(Double2{static_cast<double>(numerator), 0.0}, static_cast<double>(4 * a));
 }
 
+// x + y in eight operations rather than the accurate sum's fourteen: the high parts' sum is exact
+// (two_sum); x.lo + y.lo is within u (|x.lo| + |y.lo|) <= u^2 (|x| + |y|)(1 + u) of its value,
+// and adding it to the error term s.lo (at most u |s| <= u (|x| + |y|)(1 + u)) rounds by at most
+// u (|s.lo| + |x.lo + y.lo|); quick_two_sum is then exact (s.hi is the rounded sum, and the
+// term at most of order u s.hi; where s.hi = 0, s.lo = 0 too). So the result is within
+// 3u^2 (1 + u)^2 (|x| + |y|) < 2^-104.4 (|x| + |y|) of x + y: relative to the operands'
+// magnitudes, not to the sum, which is all the bounds below need.
+[[gnu::always_inline]] inline Double2 add_fast(const Double2& x, const Double2& y) {
+  const Double2 s = two_sum(x.hi, y.hi);
+  return quick_two_sum(s.hi, s.lo + (x.lo + y.lo));
+}
+
+// 1 / x for x > 0 by one Newton step from the double quotient y = 1 / x.hi: with the exact
+// product x.hi y = p (two_product) the residual 1 - x y is (1 - p.hi) - p.lo - x.lo y, its first
+// difference exact (p.hi is within an ulp of 1), and y + y (1 - x y) is within about 2^-104 of
+// 1 / x: one division where the general quotient takes three. Only the recurrence uses it, whose
+// accuracy the bound does not assume.
+[[gnu::always_inline]] inline Double2 reciprocal(const Double2& x) {
+  const double y = 1 / x.hi;
+  const Double2 p = two_product(x.hi, y);
+  const double residual = ((1 - p.hi) - p.lo) - x.lo * y;
+  return quick_two_sum(y, y * residual);
+}
+
+// w^(-1/2) for an integer 1 <= w < 2^26 by one Newton step from y = fl(1 / fl(√w)), within
+// ε = 2u + u^2 of it relative (u = 2^-53). The residual e* = 1 - w y^2 is formed from the exact
+// y^2 = p.hi + p.lo and w p.hi = q.hi + q.lo (two_product, w p.hi exact in two doubles): 1 - q.hi
+// is exact (q.hi lies within 4.1u of 1), and the two further roundings, of size at most 4.2u, and
+// that of w p.lo (at most u) put e within 10u^2 of e*. The step y (1 + e* / 2) is within
+// 1.5 ε^2 + ε^3 < 6.1u^2 of w^(-1/2); using e adds y |e - e*| / 2 <= 5u^2, the rounding of y e / 2
+// (about 2u y) 2.1u^2, and quick_two_sum is exact: within 13.2u^2 < 2^-102.2, relative.
+[[gnu::always_inline]] inline Double2 reciprocal_root(double w) {
+  const double y = 1 / std::sqrt(w);
+  const Double2 p = two_product(y, y);
+  const Double2 q = two_product(w, p.hi);
+  const double residual = ((1 - q.hi) - q.lo) - w * p.lo;
+  return quick_two_sum(y, y * residual * 0.5);
+}
+
 [[gnu::always_inline]] inline Double2 scaled(const Double2& x, double power_of_two) {
   return {x.hi * power_of_two, x.lo * power_of_two};
 }
@@ -153,7 +194,7 @@ struct RecurrenceStorage {
     d[i] = diagonal_element(two_j_of(i), two_m, two_m1, two_j1, two_j2);
     if (i > 0) {
       t[i] = off_diagonal_element(two_j_of(i), two_m, two_j1, two_j2);
-      inverse[i] = divide(Double2{1.0, 0.0}, t[i]);
+      inverse[i] = reciprocal(t[i]);
     }
   }
   t[0] = t[n] = {0.0, 0.0};
@@ -167,7 +208,7 @@ struct RecurrenceStorage {
   for (std::size_t i = n - 1; i > 0; --i) {
     // t_i u_(i-1) = -(d_i u_i + t_(i+1) u_(i+1)).
     const Double2 above = i + 1 < n ? u[i + 1] : Double2{0.0, 0.0};
-    const Double2 rest = add(multiply(d[i], u[i]), multiply(t[i + 1], above));
+    const Double2 rest = add_fast(multiply(d[i], u[i]), multiply(t[i + 1], above));
     const Double2 next = negated(multiply(rest, inverse[i]));
     if (std::fabs(next.hi) <= std::fabs(u[i].hi)) break;
     u[i - 1] = next;
@@ -182,7 +223,7 @@ struct RecurrenceStorage {
     lower[0] = {1.0, 0.0};
     for (std::size_t i = 0; i < join; ++i) {
       const Double2 below = i > 0 ? lower[i - 1] : Double2{0.0, 0.0};
-      const Double2 rest = add(multiply(d[i], lower[i]), multiply(t[i], below));
+      const Double2 rest = add_fast(multiply(d[i], lower[i]), multiply(t[i], below));
       lower[i + 1] = negated(multiply(rest, inverse[i + 1]));
       keep_in_range(lower, 0, i + 2, i + 1);
     }
@@ -190,9 +231,10 @@ struct RecurrenceStorage {
     for (std::size_t i = 0; i < join; ++i) u[i] = multiply(lower[i], factor);
   }
 
-  // Normalised, with a positive last component.
+  // Normalised, with a positive last component: in double-double, since |u| - 1 is part of the
+  // bound.
   Double2 norm = {0.0, 0.0};
-  for (std::size_t i = 0; i < n; ++i) norm = add(norm, multiply(u[i], u[i]));
+  for (std::size_t i = 0; i < n; ++i) norm = add_fast(norm, multiply(u[i], u[i]));
   if (!(norm.hi > 0) || !std::isfinite(norm.hi)) return;
   Double2 factor = divide(Double2{1.0, 0.0}, square_root(norm));
   if (u[n - 1].hi < 0) factor = negated(factor);
@@ -202,11 +244,11 @@ struct RecurrenceStorage {
   Double2 length = {0.0, 0.0};
   double residual = 0, magnitudes = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    length = add(length, multiply(u[i], u[i]));
+    length = add_fast(length, multiply(u[i], u[i]));
     const Double2 below = i > 0 ? multiply(t[i], u[i - 1]) : Double2{0.0, 0.0};
     const Double2 centre = multiply(d[i], u[i]);
     const Double2 above = i + 1 < n ? multiply(t[i + 1], u[i + 1]) : Double2{0.0, 0.0};
-    const Double2 r = add(add(below, centre), above);
+    const Double2 r = add_fast(add_fast(below, centre), above);
     const double size = std::fabs(r.hi) + std::fabs(r.lo);
     const double m = std::fabs(below.hi) + std::fabs(centre.hi) + std::fabs(above.hi);
     residual += size * size;
@@ -225,9 +267,10 @@ struct RecurrenceStorage {
   const bool odd_phase = ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double weight = static_cast<double>(two_j_of(i) + 1);
-    Double2 value = divide(multiply(u[i], square_root(Double2{weight, 0.0})), weight);
+    const Double2 root = reciprocal_root(weight);
+    Double2 value = multiply(u[i], root);
     if (odd_phase) value = negated(value);
-    const double absolute = delta / std::sqrt(weight) * (1 + 0x1p-50) + 0x1p-1000;
+    const double absolute = delta * root.hi * (1 + 0x1p-50) + 0x1p-1000;
     double rounded = 0;
     if (certified_nearest(value, 0x1p-99, absolute, rounded)) values[i] = rounded;
   }
