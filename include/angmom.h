@@ -226,8 +226,11 @@ ANGMOM_API int angmom_3j_family(double* values, size_t size, int* two_j3_min, in
  * j4 + j5), values[i] at two_j3 = *two_j3_min + 2i, each the value angmom_6j gives (0 where a
  * triad with j6 fails). None (count 0) where j1 + j2 and j4 + j5 differ by a half-whole number.
  * Returns, writes and sets as angmom_3j_family; -3 with EDOM for a negative doubled spin, ERANGE
- * for one above the range or for min(two_j1 + two_j2, two_j4 + two_j5) above it. Cost: O(n)
- * symbols, each by angmom_6j's paths. */
+ * for one above the range or for min(two_j1 + two_j2, two_j4 + two_j5) above it.
+ * Cost: O(n). Where some 2j of the family exceeds 40, the family, times √((2j3 + 1)(2j6 + 1)), is
+ * the eigenvector of Schulten and Gordon's recurrence made symmetric, evaluated in double-double
+ * with a rigorous bound on every value as for the 3j family (about 50 ns a value, plus one single
+ * symbol for the sign and those the bound cannot round); smaller families symbol by symbol. */
 ANGMOM_API int angmom_6j_family(double* values, size_t size, int* two_j3_min, int two_j1,
                                 int two_j2, int two_j4, int two_j5, int two_j6);
 

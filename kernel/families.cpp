@@ -120,6 +120,42 @@ struct RecurrenceStorage {
   return divide(Double2{static_cast<double>(numerator), 0.0}, static_cast<double>(4 * a));
 }
 
+// The 6j family's matrix (see the 6j family below), with 2J the doubled varying j3 and
+// P(x) = x (x + 2) = 4 j (j + 1) of a doubled x: the diagonal element less the eigenvalue
+//   [P(2J)(-P(2J) + P(a) + P(b)) + P(l2)(P(2J) + P(a) - P(b)) + P(l3)(P(2J) - P(a) + P(b))
+//    - 2 P(2J) P(l1)] / (4 P(2J))   (J > 0; (P(a) + P(l2) - P(l1)) / 2 at J = 0, where a = b and
+//    l2 = l3),
+// each term below 2^51, so the numerator is an exact integer and the quotient within 3u^2; and the
+// off-diagonal element between J - 1 and J, √(A B C D / (64 (2J)² ((2J)² - 1))) with A = (2J)² -
+// (a - b)², B = (a + b + 2)² - (2J)², C = (2J)² - (l2 - l3)², D = (l2 + l3 + 2)² - (2J)²: A B and
+// C D below 2^48 exactly, their product exactly in double-double, the rest as for the 3j family.
+[[gnu::always_inline]] inline long long doubled_casimir(long long two_x) {
+  return two_x * (two_x + 2);
+}
+
+[[gnu::always_inline]] inline Double2 six_j_diagonal(long long two_j, long long a, long long b,
+                                                     long long l1, long long l2, long long l3) {
+  const long long pj = doubled_casimir(two_j), pa = doubled_casimir(a), pb = doubled_casimir(b);
+  const long long p1 = doubled_casimir(l1), p2 = doubled_casimir(l2), p3 = doubled_casimir(l3);
+  if (two_j == 0) return {0.5 * static_cast<double>(pa + p2 - p1), 0.0};
+  const long long numerator =
+      pj * (-pj + pa + pb) + p2 * (pj + pa - pb) + p3 * (pj - pa + pb) - 2 * pj * p1;
+  return divide(Double2{static_cast<double>(numerator), 0.0}, static_cast<double>(4 * pj));
+}
+
+[[gnu::always_inline]] inline Double2 six_j_off_diagonal(long long two_j, long long a, long long b,
+                                                         long long l2, long long l3) {
+  const long long j_squared = two_j * two_j;
+  const double first = static_cast<double>(j_squared - (a - b) * (a - b));
+  const double second = static_cast<double>((a + b + 2) * (a + b + 2) - j_squared);
+  const double third = static_cast<double>(j_squared - (l2 - l3) * (l2 - l3));
+  const double fourth = static_cast<double>((l2 + l3 + 2) * (l2 + l3 + 2) - j_squared);
+  const Double2 numerator = two_product(first * second, third * fourth);
+  const Double2 root =
+      square_root(divide(numerator, static_cast<double>(j_squared * (j_squared - 1))));
+  return {root.hi * 0.125, root.lo * 0.125};
+}
+
 // x + y in eight operations rather than the accurate sum's fourteen: the high parts' sum is exact
 // (two_sum); x.lo + y.lo is within u (|x.lo| + |y.lo|) <= u^2 (|x| + |y|)(1 + u) of its value,
 // and adding it to the error term s.lo (at most u |s| <= u (|x| + |y|)(1 + u)) rounds by at most
@@ -173,36 +209,29 @@ struct RecurrenceStorage {
   for (std::size_t i = from; i < to; ++i) u[i] = scaled(u[i], 0x1p-500);
 }
 
-// The certified values of the family into `values`; each one left NaN is not certified. Inlined
-// into each of the two variants below, with and without fused multiply-add instructions.
-[[gnu::always_inline]] inline void recurrence_body(int two_j1, int two_j2, int two_m1, int two_m2,
-                                                   FamilyRange range, double* values) {
-  const auto n = static_cast<std::size_t>(range.count);
-  for (std::size_t i = 0; i < n; ++i) values[i] = std::numeric_limits<double>::quiet_NaN();
-  const long long two_m = static_cast<long long>(two_m1) + two_m2;
-  thread_local RecurrenceStorage storage;
+// The eigenvector u of the symmetric tridiagonal matrix held in `storage` (n diagonal elements
+// less the eigenvalue, d, and off-diagonal elements t[1] .. t[n-1] with their reciprocals), by
+// the recurrence, and each certified value sign × u_i / √weight(i) into values[i], the others
+// left NaN. `gap` is a lower bound on the distance from the eigenvalue to the matrix's others;
+// `exact_sign(k)` gives the exact sign of the k-th component: k = `preferred` where that component
+// is above twice the bound W below, else the largest.
+// Inlined into the variants below, with and without fused multiply-add instructions.
+template <typename ExactSign, typename Weight>
+[[gnu::always_inline]] inline void certified_eigenvector(RecurrenceStorage& storage, std::size_t n,
+                                                         double gap, std::size_t preferred,
+                                                         ExactSign exact_sign, Weight weight,
+                                                         bool negate, double* values) {
   std::vector<Double2>& t = storage.off_diagonal;
   std::vector<Double2>& d = storage.diagonal;
   std::vector<Double2>& u = storage.vector;
   std::vector<Double2>& inverse = storage.reciprocals;
-  t.resize(n + 1);
-  inverse.resize(n + 1);
-  d.resize(n);
   u.resize(n);
-  auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
-  for (std::size_t i = 0; i < n; ++i) {
-    d[i] = diagonal_element(two_j_of(i), two_m, two_m1, two_j1, two_j2);
-    if (i > 0) {
-      t[i] = off_diagonal_element(two_j_of(i), two_m, two_j1, two_j2);
-      inverse[i] = reciprocal(t[i]);
-    }
-  }
   t[0] = t[n] = {0.0, 0.0};
 
   // The recurrence multiplies by the reciprocals of the off-diagonal elements, which keeps the
   // divisions off its chain of dependent operations; its accuracy is no part of the bound, which
   // is proved below on the vector as computed.
-  // Down from the last J while the solution grows.
+  // Down from the last index while the solution grows.
   u[n - 1] = {1.0, 0.0};
   std::size_t join = n - 1;
   for (std::size_t i = n - 1; i > 0; --i) {
@@ -215,7 +244,7 @@ struct RecurrenceStorage {
     join = i - 1;
     keep_in_range(u, join, n, join);
   }
-  // Up from the first J to the joining point, then scaled to agree there.
+  // Up from the first index to the joining point, then scaled to agree there.
   if (join > 0) {
     const Double2 joined = u[join];
     std::vector<Double2>& lower = storage.lower;
@@ -231,13 +260,15 @@ struct RecurrenceStorage {
     for (std::size_t i = 0; i < join; ++i) u[i] = multiply(lower[i], factor);
   }
 
-  // Normalised, with a positive last component: in double-double, since |u| - 1 is part of the
-  // bound.
+  // Normalised in double-double, since |u| - 1 is part of the bound.
   Double2 norm = {0.0, 0.0};
-  for (std::size_t i = 0; i < n; ++i) norm = add_fast(norm, multiply(u[i], u[i]));
+  std::size_t largest = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    norm = add_fast(norm, multiply(u[i], u[i]));
+    if (std::fabs(u[i].hi) > std::fabs(u[largest].hi)) largest = i;
+  }
   if (!(norm.hi > 0) || !std::isfinite(norm.hi)) return;
-  Double2 factor = divide(Double2{1.0, 0.0}, square_root(norm));
-  if (u[n - 1].hi < 0) factor = negated(factor);
+  const Double2 factor = divide(Double2{1.0, 0.0}, square_root(norm));
   for (std::size_t i = 0; i < n; ++i) u[i] = multiply(u[i], factor);
 
   // The bound δ, as proved above.
@@ -256,43 +287,132 @@ struct RecurrenceStorage {
   }
   const double count = static_cast<double>(n);
   const double slack = 1 + 0x1p-40;  // the plain sums and roots of n <= 2001 terms, within n u
-  const double w =
-      (std::sqrt(residual) + 0x1p-98 * std::sqrt(magnitudes) + count * 0x1p-1000) * slack * slack;
+  const double w = (std::sqrt(residual) + 0x1p-98 * std::sqrt(magnitudes) + count * 0x1p-1000) /
+                   gap * slack * slack;
   const double nu =
       (std::fabs((length.hi - 1) + length.lo) + (count + 2) * 0x1p-102 * length.hi) * slack;
-  if (!(nu < 0.5) || !(u[n - 1].hi > 2 * w)) return;
+  // The component whose exact sign turns u, above 2W, so that α > 0 once u has its sign.
+  const std::size_t k = preferred < n && std::fabs(u[preferred].hi) > 2 * w ? preferred : largest;
+  if (!(nu < 0.5) || !(std::fabs(u[k].hi) > 2 * w)) return;
+  const int sign = exact_sign(k);
+  if (sign == 0) return;
+  if ((u[k].hi < 0) != (sign < 0)) negate = !negate;
   const double delta = (nu + w + w * w / (1 - nu)) * slack;
 
-  // The values, signed by (-1)^(j1 - j2 + M).
-  const bool odd_phase = ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double weight = static_cast<double>(two_j_of(i) + 1);
-    const Double2 root = reciprocal_root(weight);
+    const Double2 root = reciprocal_root(weight(i));
     Double2 value = multiply(u[i], root);
-    if (odd_phase) value = negated(value);
+    if (negate) value = negated(value);
     const double absolute = delta * root.hi * (1 + 0x1p-50) + 0x1p-1000;
     double rounded = 0;
     if (certified_nearest(value, 0x1p-99, absolute, rounded)) values[i] = rounded;
   }
 }
 
+// The 3j family's matrix, J1z - m1 among the coupled states, and its eigenvector.
+[[gnu::always_inline]] inline void three_j_body(int two_j1, int two_j2, int two_m1, int two_m2,
+                                                FamilyRange range, double* values) {
+  const auto n = static_cast<std::size_t>(range.count);
+  const long long two_m = static_cast<long long>(two_m1) + two_m2;
+  thread_local RecurrenceStorage storage;
+  storage.off_diagonal.resize(n + 1);
+  storage.reciprocals.resize(n + 1);
+  storage.diagonal.resize(n);
+  auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
+  for (std::size_t i = 0; i < n; ++i) {
+    storage.diagonal[i] = diagonal_element(two_j_of(i), two_m, two_m1, two_j1, two_j2);
+    if (i > 0) {
+      storage.off_diagonal[i] = off_diagonal_element(two_j_of(i), two_m, two_j1, two_j2);
+      storage.reciprocals[i] = reciprocal(storage.off_diagonal[i]);
+    }
+  }
+  // The stretched coefficient c_(j1+j2) is positive; the values are signed by (-1)^(j1-j2+M).
+  auto exact_sign = [&](std::size_t k) {
+    if (k == n - 1) return 1;
+    const double single = three_j_rounded(two_j1, two_j2, static_cast<int>(two_j_of(k)), two_m1,
+                                          two_m2, static_cast<int>(-two_m));
+    const bool odd = ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
+    return single == 0 ? 0 : ((single < 0) != odd ? -1 : 1);
+  };
+  auto weight = [&](std::size_t i) { return static_cast<double>(two_j_of(i) + 1); };
+  certified_eigenvector(storage, n, 1.0, n - 1, exact_sign, weight,
+                        ((two_j1 - two_j2 + two_m) / 2) % 2 != 0, values);
+}
+
 // Two variants, as the certified paths of the single symbols have: one compiled for processors
 // with fused multiply-add instructions, where std::fma is one instruction, one without, where it
 // is the C library's; both give the same bits. The processor chooses once, at the first call.
-__attribute__((target("fma"))) void recurrence_fma(int two_j1, int two_j2, int two_m1, int two_m2,
-                                                   FamilyRange range, double* values) {
-  recurrence_body(two_j1, two_j2, two_m1, two_m2, range, values);
+__attribute__((target("fma"))) void three_j_fma(int two_j1, int two_j2, int two_m1, int two_m2,
+                                                FamilyRange range, double* values) {
+  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values);
 }
-void recurrence_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
-                      double* values) {
-  recurrence_body(two_j1, two_j2, two_m1, two_m2, range, values);
+void three_j_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                   double* values) {
+  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values);
 }
 
 void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
                            double* values) {
-  static const auto chosen = __builtin_cpu_supports("fma") ? recurrence_fma : recurrence_plain;
+  static const auto chosen = __builtin_cpu_supports("fma") ? three_j_fma : three_j_plain;
   chosen(two_j1, two_j2, two_m1, two_m2, range, values);
 }
+
+// The 6j family {j1 j2 j3; j4 j5 j6} over j3. With the triads (j1 j5 j6) and (j4 j2 j6), the
+// vector g_j3 = √((2j3 + 1)(2j6 + 1)) {j1 j2 j3; j4 j5 j6} is, up to one sign, a column of the
+// orthogonal recoupling between ((j1 j2) j3, j4) j5 and (j1, (j2 j4) j6) j5: a unit vector, and
+// the eigenvector, for the eigenvalue 2 j6 (j6 + 1), of the symmetric tridiagonal matrix of
+// Schulten and Gordon's recurrence in j3 (with their j1 -> j3, j2 j3 -> j1 j2 and l1 l2 l3 -> j6
+// j4 j5) made symmetric by the factor √(2j3 + 1): the elements of six_j_diagonal and
+// six_j_off_diagonal. Its other eigenvalues 2 j6' (j6' + 1) for the other admissible j6' lie at
+// least 4 j6 away (4 at j6 = 0), so the bound takes the gap max(2 × 2j6, 2). The sign: that of
+// the single symbol at the largest component.
+[[gnu::always_inline]] inline void six_j_body(int two_j1, int two_j2, int two_j4, int two_j5,
+                                              int two_j6, FamilyRange range, double* values) {
+  const auto n = static_cast<std::size_t>(range.count);
+  thread_local RecurrenceStorage storage;
+  storage.off_diagonal.resize(n + 1);
+  storage.reciprocals.resize(n + 1);
+  storage.diagonal.resize(n);
+  auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
+  for (std::size_t i = 0; i < n; ++i) {
+    storage.diagonal[i] = six_j_diagonal(two_j_of(i), two_j1, two_j2, two_j6, two_j4, two_j5);
+    if (i > 0) {
+      storage.off_diagonal[i] = six_j_off_diagonal(two_j_of(i), two_j1, two_j2, two_j4, two_j5);
+      storage.reciprocals[i] = reciprocal(storage.off_diagonal[i]);
+    }
+  }
+  auto exact_sign = [&](std::size_t k) {
+    const double single =
+        six_j_rounded(two_j1, two_j2, static_cast<int>(two_j_of(k)), two_j4, two_j5, two_j6);
+    return single == 0 ? 0 : (single < 0 ? -1 : 1);
+  };
+  auto weight = [&](std::size_t i) {
+    return static_cast<double>((two_j_of(i) + 1) * (two_j6 + 1));
+  };
+  const double gap = two_j6 > 0 ? 2.0 * two_j6 : 2.0;
+  certified_eigenvector(storage, n, gap, n, exact_sign, weight, false, values);
+}
+
+__attribute__((target("fma"))) void six_j_fma(int two_j1, int two_j2, int two_j4, int two_j5,
+                                              int two_j6, FamilyRange range, double* values) {
+  six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
+}
+void six_j_plain(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6, FamilyRange range,
+                 double* values) {
+  six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
+}
+
+void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
+                         FamilyRange range, double* values) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? six_j_fma : six_j_plain;
+  chosen(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
+}
+
+// A 6j family whose spins all stay within 2j <= 40 is evaluated symbol by symbol: from the table
+// (every 2j <= 20), the binomial path and the wide path, some 40 ns a value on average, against
+// about 50 ns by the recurrence; beyond, single symbols take 100-350 ns (2j <= 200) and
+// microseconds (exact).
+constexpr int recurrence_smallest_two_j_6j = 41;
 
 // Where 2j1 + 2j2 <= 80 every symbol of the family comes from the table (j1 + j2 + j3 <= 60) or
 // the binomial path (every 2j <= 40), some 15-50 ns each; the recurrence takes about 80 ns a
@@ -311,10 +431,9 @@ void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, doub
     std::fill(values, values + range.count, 0.0);
     return;
   }
+  std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
   if (range.count >= 3 && two_j1 + two_j2 >= recurrence_smallest_two_j_sum) {
     three_j_by_recurrence(two_j1, two_j2, two_m1, two_m2, range, values);
-  } else {
-    std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
   }
   // Every value the recurrence has not certified, as a single symbol.
   for (int i = 0; i < range.count; ++i) {
@@ -330,8 +449,23 @@ void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, doub
 void six_j_family_rounded(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
                           double* values) {
   const FamilyRange range = six_j_family_range(two_j1, two_j2, two_j4, two_j5);
+  if (range.count == 0) return;
+  // Triads with j6 that fail make every symbol zero.
+  if (!triad_holds(two_j1, two_j5, two_j6) || !triad_holds(two_j4, two_j2, two_j6)) {
+    std::fill(values, values + range.count, 0.0);
+    return;
+  }
+  std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
+  const int largest =
+      std::max({two_j1, two_j2, two_j4, two_j5, two_j6, range.two_first + 2 * (range.count - 1)});
+  if (range.count >= 3 && largest >= recurrence_smallest_two_j_6j) {
+    six_j_by_recurrence(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
+  }
+  // Every value the recurrence has not certified, as a single symbol.
   for (int i = 0; i < range.count; ++i) {
-    values[i] = six_j_rounded(two_j1, two_j2, range.two_first + 2 * i, two_j4, two_j5, two_j6);
+    if (std::isnan(values[i])) {
+      values[i] = six_j_rounded(two_j1, two_j2, range.two_first + 2 * i, two_j4, two_j5, two_j6);
+    }
   }
 }
 

@@ -400,10 +400,18 @@ TEST(SixJFamily, EqualsItsSingleSymbolsAndIsOrthonormal) {
   struct Case {
     int two_j1, two_j2, two_j4, two_j5, two_j6;
   };
-  std::vector<Case> cases = {
-      {2, 2, 2, 2, 2},      {3, 5, 4, 6, 3},           {20, 20, 20, 20, 20},
-      {40, 41, 39, 40, 21}, {200, 180, 190, 170, 100}, {1000, 1000, 1000, 1000, 1000},
-      {4, 4, 5, 5, 3}};
+  std::vector<Case> cases = {{2, 2, 2, 2, 2},
+                             {3, 5, 4, 6, 3},
+                             {20, 20, 20, 20, 20},
+                             {40, 41, 39, 40, 21},
+                             {200, 180, 190, 170, 100},
+                             {1000, 1000, 1000, 1000, 1000},
+                             {4, 4, 5, 5, 3},
+                             // by the recurrence: from j3 = 0, half-whole, unequal, wide j6
+                             {40, 40, 40, 40, 30},
+                             {61, 45, 52, 60, 17},
+                             {300, 301, 299, 298, 3},
+                             {90, 90, 100, 100, 0}};
   std::mt19937 random(6);
   while (cases.size() < 40) {
     const Case c = {static_cast<int>(random() % 80), static_cast<int>(random() % 80),
