@@ -23,16 +23,20 @@
 //
 // Paths of a Gaunt coefficient:
 // - the selection rules;
-// - l1 + l2 + l3 <= 60: the two 3j symbols from the table of small symbols with its rests (each
-//   within 2^-76.9 relative), multiplied in double-double by √(weight / π), rounded where that is
-//   proved (all but about one in ten million): some 50-80 ns;
+// - l1 + l2 + l3 <= 60: the 3j symbol of the orders from the table of small symbols with its
+//   rest (within 2^-76.9 relative), times the degrees' factor √((2l1 + 1)(2l2 + 1)(2l3 + 1) /
+//   (4π)) (l1 l2 l3; 0 0 0) from a table of its own (87 kB, built from the 3j table at the first
+//   call) in double-double, rounded where that is proved (all but about one in ten million):
+//   some 25-30 ns, twice a 3j symbol from the table;
 // - otherwise, and where the table is empty or cannot prove its rounding: the exact squares of
 //   the two 3j symbols (prime_factorised.h), multiplied, in lowest terms, and √(p / (q π)) rounded
 //   once: bracketed by the correctly rounded roots of p / (q π⁺) and p / (q π⁻) with rational
 //   bounds π⁻ < π < π⁺ from Machin's formula, at 128 bits and more until both roots agree (the
-//   value is irrational, π being transcendental, so they do): 10-100 µs at l of hundreds.
+//   value is irrational, π being transcendental, so they do): 3 µs at l of tens, 10-100 µs at l
+//   of hundreds.
 //
-// State and threads: every function may be called from several threads at once. Each thread
+// State and threads: every function may be called from several threads at once. The table of
+// the degrees' factors is built once, at the first call, safely from any thread; each thread
 // keeps its GMP working numbers and its bounds on π at the largest precision it has needed.
 #ifndef KERNEL_DERIVED_SYMBOLS_H
 #define KERNEL_DERIVED_SYMBOLS_H

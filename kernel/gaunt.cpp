@@ -5,7 +5,11 @@
 // Both coefficients are sign × √(w) × |(l1 l2 l3; 0 0 0)| × |(l1 l2 l3; m1 m2 m3)| / √π with a
 // dyadic weight w: (2l1 + 1)(2l2 + 1)(2l3 + 1) / 4 for the complex one, times n² / 2^k for the
 // real one (below).
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "derived_symbols.h"
 #include "double_double.h"
@@ -26,6 +30,9 @@ struct GauntForm {
   int sign;
   long long weight_numerator, weight_denominator;  // the denominator a power of two
   int two_m[3];
+  // The real coefficient's factor n / 2^(k/2) as |n| and k; 1 and 0 for the complex one.
+  long long magnitude_n;
+  int halvings;
 };
 
 long long degree_weight(int two_l1, int two_l2, int two_l3) {
@@ -40,7 +47,8 @@ bool gaunt_admissible(int two_l1, int two_l2, int two_l3, const int two_m[3]) {
 }
 
 GauntForm complex_form(int two_l1, int two_l2, int two_l3, int two_m1, int two_m2, int two_m3) {
-  GauntForm form = {false, 1, degree_weight(two_l1, two_l2, two_l3), 4, {two_m1, two_m2, two_m3}};
+  GauntForm form = {false, 1, degree_weight(two_l1, two_l2, two_l3), 4, {two_m1, two_m2, two_m3},
+                    1,     0};
   form.zero = !gaunt_admissible(two_l1, two_l2, two_l3, form.two_m);
   return form;
 }
@@ -67,7 +75,7 @@ Gaussian unitary_entry(int two_mu, int two_m) {
 // k the number of nonzero μ and n the integer real part of the sum of the products of the u.
 GauntForm real_form(int two_l1, int two_l2, int two_l3, int two_mu1, int two_mu2, int two_mu3) {
   const int two_mu[3] = {two_mu1, two_mu2, two_mu3};
-  GauntForm form = {true, 1, degree_weight(two_l1, two_l2, two_l3), 4, {0, 0, 0}};
+  GauntForm form = {true, 1, degree_weight(two_l1, two_l2, two_l3), 4, {0, 0, 0}, 1, 0};
   // An order beyond its degree leaves no harmonic; beyond this, every |μ| fits in an int.
   if (!projection_within(two_l1, two_mu1) || !projection_within(two_l2, two_mu2) ||
       !projection_within(two_l3, two_mu3)) {
@@ -104,6 +112,8 @@ GauntForm real_form(int two_l1, int two_l2, int two_l3, int two_mu1, int two_mu2
   form.sign = n < 0 ? -1 : 1;
   form.weight_numerator *= n * n;
   form.weight_denominator <<= nonzero;
+  form.magnitude_n = n < 0 ? -n : n;
+  form.halvings = nonzero;
   return form;
 }
 
@@ -113,35 +123,78 @@ GauntForm real_form(int two_l1, int two_l2, int two_l3, int two_mu1, int two_mu2
 // of 1/√π relative.
 constexpr Double2 reciprocal_root_pi = {0x1.20dd750429b6dp-1, 0x1.1ae3a914fed80p-57};
 
-// The bound. Each 3j symbol from the table is within 2^-76.99 of its value relative
-// (three_j_tabulated_precise); the root of the weight, an exact double, within 3u^2 < 2^-103
-// (double_double.h); 1/√π within 2^-107; each of the three products within 7u^2 < 2^-103
-// (certified_wide.cpp's list). To first order the result is within 2 × 2^-76.99 + 4 × 2^-103 +
-// 2^-107 < 2^-75.98 of the coefficient relative, and the second-order terms are below 2^-150:
-// the test is given 2^-75, which also covers the rounding of the test's own slack. Every
-// factor is a normal double here (l1 + l2 + l3 <= 60 keeps the symbols above 1e-30), so no
-// product falls below the normal range.
+// The degrees' factor D(l1 l2 l3) = √((2l1 + 1)(2l2 + 1)(2l3 + 1) / (4π)) (l1 l2 l3; 0 0 0),
+// symmetric in the three degrees (an odd permutation changes the 3j symbol by (-1)^(l1+l2+l3) =
+// 1), for every l1 >= l2 >= l3 with l1 + l2 + l3 <= 60 (so l1 <= 30): 5,456 double-doubles
+// (87 kB), built at the first call from the table of 3j symbols (the initialization of a
+// function-local static is safe from several threads); NaN where the table lacks the symbol or
+// the degrees are not admissible. Each within 2^-76.99 (the 3j symbol) + 2^-103 (the root of an
+// exact double) + 2^-107 (1/√π) + 2 × 2^-103 (two products) < 2^-76.98 of its value, relative.
+constexpr int factor_largest_l = three_j_largest_sum / 2;
+
+std::size_t factor_index(int a, int b, int c) {
+  return static_cast<std::size_t>(a * (a + 1) * (a + 2) / 6 + b * (b + 1) / 2 + c);
+}
+
+const Double2* degree_factors() {
+  static const std::vector<Double2> factors = [] {
+    const int top = factor_largest_l;
+    std::vector<Double2> table(factor_index(top + 1, 0, 0),
+                               Double2{std::numeric_limits<double>::quiet_NaN(), 0.0});
+    for (int a = 0; a <= top; ++a) {
+      for (int b = 0; b <= a; ++b) {
+        for (int c = 0; c <= b; ++c) {
+          if ((a + b + c) % 2 != 0 || a > b + c || a + b + c > three_j_largest_sum) continue;
+          double high = 0, low = 0;
+          if (!three_j_tabulated_precise(2 * a, 2 * b, 2 * c, 0, 0, 0, high, low)) continue;
+          const double weight = static_cast<double>((2 * a + 1) * (2 * b + 1) * (2 * c + 1)) / 4;
+          const Double2 root = multiply(square_root(Double2{weight, 0.0}), reciprocal_root_pi);
+          table[factor_index(a, b, c)] = multiply(root, Double2{high, low});
+        }
+      }
+    }
+    return table;
+  }();
+  return factors.data();
+}
+
+// 1/√2 in double-double, within 2^-107 relative.
+constexpr Double2 reciprocal_root_two = {0x1.6a09e667f3bcdp-1, -0x1.bdd3413b26456p-55};
+
+// The bound. The degrees' factor within 2^-76.98 (above); the real coefficient's n / 2^(k/2) is
+// exact where k is even (|n| <= 2, a power of two) and within 2^-107 + 2^-103 where k is odd (a
+// product by 1/√2); the 3j symbol of the orders within 2^-76.99 (three_j_tabulated_precise) and
+// its product within 7u^2 < 2^-103 (certified_wide.cpp's list). To first order the result is
+// within 2^-76.98 + 2^-76.99 + 2 × 2^-103 + 2^-107 < 2^-75.97 of the coefficient relative, the
+// second-order terms below 2^-150: the test is given 2^-75, which also covers the rounding of
+// the test's own slack. Every factor is a normal double here (l1 + l2 + l3 <= 60 keeps the
+// symbols above 1e-30), so no product falls below the normal range.
 constexpr double table_allowed_error = 0x1p-75;
 
 [[gnu::always_inline]] inline bool table_body(int two_l1, int two_l2, int two_l3,
                                               const GauntForm& form, double& value) {
   if ((two_l1 + two_l2 + two_l3) / 2 > three_j_largest_sum) return false;
-  double zero_high = 0, zero_low = 0, high = 0, low = 0;
-  if (!three_j_tabulated_precise(two_l1, two_l2, two_l3, 0, 0, 0, zero_high, zero_low) ||
+  // The degrees sorted, for the factor's place.
+  int a = two_l1 / 2, b = two_l2 / 2, c = two_l3 / 2;
+  if (a < b) std::swap(a, b);
+  if (b < c) std::swap(b, c);
+  if (a < b) std::swap(a, b);
+  const Double2 factor = degree_factors()[factor_index(a, b, c)];
+  double high = 0, low = 0;
+  if (std::isnan(factor.hi) ||
       !three_j_tabulated_precise(two_l1, two_l2, two_l3, form.two_m[0], form.two_m[1],
                                  form.two_m[2], high, low)) {
     return false;
   }
   // A symbol that vanishes (the table holds its zero exactly) makes the coefficient zero.
-  if (zero_high == 0 || high == 0) {
+  if (factor.hi == 0 || high == 0) {
     value = 0.0;
     return true;
   }
-  // Both weight parts are below 2^40, the denominator a power of two: the quotient is exact.
-  const double weight =
-      static_cast<double>(form.weight_numerator) / static_cast<double>(form.weight_denominator);
-  Double2 result = multiply(square_root(Double2{weight, 0.0}), reciprocal_root_pi);
-  result = multiply(result, Double2{zero_high, zero_low});
+  // n / 2^(k/2): |n| (1 or 2) over 2^floor(k/2), exact, and 1/√2 for an odd k.
+  const double exact_part = static_cast<double>(form.magnitude_n) / (1 << (form.halvings / 2));
+  Double2 result = {factor.hi * exact_part, factor.lo * exact_part};
+  if (form.halvings % 2 != 0) result = multiply(result, reciprocal_root_two);
   result = multiply(result, Double2{high, low});
   if (form.sign < 0) result = negated(result);
   return certified_nearest(result, table_allowed_error, 0.0, value);
