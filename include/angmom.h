@@ -243,7 +243,10 @@ ANGMOM_API int angmom_6j_family(double* values, size_t size, int* two_j3_min, in
  * the triangle rule) and writes them only when size >= n. Where row_starts is not NULL it must
  * hold 2J + 2 entries: row_starts[k] is where row k begins and row_starts[2J + 1] = n, written
  * whenever the count is returned. Returns -3 with errno EDOM or ERANGE, writing nothing, as
- * angmom_cg for j1, j2 and J. Cost: O(n) coefficients, each by angmom_cg's paths. */
+ * angmom_cg for j1, j2 and J. Cost: O(n). Where 2j1 + 2j2 > 80 each row is the eigenvector of J²
+ * among the product states of its M, by the certified recurrence of angmom_3j_family (about 35 ns
+ * a coefficient; those its bound cannot round as single coefficients); smaller tables
+ * coefficient by coefficient (about 18 ns each from the table). */
 ANGMOM_API int angmom_cg_table(double* values, size_t size, size_t* row_starts, int two_j1,
                                int two_j2, int two_J);
 

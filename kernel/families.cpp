@@ -408,6 +408,66 @@ void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two
   chosen(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
 }
 
+// One row M of a coupling's table. The coefficients <j1 m1, j2 M-m1 | J M> over m1 are the
+// eigenvector, for the eigenvalue J(J + 1), of J² = J1² + J2² + 2 J1z J2z + J1+ J2- + J1- J2+
+// among the product states of that M: symmetric and tridiagonal, with (doubled spins, m2 = M - m1)
+//   diagonal less the eigenvalue  [2j1(2j1 + 2) + 2j2(2j2 + 2) + 2 (2m1)(2m2) - 2J(2J + 2)] / 4,
+//   between m1 and m1 + 1          √((2j1 - 2m1)(2j1 + 2m1 + 2)(2j2 + 2m2)(2j2 - 2m2 + 2)) / 4,
+// the first an exact double, the second the root of an exact integer below 2^48 (within 3u^2).
+// Its other eigenvalues J'(J' + 1) lie at least 2J (J > 0) or 2 (J = 0) away: the gap
+// max(2J, 1). The coefficient at m1 = j1 is positive (Condon and Shortley's phase); where the
+// row does not reach m1 = j1, a single coefficient gives the sign. The coefficients are the
+// components themselves (weight 1).
+[[gnu::always_inline]] inline void coupling_row_body(int two_j1, int two_j2, int two_j, int two_m,
+                                                     int two_lowest, int length, double* values) {
+  const auto n = static_cast<std::size_t>(length);
+  thread_local RecurrenceStorage storage;
+  storage.off_diagonal.resize(n + 1);
+  storage.reciprocals.resize(n + 1);
+  storage.diagonal.resize(n);
+  const long long t1 = two_j1, t2 = two_j2, tj = two_j;
+  const long long casimirs = t1 * (t1 + 2) + t2 * (t2 + 2) - tj * (tj + 2);
+  auto two_m1_of = [&](std::size_t i) { return two_lowest + 2 * static_cast<long long>(i); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const long long m1 = two_m1_of(i), m2 = two_m - m1;
+    storage.diagonal[i] = {0.25 * static_cast<double>(casimirs + 2 * m1 * m2), 0.0};
+    if (i > 0) {
+      // Between the i-1-th m1 and the i-th.
+      const long long below = m1 - 2, above = m2 + 2;
+      const double product = static_cast<double>((t1 - below) * (t1 + below + 2)) *
+                             static_cast<double>((t2 + above) * (t2 - above + 2));
+      const Double2 root = square_root(Double2{product, 0.0});
+      storage.off_diagonal[i] = {root.hi * 0.25, root.lo * 0.25};
+      storage.reciprocals[i] = reciprocal(storage.off_diagonal[i]);
+    }
+  }
+  auto exact_sign = [&](std::size_t k) {
+    if (k == n - 1 && two_m1_of(k) == two_j1) return 1;
+    const int two_m1 = static_cast<int>(two_m1_of(k));
+    const double single =
+        clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
+    return single == 0 ? 0 : (single < 0 ? -1 : 1);
+  };
+  auto weight = [](std::size_t) { return 1.0; };
+  certified_eigenvector(storage, n, two_j > 0 ? static_cast<double>(two_j) : 1.0, n - 1, exact_sign,
+                        weight, false, values);
+}
+
+__attribute__((target("fma"))) void coupling_row_fma(int two_j1, int two_j2, int two_j, int two_m,
+                                                     int two_lowest, int length, double* values) {
+  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+}
+void coupling_row_plain(int two_j1, int two_j2, int two_j, int two_m, int two_lowest, int length,
+                        double* values) {
+  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+}
+
+void coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
+                                int length, double* values) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? coupling_row_fma : coupling_row_plain;
+  chosen(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+}
+
 // A 6j family whose spins all stay within 2j <= 40 is evaluated symbol by symbol: from the table
 // (every 2j <= 20), the binomial path and the wide path, some 40 ns a value on average, against
 // about 50 ns by the recurrence; beyond, single symbols take 100-350 ns (2j <= 200) and
@@ -489,13 +549,23 @@ std::size_t clebsch_gordan_table_count(int two_j1, int two_j2, int two_j) {
 void clebsch_gordan_table_rounded(int two_j1, int two_j2, int two_j, double* values) {
   if (!triad_holds(two_j1, two_j2, two_j)) return;
   std::size_t at = 0;
+  const bool recurrence = two_j1 + two_j2 >= recurrence_smallest_two_j_sum;
   for (int two_m = -two_j; two_m <= two_j; two_m += 2) {
     const int lowest = std::max(-two_j1, two_m - two_j2);
     const int length = clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m);
+    double* row = values + at;
+    std::fill(row, row + length, std::numeric_limits<double>::quiet_NaN());
+    if (recurrence && length >= 3) {
+      coupling_row_by_recurrence(two_j1, two_j2, two_j, two_m, lowest, length, row);
+    }
+    // Every coefficient the recurrence has not certified, as a single one.
     for (int k = 0; k < length; ++k) {
       const int two_m1 = lowest + 2 * k;
-      values[at++] = clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
+      if (std::isnan(row[k])) {
+        row[k] = clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
+      }
     }
+    at += static_cast<std::size_t>(length);
   }
 }
 

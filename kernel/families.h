@@ -9,15 +9,16 @@
 //   at all where (j1 j2 J) breaks the triangle rule.
 // A value that a selection rule makes zero is +0.0, as for the single symbol.
 //
-// Method: each of the 3j and the 6j family is, up to known factors, the eigenvector of a
-// symmetric tridiagonal matrix for a known eigenvalue (families.cpp). Where 2j1 + 2j2 > 80 (3j)
-// or some 2j of the family exceeds 40 (6j) it is evaluated by its three-term recurrence in
+// Method: each of the 3j and the 6j family, and each row of a coupling's table, is, up to known
+// factors, the eigenvector of a symmetric tridiagonal matrix for a known eigenvalue
+// (families.cpp). Where 2j1 + 2j2 > 80 (3j, table) or some 2j of the family exceeds 40 (6j) it is
+// evaluated by its three-term recurrence in
 // double-double with a rigorous a-posteriori bound on every value, about 50 ns a value; each
 // value whose rounding that bound proves is given at once, each other one (values tiny against
 // the family's largest, where the bound, absolute, is too wide; a value near a halfway point) is
-// evaluated as a single symbol, as is one value of a 6j family for its sign. Smaller families,
-// and the Clebsch-Gordan table, are evaluated value by value through the single symbols'
-// pipelines, from the tables and the fast paths.
+// evaluated as a single symbol, as is one value of a 6j family for its sign. Smaller families
+// are evaluated value by value through the single symbols' pipelines, from the tables and the
+// fast paths.
 //
 // Range: every doubled j from 0 to largest_two_j (symbols.h); any doubled m. The caller provides
 // room for the count the range functions give (at most 2 min(j1, j2) + 1 values of a family,

@@ -456,15 +456,16 @@ TEST(CouplingTable, RowsAreTheCoefficientsAndUnitVectors) {
   struct Case {
     int two_j1, two_j2, two_j;
   };
-  constexpr Case cases[] = {{1, 1, 2},    {1, 1, 0},     {3, 4, 5}, {20, 20, 0},
-                            {41, 39, 60}, {100, 60, 90}, {2, 2, 6}};
+  constexpr Case cases[] = {{1, 1, 2},     {1, 1, 0},      {3, 4, 5},      {20, 20, 0},
+                            {41, 39, 60},  {100, 60, 90},  {2, 2, 6},      {200, 150, 100},
+                            {200, 200, 0}, {201, 150, 51}, {300, 100, 400}};
   for (const Case& c : cases) {
     const std::string what =
         std::to_string(c.two_j1) + " " + std::to_string(c.two_j2) + " " + std::to_string(c.two_j);
     const auto rows = angmom::clebsch_gordan_table(c.two_j1, c.two_j2, c.two_j);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.two_j + 1)) << what;
     std::vector<std::size_t> starts(static_cast<std::size_t>(c.two_j) + 2);
-    std::vector<double> flat(100000);
+    std::vector<double> flat(200000);
     const int count =
         angmom_cg_table(flat.data(), flat.size(), starts.data(), c.two_j1, c.two_j2, c.two_j);
     for (int k = 0; k <= c.two_j; ++k) {
