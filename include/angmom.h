@@ -179,9 +179,10 @@ ANGMOM_API int angmom_racah_w_exact(char* square, size_t size, int two_a, int tw
  * Paths: the selection rules; where l1 + l2 + l3 <= 60, the 3j symbol from the table with its
  * next bits times √((2l1 + 1)(2l2 + 1)(2l3 + 1) / (4π)) (l1 l2 l3; 0 0 0) from a table of those
  * (87 kB, built at the first call, safely from any thread), in double-double and rounded where
- * that is proved (about 25-30 ns); otherwise the exact squares of the two 3j symbols and one
- * rounding of √(p / (q π)) with rational bounds on π (about 3 µs at l of tens, 10-100 µs at l of
- * hundreds). */
+ * that is proved (about 25-30 ns); where every l <= 150, the two 3j symbols in double-double
+ * with their bounds from the wide certified path, multiplied and rounded where that is proved
+ * (0.1-0.3 µs); otherwise the exact squares of the two 3j symbols and one rounding of
+ * √(p / (q π)) with rational bounds on π (10-100 µs at l of hundreds). */
 ANGMOM_API double angmom_gaunt(int two_l1, int two_l2, int two_l3, int two_m1, int two_m2,
                                int two_m3);
 ANGMOM_API double angmom_real_gaunt(int two_l1, int two_l2, int two_l3, int two_m1, int two_m2,

@@ -28,7 +28,10 @@
 //   (4π)) (l1 l2 l3; 0 0 0) from a table of its own (87 kB, built from the 3j table at the first
 //   call) in double-double, rounded where that is proved (all but about one in ten million):
 //   some 25-30 ns, twice a 3j symbol from the table;
-// - otherwise, and where the table is empty or cannot prove its rounding: the exact squares of
+// - every 2l <= 300: the two 3j symbols as the wide certified path's double-double estimates
+//   with their bounds (certified_wide.h), multiplied by √(weight / π), rounded where that is
+//   proved: some 0.1-0.3 µs, a little over twice the 3j symbol;
+// - otherwise, and where no path above proves its rounding: the exact squares of
 //   the two 3j symbols (prime_factorised.h), multiplied, in lowest terms, and √(p / (q π)) rounded
 //   once: bracketed by the correctly rounded roots of p / (q π⁺) and p / (q π⁻) with rational
 //   bounds π⁻ < π < π⁺ from Machin's formula, at 128 bits and more until both roots agree (the

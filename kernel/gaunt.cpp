@@ -5,12 +5,14 @@
 // Both coefficients are sign × √(w) × |(l1 l2 l3; 0 0 0)| × |(l1 l2 l3; m1 m2 m3)| / √π with a
 // dyadic weight w: (2l1 + 1)(2l2 + 1)(2l3 + 1) / 4 for the complex one, times n² / 2^k for the
 // real one (below).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
 
+#include "certified_wide.h"
 #include "derived_symbols.h"
 #include "double_double.h"
 #include "selection_rules.h"
@@ -214,6 +216,63 @@ bool gaunt_from_table(int two_l1, int two_l2, int two_l3, const GauntForm& form,
   return chosen(two_l1, two_l2, two_l3, form, value);
 }
 
+// ---- The wide path -----------------------------------------------------------------------------
+//
+// Every 2l <= 300: the two 3j symbols as estimates of the wide certified path (certified_wide.h),
+// x0 × 2^E0 and x × 2^E with |t0 - x0| <= r0 |x0| + a0 and |t - x| <= r |x| + a (in units of their
+// powers of two). Then
+//   |t0 t - x0 x| <= |x0| (r |x| + a) + |x| (r0 |x0| + a0) + (r0 |x0| + a0)(r |x| + a) = B,
+// the factor F = √w / √π within 2^-103 (the root of an exact double) + 2^-107 + 2^-103 (the
+// product), and the two products x0 x and (x0 x) F within 7u^2 < 2^-103 each: the result lies
+// within |F| B (1 + 2^-100) + 2^-100.5 |result| of the coefficient, both parts scaled by
+// 2^(E0 + E) (exact, the result kept within the normal range). B's own roundings, a few u
+// relative, are covered by the widening 1 + 2^-40; the test is given 2^-99 relative.
+[[gnu::always_inline]] inline bool wide_body(int two_l1, int two_l2, int two_l3,
+                                             const GauntForm& form, double& value) {
+  WideEstimate zero_orders{}, orders{};
+  if (!three_j_wide_estimate(two_l1, two_l2, two_l3, 0, 0, 0, zero_orders) ||
+      !three_j_wide_estimate(two_l1, two_l2, two_l3, form.two_m[0], form.two_m[1], form.two_m[2],
+                             orders)) {
+    return false;
+  }
+  const Double2 x0 = {zero_orders.hi, zero_orders.lo}, x = {orders.hi, orders.lo};
+  const double weight =
+      static_cast<double>(form.weight_numerator) / static_cast<double>(form.weight_denominator);
+  const Double2 factor = multiply(square_root(Double2{weight, 0.0}), reciprocal_root_pi);
+  Double2 result = multiply(multiply(x0, x), factor);
+  if (form.sign < 0) result = negated(result);
+  const double size0 = std::fabs(x0.hi) * (1 + 0x1p-52), size = std::fabs(x.hi) * (1 + 0x1p-52);
+  const double error0 = zero_orders.relative * size0 + zero_orders.absolute;
+  const double error = orders.relative * size + orders.absolute;
+  const double bound =
+      (size0 * error + size * error0 + error0 * error) * std::fabs(factor.hi) * (1 + 0x1p-40);
+  // Scaled by 2^(E0 + E) in two exact steps, where the result stays normal.
+  const int exponent = zero_orders.exponent + orders.exponent;
+  const double magnitude = std::fabs(result.hi);
+  if (!(magnitude > 0) || std::ilogb(magnitude) + exponent < -1000 ||
+      std::ilogb(magnitude) + exponent > 1000) {
+    return false;
+  }
+  const double scale = std::ldexp(1.0, exponent / 2),
+               rest = std::ldexp(1.0, exponent - exponent / 2);
+  const Double2 scaled = {result.hi * scale * rest, result.lo * scale * rest};
+  return certified_nearest(scaled, 0x1p-99, bound * scale * rest, value);
+}
+
+__attribute__((target("fma"))) bool wide_fma(int two_l1, int two_l2, int two_l3,
+                                             const GauntForm& form, double& value) {
+  return wide_body(two_l1, two_l2, two_l3, form, value);
+}
+bool wide_plain(int two_l1, int two_l2, int two_l3, const GauntForm& form, double& value) {
+  return wide_body(two_l1, two_l2, two_l3, form, value);
+}
+
+bool gaunt_from_wide(int two_l1, int two_l2, int two_l3, const GauntForm& form, double& value) {
+  if (std::max({two_l1, two_l2, two_l3}) > wide_largest_two_j_3j) return false;
+  static const auto chosen = __builtin_cpu_supports("fma") ? wide_fma : wide_plain;
+  return chosen(two_l1, two_l2, two_l3, form, value);
+}
+
 // ---- The exact path -----------------------------------------------------------------------------
 
 // The square of the coefficient times π, in lowest terms, from the exact squares of its two 3j
@@ -252,6 +311,8 @@ double rounded_of(int two_l1, int two_l2, int two_l3, const GauntForm& form) {
   // The table of small symbols.
   double value = 0;
   if (gaunt_from_table(two_l1, two_l2, two_l3, form, value)) return value;
+  // The wide certified path's two estimates.
+  if (gaunt_from_wide(two_l1, two_l2, two_l3, form, value)) return value;
   // The exact path and its one rounding.
   ExactSquare& square = working_square();
   exact_square_of(two_l1, two_l2, two_l3, form, square);

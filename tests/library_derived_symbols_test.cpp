@@ -200,6 +200,30 @@ TEST(Gaunt, TablePathAgreesWithTheExactPath) {
             }
 }
 
+TEST(Gaunt, WidePathAgreesWithTheExactPath) {
+  // Random coefficients with l1 + l2 + l3 > 60 and every l <= 150, on the wide path's two
+  // estimates in this library: the double equals the exact square's own rounding.
+  std::mt19937 random(150);
+  int checked = 0;
+  while (checked < 400) {
+    const int l1 = static_cast<int>(random() % 151), l2 = static_cast<int>(random() % 151);
+    const int l3 = static_cast<int>(random() % 151);
+    if (l1 + l2 + l3 <= 60 || (l1 + l2 + l3) % 2 != 0 || l1 > l2 + l3 || l2 > l1 + l3 ||
+        l3 > l1 + l2) {
+      continue;
+    }
+    const int m1 = static_cast<int>(random() % (2 * l1 + 1)) - l1;
+    const int m2 = static_cast<int>(random() % (2 * l2 + 1)) - l2;
+    const int m3 = checked % 2 == 0 ? -m1 - m2 : static_cast<int>(random() % (2 * l3 + 1)) - l3;
+    if (std::abs(m3) > l3) continue;
+    const Spins s = {2 * l1, 2 * l2, 2 * l3, 2 * m1, 2 * m2, 2 * m3};
+    const int kind = checked % 2 == 0 ? gaunt : real_gaunt;
+    ASSERT_EQ(bits_of(value_of(kind, s)), bits_of(cpp_exact_of(kind, s).nearest_over_root_pi()))
+        << kind << " " << describe(s);
+    ++checked;
+  }
+}
+
 TEST(Gaunt, RealCoefficientFollowsFromTheComplexOnes) {
   // Z_l^μ in terms of Y_l^±|μ|, summed by hand for orders of magnitudes (2, 1, 1) in every sign:
   // the real coefficient is Re Σ U U U G, checked here in doubles against the library's.
