@@ -1,4 +1,6 @@
-/* angmom: Wigner 3j, 6j and 9j symbols and Clebsch-Gordan coefficients, correctly rounded.
+/* angmom: Wigner 3j, 6j and 9j symbols and Clebsch-Gordan coefficients, correctly rounded; with
+ * them Racah's W coefficient, the complex and real Gaunt coefficients, and whole families (every
+ * 3j or 6j symbol over j3, every coefficient of a coupling) in one call (see their sections).
  *
  * Spins are given doubled, as int: two_j = 2j and two_m = 2m, so that the half-whole spin 3/2 is
  * passed as 3. Each symbol takes its spins in its own order: (j1 j2 j3; m1 m2 m3) for the 3j
@@ -65,9 +67,12 @@
  * coefficients, and an index of 160 kB), 2 MB for the 6j symbols, 8 MB for the 9j symbols;
  * nothing of them is computed at run time. Built once, at their first use and safely from any
  * thread: the prime factorisations of the integers up to 8192 for the exact path (about 170 kB) and
- * 0! to 81! in double-double (1.3 kB); constant: factorials to 511! in scaled double-double (24 kB)
- * and binomial coefficients (14 kB). Each thread keeps, for reuse, GMP working numbers and exponent
- * vectors as large as the largest symbol it has evaluated (at most a few hundred kilobytes), freed
+ * 0! to 81! in double-double (1.3 kB), and the Gaunt coefficients' degree factors (87 kB);
+ * constant: factorials to 511! in scaled double-double (24 kB) and binomial coefficients (14 kB).
+ * Each thread keeps, for reuse, GMP working numbers and exponent vectors as large as the largest
+ * symbol it has evaluated (at most a few hundred kilobytes), the families' working vectors (five
+ * double-doubles a value of the largest family it has evaluated, at most 160 kB) and rational
+ * bounds on π at the precision its Gaunt coefficients have needed (a few hundred bytes), freed
  * when the thread ends. Nothing else is kept.
  */
 #ifndef ANGMOM_H
