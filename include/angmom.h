@@ -71,8 +71,9 @@
  * constant: factorials to 511! in scaled double-double (24 kB) and binomial coefficients (14 kB).
  * Each thread keeps, for reuse, GMP working numbers and exponent vectors as large as the largest
  * symbol it has evaluated (at most a few hundred kilobytes), the families' working vectors (five
- * double-doubles a value of the largest family it has evaluated, at most 160 kB) and rational
- * bounds on π at the precision its Gaunt coefficients have needed (a few hundred bytes), freed
+ * double-doubles a value of the largest family of each of the three kinds it has evaluated, at
+ * most 160 kB each) and rational bounds on π at the precision its Gaunt coefficients have needed
+ * (a few hundred bytes), freed
  * when the thread ends. Nothing else is kept.
  */
 #ifndef ANGMOM_H
