@@ -73,8 +73,7 @@
  * symbol it has evaluated (at most a few hundred kilobytes), the families' working vectors (five
  * double-doubles a value of the largest family of each of the three kinds it has evaluated, at
  * most 160 kB each) and rational bounds on π at the precision its Gaunt coefficients have needed
- * (a few hundred bytes), freed
- * when the thread ends. Nothing else is kept.
+ * (a few hundred bytes), freed when the thread ends. Nothing else is kept.
  */
 #ifndef ANGMOM_H
 #define ANGMOM_H

@@ -23,7 +23,10 @@
 // Range: every doubled j from 0 to largest_two_j (symbols.h); any doubled m. The caller provides
 // room for the count the range functions give (at most 2 min(j1, j2) + 1 values of a family,
 // and (2j1 + 1)(2j2 + 1) coefficients of a table).
-// State and threads: none kept beyond the single symbols' own (symbols.h); any thread.
+// State and threads: each thread keeps, for reuse, the recurrence's working vectors (five
+// double-doubles a value of the largest family of each kind it has met, at most 160 kB each),
+// besides the single symbols' own (symbols.h); every function may be called from several threads
+// at once.
 #ifndef KERNEL_FAMILIES_H
 #define KERNEL_FAMILIES_H
 
