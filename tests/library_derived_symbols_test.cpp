@@ -522,6 +522,29 @@ TEST(CouplingTable, RowsAreTheCoefficientsAndUnitVectors) {
 }
 
 TEST(Families, SeveralThreadsGiveTheSameValues) {
+  // Each thread's first calls build the Gaunt coefficients' table of factors and the families'
+  // working vectors at once; the values are compared with those of one thread, evaluated after.
+  const auto gaunt_of = [] {
+    return std::array<double, 3>{angmom_gaunt(20, 10, 10, 2, -2, 0),
+                                 angmom_real_gaunt(60, 40, 40, -6, -2, 4),
+                                 angmom_gaunt(200, 150, 100, 20, -30, 10)};
+  };
+  std::vector<std::array<double, 3>> gaunts(4);
+  std::vector<std::vector<double>> six_js(4);
+  {
+    std::vector<std::thread> first;
+    for (std::size_t t = 0; t < 4; ++t) {
+      first.emplace_back([&, t] {
+        gaunts[t] = gaunt_of();
+        six_js[t] = angmom::six_j_family(120, 90, 100, 110, 60).values;
+      });
+    }
+    for (std::thread& thread : first) thread.join();
+  }
+  for (std::size_t t = 0; t < 4; ++t) {
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(bits_of(gaunts[t][i]), bits_of(gaunt_of()[i]));
+    expect_same_bits(six_js[t], angmom::six_j_family(120, 90, 100, 110, 60).values, "6j");
+  }
   const angmom::Family expected = angmom::three_j_family(400, 300, 20, -50);
   std::vector<std::thread> threads;
   std::vector<int> same(4, 0);
