@@ -58,30 +58,35 @@ FamilyRange six_j_family_range(int two_j1, int two_j2, int two_j4, int two_j5) {
 //   T_(J-1,J) = √(A B C / (64 (2J)² ((2J)² - 1))),  A = (2J)² - (2M)², B = (2J)² - (2j1 - 2j2)²,
 //     C = (2j1 + 2j2 + 2)² - (2J)²,
 // positive inside the range, so the recurrence never divides by zero. Its other eigenvalues, the
-// other m1' of the product states of this M, lie at least 1 from m1: for any vector u = α v + w
-// (v the exact unit eigenvector, w orthogonal to it), |w| <= |(T - m1) u|.
+// other m1' of the product states of this M, lie at least g = 1 from m1: for any vector u = α v
+// + w (v the exact unit eigenvector, w orthogonal to it), |w| <= |(T - m1) u| / g. The 6j family
+// and the rows of a coupling's table are eigenvectors of such matrices too, with their own gaps
+// (below); certified_eigenvector serves all three.
 //
 // The recurrence in double-double, from J1 down while the solution grows (where it is stable)
-// and from J0 up to that point, the two joined there, normalised, signed by c_J1 > 0 (the
-// stretched coefficient is positive with the Condon-Shortley phase). Then, for the vector u as
-// computed:
+// and from J0 up to that point, the two joined there, normalised, and signed by a component k
+// whose exact sign is known: c_J1 > 0 (the stretched coefficient is positive with the
+// Condon-Shortley phase), or a single symbol's. Then, for the vector u as computed:
 // - the residual r = (T - m1) u in double-double. T's entries are within 2^-102.5 of their values
 //   relative (an exact integer product, a quotient within 3u^2 and a root within 3u^2 plus half
 //   of that, u = 2^-53; the diagonal one quotient), each product within 7u^2 < 2^-103 and each of
 //   the two sums (add_fast) within 2^-104.4 of its operands' magnitudes, at most the sum m_J of
 //   the three products' magnitudes: each component within 2^-101 m_J, bounded here by 2^-98 m_J,
 //   which also covers the plain-double rounding of m_J; below the normal range each operation may
-//   lose 2^-1074 more, covered by 2^-1000 per component. So |w| <= W = |r̃| + 2^-98 |m| + n 2^-1000.
+//   lose 2^-1074 more, covered by 2^-1000 per component. So |w| <= W = (|r̃| + 2^-98 |m| + n
+//   2^-1000) / g.
 // - |u|² as s̃ within (n + 2) 2^-102 s̃ (products within 7u^2, each of the n positive sums within
 //   2^-104.4 of the sum so far), so ν = |s̃ - 1| + (n + 2) 2^-102 s̃ bounds ||u|² - 1| and so ||u| -
 //   1|.
 // - With u = α v + w: α² = |u|² - |w|², so | |u| - |α| | = |w|² / (|u| + |α|) <= W² / |u|; where
-//   u_J1 > 2W, α > 0 (else u_J1 = α v_J1 + w_J1 <= W). Then every component of u - v is within
+//   |u_k| > 2W with the sign of v_k, α > 0 (else |u_k| = sign(v_k)(α v_k + w_k) <= W). Then
+//   every component of u - v is within
 //   |u - v| <= |1 - |u|| + (|u| - α) + |w| <= δ = ν + W + W² / (1 - ν).
 // The 3j symbol is (-1)^(j1 - j2 + M) c_J / √(2J + 1), formed as u_J × (2J + 1)^(-1/2) (the
-// root within 2^-102.2, reciprocal_root, the product within 7u^2) within 2^-101 relative; so each
-// value is certified with the slack δ / √(2J + 1) (widened by 2^-50 for the rounding of δ times
-// the root's high part) and 2^-99 relative, and evaluated as a single symbol where it is
+// root within 2^-102.2, reciprocal_root, the product within 7u^2) within 2^-101 relative (the 6j
+// symbol likewise with the weight (2j3 + 1)(2j6 + 1), a coefficient of the table with the weight
+// 1); so each value is certified with the slack δ / √weight (widened by 2^-50 for the rounding of
+// δ times the root's high part) and 2^-99 relative, and evaluated as a single symbol where it is
 // not (a value within δ of zero, or near a halfway point). Vectors too wide or not finite
 // (overflow, which the rescaling below prevents, NaN) leave every value to the single symbol.
 
