@@ -57,8 +57,8 @@ def triad(a, b, c):
 
 
 racah_cases = []
-while len(racah_cases) < 60:
-    top = 8 if len(racah_cases) < 30 else 60
+while len(racah_cases) < 200:
+    top = 8 if len(racah_cases) < 80 else (60 if len(racah_cases) < 170 else 300)
     a, b, c, d, e, f = (random.randint(0, top) for _ in range(6))
     if len(racah_cases) % 5 == 4 or (triad(a, b, e) and triad(d, c, e) and triad(a, c, f)
                                      and triad(d, b, f)):
@@ -99,13 +99,13 @@ for kind in (1, 2):
     real = kind == 2
     cases = []
     # Small degrees, zeros of every rule among them.
-    while len(cases) < 70:
+    while len(cases) < 100:
         l = [random.randint(0, 5) for _ in range(3)]
         m = random_orders(l, real) if len(cases) % 7 else [random.randint(-2, 2) for _ in l]
         cases.append((l, m))
     # Degrees to 20 (the table's reach, l1 + l2 + l3 <= 60) and beyond it.
-    while len(cases) < 110 if real else len(cases) < 130:
-        top = 20 if len(cases) < 100 else 40
+    while len(cases) < 170 if real else len(cases) < 230:
+        top = 20 if len(cases) < 150 else (40 if len(cases) < 200 else 150)
         l = [random.randint(0, top) for _ in range(2)]
         l.append(random.randrange(abs(l[0] - l[1]), l[0] + l[1] + 1, 2))
         if l[2] > top * 2:
