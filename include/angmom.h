@@ -225,7 +225,7 @@ ANGMOM_API int angmom_real_gaunt_exact(char* square, size_t size, int two_l1, in
  * Cost: O(n). Where 2j1 + 2j2 > 80 the family is the eigenvector of J1z among the coupled
  * states, by its three-term recurrence in double-double with a rigorous bound on every value;
  * the values that bound cannot round (those far below the family's largest, and any near a
- * halfway point) are evaluated as single symbols: about 80 ns a value. Smaller families are
+ * halfway point) are evaluated as single symbols: about 47 ns a value. Smaller families are
  * evaluated symbol by symbol, from the table and the binomial path (15-50 ns a value). */
 ANGMOM_API int angmom_3j_family(double* values, size_t size, int* two_j3_min, int two_j1,
                                 int two_j2, int two_m1, int two_m2);

@@ -480,7 +480,7 @@ void coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, in
 constexpr int recurrence_smallest_two_j_6j = 41;
 
 // Where 2j1 + 2j2 <= 80 every symbol of the family comes from the table (j1 + j2 + j3 <= 60) or
-// the binomial path (every 2j <= 40), some 15-50 ns each; the recurrence takes about 80 ns a
+// the binomial path (every 2j <= 40), some 15-50 ns each; the recurrence takes about 47 ns a
 // value, so it is used beyond, where the single symbols take 100-350 ns (2j <= 300) and tens of
 // microseconds (exact, 2j > 300).
 constexpr int recurrence_smallest_two_j_sum = 81;
