@@ -437,7 +437,18 @@ TEST(SixJFamily, EqualsItsSingleSymbolsAndIsOrthonormal) {
                              {300, 301, 299, 298, 3},
                              {90, 90, 100, 100, 0}};
   std::mt19937 random(6);
-  while (cases.size() < 40) {
+  // Random families at spins of the recurrence, to 2j = 300.
+  while (cases.size() < 30) {
+    const Case c = {static_cast<int>(random() % 300), static_cast<int>(random() % 300),
+                    static_cast<int>(random() % 300), static_cast<int>(random() % 300),
+                    static_cast<int>(random() % 300)};
+    const bool triads =
+        (c.two_j1 + c.two_j5 + c.two_j6) % 2 == 0 && std::abs(c.two_j1 - c.two_j5) <= c.two_j6 &&
+        c.two_j6 <= c.two_j1 + c.two_j5 && (c.two_j4 + c.two_j2 + c.two_j6) % 2 == 0 &&
+        std::abs(c.two_j4 - c.two_j2) <= c.two_j6 && c.two_j6 <= c.two_j4 + c.two_j2;
+    if (triads) cases.push_back(c);
+  }
+  while (cases.size() < 60) {
     const Case c = {static_cast<int>(random() % 80), static_cast<int>(random() % 80),
                     static_cast<int>(random() % 80), static_cast<int>(random() % 80),
                     static_cast<int>(random() % 80)};
@@ -480,9 +491,18 @@ TEST(CouplingTable, RowsAreTheCoefficientsAndUnitVectors) {
   struct Case {
     int two_j1, two_j2, two_j;
   };
-  constexpr Case cases[] = {{1, 1, 2},     {1, 1, 0},      {3, 4, 5},      {20, 20, 0},
-                            {41, 39, 60},  {100, 60, 90},  {2, 2, 6},      {200, 150, 100},
-                            {200, 200, 0}, {201, 150, 51}, {300, 100, 400}};
+  std::vector<Case> cases = {{1, 1, 2},     {1, 1, 0},      {3, 4, 5},      {20, 20, 0},
+                             {41, 39, 60},  {100, 60, 90},  {2, 2, 6},      {200, 150, 100},
+                             {200, 200, 0}, {201, 150, 51}, {300, 100, 400}};
+  // Random couplings at spins of the recurrence.
+  std::mt19937 random(90);
+  while (cases.size() < 17) {
+    const int two_j1 = 40 + static_cast<int>(random() % 120);
+    const int two_j2 = 40 + static_cast<int>(random() % 120);
+    const int low = std::abs(two_j1 - two_j2);
+    cases.push_back(
+        {two_j1, two_j2, low + 2 * static_cast<int>(random() % (std::min(two_j1, two_j2) + 1))});
+  }
   for (const Case& c : cases) {
     const std::string what =
         std::to_string(c.two_j1) + " " + std::to_string(c.two_j2) + " " + std::to_string(c.two_j);
