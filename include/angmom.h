@@ -1,4 +1,6 @@
-/* angmom: Wigner 3j, 6j and 9j symbols and Clebsch-Gordan coefficients, correctly rounded.
+/* angmom: Wigner 3j, 6j and 9j symbols and Clebsch-Gordan coefficients, correctly rounded; with
+ * them Racah's W coefficient, the complex and real Gaunt coefficients, and whole families (every
+ * 3j or 6j symbol over j3, every coefficient of a coupling) in one call (see their sections).
  *
  * Spins are given doubled, as int: two_j = 2j and two_m = 2m, so that the half-whole spin 3/2 is
  * passed as 3. Each symbol takes its spins in its own order: (j1 j2 j3; m1 m2 m3) for the 3j
@@ -65,10 +67,13 @@
  * coefficients, and an index of 160 kB), 2 MB for the 6j symbols, 8 MB for the 9j symbols;
  * nothing of them is computed at run time. Built once, at their first use and safely from any
  * thread: the prime factorisations of the integers up to 8192 for the exact path (about 170 kB) and
- * 0! to 81! in double-double (1.3 kB); constant: factorials to 511! in scaled double-double (24 kB)
- * and binomial coefficients (14 kB). Each thread keeps, for reuse, GMP working numbers and exponent
- * vectors as large as the largest symbol it has evaluated (at most a few hundred kilobytes), freed
- * when the thread ends. Nothing else is kept.
+ * 0! to 81! in double-double (1.3 kB), and the Gaunt coefficients' degree factors (87 kB);
+ * constant: factorials to 511! in scaled double-double (24 kB) and binomial coefficients (14 kB).
+ * Each thread keeps, for reuse, GMP working numbers and exponent vectors as large as the largest
+ * symbol it has evaluated (at most a few hundred kilobytes), the families' working vectors (five
+ * double-doubles a value of the largest family of each of the three kinds it has evaluated, at
+ * most 160 kB each) and rational bounds on π at the precision its Gaunt coefficients have needed
+ * (a few hundred bytes), freed when the thread ends. Nothing else is kept.
  */
 #ifndef ANGMOM_H
 #define ANGMOM_H
@@ -169,6 +174,110 @@ ANGMOM_API int angmom_parse_spin(const char* text, size_t length, int* two_value
 /* The status as words for a message ("not a whole or half-whole number"); NULL for
  * ANGMOM_PARSE_OK or a status that is none of the above. */
 ANGMOM_API const char* angmom_parse_message(int status);
+
+/* ---- Racah's W coefficient ------------------------------------------------------------------ */
+
+/* Racah's W(a b c d; e f) = (-1)^(a+b+c+d) {a b e; d c f}, on doubled spins in W's own order:
+ * the 6j symbol's value with a sign, correctly rounded as the 6j symbol is (the negation is
+ * exact), by the 6j symbol's paths and at its cost. Zero where a triad of that 6j symbol,
+ * (a b e) (a c f) (d b f) (d c e), fails. Domain, range and errors as for angmom_6j. The exact
+ * function writes W's square, with W's sign. */
+ANGMOM_API double angmom_racah_w(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f);
+ANGMOM_API int angmom_racah_w_exact(char* square, size_t size, int two_a, int two_b, int two_c,
+                                    int two_d, int two_e, int two_f);
+
+/* ---- Gaunt coefficients ---------------------------------------------------------------------- */
+
+/* The Gaunt coefficients, integrals over the sphere of three spherical harmonics of degrees
+ * l1 l2 l3 and orders m1 m2 m3, with doubled arguments (two_l = 2l, two_m = 2m) like every spin
+ * here, so that angmom_gaunt(2, 2, 4, 0, 0, 0) is the integral for l = 1, 1, 2:
+ *   complex (sympy's gaunt): ∫ Y_l1^m1 Y_l2^m2 Y_l3^m3 dΩ
+ *     = √((2l1 + 1)(2l2 + 1)(2l3 + 1) / (4π)) (l1 l2 l3; 0 0 0) (l1 l2 l3; m1 m2 m3),
+ *     the harmonics with the Condon-Shortley phase (no complex conjugate is taken);
+ *   real (sympy's real_gaunt): ∫ Z_l1^m1 Z_l2^m2 Z_l3^m3 dΩ over the real harmonics
+ *     Z_l^0 = Y_l^0, Z_l^m = (Y_l^-m + (-1)^m Y_l^m) / √2 and Z_l^-m = i (Y_l^-m - (-1)^m Y_l^m) /
+ * √2 for m > 0. Each value is the exact coefficient correctly rounded (halfway cases cannot occur:
+ * the coefficient is sign × √(p/q) / √π, zero or irrational). Zero (+0.0) where a rule makes the
+ * coefficient vanish: l1 + l2 + l3 odd, a triangle rule broken, some |m| > l, m1 + m2 + m3 != 0
+ * (complex); for the real coefficient an odd number of negative orders, or orders whose
+ * magnitudes no choice of signs makes add up to zero.
+ * Domain and range: EDOM (NaN) for a negative two_l, or an odd two_l or two_m (no spherical
+ * harmonic has a half-whole degree or order), ERANGE (NaN) for some two_l above
+ * ANGMOM_LARGEST_TWO_J (so l up to 1000).
+ * Paths: the selection rules; where l1 + l2 + l3 <= 60, the 3j symbol from the table with its
+ * next bits times √((2l1 + 1)(2l2 + 1)(2l3 + 1) / (4π)) (l1 l2 l3; 0 0 0) from a table of those
+ * (87 kB, built at the first call, safely from any thread), in double-double and rounded where
+ * that is proved (about 25-30 ns); where every l <= 150, the two 3j symbols in double-double
+ * with their bounds from the wide certified path, multiplied and rounded where that is proved
+ * (0.1-0.3 µs); otherwise the exact squares of the two 3j symbols and one rounding of
+ * √(p / (q π)) with rational bounds on π (10-100 µs at l of hundreds). */
+ANGMOM_API double angmom_gaunt(int two_l1, int two_l2, int two_l3, int two_m1, int two_m2,
+                               int two_m3);
+ANGMOM_API double angmom_real_gaunt(int two_l1, int two_l2, int two_l3, int two_m1, int two_m2,
+                                    int two_m3);
+
+/* A buffer of this many chars holds the exact square of every Gaunt coefficient in range: with
+ * J = l1 + l2 + l3 <= 3000, each 3j symbol's denominator divides (J + 1)! (J!)^2, fewer than
+ * 27,403 digits, so the product's q with the weight's factor 4 × 2^3 has at most 54,808 digits;
+ * p/q <= (2l + 1)^3 / 4 < 10^10, so p has at most 54,818, and "p/q" with its NUL at most
+ * 109,628 chars; 114,688 (112 KiB) leaves a margin. */
+#define ANGMOM_GAUNT_EXACT_SIZE 114688
+
+/* The exact Gaunt coefficients: as the other exact functions, the sign returned and "p/q" in
+ * lowest terms written, but here the coefficient is sign × √(p/q) / √π: the square written is
+ * that of the coefficient times π. */
+ANGMOM_API int angmom_gaunt_exact(char* square, size_t size, int two_l1, int two_l2, int two_l3,
+                                  int two_m1, int two_m2, int two_m3);
+ANGMOM_API int angmom_real_gaunt_exact(char* square, size_t size, int two_l1, int two_l2,
+                                       int two_l3, int two_m1, int two_m2, int two_m3);
+
+/* ---- Families ----------------------------------------------------------------------------------
+ */
+
+/* The most values of a 3j or 6j family: 2 min(j1, j2) + 1 with 2j up to ANGMOM_LARGEST_TWO_J. */
+#define ANGMOM_FAMILY_SIZE (ANGMOM_LARGEST_TWO_J + 1)
+
+/* Every 3j symbol (j1 j2 j3; m1 m2 -m1-m2) over j3 = j3_min, j3_min + 1, ..., j1 + j2, with
+ * j3_min = max(|j1 - j2|, |m1 + m2|) (raised by one half where that differs from j1 + j2 by a
+ * half-whole number); values[i] is the symbol at two_j3 = *two_j3_min + 2i, each the value
+ * angmom_3j gives, bit for bit. All zero where m1 or m2 does not belong to its spin.
+ * Returns the count n (0 where |m1 + m2| > j1 + j2) and sets *two_j3_min (unless two_j3_min is
+ * NULL); writes the n values only when size >= n, so that size 0 asks for the count. Returns -3,
+ * writing nothing, with errno EDOM for a negative two_j1 or two_j2 and ERANGE where
+ * two_j1 + two_j2 (the largest 2j3) exceeds ANGMOM_LARGEST_TWO_J.
+ * Cost: O(n). Where 2j1 + 2j2 > 80 the family is the eigenvector of J1z among the coupled
+ * states, by its three-term recurrence in double-double with a rigorous bound on every value;
+ * the values that bound cannot round (those far below the family's largest, and any near a
+ * halfway point) are evaluated as single symbols: about 47 ns a value. Smaller families are
+ * evaluated symbol by symbol, from the table and the binomial path (15-50 ns a value). */
+ANGMOM_API int angmom_3j_family(double* values, size_t size, int* two_j3_min, int two_j1,
+                                int two_j2, int two_m1, int two_m2);
+
+/* Every 6j symbol {j1 j2 j3; j4 j5 j6} over j3 = max(|j1 - j2|, |j4 - j5|) ... min(j1 + j2,
+ * j4 + j5), values[i] at two_j3 = *two_j3_min + 2i, each the value angmom_6j gives (0 where a
+ * triad with j6 fails). None (count 0) where j1 + j2 and j4 + j5 differ by a half-whole number.
+ * Returns, writes and sets as angmom_3j_family; -3 with EDOM for a negative doubled spin, ERANGE
+ * for one above the range or for min(two_j1 + two_j2, two_j4 + two_j5) above it.
+ * Cost: O(n). Where some 2j of the family exceeds 40, the family, times √((2j3 + 1)(2j6 + 1)), is
+ * the eigenvector of Schulten and Gordon's recurrence made symmetric, evaluated in double-double
+ * with a rigorous bound on every value as for the 3j family (about 50 ns a value, plus one single
+ * symbol for the sign and those the bound cannot round); smaller families symbol by symbol. */
+ANGMOM_API int angmom_6j_family(double* values, size_t size, int* two_j3_min, int two_j1,
+                                int two_j2, int two_j4, int two_j5, int two_j6);
+
+/* Every Clebsch-Gordan coefficient of the coupling j1 + j2 -> J: row k (k = 0 ... 2J) for
+ * M = -J + k, each row the coefficients <j1 m1, j2 M-m1 | J M> over m1 = max(-j1, M - j2) ...
+ * min(j1, M + j2) in increasing order, rows one after the other, each the value angmom_cg gives.
+ * Returns the count n of all coefficients (at most (2j1 + 1)(2j2 + 1); 0 where (j1 j2 J) breaks
+ * the triangle rule) and writes them only when size >= n. Where row_starts is not NULL it must
+ * hold 2J + 2 entries: row_starts[k] is where row k begins and row_starts[2J + 1] = n, written
+ * whenever the count is returned. Returns -3 with errno EDOM or ERANGE, writing nothing, as
+ * angmom_cg for j1, j2 and J. Cost: O(n). Where 2j1 + 2j2 > 80 each row is the eigenvector of J²
+ * among the product states of its M, by the certified recurrence of angmom_3j_family (about 35 ns
+ * a coefficient; those its bound cannot round as single coefficients); smaller tables
+ * coefficient by coefficient (about 18 ns each from the table). */
+ANGMOM_API int angmom_cg_table(double* values, size_t size, size_t* row_starts, int two_j1,
+                               int two_j2, int two_J);
 
 #ifdef __cplusplus
 }

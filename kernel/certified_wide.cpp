@@ -488,6 +488,55 @@ template <typename Ratio>
   return finish_with(under, outside, triple.sum, triple.error, series.scale, negative, value);
 }
 
+// The same sum and factors as three_j_wide_body, left unrounded: the result of finish_with and
+// the bound that finish_with gives its test (twice the proved first-order bound, both parts).
+[[gnu::always_inline]] inline bool three_j_estimate_body(int two_j1, int two_j2, int two_j3,
+                                                         int two_m1, int two_m2, int two_m3,
+                                                         WideEstimate& estimate) {
+  const long long a = half(two_j1 + two_j2 - two_j3), b = half(two_j1 - two_j2 + two_j3);
+  const long long c = half(-two_j1 + two_j2 + two_j3);
+  const long long n1 = half(two_j1 - two_m1), n2 = half(two_j2 + two_m2);
+  const long long lower = std::max({0LL, n1 - b, n2 - c});
+  const long long upper = std::min({a, n1, n2});
+  if (lower > upper) return false;
+  auto ratio = [&](long long i, double& up, double& down) {
+    const long long k = lower + i;
+    up = static_cast<double>((a - k) * (n1 - k) * (n2 - k));
+    down = static_cast<double>((k + 1) * (b - n1 + k + 1) * (c - n2 + k + 1));
+  };
+  const SeriesSum series = alternating_series(upper - lower + 1, ratio);
+  const Scaled under =
+      product(factorial(half(two_j1 + two_m1)), factorial(n1), factorial(n2),
+              factorial(half(two_j2 - two_m2)), factorial(half(two_j3 + two_m3)),
+              factorial(half(two_j3 - two_m3)), factorial(a), factorial(b), factorial(c),
+              reciprocal_factorial(half(two_j1 + two_j2 + two_j3) + 1));
+  const Scaled outside =
+      product(reciprocal_factorial(lower), reciprocal_factorial(a - lower),
+              reciprocal_factorial(n1 - lower), reciprocal_factorial(b - n1 + lower),
+              reciprocal_factorial(n2 - lower), reciprocal_factorial(c - n2 + lower));
+  const bool negative = ((((two_j1 - two_j2 - two_m3) / 2 + lower) & 1) != 0);
+  const Scaled root = scaled_root(under);
+  const Double2 prefactor = multiply(outside.m, root.m);
+  Double2 result = multiply(prefactor, series.sum);
+  if (negative) result = negated(result);
+  const double hi = std::fabs(result.hi);
+  if (!(hi >= 0x1p-900 && hi <= 0x1p900)) return false;
+  const double sum_error = 0x1p-102 * static_cast<double>(series.count) * series.magnitudes;
+  estimate = {result.hi, result.lo, outside.e + root.e + series.scale, 0x1p-95,
+              2 * std::fabs(prefactor.hi) * sum_error};
+  return true;
+}
+
+__attribute__((target("fma"))) bool three_j_estimate_fma(int two_j1, int two_j2, int two_j3,
+                                                         int two_m1, int two_m2, int two_m3,
+                                                         WideEstimate& estimate) {
+  return three_j_estimate_body(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, estimate);
+}
+bool three_j_estimate_plain(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
+                            WideEstimate& estimate) {
+  return three_j_estimate_body(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, estimate);
+}
+
 // The triangle coefficient Δ²(a b c) of doubled spins: three factorials up, one down (4 entries,
 // 3 products).
 [[gnu::always_inline]] inline Scaled triangle(long long two_a, long long two_b, long long two_c) {
@@ -799,6 +848,13 @@ bool three_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_m1, int 
                             int weight, int sign, double& value) {
   static const auto chosen = __builtin_cpu_supports("fma") ? three_j_wide_fma : three_j_wide_plain;
   return chosen(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, weight, sign, value);
+}
+
+bool three_j_wide_estimate(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
+                           WideEstimate& estimate) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? three_j_estimate_fma : three_j_estimate_plain;
+  return chosen(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, estimate);
 }
 
 bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,

@@ -34,6 +34,20 @@ constexpr int wide_largest_two_j_9j = 100;  // 9j
 bool three_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
                             int weight, int sign, double& value);
 
+// The 3j symbol (j1 j2 j3; m1 m2 m3), admissible, every doubled j at most wide_largest_two_j_3j,
+// unrounded, for products of symbols: value × 2^exponent, within (relative |value| + absolute) ×
+// 2^exponent of the symbol, with value a double-double of modest size (its high part between
+// 2^-900 and 2^900) and the bound the one the rounding above is proved with. Gives false where
+// the double-double sum gives no such estimate (a zero result); the triple-double sum is not
+// tried, so a sum that cancels deeply gives a wide absolute part. Safe from any thread.
+struct WideEstimate {
+  double hi, lo;
+  int exponent;
+  double relative, absolute;
+};
+bool three_j_wide_estimate(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3,
+                           WideEstimate& estimate);
+
 // The 6j symbol {j1 j2 j3; j4 j5 j6}, admissible, every doubled j at most wide_largest_two_j.
 bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                           double& value);

@@ -232,6 +232,22 @@ double three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two
   return signed_value(table.values[place.index], place.sign);
 }
 
+bool three_j_tabulated_precise(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2,
+                               int two_m3, double& high, double& low) {
+  const ThreeJTable table = three_j_table();
+  const ThreeJPlace place = three_j_place(table, two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+  high = low = 0.0;
+  if (place.sign == 0) return true;
+  if (place.index < 0) return false;
+  const double value = table.values[place.index];
+  if (value == 0) return true;
+  // The bound as for the Clebsch-Gordan coefficient below: the float's rounding of the rest adds
+  // 2^-24 of half an ulp of the value, 2^-77 relative, the generator's root and rest 2^-104.
+  high = place.sign * value;
+  low = place.sign * static_cast<double>(table.rests[place.index]);
+  return true;
+}
+
 namespace {
 
 // The coefficient's body, inlined into each of the two variants below, with and without fused

@@ -65,6 +65,12 @@ double three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two
 double clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                                 int two_m);
 double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
+// The tabulated 3j symbol's more precise value: sets `high` + `low` within 2^-76.9 of the symbol
+// relative (`high` the correctly rounded double, `low` the stored rest) and gives true, or gives
+// false where the table lacks the symbol. A selection rule's zero and a symbol that vanishes
+// otherwise are both high = low = 0, exactly.
+bool three_j_tabulated_precise(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2,
+                               int two_m3, double& high, double& low);
 // The 9j symbol must be admissible: its rules are checked before.
 double nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
                         int two_j23, int two_j31, int two_j32, int two_j33);

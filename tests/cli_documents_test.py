@@ -18,7 +18,7 @@ BUILD = os.environ["BUILD_DIR"]
 SOURCE = os.environ["SOURCE_DIR"]
 README = os.path.join(SOURCE, "README.md")
 PROGRAMS = ["add_two", "add_three_12", "add_three_13", "add_three_23", "add_four_serial",
-            "add_four_pair", "coupling_3j", "recoupling_6j", "recoupling_9j"]
+            "add_four_pair", "coupling_3j", "recoupling_6j", "recoupling_9j", "angmom"]
 
 
 def read(path, encoding="utf-8"):

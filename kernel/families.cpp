@@ -1,0 +1,577 @@
+// The families of families.h: the 3j symbols over j3 by a certified recurrence, the 6j symbols
+// over j3 and the coefficients of a coupling by the single symbols' pipelines.
+#include "families.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "double_double.h"
+#include "selection_rules.h"
+#include "symbols.h"
+
+namespace angmom::kernel {
+
+namespace {
+
+long long magnitude_of(long long x) { return x < 0 ? -x : x; }
+
+}  // namespace
+
+// ---- Ranges -------------------------------------------------------------------------------------
+
+FamilyRange three_j_family_range(int two_j1, int two_j2, int two_m1, int two_m2) {
+  const long long two_low = magnitude_of(static_cast<long long>(two_j1) - two_j2);
+  const long long two_high = static_cast<long long>(two_j1) + two_j2;
+  const long long two_m = magnitude_of(static_cast<long long>(two_m1) + two_m2);
+  long long first = two_low;
+  // Below |m1 + m2| the projection -m1 - m2 does not belong to j3; j3 keeps the parity of
+  // j1 + j2, so that j1 + j2 + j3 stays whole.
+  if (two_m > first) first = two_m + ((two_m - two_low) & 1);
+  if (first > two_high) return {static_cast<int>(std::min(first, two_high + 2)), 0};
+  return {static_cast<int>(first), static_cast<int>((two_high - first) / 2 + 1)};
+}
+
+FamilyRange six_j_family_range(int two_j1, int two_j2, int two_j4, int two_j5) {
+  const long long first = std::max(magnitude_of(static_cast<long long>(two_j1) - two_j2),
+                                   magnitude_of(static_cast<long long>(two_j4) - two_j5));
+  const long long last =
+      std::min(static_cast<long long>(two_j1) + two_j2, static_cast<long long>(two_j4) + two_j5);
+  // Both triads (j1 j2 j3) and (j4 j5 j3) need j3 of the parity of their sums.
+  if (((two_j1 + two_j2 + two_j4 + two_j5) & 1) != 0 || first > last) {
+    return {static_cast<int>(first), 0};
+  }
+  return {static_cast<int>(first), static_cast<int>((last - first) / 2 + 1)};
+}
+
+// ---- The 3j family by its recurrence ----------------------------------------------------------
+//
+// With M = m1 + m2, the coefficients c_J = <j1 m1, j2 m2 | J M> over J = J0 ... J1 (the family's
+// range) are the components of the product state |j1 m1> |j2 m2> in the coupled states |J M>:
+// a unit vector (the coupled states are orthonormal and span the product state), and an
+// eigenvector, for the eigenvalue m1, of the operator J1z in those coupled states. By the
+// Wigner-Eckart theorem J1z connects J only to J - 1, J and J + 1, so its matrix T is symmetric
+// and tridiagonal, with (in doubled spins, a = 2J(2J + 2), b = 2j1(2j1 + 2), c = 2j2(2j2 + 2))
+//   T_JJ - m1 = (2M (a + b - c) - 2a 2m1) / (4a)   (J > 0; -m1 at J = 0, where M = 0), and
+//   T_(J-1,J) = √(A B C / (64 (2J)² ((2J)² - 1))),  A = (2J)² - (2M)², B = (2J)² - (2j1 - 2j2)²,
+//     C = (2j1 + 2j2 + 2)² - (2J)²,
+// positive inside the range, so the recurrence never divides by zero. Its other eigenvalues, the
+// other m1' of the product states of this M, lie at least g = 1 from m1: for any vector u = α v
+// + w (v the exact unit eigenvector, w orthogonal to it), |w| <= |(T - m1) u| / g. The 6j family
+// and the rows of a coupling's table are eigenvectors of such matrices too, with their own gaps
+// (below); certified_eigenvector serves all three.
+//
+// The recurrence in double-double, from J1 down while the solution grows (where it is stable)
+// and from J0 up to that point, the two joined there, normalised, and signed by a component k
+// whose exact sign is known: c_J1 > 0 (the stretched coefficient is positive with the
+// Condon-Shortley phase), or a single symbol's. Then, for the vector u as computed:
+// - the residual r = (T - m1) u in double-double. T's entries are within 2^-102.5 of their values
+//   relative (an exact integer product, a quotient within 3u^2 and a root within 3u^2 plus half
+//   of that, u = 2^-53; the diagonal one quotient), each product within 7u^2 < 2^-103 and each of
+//   the two sums (add_fast) within 2^-104.4 of its operands' magnitudes, at most the sum m_J of
+//   the three products' magnitudes: each component within 2^-101 m_J, bounded here by 2^-98 m_J,
+//   which also covers the plain-double rounding of m_J; below the normal range each operation may
+//   lose 2^-1074 more, covered by 2^-1000 per component. So |w| <= W = (|r̃| + 2^-98 |m| + n
+//   2^-1000) / g.
+// - |u|² as s̃ within (n + 2) 2^-102 s̃ (products within 7u^2, each of the n positive sums within
+//   2^-104.4 of the sum so far), so ν = |s̃ - 1| + (n + 2) 2^-102 s̃ bounds ||u|² - 1| and so ||u| -
+//   1|.
+// - With u = α v + w: α² = |u|² - |w|², so | |u| - |α| | = |w|² / (|u| + |α|) <= W² / |u|; where
+//   |u_k| > 2W with the sign of v_k, α > 0 (else |u_k| = sign(v_k)(α v_k + w_k) <= W). Then
+//   every component of u - v is within
+//   |u - v| <= |1 - |u|| + (|u| - α) + |w| <= δ = ν + W + W² / (1 - ν).
+// The 3j symbol is (-1)^(j1 - j2 + M) c_J / √(2J + 1), formed as u_J × (2J + 1)^(-1/2) (the
+// root within 2^-102.2, reciprocal_root, the product within 7u^2) within 2^-101 relative (the 6j
+// symbol likewise with the weight (2j3 + 1)(2j6 + 1), a coefficient of the table with the weight
+// 1); so each value is certified with the slack δ / √weight (widened by 2^-50 for the rounding of
+// δ times the root's high part) and 2^-99 relative, and evaluated as a single symbol where it is
+// not (a value within δ of zero, or near a halfway point). Vectors too wide or not finite
+// (overflow, which the rescaling below prevents, NaN) leave every value to the single symbol.
+
+namespace {
+
+// The working vectors of one thread, kept for reuse.
+struct RecurrenceStorage {
+  std::vector<Double2> off_diagonal;  // [i]: T between the i-1-th and the i-th J
+  std::vector<Double2> reciprocals;   // [i]: 1 / off_diagonal[i], for the recurrence only
+  std::vector<Double2> diagonal;      // T_JJ - m1
+  std::vector<Double2> vector;
+  std::vector<Double2> lower;  // the solution up from the first J
+};
+
+[[gnu::always_inline]] inline Double2 off_diagonal_element(long long two_j, long long two_m,
+                                                           long long two_j1, long long two_j2) {
+  const long long j_squared = two_j * two_j;
+  const double a = static_cast<double>(j_squared - two_m * two_m);
+  const double b = static_cast<double>(j_squared - (two_j1 - two_j2) * (two_j1 - two_j2));
+  const double c = static_cast<double>((two_j1 + two_j2 + 2) * (two_j1 + two_j2 + 2) - j_squared);
+  // A B < 2^48 exactly, times C (< 2^24) exactly in double-double; the denominator (2J)²((2J)² -
+  // 1) < 2^48 exactly; the factor 1/64 under the root is 1/8 outside it, exactly.
+  const Double2 numerator = two_product(a * b, c);
+  const Double2 root =
+      square_root(divide(numerator, static_cast<double>(j_squared * (j_squared - 1))));
+  return {root.hi * 0.125, root.lo * 0.125};
+}
+
+[[gnu::always_inline]] inline Double2 diagonal_element(long long two_j, long long two_m,
+                                                       long long two_m1, long long two_j1,
+                                                       long long two_j2) {
+  if (two_j == 0) return {-0.5 * static_cast<double>(two_m1), 0.0};
+  const long long a = two_j * (two_j + 2), b = two_j1 * (two_j1 + 2), c = two_j2 * (two_j2 + 2);
+  // Below 2^38 in magnitude and 2^26: exact doubles.
+  const long long numerator = two_m * (a + b - c) - 2 * a * two_m1;
+  return divide(Double2{static_cast<double>(numerator), 0.0}, static_cast<double>(4 * a));
+}
+
+// The 6j family's matrix (see the 6j family below), with 2J the doubled varying j3 and
+// P(x) = x (x + 2) = 4 j (j + 1) of a doubled x: the diagonal element less the eigenvalue
+//   [P(2J)(-P(2J) + P(a) + P(b)) + P(l2)(P(2J) + P(a) - P(b)) + P(l3)(P(2J) - P(a) + P(b))
+//    - 2 P(2J) P(l1)] / (4 P(2J))   (J > 0; (P(a) + P(l2) - P(l1)) / 2 at J = 0, where a = b and
+//    l2 = l3),
+// each term below 2^51, so the numerator is an exact integer and the quotient within 3u^2; and the
+// off-diagonal element between J - 1 and J, √(A B C D / (64 (2J)² ((2J)² - 1))) with A = (2J)² -
+// (a - b)², B = (a + b + 2)² - (2J)², C = (2J)² - (l2 - l3)², D = (l2 + l3 + 2)² - (2J)²: A B and
+// C D below 2^48 exactly, their product exactly in double-double, the rest as for the 3j family.
+[[gnu::always_inline]] inline long long doubled_casimir(long long two_x) {
+  return two_x * (two_x + 2);
+}
+
+[[gnu::always_inline]] inline Double2 six_j_diagonal(long long two_j, long long a, long long b,
+                                                     long long l1, long long l2, long long l3) {
+  const long long pj = doubled_casimir(two_j), pa = doubled_casimir(a), pb = doubled_casimir(b);
+  const long long p1 = doubled_casimir(l1), p2 = doubled_casimir(l2), p3 = doubled_casimir(l3);
+  if (two_j == 0) return {0.5 * static_cast<double>(pa + p2 - p1), 0.0};
+  const long long numerator =
+      pj * (-pj + pa + pb) + p2 * (pj + pa - pb) + p3 * (pj - pa + pb) - 2 * pj * p1;
+  return divide(Double2{static_cast<double>(numerator), 0.0}, static_cast<double>(4 * pj));
+}
+
+[[gnu::always_inline]] inline Double2 six_j_off_diagonal(long long two_j, long long a, long long b,
+                                                         long long l2, long long l3) {
+  const long long j_squared = two_j * two_j;
+  const double first = static_cast<double>(j_squared - (a - b) * (a - b));
+  const double second = static_cast<double>((a + b + 2) * (a + b + 2) - j_squared);
+  const double third = static_cast<double>(j_squared - (l2 - l3) * (l2 - l3));
+  const double fourth = static_cast<double>((l2 + l3 + 2) * (l2 + l3 + 2) - j_squared);
+  const Double2 numerator = two_product(first * second, third * fourth);
+  const Double2 root =
+      square_root(divide(numerator, static_cast<double>(j_squared * (j_squared - 1))));
+  return {root.hi * 0.125, root.lo * 0.125};
+}
+
+// x + y in eight operations rather than the accurate sum's fourteen: the high parts' sum is exact
+// (two_sum); x.lo + y.lo is within u (|x.lo| + |y.lo|) <= u^2 (|x| + |y|)(1 + u) of its value,
+// and adding it to the error term s.lo (at most u |s| <= u (|x| + |y|)(1 + u)) rounds by at most
+// u (|s.lo| + |x.lo + y.lo|); quick_two_sum is then exact (s.hi is the rounded sum, and the
+// term at most of order u s.hi; where s.hi = 0, s.lo = 0 too). So the result is within
+// 3u^2 (1 + u)^2 (|x| + |y|) < 2^-104.4 (|x| + |y|) of x + y: relative to the operands'
+// magnitudes, not to the sum, which is all the bounds below need.
+[[gnu::always_inline]] inline Double2 add_fast(const Double2& x, const Double2& y) {
+  const Double2 s = two_sum(x.hi, y.hi);
+  return quick_two_sum(s.hi, s.lo + (x.lo + y.lo));
+}
+
+// 1 / x for x > 0 by one Newton step from the double quotient y = 1 / x.hi: with the exact
+// product x.hi y = p (two_product) the residual 1 - x y is (1 - p.hi) - p.lo - x.lo y, its first
+// difference exact (p.hi is within an ulp of 1), and y + y (1 - x y) is within about 2^-104 of
+// 1 / x: one division where the general quotient takes three. Only the recurrence uses it, whose
+// accuracy the bound does not assume.
+[[gnu::always_inline]] inline Double2 reciprocal(const Double2& x) {
+  const double y = 1 / x.hi;
+  const Double2 p = two_product(x.hi, y);
+  const double residual = ((1 - p.hi) - p.lo) - x.lo * y;
+  return quick_two_sum(y, y * residual);
+}
+
+// w^(-1/2) for an integer 1 <= w < 2^26 by one Newton step from y = fl(1 / fl(√w)), within
+// ε = 2u + u^2 of it relative (u = 2^-53). The residual e* = 1 - w y^2 is formed from the exact
+// y^2 = p.hi + p.lo and w p.hi = q.hi + q.lo (two_product, w p.hi exact in two doubles): 1 - q.hi
+// is exact (q.hi lies within 4.1u of 1), and the two further roundings, of size at most 4.2u, and
+// that of w p.lo (at most u) put e within 10u^2 of e*. The step y (1 + e* / 2) is within
+// 1.5 ε^2 + ε^3 < 6.1u^2 of w^(-1/2); using e adds y |e - e*| / 2 <= 5u^2, the rounding of y e / 2
+// (about 2u y) 2.1u^2, and quick_two_sum is exact: within 13.2u^2 < 2^-102.2, relative.
+[[gnu::always_inline]] inline Double2 reciprocal_root(double w) {
+  const double y = 1 / std::sqrt(w);
+  const Double2 p = two_product(y, y);
+  const Double2 q = two_product(w, p.hi);
+  const double residual = ((1 - q.hi) - q.lo) - w * p.lo;
+  return quick_two_sum(y, y * residual * 0.5);
+}
+
+[[gnu::always_inline]] inline Double2 scaled(const Double2& x, double power_of_two) {
+  return {x.hi * power_of_two, x.lo * power_of_two};
+}
+
+// Multiplies entries [from, to) by 2^-500 once the last of them exceeds 2^500, so that no
+// partial solution overflows; entries far below the largest may fall below the normal range,
+// where their relative accuracy is lost, but each such value is then far inside the bound δ and
+// is given by its single symbol.
+[[gnu::always_inline]] inline void keep_in_range(std::vector<Double2>& u, std::size_t from,
+                                                 std::size_t to, std::size_t last) {
+  if (!(std::fabs(u[last].hi) > 0x1p500)) return;
+  for (std::size_t i = from; i < to; ++i) u[i] = scaled(u[i], 0x1p-500);
+}
+
+// The eigenvector u of the symmetric tridiagonal matrix held in `storage` (n diagonal elements
+// less the eigenvalue, d, and off-diagonal elements t[1] .. t[n-1] with their reciprocals), by
+// the recurrence, and each certified value sign × u_i / √weight(i) into values[i], the others
+// left NaN. `gap` is a lower bound on the distance from the eigenvalue to the matrix's others;
+// `exact_sign(k)` gives the exact sign of the k-th component: k = `preferred` where that component
+// is above twice the bound W below, else the largest.
+// Inlined into the variants below, with and without fused multiply-add instructions.
+template <typename ExactSign, typename Weight>
+[[gnu::always_inline]] inline void certified_eigenvector(RecurrenceStorage& storage, std::size_t n,
+                                                         double gap, std::size_t preferred,
+                                                         ExactSign exact_sign, Weight weight,
+                                                         bool negate, double* values) {
+  std::vector<Double2>& t = storage.off_diagonal;
+  std::vector<Double2>& d = storage.diagonal;
+  std::vector<Double2>& u = storage.vector;
+  std::vector<Double2>& inverse = storage.reciprocals;
+  u.resize(n);
+  t[0] = t[n] = {0.0, 0.0};
+
+  // The recurrence multiplies by the reciprocals of the off-diagonal elements, which keeps the
+  // divisions off its chain of dependent operations; its accuracy is no part of the bound, which
+  // is proved below on the vector as computed.
+  // Down from the last index while the solution grows.
+  u[n - 1] = {1.0, 0.0};
+  std::size_t join = n - 1;
+  for (std::size_t i = n - 1; i > 0; --i) {
+    // t_i u_(i-1) = -(d_i u_i + t_(i+1) u_(i+1)).
+    const Double2 above = i + 1 < n ? u[i + 1] : Double2{0.0, 0.0};
+    const Double2 rest = add_fast(multiply(d[i], u[i]), multiply(t[i + 1], above));
+    const Double2 next = negated(multiply(rest, inverse[i]));
+    if (std::fabs(next.hi) <= std::fabs(u[i].hi)) break;
+    u[i - 1] = next;
+    join = i - 1;
+    keep_in_range(u, join, n, join);
+  }
+  // Up from the first index to the joining point, then scaled to agree there.
+  if (join > 0) {
+    const Double2 joined = u[join];
+    std::vector<Double2>& lower = storage.lower;
+    lower.resize(join + 1);
+    lower[0] = {1.0, 0.0};
+    for (std::size_t i = 0; i < join; ++i) {
+      const Double2 below = i > 0 ? lower[i - 1] : Double2{0.0, 0.0};
+      const Double2 rest = add_fast(multiply(d[i], lower[i]), multiply(t[i], below));
+      lower[i + 1] = negated(multiply(rest, inverse[i + 1]));
+      keep_in_range(lower, 0, i + 2, i + 1);
+    }
+    const Double2 factor = divide(joined, lower[join]);
+    for (std::size_t i = 0; i < join; ++i) u[i] = multiply(lower[i], factor);
+  }
+
+  // Normalised in double-double, since |u| - 1 is part of the bound.
+  Double2 norm = {0.0, 0.0};
+  std::size_t largest = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    norm = add_fast(norm, multiply(u[i], u[i]));
+    if (std::fabs(u[i].hi) > std::fabs(u[largest].hi)) largest = i;
+  }
+  if (!(norm.hi > 0) || !std::isfinite(norm.hi)) return;
+  const Double2 factor = divide(Double2{1.0, 0.0}, square_root(norm));
+  for (std::size_t i = 0; i < n; ++i) u[i] = multiply(u[i], factor);
+
+  // The bound δ, as proved above.
+  Double2 length = {0.0, 0.0};
+  double residual = 0, magnitudes = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    length = add_fast(length, multiply(u[i], u[i]));
+    const Double2 below = i > 0 ? multiply(t[i], u[i - 1]) : Double2{0.0, 0.0};
+    const Double2 centre = multiply(d[i], u[i]);
+    const Double2 above = i + 1 < n ? multiply(t[i + 1], u[i + 1]) : Double2{0.0, 0.0};
+    const Double2 r = add_fast(add_fast(below, centre), above);
+    const double size = std::fabs(r.hi) + std::fabs(r.lo);
+    const double m = std::fabs(below.hi) + std::fabs(centre.hi) + std::fabs(above.hi);
+    residual += size * size;
+    magnitudes += m * m;
+  }
+  const double count = static_cast<double>(n);
+  const double slack = 1 + 0x1p-40;  // the plain sums and roots of n <= 2001 terms, within n u
+  const double w = (std::sqrt(residual) + 0x1p-98 * std::sqrt(magnitudes) + count * 0x1p-1000) /
+                   gap * slack * slack;
+  const double nu =
+      (std::fabs((length.hi - 1) + length.lo) + (count + 2) * 0x1p-102 * length.hi) * slack;
+  // The component whose exact sign turns u, above 2W, so that α > 0 once u has its sign.
+  const std::size_t k = preferred < n && std::fabs(u[preferred].hi) > 2 * w ? preferred : largest;
+  if (!(nu < 0.5) || !(std::fabs(u[k].hi) > 2 * w)) return;
+  const int sign = exact_sign(k);
+  if (sign == 0) return;
+  if ((u[k].hi < 0) != (sign < 0)) negate = !negate;
+  const double delta = (nu + w + w * w / (1 - nu)) * slack;
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const Double2 root = reciprocal_root(weight(i));
+    Double2 value = multiply(u[i], root);
+    if (negate) value = negated(value);
+    const double absolute = delta * root.hi * (1 + 0x1p-50) + 0x1p-1000;
+    double rounded = 0;
+    if (certified_nearest(value, 0x1p-99, absolute, rounded)) values[i] = rounded;
+  }
+}
+
+// The 3j family's matrix, J1z - m1 among the coupled states, and its eigenvector.
+[[gnu::always_inline]] inline void three_j_body(int two_j1, int two_j2, int two_m1, int two_m2,
+                                                FamilyRange range, double* values) {
+  const auto n = static_cast<std::size_t>(range.count);
+  const long long two_m = static_cast<long long>(two_m1) + two_m2;
+  thread_local RecurrenceStorage storage;
+  storage.off_diagonal.resize(n + 1);
+  storage.reciprocals.resize(n + 1);
+  storage.diagonal.resize(n);
+  auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
+  for (std::size_t i = 0; i < n; ++i) {
+    storage.diagonal[i] = diagonal_element(two_j_of(i), two_m, two_m1, two_j1, two_j2);
+    if (i > 0) {
+      storage.off_diagonal[i] = off_diagonal_element(two_j_of(i), two_m, two_j1, two_j2);
+      storage.reciprocals[i] = reciprocal(storage.off_diagonal[i]);
+    }
+  }
+  // The stretched coefficient c_(j1+j2) is positive; the values are signed by (-1)^(j1-j2+M).
+  auto exact_sign = [&](std::size_t k) {
+    if (k == n - 1) return 1;
+    const double single = three_j_rounded(two_j1, two_j2, static_cast<int>(two_j_of(k)), two_m1,
+                                          two_m2, static_cast<int>(-two_m));
+    const bool odd = ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
+    return single == 0 ? 0 : ((single < 0) != odd ? -1 : 1);
+  };
+  auto weight = [&](std::size_t i) { return static_cast<double>(two_j_of(i) + 1); };
+  certified_eigenvector(storage, n, 1.0, n - 1, exact_sign, weight,
+                        ((two_j1 - two_j2 + two_m) / 2) % 2 != 0, values);
+}
+
+// Two variants, as the certified paths of the single symbols have: one compiled for processors
+// with fused multiply-add instructions, where std::fma is one instruction, one without, where it
+// is the C library's; both give the same bits. The processor chooses once, at the first call.
+__attribute__((target("fma"))) void three_j_fma(int two_j1, int two_j2, int two_m1, int two_m2,
+                                                FamilyRange range, double* values) {
+  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values);
+}
+void three_j_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                   double* values) {
+  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values);
+}
+
+void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                           double* values) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? three_j_fma : three_j_plain;
+  chosen(two_j1, two_j2, two_m1, two_m2, range, values);
+}
+
+// The 6j family {j1 j2 j3; j4 j5 j6} over j3. With the triads (j1 j5 j6) and (j4 j2 j6), the
+// vector g_j3 = √((2j3 + 1)(2j6 + 1)) {j1 j2 j3; j4 j5 j6} is, up to one sign, a column of the
+// orthogonal recoupling between ((j1 j2) j3, j4) j5 and (j1, (j2 j4) j6) j5: a unit vector, and
+// the eigenvector, for the eigenvalue 2 j6 (j6 + 1), of the symmetric tridiagonal matrix of
+// Schulten and Gordon's recurrence in j3 (with their j1 -> j3, j2 j3 -> j1 j2 and l1 l2 l3 -> j6
+// j4 j5) made symmetric by the factor √(2j3 + 1): the elements of six_j_diagonal and
+// six_j_off_diagonal. Its other eigenvalues 2 j6' (j6' + 1) for the other admissible j6' lie at
+// least 4 j6 away (4 at j6 = 0), so the bound takes the gap max(2 × 2j6, 2). The sign: that of
+// the single symbol at the largest component.
+[[gnu::always_inline]] inline void six_j_body(int two_j1, int two_j2, int two_j4, int two_j5,
+                                              int two_j6, FamilyRange range, double* values) {
+  const auto n = static_cast<std::size_t>(range.count);
+  thread_local RecurrenceStorage storage;
+  storage.off_diagonal.resize(n + 1);
+  storage.reciprocals.resize(n + 1);
+  storage.diagonal.resize(n);
+  auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
+  for (std::size_t i = 0; i < n; ++i) {
+    storage.diagonal[i] = six_j_diagonal(two_j_of(i), two_j1, two_j2, two_j6, two_j4, two_j5);
+    if (i > 0) {
+      storage.off_diagonal[i] = six_j_off_diagonal(two_j_of(i), two_j1, two_j2, two_j4, two_j5);
+      storage.reciprocals[i] = reciprocal(storage.off_diagonal[i]);
+    }
+  }
+  auto exact_sign = [&](std::size_t k) {
+    const double single =
+        six_j_rounded(two_j1, two_j2, static_cast<int>(two_j_of(k)), two_j4, two_j5, two_j6);
+    return single == 0 ? 0 : (single < 0 ? -1 : 1);
+  };
+  auto weight = [&](std::size_t i) {
+    return static_cast<double>((two_j_of(i) + 1) * (two_j6 + 1));
+  };
+  const double gap = two_j6 > 0 ? 2.0 * two_j6 : 2.0;
+  certified_eigenvector(storage, n, gap, n, exact_sign, weight, false, values);
+}
+
+__attribute__((target("fma"))) void six_j_fma(int two_j1, int two_j2, int two_j4, int two_j5,
+                                              int two_j6, FamilyRange range, double* values) {
+  six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
+}
+void six_j_plain(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6, FamilyRange range,
+                 double* values) {
+  six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
+}
+
+void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
+                         FamilyRange range, double* values) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? six_j_fma : six_j_plain;
+  chosen(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
+}
+
+// One row M of a coupling's table. The coefficients <j1 m1, j2 M-m1 | J M> over m1 are the
+// eigenvector, for the eigenvalue J(J + 1), of J² = J1² + J2² + 2 J1z J2z + J1+ J2- + J1- J2+
+// among the product states of that M: symmetric and tridiagonal, with (doubled spins, m2 = M - m1)
+//   diagonal less the eigenvalue  [2j1(2j1 + 2) + 2j2(2j2 + 2) + 2 (2m1)(2m2) - 2J(2J + 2)] / 4,
+//   between m1 and m1 + 1          √((2j1 - 2m1)(2j1 + 2m1 + 2)(2j2 + 2m2)(2j2 - 2m2 + 2)) / 4,
+// the first an exact double, the second the root of an exact integer below 2^48 (within 3u^2).
+// Its other eigenvalues J'(J' + 1) lie at least 2J (J > 0) or 2 (J = 0) away: the gap
+// max(2J, 1). The coefficient at m1 = j1 is positive (Condon and Shortley's phase); where the
+// row does not reach m1 = j1, a single coefficient gives the sign. The coefficients are the
+// components themselves (weight 1).
+[[gnu::always_inline]] inline void coupling_row_body(int two_j1, int two_j2, int two_j, int two_m,
+                                                     int two_lowest, int length, double* values) {
+  const auto n = static_cast<std::size_t>(length);
+  thread_local RecurrenceStorage storage;
+  storage.off_diagonal.resize(n + 1);
+  storage.reciprocals.resize(n + 1);
+  storage.diagonal.resize(n);
+  const long long t1 = two_j1, t2 = two_j2, tj = two_j;
+  const long long casimirs = t1 * (t1 + 2) + t2 * (t2 + 2) - tj * (tj + 2);
+  auto two_m1_of = [&](std::size_t i) { return two_lowest + 2 * static_cast<long long>(i); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const long long m1 = two_m1_of(i), m2 = two_m - m1;
+    storage.diagonal[i] = {0.25 * static_cast<double>(casimirs + 2 * m1 * m2), 0.0};
+    if (i > 0) {
+      // Between the i-1-th m1 and the i-th.
+      const long long below = m1 - 2, above = m2 + 2;
+      const double product = static_cast<double>((t1 - below) * (t1 + below + 2)) *
+                             static_cast<double>((t2 + above) * (t2 - above + 2));
+      const Double2 root = square_root(Double2{product, 0.0});
+      storage.off_diagonal[i] = {root.hi * 0.25, root.lo * 0.25};
+      storage.reciprocals[i] = reciprocal(storage.off_diagonal[i]);
+    }
+  }
+  auto exact_sign = [&](std::size_t k) {
+    if (k == n - 1 && two_m1_of(k) == two_j1) return 1;
+    const int two_m1 = static_cast<int>(two_m1_of(k));
+    const double single =
+        clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
+    return single == 0 ? 0 : (single < 0 ? -1 : 1);
+  };
+  auto weight = [](std::size_t) { return 1.0; };
+  certified_eigenvector(storage, n, two_j > 0 ? static_cast<double>(two_j) : 1.0, n - 1, exact_sign,
+                        weight, false, values);
+}
+
+__attribute__((target("fma"))) void coupling_row_fma(int two_j1, int two_j2, int two_j, int two_m,
+                                                     int two_lowest, int length, double* values) {
+  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+}
+void coupling_row_plain(int two_j1, int two_j2, int two_j, int two_m, int two_lowest, int length,
+                        double* values) {
+  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+}
+
+void coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
+                                int length, double* values) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? coupling_row_fma : coupling_row_plain;
+  chosen(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+}
+
+// A 6j family whose spins all stay within 2j <= 40 is evaluated symbol by symbol: from the table
+// (every 2j <= 20), the binomial path and the wide path, some 40 ns a value on average, against
+// about 50 ns by the recurrence; beyond, single symbols take 100-350 ns (2j <= 200) and
+// microseconds (exact).
+constexpr int recurrence_smallest_two_j_6j = 41;
+
+// Where 2j1 + 2j2 <= 80 every symbol of the family comes from the table (j1 + j2 + j3 <= 60) or
+// the binomial path (every 2j <= 40), some 15-50 ns each; the recurrence takes about 47 ns a
+// value, so it is used beyond, where the single symbols take 100-350 ns (2j <= 300) and tens of
+// microseconds (exact, 2j > 300).
+constexpr int recurrence_smallest_two_j_sum = 81;
+
+}  // namespace
+
+void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, double* values) {
+  const FamilyRange range = three_j_family_range(two_j1, two_j2, two_m1, two_m2);
+  if (range.count == 0) return;
+  const long long two_m3 = -(static_cast<long long>(two_m1) + two_m2);
+  // Projections that do not belong to their spins make every symbol zero.
+  if (!projection_holds(two_j1, two_m1) || !projection_holds(two_j2, two_m2)) {
+    std::fill(values, values + range.count, 0.0);
+    return;
+  }
+  std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
+  if (range.count >= 3 && two_j1 + two_j2 >= recurrence_smallest_two_j_sum) {
+    three_j_by_recurrence(two_j1, two_j2, two_m1, two_m2, range, values);
+  }
+  // Every value the recurrence has not certified, as a single symbol.
+  for (int i = 0; i < range.count; ++i) {
+    if (std::isnan(values[i])) {
+      values[i] = three_j_rounded(two_j1, two_j2, range.two_first + 2 * i, two_m1, two_m2,
+                                  static_cast<int>(two_m3));
+    }
+  }
+}
+
+// ---- The 6j family and the coupling's coefficients --------------------------------------------
+
+void six_j_family_rounded(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
+                          double* values) {
+  const FamilyRange range = six_j_family_range(two_j1, two_j2, two_j4, two_j5);
+  if (range.count == 0) return;
+  // Triads with j6 that fail make every symbol zero.
+  if (!triad_holds(two_j1, two_j5, two_j6) || !triad_holds(two_j4, two_j2, two_j6)) {
+    std::fill(values, values + range.count, 0.0);
+    return;
+  }
+  std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
+  const int largest =
+      std::max({two_j1, two_j2, two_j4, two_j5, two_j6, range.two_first + 2 * (range.count - 1)});
+  if (range.count >= 3 && largest >= recurrence_smallest_two_j_6j) {
+    six_j_by_recurrence(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
+  }
+  // Every value the recurrence has not certified, as a single symbol.
+  for (int i = 0; i < range.count; ++i) {
+    if (std::isnan(values[i])) {
+      values[i] = six_j_rounded(two_j1, two_j2, range.two_first + 2 * i, two_j4, two_j5, two_j6);
+    }
+  }
+}
+
+int clebsch_gordan_row_length(int two_j1, int two_j2, int two_j, int two_m) {
+  if (!triad_holds(two_j1, two_j2, two_j)) return 0;
+  const long long lowest =
+      std::max(-static_cast<long long>(two_j1), static_cast<long long>(two_m) - two_j2);
+  const long long highest =
+      std::min(static_cast<long long>(two_j1), static_cast<long long>(two_m) + two_j2);
+  return highest < lowest ? 0 : static_cast<int>((highest - lowest) / 2 + 1);
+}
+
+std::size_t clebsch_gordan_table_count(int two_j1, int two_j2, int two_j) {
+  std::size_t count = 0;
+  for (int two_m = -two_j; two_m <= two_j; two_m += 2) {
+    count += static_cast<std::size_t>(clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m));
+  }
+  return count;
+}
+
+void clebsch_gordan_table_rounded(int two_j1, int two_j2, int two_j, double* values) {
+  if (!triad_holds(two_j1, two_j2, two_j)) return;
+  std::size_t at = 0;
+  const bool recurrence = two_j1 + two_j2 >= recurrence_smallest_two_j_sum;
+  for (int two_m = -two_j; two_m <= two_j; two_m += 2) {
+    const int lowest = std::max(-two_j1, two_m - two_j2);
+    const int length = clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m);
+    double* row = values + at;
+    std::fill(row, row + length, std::numeric_limits<double>::quiet_NaN());
+    if (recurrence && length >= 3) {
+      coupling_row_by_recurrence(two_j1, two_j2, two_j, two_m, lowest, length, row);
+    }
+    // Every coefficient the recurrence has not certified, as a single one.
+    for (int k = 0; k < length; ++k) {
+      const int two_m1 = lowest + 2 * k;
+      if (std::isnan(row[k])) {
+        row[k] = clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
+      }
+    }
+    at += static_cast<std::size_t>(length);
+  }
+}
+
+}  // namespace angmom::kernel

@@ -1,0 +1,61 @@
+// Whole families of symbols in one call, each value correctly rounded as the single symbol is
+// (symbols.h), on doubled spins:
+// - the 3j symbols (j1 j2 j3; m1 m2 -m1-m2) over every j3 from max(|j1 - j2|, |m1 + m2|) (raised
+//   by one half where its parity differs from that of j1 + j2) to j1 + j2;
+// - the 6j symbols {j1 j2 j3; j4 j5 j6} over every j3 from max(|j1 - j2|, |j4 - j5|) to
+//   min(j1 + j2, j4 + j5), none where j1 + j2 and j4 + j5 differ by a half-whole number;
+// - the Clebsch-Gordan coefficients <j1 m1, j2 M-m1 | J M> of one coupling j1 + j2 -> J, row by
+//   row for M = -J ... J, each row over m1 = max(-j1, M - j2) ... min(j1, M + j2); no rows' entries
+//   at all where (j1 j2 J) breaks the triangle rule.
+// A value that a selection rule makes zero is +0.0, as for the single symbol.
+//
+// Method: each of the 3j and the 6j family, and each row of a coupling's table, is, up to known
+// factors, the eigenvector of a symmetric tridiagonal matrix for a known eigenvalue
+// (families.cpp). Where 2j1 + 2j2 > 80 (3j, table) or some 2j of the family exceeds 40 (6j) it is
+// evaluated by its three-term recurrence in
+// double-double with a rigorous a-posteriori bound on every value, about 50 ns a value; each
+// value whose rounding that bound proves is given at once, each other one (values tiny against
+// the family's largest, where the bound, absolute, is too wide; a value near a halfway point) is
+// evaluated as a single symbol, as is one value of a 6j family for its sign. Smaller families
+// are evaluated value by value through the single symbols' pipelines, from the tables and the
+// fast paths.
+//
+// Range: every doubled j from 0 to largest_two_j (symbols.h); any doubled m. The caller provides
+// room for the count the range functions give (at most 2 min(j1, j2) + 1 values of a family,
+// and (2j1 + 1)(2j2 + 1) coefficients of a table).
+// State and threads: each thread keeps, for reuse, the recurrence's working vectors (five
+// double-doubles a value of the largest family of each kind it has met, at most 160 kB each),
+// besides the single symbols' own (symbols.h); every function may be called from several threads
+// at once.
+#ifndef KERNEL_FAMILIES_H
+#define KERNEL_FAMILIES_H
+
+#include <cstddef>
+
+namespace angmom::kernel {
+
+// The j3 of a family: the doubled first j3 and the number of values (0 for none).
+struct FamilyRange {
+  int two_first;
+  int count;
+};
+
+FamilyRange three_j_family_range(int two_j1, int two_j2, int two_m1, int two_m2);
+FamilyRange six_j_family_range(int two_j1, int two_j2, int two_j4, int two_j5);
+
+// Writes the family's count values to `values`, values[i] at two_j3 = two_first + 2i.
+void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, double* values);
+void six_j_family_rounded(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
+                          double* values);
+
+// The number of coefficients of the table of the coupling (j1 j2 J), and the length of its row
+// of doubled projection two_m (|two_m| <= two_j, of the parity of two_j).
+std::size_t clebsch_gordan_table_count(int two_j1, int two_j2, int two_j);
+int clebsch_gordan_row_length(int two_j1, int two_j2, int two_j, int two_m);
+
+// Writes the table's coefficients row after row to `values`.
+void clebsch_gordan_table_rounded(int two_j1, int two_j2, int two_j, double* values);
+
+}  // namespace angmom::kernel
+
+#endif  // KERNEL_FAMILIES_H
