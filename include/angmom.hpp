@@ -7,7 +7,9 @@
 #include <angmom.h>
 #include <gmpxx.h>
 
+#include <complex>
 #include <string>
+#include <vector>
 
 namespace angmom {
 
@@ -54,6 +56,23 @@ inline double nine_j(int two_j11, int two_j12, int two_j13, int two_j21, int two
                      int two_j31, int two_j32, int two_j33) {
   return angmom_9j(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32, two_j33);
 }
+
+// Wigner's rotation matrices, convention, range and accuracy as in <angmom.h>: d^j_{m1 m2}(beta),
+// D^j_{m1 m2}(alpha, beta, gamma) = exp(-i m1 alpha) d^j_{m1 m2}(beta) exp(-i m2 gamma), and the
+// whole matrix d^j(beta), (2j + 1)^2 values row by row (row r for m1 = -j + r, column c for
+// m2 = -j + c). wigner_d and wigner_D give NaN with errno EDOM or ERANGE out of domain or range;
+// wigner_d_matrix throws std::domain_error (a negative two_j, an angle not finite) or
+// std::out_of_range (two_j above the range).
+inline double wigner_d(int two_j, int two_m1, int two_m2, double beta) {
+  return angmom_wigner_d(two_j, two_m1, two_m2, beta);
+}
+inline std::complex<double> wigner_D(int two_j, int two_m1, int two_m2, double alpha, double beta,
+                                     double gamma) {
+  double real = 0, imaginary = 0;
+  angmom_wigner_D(two_j, two_m1, two_m2, alpha, beta, gamma, &real, &imaginary);
+  return {real, imaginary};
+}
+ANGMOM_API std::vector<double> wigner_d_matrix(int two_j, double beta);
 
 }  // namespace angmom
 
