@@ -244,38 +244,62 @@ Double2 unscaled(const Double2& m, long e) {
   return {std::ldexp(m.hi, k), std::ldexp(m.lo, k)};
 }
 
-// What the recurrence needs of the rows m' = -j + i, i = 0 .. 2j, for one β.
-struct Rows {
-  int two_j;
-  std::vector<Double2> a;           // (2m') cot β
-  std::vector<Double2> q, inverse;  // √((j - m')(j + m' + 1)) and its inverse; q[2j] = 0
-  std::vector<Double2> diagonal;    // m' cos β
-  std::vector<Double2> off;         // sin β / 2 × q
+// a + b to within 2^-104 or so of |a| + |b| (not of |a + b|): the double-double sum with one
+// error-free addition instead of two, enough where every bound is taken relative to the terms'
+// sizes, as the recurrence's and the residual's are.
+inline Double2 sum_of(const Double2& a, const Double2& b) {
+  const Double2 s = two_sum(a.hi, b.hi);
+  return quick_two_sum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+// What the recurrence needs of the rows m' = -j + i, i = 0 .. 2j, for one β: the relation of row
+// i, (2m' cot β - 2m csc β) d_i + q_i d_(i+1) + q_(i-1) d_(i-1) = 0, divided by the coefficient
+// of the value it gives, for each direction.
+struct Row {
+  Double2 q;  // √((j - m')(j + m' + 1)), 0 for m' = j
+  // Downwards, d_(i-1) = -((a - 2m csc) d_i + ratio d_(i+1)), all over q_(i-1); upwards,
+  // d_(i+1) = -((a - 2m csc) d_i + ratio d_(i-1)), all over q_i.
+  Double2 down_a, down_ratio, down_csc;
+  Double2 up_a, up_ratio, up_csc;
 };
 
-Rows rows(int two_j, const Trigonometry& t) {
+struct Rows {
+  int two_j = 0;
+  std::vector<Row> row;
+  Double2 cos_beta{0, 0}, half_sine{0, 0};
+};
+
+void fill_rows(int two_j, const Trigonometry& t, Rows& r) {
+  r.two_j = two_j;
   const auto n = static_cast<std::size_t>(two_j + 1);
-  Rows r{two_j,
-         std::vector<Double2>(n),
-         std::vector<Double2>(n),
-         std::vector<Double2>(n),
-         std::vector<Double2>(n),
-         std::vector<Double2>(n)};
-  const Double2 half_sine{t.sin_beta.hi / 2, t.sin_beta.lo / 2};
+  r.row.resize(n);
+  r.cos_beta = t.cos_beta;
+  r.half_sine = {t.sin_beta.hi / 2, t.sin_beta.lo / 2};
+  std::vector<Double2> inverse(n);
   for (int i = 0; i <= two_j; ++i) {
-    const auto two_m = static_cast<double>(2 * i - two_j);
-    r.a[i] = multiply(t.cot_beta, two_m);
-    r.diagonal[i] = multiply(t.cos_beta, two_m / 2);
+    Row& row = r.row[static_cast<std::size_t>(i)];
     if (i < two_j) {
       const auto product = static_cast<double>(static_cast<long>(two_j - i) * (i + 1));
-      r.q[i] = square_root({product, 0.0});
-      r.inverse[i] = divide({1.0, 0.0}, r.q[i]);
-      r.off[i] = multiply(half_sine, r.q[i]);
+      row.q = square_root({product, 0.0});
+      inverse[static_cast<std::size_t>(i)] = divide(row.q, product);  // √p / p
     } else {
-      r.q[i] = r.inverse[i] = r.off[i] = {0.0, 0.0};
+      row.q = inverse[static_cast<std::size_t>(i)] = {0.0, 0.0};
     }
   }
-  return r;
+  const Double2 zero{0.0, 0.0};
+  for (int i = 0; i <= two_j; ++i) {
+    Row& row = r.row[static_cast<std::size_t>(i)];
+    const Double2 a = multiply(t.cot_beta, static_cast<double>(2 * i - two_j));
+    const Double2 q_below = i > 0 ? r.row[static_cast<std::size_t>(i - 1)].q : zero;
+    const Double2 down = i > 0 ? inverse[static_cast<std::size_t>(i - 1)] : zero;
+    const Double2 up = inverse[static_cast<std::size_t>(i)];
+    row.down_a = multiply(a, down);
+    row.down_ratio = multiply(row.q, down);
+    row.down_csc = multiply(t.csc_beta, down);
+    row.up_a = multiply(a, up);
+    row.up_ratio = multiply(q_below, up);
+    row.up_csc = multiply(t.csc_beta, up);
+  }
 }
 
 // The edges d^j_{j,m} and d^j_{-j,m} of a column, with their relative errors.
@@ -291,13 +315,13 @@ void column_edges(int two_j, int last, const Trigonometry& t, std::vector<Edges>
   edges.resize(static_cast<std::size_t>(two_j + 1));
   const Double2 down = negated(divide(t.s, t.c)), up = divide(t.c, t.s);
   Edges current{power(t.c, two_j), power(t.s, two_j), (two_j + 64) * dd_delta};
-  edges[two_j] = current;
+  edges[static_cast<std::size_t>(two_j)] = current;
   for (int c = two_j; c > last; --c) {
     const Double2 weight = square_root(divide({static_cast<double>(c), 0.0}, two_j - c + 1.0));
     current.top = times(times(current.top, down), weight);
     current.bottom = times(times(current.bottom, up), weight);
     current.relative += 4 * dd_delta;
-    edges[c - 1] = current;
+    edges[static_cast<std::size_t>(c - 1)] = current;
   }
 }
 
@@ -307,94 +331,186 @@ struct Column {
   std::vector<long> e;
   std::vector<double> error;  // relative
   std::vector<char> settled;
+  int two_m = 0;
+  long centre = 0;       // the row where the two halves meet
+  double step_norm = 0;  // of the steps' residuals, unscaled, in the recurrence's units
 };
 
-// Column m = -j + c of d^j(β) by the recurrence from both ends, each value with its running
-// bound, and where that bound leaves values open, the residual's bound for the whole column.
-// Compiled twice, for processors with a fused multiply-add and for those without, and chosen
-// when the library is loaded: the double-double products inline their fused multiply-adds where
-// the processor has them, instead of calling fma.
-__attribute__((target_clones("fma", "default"))) void recur_column(const Rows& r, int two_m,
-                                                                   const Edges& edges,
-                                                                   double cos_beta,
-                                                                   const Double2& csc_beta,
-                                                                   Column& out) {
+// One half of a column under way: the recurrence from one edge towards the centre.
+//
+// One step: next = -(α f + q_side f_side) / q_to, in the running scale. The computed pair
+// (f, side) is λ times the exact pair with side off by a factor 1 + τ: the recurrence is
+// linear, so λ carries over and only τ and the step's own rounding L (within δ of the terms'
+// sizes) move the new value: next = λ exact_next (1 + τ') with
+// |τ'| <= (q_side |side| τ + |L|) / (q_to |next|) to first order; the new pair's τ is τ', and
+// the relative error ρ = |λ - 1| grows to ρ + τ' + ρτ'. Where the solution grows, τ' stays
+// near δ, so ρ grows by a few δ a step; near a zero of the solution τ' is large, and from
+// there on the running bound is given up (ρ infinite) and the residual's bound is left.
+//
+// The division by |next| would put its latency into every step; the chain carries
+// σ = τ |side| instead (in the running scale), which the next step needs as q_side σ, and the
+// quotient τ' = σ' / |next| only feeds ρ, off the chain.
+struct Half {
+  Double2 f, side;
+  double relative, spread;  // ρ and σ = τ |side|
+  double squares;           // of the steps' residuals since the scale last changed
+  long e;
+  long i, stop;  // the row of f, and the row at which the half ends
+  bool downwards;
+  double two_m;
+  Column* out;
+};
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+inline void store(const Half& h) {
+  const auto i = static_cast<std::size_t>(h.i);
+  h.out->m[i] = h.f;
+  h.out->e[i] = h.e;
+  h.out->error[i] = h.relative;
+}
+
+// Adds the norm of the residuals gathered in the current scale to the column's, unscaled: the
+// norm of the whole is at most the sum of its pieces' norms.
+inline void flush(Half& h) {
+  const double piece = std::sqrt(h.squares) * bound_slack;
+  h.out->step_norm += h.e >= -1022 && h.e <= 1023
+                          ? piece * power_of_two(h.e)
+                          : std::ldexp(piece, static_cast<int>(std::clamp<long>(h.e, -4000, 4000)));
+  h.squares = 0;
+}
+
+// One step of a half, its value stored.
+inline void advance(Half& h, const Rows& r) {
+  const Row& row = r.row[static_cast<std::size_t>(h.i)];
+  const Double2& a = h.downwards ? row.down_a : row.up_a;
+  const Double2& ratio = h.downwards ? row.down_ratio : row.up_ratio;
+  const Double2& csc = h.downwards ? row.down_csc : row.up_csc;
+  // The coefficient of the value given, for the residual in the relation's own units.
+  const double q_to = h.downwards ? r.row[static_cast<std::size_t>(h.i - 1)].q.hi : row.q.hi;
+  const Double2 shift = multiply(csc, h.two_m);
+  const Double2 alpha = sum_of(a, negated(shift));
+  const Double2 side_term = multiply(ratio, h.side);
+  const Double2 next = negated(sum_of(multiply(alpha, h.f), side_term));
+  const double rounding =
+      dd_delta *
+      ((std::fabs(a.hi) + std::fabs(shift.hi)) * std::fabs(h.f.hi) + std::fabs(side_term.hi)) *
+      bound_slack;
+  const double residual = rounding * q_to;
+  h.squares += residual * residual;
+  if (h.relative != infinity) {
+    // σ' = |ratio| σ + δ size, widened for the second-order terms; τ' = σ' / |next|.
+    const double spread = (std::fabs(ratio.hi) * h.spread + rounding) * (1 + 0x1p-36);
+    const double moved = spread / std::fabs(next.hi);
+    if (moved <= 0x1p-40 && h.relative <= 0x1p-40) {
+      h.relative = (h.relative + moved + h.relative * moved) * bound_slack;
+      h.spread = spread;
+    } else {
+      h.relative = infinity;
+    }
+  }
+  h.side = h.f;
+  h.f = next;
+  // Keep the pair near 1 in its own scale.
+  const double size = std::fabs(h.f.hi);
+  if (size > 0x1p256 || (size < 0x1p-256 && std::fabs(h.side.hi) < 0x1p-256 && size > 0)) {
+    int k = 0;
+    std::frexp(std::max(size, std::fabs(h.side.hi)), &k);
+    flush(h);
+    h.f = {std::ldexp(h.f.hi, -k), std::ldexp(h.f.lo, -k)};
+    h.side = {std::ldexp(h.side.hi, -k), std::ldexp(h.side.lo, -k)};
+    h.spread = std::ldexp(h.spread, -k);
+    h.e += k;
+  }
+  h.i += h.downwards ? -1 : 1;
+  store(h);
+}
+
+// Sets up column m = two_m / 2 and its two halves (the top one from m' = j down to the centre,
+// the bottom one from m' = -j up to just below it), storing their edges; gives the number of
+// halves that have steps to take, placed at `halves`.
+int begin_column(const Rows& r, int two_m, const Edges& edges, double cos_beta, Column& out,
+                 Half* halves) {
   const int two_j = r.two_j;
   const auto n = static_cast<std::size_t>(two_j + 1);
   out.m.resize(n);
   out.e.resize(n);
   out.error.resize(n);
-  out.settled.assign(n, 0);
-  const Double2 shift = multiply(csc_beta, static_cast<double>(two_m));  // 2m / sin β
-  const double shift_size = std::fabs(shift.hi);
-  const long centre = std::clamp<long>(std::lround((two_m * cos_beta + two_j) / 2), 0, two_j);
+  out.settled.resize(n);
+  out.two_m = two_m;
+  out.step_norm = 0;
+  out.centre = std::clamp<long>(std::lround((two_m * cos_beta + two_j) / 2), 0, two_j);
+  const auto m = static_cast<double>(two_m);
+  int count = 0;
+  Half top{};
+  top.f = edges.top.m;
+  top.relative = edges.relative;
+  top.e = edges.top.e;
+  top.i = two_j;
+  top.stop = out.centre;
+  top.downwards = true;
+  top.two_m = m;
+  top.out = &out;
+  store(top);
+  if (top.i != top.stop) halves[count++] = top;
+  if (out.centre > 0) {
+    Half bottom = top;
+    bottom.f = edges.bottom.m;
+    bottom.e = edges.bottom.e;
+    bottom.i = 0;
+    bottom.stop = out.centre - 1;
+    bottom.downwards = false;
+    store(bottom);
+    if (bottom.i != bottom.stop) halves[count++] = bottom;
+  }
+  return count;
+}
 
-  // One step: next = -(α f + q_side f_side) / q_to, in the running scale. The computed pair
-  // (f, side) is λ times the exact pair with side off by a factor 1 + τ: the recurrence is linear,
-  // so λ carries over and only τ and the step's own rounding L (within δ of the terms' sizes)
-  // move the new value: next = λ exact_next (1 + τ') with
-  // |τ'| <= (q_side |side| τ + |L|) / (q_to |next|) to first order; the new pair's τ is τ', and
-  // the relative error ρ = |λ - 1| grows to ρ + τ' + ρτ'. Where the solution grows, τ' stays
-  // near δ, so ρ grows by a few δ a step; near a zero of the solution τ' is large, and from
-  // there on the running bound is given up (ρ infinite) and the residual's bound is left.
-  struct State {
-    Double2 f, side;
-    double relative, ratio;  // ρ and τ
-    long e;
-  };
-  constexpr double infinity = std::numeric_limits<double>::infinity();
-  auto step = [&](State& s, int i, const Double2& q_side, const Double2& inverse_to) {
-    const Double2 alpha = add(r.a[i], negated(shift));
-    const Double2 side_term = multiply(q_side, s.side);
-    const Double2 next = negated(multiply(add(multiply(alpha, s.f), side_term), inverse_to));
-    if (s.relative != infinity) {
-      const double size =
-          (std::fabs(r.a[i].hi) + shift_size) * std::fabs(s.f.hi) + std::fabs(side_term.hi);
-      // (q_side |side| τ + δ size) / q_to / |next|, widened for the second-order terms.
-      const double moved = (std::fabs(side_term.hi) * s.ratio + dd_delta * size) * inverse_to.hi /
-                           std::fabs(next.hi) * (1 + 0x1p-36);
-      if (moved <= 0x1p-40 && s.relative <= 0x1p-40) {
-        s.relative = (s.relative + moved + s.relative * moved) * bound_slack;
-        s.ratio = moved;
+// Columns of d^j(β) by the recurrence from both ends, each value with its running bound, and
+// where that bound leaves values open, the residual's bound for the whole column (finish).
+// The halves of up to two columns advance in turn, one step each: four chains of dependent
+// double-double operations that the processor overlaps, where one alone would wait on each
+// operation's latency.
+//
+// Compiled twice, for processors with a fused multiply-add and for those without, and chosen
+// when the library is loaded: the double-double products inline their fused multiply-adds where
+// the processor has them, instead of calling fma.
+__attribute__((target_clones("fma", "default"))) void recur_columns(const Rows& r, int count,
+                                                                    const int* two_m,
+                                                                    const Edges* const* edges,
+                                                                    double cos_beta, Column* out) {
+  Half halves[4];
+  int active = 0;
+  for (int k = 0; k < count; ++k) {
+    active += begin_column(r, two_m[k], *edges[k], cos_beta, out[k], halves + active);
+  }
+  while (active > 0) {
+    for (int k = 0; k < active; ++k) advance(halves[k], r);
+    // A half that has reached its end leaves the round.
+    for (int k = 0; k < active;) {
+      if (halves[k].i == halves[k].stop) {
+        flush(halves[k]);
+        halves[k] = halves[--active];
       } else {
-        s.relative = infinity;
+        ++k;
       }
     }
-    s.side = s.f;
-    s.f = next;
-    // Keep the pair near 1 in its own scale.
-    const double big = std::max(std::fabs(s.f.hi), std::fabs(s.side.hi));
-    if (big > 0x1p256 || (big < 0x1p-256 && big > 0)) {
-      int k = 0;
-      std::frexp(big, &k);
-      s.f = {std::ldexp(s.f.hi, -k), std::ldexp(s.f.lo, -k)};
-      s.side = {std::ldexp(s.side.hi, -k), std::ldexp(s.side.lo, -k)};
-      s.e += k;
-    }
-  };
-  auto store = [&](const State& s, long i) {
-    out.m[i] = s.f;
-    out.e[i] = s.e;
-    out.error[i] = s.relative;
-  };
-
-  // From the top, m' = j, down to the centre.
-  State top{edges.top.m, {0.0, 0.0}, edges.relative, 0.0, edges.top.e};
-  store(top, two_j);
-  for (int i = two_j; i > centre; --i) {
-    step(top, i, r.q[i], r.inverse[i - 1]);
-    store(top, i - 1);
   }
-  // From the bottom, m' = -j, up to just below it.
-  if (centre > 0) {
-    State bottom{edges.bottom.m, {0.0, 0.0}, edges.relative, 0.0, edges.bottom.e};
-    store(bottom, 0);
-    for (int i = 0; i + 1 < centre; ++i) {
-      step(bottom, i, i > 0 ? r.q[i - 1] : Double2{0.0, 0.0}, r.inverse[i]);
-      store(bottom, i + 1);
-    }
-  }
+}
 
+// The residual's bound where the running bounds leave values open: see recur_columns.
+//
+// The residual needs no pass of its own: in the rows whose relation computed a value, the
+// relation's residual for the stored values is the rounding of that step, at most δ times the
+// sizes of its terms (sin β / 2 times that in the units of cos β J_z + sin β J_x), which the
+// running bound forms anyway. Only the two rows where the halves meet, whose relations were not
+// used, are evaluated.
+__attribute__((target_clones("fma", "default"))) void finish_column(const Rows& r, Column& out) {
+  const int two_j = r.two_j;
+  const auto n = static_cast<std::size_t>(two_j + 1);
+  const int two_m = out.two_m;
+  const long centre = out.centre;
+  const double step_norm = out.step_norm;
   bool open = false;
   for (std::size_t i = 0; i < n; ++i) {
     out.settled[i] = out.error[i] <= certified_part && out.m[i].hi != 0;
@@ -408,32 +524,45 @@ __attribute__((target_clones("fma", "default"))) void recur_column(const Rows& r
   }
   if (!open) return;
 
-  // The residual r = (cos β J_z + sin β J_x - m) w of the column w as it stands, with the bound
-  // of its own rounding, and w's squared norm.
-  std::vector<Double2> w(n);
-  for (std::size_t i = 0; i < n; ++i) w[i] = unscaled(out.m[i], out.e[i]);
-  const double half_m = two_m / 2.0;
-  double squares = 0;
+  // The column w as it stands, unscaled, and its squared norm.
   Double2 norm{0.0, 0.0};
   for (std::size_t i = 0; i < n; ++i) {
-    const Double2 diagonal = add(r.diagonal[i], {-half_m, 0.0});
-    Double2 residual = multiply(diagonal, w[i]);
-    double size = (std::fabs(r.diagonal[i].hi) + std::fabs(half_m)) * std::fabs(w[i].hi);
-    if (i + 1 < n) {
-      residual = add(residual, multiply(r.off[i], w[i + 1]));
-      size += std::fabs(r.off[i].hi) * std::fabs(w[i + 1].hi);
-    }
-    if (i > 0) {
-      residual = add(residual, multiply(r.off[i - 1], w[i - 1]));
-      size += std::fabs(r.off[i - 1].hi) * std::fabs(w[i - 1].hi);
-    }
-    const double bound = std::fabs(residual.hi) + std::fabs(residual.lo) +
-                         dd_delta * size * bound_slack + underflow_term;
-    squares += bound * bound;
-    norm = add(norm, multiply(w[i], w[i]));
+    const Double2 w = unscaled(out.m[i], out.e[i]);
+    norm = sum_of(norm, multiply(w, w));
+  }
+  // The residual r = (cos β J_z + sin β J_x - m) w in the two rows where the halves meet, with
+  // the bound of its own rounding; w's underflow to the subnormals perturbs it by far less than
+  // the underflow term allows.
+  const double half_m = two_m / 2.0;
+  auto w_at = [&](long i) {
+    if (i < 0 || i > two_j) return Double2{0.0, 0.0};
+    return unscaled(out.m[static_cast<std::size_t>(i)], out.e[static_cast<std::size_t>(i)]);
+  };
+  double seam_squares = 0;
+  for (long i = std::max<long>(centre - 1, 0); i <= centre; ++i) {
+    const Double2 w = w_at(i), above = w_at(i + 1), below = w_at(i - 1);
+    const Double2 diagonal =
+        sum_of(multiply(r.cos_beta, static_cast<double>(2 * i - two_j) / 2), {-half_m, 0.0});
+    const Double2 q_above = r.row[static_cast<std::size_t>(i)].q;
+    const Double2 q_below = i > 0 ? r.row[static_cast<std::size_t>(i - 1)].q : Double2{0.0, 0.0};
+    const Double2 off_above = multiply(r.half_sine, q_above),
+                  off_below = multiply(r.half_sine, q_below);
+    const Double2 residual = sum_of(sum_of(multiply(diagonal, w), multiply(off_above, above)),
+                                    multiply(off_below, below));
+    const double size = (std::fabs(diagonal.hi) + std::fabs(half_m)) * std::fabs(w.hi) +
+                        std::fabs(off_above.hi) * std::fabs(above.hi) +
+                        std::fabs(off_below.hi) * std::fabs(below.hi);
+    const double bound =
+        std::fabs(residual.hi) + std::fabs(residual.lo) + dd_delta * size * bound_slack;
+    seam_squares += bound * bound;
   }
   const double slack = 1 + 0x1p-30;  // the sums of a few thousand rounded terms
-  const double residual_norm = std::sqrt(squares) * slack;
+  // The steps' residuals are in the units of the recurrence, 2 / sin β times those of
+  // cos β J_z + sin β J_x; |r| <= |steps| + |seam|; underflow adds at most the underflow term a
+  // row.
+  const double residual_norm =
+      (step_norm * std::fabs(r.half_sine.hi) * (1 + 0x1p-50) + std::sqrt(seam_squares)) * slack +
+      static_cast<double>(n + 2) * underflow_term;
   const double norm_error = (static_cast<double>(n) + 1) * dd_delta * std::fabs(norm.hi);
   const double deviation = std::fabs((norm.hi - 1) + norm.lo) * slack + norm_error;
   const double distance =
@@ -443,14 +572,16 @@ __attribute__((target_clones("fma", "default"))) void recur_column(const Rows& r
   // that stands clear of the distance tells which.
   bool aligned = false;
   for (std::size_t i = 0; i < n && !aligned; ++i) {
-    aligned = out.error[i] <= 0.25 && std::fabs(w[i].hi) > 4 * distance;
+    aligned = out.error[i] <= 0.25 && std::fabs(unscaled(out.m[i], out.e[i]).hi) > 4 * distance;
   }
   if (!aligned) return;
   for (std::size_t i = 0; i < n; ++i) {
-    if (out.settled[i] == 0 && distance <= certified_part * std::fabs(w[i].hi)) {
-      out.m[i] = w[i];
+    if (out.settled[i] != 0) continue;
+    const Double2 w = unscaled(out.m[i], out.e[i]);
+    if (distance <= certified_part * std::fabs(w.hi)) {
+      out.m[i] = w;
       out.e[i] = 0;
-      out.error[i] = distance / std::fabs(w[i].hi);
+      out.error[i] = distance / std::fabs(w.hi);
       out.settled[i] = 1;
     }
   }
@@ -484,9 +615,12 @@ Double2 small_d_value(int two_j, int two_m1, int two_m2, double beta) {
   const int c = (two_m2 + two_j) / 2;
   std::vector<Edges> edges;
   column_edges(two_j, c, t, edges);
-  const Rows r = rows(two_j, t);
+  Rows r;
+  fill_rows(two_j, t, r);
   Column column;
-  recur_column(r, two_m2, edges[c], t.cos_beta.hi, t.csc_beta, column);
+  const Edges* edge = &edges[static_cast<std::size_t>(c)];
+  recur_columns(r, 1, &two_m2, &edge, t.cos_beta.hi, &column);
+  finish_column(r, column);
   const int i = (two_m1 + two_j) / 2;
   if (column.settled[i] != 0) return unscaled(column.m[i], column.e[i]);
   return small_d_by_sum(two_j, two_m1, two_m2, beta);
@@ -516,32 +650,45 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
   // The columns m >= 0 (index c >= (2j + 1) / 2); the others by symmetry.
   const int first = (two_j + 1) / 2;
   std::vector<Edges> edges;
-  Rows r{};
+  Rows r;
   if (recurrence) {
     column_edges(two_j, first, t, edges);
-    r = rows(two_j, t);
+    fill_rows(two_j, t, r);
   }
-  Column column;
-  for (int c = first; c < n; ++c) {
+  // Column c of the matrix from its computed values (or MPFR's sums, or the zeros of a tiny β),
+  // with its three images under d_{m m'} = (-1)^(m - m') d_{m'm} and d_{-m,-m'} = d_{m'm}.
+  auto write_column = [&](int c, const Column& column) {
     const int two_m = 2 * c - two_j;
-    if (recurrence) recur_column(r, two_m, edges[c], t.cos_beta.hi, t.csc_beta, column);
     for (int i = 0; i < n; ++i) {
       const int two_m1 = 2 * i - two_j;
       double value = 0;
-      if (recurrence && column.settled[i] != 0) {
-        value = unscaled(column.m[i], column.e[i]).hi;
+      if (recurrence && column.settled[static_cast<std::size_t>(i)] != 0) {
+        value =
+            unscaled(column.m[static_cast<std::size_t>(i)], column.e[static_cast<std::size_t>(i)])
+                .hi;
       } else if (tiny && std::abs(two_m1 - two_m) >= 4) {
         value = tiny_off_diagonal(two_m1, two_m, t.s.hi);
       } else {
         value = small_d_by_sum(two_j, two_m1, two_m, beta).hi;
       }
       at(i, c) = value;
-      // d_{m m'} = (-1)^(m - m') d_{m'm} and d_{-m,-m'} = d_{m'm}.
       const bool odd = ((two_m - two_m1) / 2) % 2 != 0;
       at(c, i) = odd ? -value : value;
       at(n - 1 - c, n - 1 - i) = value;
       at(n - 1 - i, n - 1 - c) = odd ? -value : value;
     }
+  };
+  Column columns[2];
+  for (int pair = first; pair < n; pair += 2) {
+    const int count = std::min(2, n - pair);
+    if (recurrence) {
+      const int two_ms[2] = {2 * pair - two_j, 2 * pair + 2 - two_j};
+      const Edges* pair_edges[2] = {&edges[static_cast<std::size_t>(pair)],
+                                    &edges[static_cast<std::size_t>(pair + count - 1)]};
+      recur_columns(r, count, two_ms, pair_edges, t.cos_beta.hi, columns);
+      for (int k = 0; k < count; ++k) finish_column(r, columns[k]);
+    }
+    for (int k = 0; k < count; ++k) write_column(pair + k, columns[k]);
   }
 }
 
