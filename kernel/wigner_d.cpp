@@ -656,9 +656,12 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
     fill_rows(two_j, t, r);
   }
   // Column c of the matrix from its computed values (or MPFR's sums, or the zeros of a tiny β),
-  // with its three images under d_{m m'} = (-1)^(m - m') d_{m'm} and d_{-m,-m'} = d_{m'm}.
+  // and the elements of the columns not computed (m < 0) by its images under
+  // d_{m m'} = (-1)^(m - m') d_{m'm} (for rows m' < 0) and d_{-m,-m'} = d_{m'm} (where m' > 0 and
+  // the image's row -m is negative too): each element is written once.
   auto write_column = [&](int c, const Column& column) {
     const int two_m = 2 * c - two_j;
+    const bool reflected = n - 1 - c < first;
     for (int i = 0; i < n; ++i) {
       const int two_m1 = 2 * i - two_j;
       double value = 0;
@@ -672,10 +675,8 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
         value = small_d_by_sum(two_j, two_m1, two_m, beta).hi;
       }
       at(i, c) = value;
-      const bool odd = ((two_m - two_m1) / 2) % 2 != 0;
-      at(c, i) = odd ? -value : value;
-      at(n - 1 - c, n - 1 - i) = value;
-      at(n - 1 - i, n - 1 - c) = odd ? -value : value;
+      if (i < first) at(c, i) = ((two_m - two_m1) / 2) % 2 != 0 ? -value : value;
+      if (reflected && n - 1 - i < first) at(n - 1 - c, n - 1 - i) = value;
     }
   };
   Column columns[2];
