@@ -1,7 +1,7 @@
 // Google Benchmark for Wigner's rotation matrices: the whole matrix d^j(beta) beside a
 // matrix-vector product of the same size, (2j + 1)^2 multiply-adds of doubles, the yardstick of
-// the matrix's cost; single values of d and D, and a value that only Wigner's sum in MPFR
-// settles (next to a zero of d).
+// the matrix's cost (and the same multiply-adds as one dependent chain); single values of d and D,
+// and a value that only Wigner's sum in MPFR settles (next to a zero of d).
 #include <benchmark/benchmark.h>
 
 #include <angmom.hpp>
@@ -53,12 +53,29 @@ void matrix_vector_product(benchmark::State& state) {
 }
 BENCHMARK(matrix_vector_product)->Arg(20)->Arg(100)->Arg(400)->Arg(2000);
 
+// The same (2j + 1)^2 multiply-adds as one chain, each waiting for the one before: the slowest
+// reading of the yardstick, beside the matrix-vector product's rows that overlap.
+void chained_multiply_adds(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0) + 1);
+  std::vector<double> a(n * n), b(n * n);
+  for (std::size_t i = 0; i < n * n; ++i) {
+    a[i] = 1.0 / static_cast<double>(i + 3);
+    b[i] = 0.5 + 1.0 / static_cast<double>(i + 2);
+  }
+  for (auto _ : state) {
+    double sum = 0;
+    for (std::size_t i = 0; i < n * n; ++i) sum += a[i] * b[i];
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(chained_multiply_adds)->Arg(100);
+
 // One element, one column of the recurrence.
 void single_small_d(benchmark::State& state) {
   const int two_j = static_cast<int>(state.range(0));
   double beta = kBeta;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(angmom_wigner_d(two_j, two_j / 2 % 2 == 0 ? 2 : 3, 0, beta));
+    benchmark::DoNotOptimize(angmom_wigner_d(two_j, two_j % 2, two_j % 2, beta));
     beta += 1e-9;
   }
 }

@@ -174,9 +174,10 @@ ANGMOM_API int angmom_9j_exact(char* square, size_t size, int two_j11, int two_j
  * both edges inwards, with a proved bound on every value (a running bound, and one from the
  * column's residual); Wigner's sum in MPFR, at a precision raised until its proved bound
  * settles the value, for the rare values neither bound settles (very near a zero of d) and for
- * |beta| below about 2^-600. A single value costs one column, O(2j + 1): about 3 microseconds at
- * 2j = 100 and 0.1 ms at 2j = 2000 (an MPFR sum up to milliseconds at 2j = 2000); D adds the
- * correctly rounded cosine and sine of its phase (about a microsecond).
+ * |beta| below about 2^-600. A single value costs one column, O(2j + 1): about 3 microseconds
+ * at 2j = 1 (MPFR's sine and cosine), 10 at 2j = 100 and 0.13 ms at 2j = 2000 (an MPFR sum about
+ * 0.35 ms at 2j = 2000); D adds the correctly rounded cosine and sine of its phase (about a
+ * microsecond).
  *
  * Memory and threads: nothing is kept between calls; a call allocates O(2j + 1) working memory
  * and frees it; every function may run in several threads at once (MPFR keeps its caches per
@@ -195,7 +196,7 @@ ANGMOM_API void angmom_wigner_D(int two_j, int two_m1, int two_m2, double alpha,
  * it (within 2 ulps). Returns 0; -2 when `size` (the number of doubles at `matrix`) is below
  * (2j + 1)^2, and -3 with errno EDOM or ERANGE as above, both writing nothing. Cost
  * O((2j + 1)^2): half the columns by the recurrence, the rest by the symmetries
- * d_{m1 m2} = (-1)^(m2 - m1) d_{m2 m1} = d_{-m2,-m1}; about 0.15 ms at 2j = 100 and 50 ms at
+ * d_{m1 m2} = (-1)^(m2 - m1) d_{m2 m1} = d_{-m2,-m1}; about 0.07 ms at 2j = 100 and 26 ms at
  * 2j = 2000, with O(2j + 1) working memory beside the matrix. */
 ANGMOM_API int angmom_wigner_d_matrix(double* matrix, size_t size, int two_j, double beta);
 

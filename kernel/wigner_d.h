@@ -33,16 +33,18 @@
 //   residual: for a vector w and the exact eigenvector v, the other eigenvalues of
 //   cos β J_z + sin β J_x lie at least 1 from m, so |w - v| <= |r| + |(w, w) - 1| + |r|^2 with r
 //   the residual, evaluated with its own bound. A value is kept where either bound is below
-//   2^-54 of it. About 2^-90 absolute for the oscillating middle at 2j = 2000.
+//   2^-54 of it.
 // - Wigner's sum in MPFR, with a rigorous bound on its error and the precision raised until the
 //   bound is below 2^-100 of the sum: for the values that neither bound settles (values very
 //   near a zero of d, rare) and for β so small (|sin(β/2)| < 2^-600) that the recurrence's
 //   coefficients would overflow; there every element two or more off the diagonal is below
 //   2^-1100 and is given as a zero.
-// Costs: a single value is one column, O(2j + 1), about 0.1 µs an element of the column; the
-// whole matrix is half its columns (the others by d^j_{m'm} = (-1)^(m-m') d^j_{mm'} =
-// d^j_{-m,-m'}), O((2j + 1)^2) with about 2j + 1 doubles of working memory; an element by
-// Wigner's sum in MPFR costs some microseconds at small j and milliseconds at 2j = 2000.
+// Costs: MPFR's correctly rounded sines and cosines, about 3 µs a call; a single value is one
+// column, O(2j + 1): about 10 µs at 2j = 100, 0.13 ms at 2j = 2000. The whole matrix is half its
+// columns (the others by d^j_{m'm} = (-1)^(m-m') d^j_{mm'} = d^j_{-m,-m'}), O((2j + 1)^2) with
+// O(2j + 1) working memory: 7 µs at 2j = 20, 0.07 ms at 2j = 100, 26 ms at 2j = 2000 (6 to 7 ns
+// an element). An element by Wigner's sum in MPFR costs some microseconds at small j and about
+// 0.35 ms next to a zero at 2j = 2000.
 //
 // State and threads: none kept; every function may run in several threads at once (MPFR's
 // working numbers are locals, and MPFR keeps its caches per thread).
