@@ -179,9 +179,9 @@ ANGMOM_API int angmom_9j_exact(char* square, size_t size, int two_j11, int two_j
  * 0.35 ms at 2j = 2000); D adds the correctly rounded cosine and sine of its phase (about a
  * microsecond).
  *
- * Memory and threads: nothing is kept between calls; a call allocates O(2j + 1) working memory
- * and frees it; every function may run in several threads at once (MPFR keeps its caches per
- * thread). */
+ * Memory and threads: a call allocates O(2j + 1) working memory and frees it; MPFR keeps its
+ * caches per thread (some kilobytes), freed when the thread ends; nothing else is kept. Every
+ * function may run in several threads at once. */
 
 /* d^j_{m1 m2}(beta). */
 ANGMOM_API double angmom_wigner_d(int two_j, int two_m1, int two_m2, double beta);

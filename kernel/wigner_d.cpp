@@ -48,6 +48,21 @@ class Real {
   mpfr_t value_;
 };
 
+// MPFR keeps caches per thread (the constants of its argument reductions, its sines' and cosines'
+// tables), which a thread that ends leaves behind unless it frees them: the first use of MPFR in
+// a thread sets up their release at that thread's end.
+struct MpfrCaches {
+  MpfrCaches() = default;
+  MpfrCaches(const MpfrCaches&) = delete;
+  MpfrCaches& operator=(const MpfrCaches&) = delete;
+  ~MpfrCaches() { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); }
+};
+
+void release_mpfr_caches_at_thread_end() {
+  thread_local MpfrCaches caches;
+  static_cast<void>(caches);
+}
+
 // The double-double nearest to x: hi its nearest double, lo the nearest to the rest.
 Double2 to_double2(mpfr_ptr x) {
   const double hi = mpfr_get_d(x, MPFR_RNDN);
@@ -64,6 +79,7 @@ struct Trigonometry {
 };
 
 Trigonometry trigonometry(double beta) {
+  release_mpfr_caches_at_thread_end();
   constexpr mpfr_prec_t precision = 128;
   Real half(precision), sine(precision), cosine(precision), quotient(precision);
   mpfr_set_d(half.get(), beta, MPFR_RNDN);  // exact: 53 bits in 128
@@ -97,6 +113,7 @@ Trigonometry trigonometry(double beta) {
 // k, is at most 1/2, the terms left add up to at most the last one: the sum stops where that is
 // below u T, and its bound takes it in.
 Double2 small_d_by_sum(int two_j, int two_m1, int two_m2, double beta) {
+  release_mpfr_caches_at_thread_end();
   double sign = 1;
   if (two_m1 < two_m2) {
     // d^j_{m'm} = (-1)^(m - m') d^j_{mm'}: the sum with m' >= m.
@@ -596,8 +613,9 @@ double tiny_off_diagonal(int two_m1, int two_m2, double s) {
   return negative ? -0.0 : 0.0;
 }
 
+// Whether m names a state of spin j: |m| <= j and j - m whole (no overflow for any int m).
 bool admissible(int two_j, int two_m) {
-  return std::abs(two_m) <= two_j && (two_j + two_m) % 2 == 0;
+  return two_m >= -two_j && two_m <= two_j && (two_j - two_m) % 2 == 0;
 }
 
 // d^j_{m'm}(β) as a double-double within 2^-54 of it relative (or within 2^-1076 absolute).
@@ -696,6 +714,13 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
 void wigner_big_d(int two_j, int two_m1, int two_m2, double alpha, double beta, double gamma,
                   double& real, double& imaginary) {
   const Double2 d = small_d_value(two_j, two_m1, two_m2, beta);
+  if (d.hi == 0) {
+    // A zero (no state, or below the subnormals) times a phase: zeros, as exp(-iφ) d gives them.
+    real = d.hi;
+    imaginary = -0.0 * d.hi;
+    return;
+  }
+  release_mpfr_caches_at_thread_end();
   // The phase φ = m'α + mγ exactly (each product fits in 64 bits, their sum in 2200 whatever the
   // exponents), then cos φ and sin φ correctly rounded to 128 bits.
   Real first(64), second(64), phase(2200), cosine(128), sine(128);

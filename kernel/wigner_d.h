@@ -46,8 +46,9 @@
 // an element). An element by Wigner's sum in MPFR costs some microseconds at small j and about
 // 0.35 ms next to a zero at 2j = 2000.
 //
-// State and threads: none kept; every function may run in several threads at once (MPFR's
-// working numbers are locals, and MPFR keeps its caches per thread).
+// State and threads: none kept but MPFR's caches, which it keeps per thread and which are freed
+// when the thread ends; every function may run in several threads at once (MPFR's working
+// numbers are locals).
 #ifndef KERNEL_WIGNER_D_H
 #define KERNEL_WIGNER_D_H
 

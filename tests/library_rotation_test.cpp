@@ -7,6 +7,7 @@
 
 #include <angmom.hpp>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -189,7 +191,8 @@ TEST(WignerSmallD, IdentityAndAbsentStates) {
   struct Row {
     int two_j, two_m1, two_m2;
   };
-  for (const Row& r : {Row{2, 4, 0}, Row{2, 0, -4}, Row{3, 2, 1}, Row{4, 1, 1}, Row{0, 0, 2}}) {
+  for (const Row& r : {Row{2, 4, 0}, Row{2, 0, -4}, Row{3, 2, 1}, Row{4, 1, 1}, Row{0, 0, 2},
+                       Row{2000, INT_MIN, 0}, Row{2000, 0, INT_MAX}, Row{1999, INT_MAX, INT_MIN}}) {
     const double value = angmom_wigner_d(r.two_j, r.two_m1, r.two_m2, 1.0);
     EXPECT_EQ(value, 0.0);
     EXPECT_FALSE(std::signbit(value));
@@ -214,6 +217,31 @@ TEST(WignerBigD, MatchesMpmathAtTheGivenDoubles) {
         angmom::wigner_D(c.two_j, c.two_m1, c.two_m2, c.alpha, c.beta, c.gamma);
     EXPECT_EQ(z.real(), re);
     EXPECT_EQ(z.imag(), im);
+  }
+}
+
+// Several threads at once give the values one thread gives: nothing is shared between calls.
+TEST(WignerD, ThreadsAgree) {
+  std::vector<double> alone;
+  for (const SmallDCase& c : kSmallD) {
+    alone.push_back(angmom_wigner_d(c.two_j, c.two_m1, c.two_m2, c.beta));
+  }
+  std::vector<std::vector<double>> together(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < together.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (const SmallDCase& c : kSmallD) {
+        together[t].push_back(angmom_wigner_d(c.two_j, c.two_m1, c.two_m2, c.beta));
+      }
+      std::vector<double> matrix = angmom::wigner_d_matrix(41, 0.5 + static_cast<double>(t));
+      together[t].push_back(matrix[5]);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < together.size(); ++t) {
+    ASSERT_EQ(together[t].size(), alone.size() + 1);
+    for (std::size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(together[t][i], alone[i]) << i;
+    EXPECT_EQ(together[t].back(), angmom::wigner_d_matrix(41, 0.5 + static_cast<double>(t))[5]);
   }
 }
 
