@@ -264,7 +264,7 @@ Double2 unscaled(const Double2& m, long e) {
 // a + b to within 2^-104 or so of |a| + |b| (not of |a + b|): the double-double sum with one
 // error-free addition instead of two, enough where every bound is taken relative to the terms'
 // sizes, as the recurrence's and the residual's are.
-inline Double2 sum_of(const Double2& a, const Double2& b) {
+__attribute__((always_inline)) inline Double2 sum_of(const Double2& a, const Double2& b) {
   const Double2 s = two_sum(a.hi, b.hi);
   return quick_two_sum(s.hi, s.lo + (a.lo + b.lo));
 }
@@ -380,7 +380,7 @@ struct Half {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-inline void store(const Half& h) {
+__attribute__((always_inline)) inline void store(const Half& h) {
   const auto i = static_cast<std::size_t>(h.i);
   h.out->m[i] = h.f;
   h.out->e[i] = h.e;
@@ -389,7 +389,7 @@ inline void store(const Half& h) {
 
 // Adds the norm of the residuals gathered in the current scale to the column's, unscaled: the
 // norm of the whole is at most the sum of its pieces' norms.
-inline void flush(Half& h) {
+__attribute__((always_inline)) inline void flush(Half& h) {
   const double piece = std::sqrt(h.squares) * bound_slack;
   h.out->step_norm += h.e >= -1022 && h.e <= 1023
                           ? piece * power_of_two(h.e)
@@ -398,7 +398,7 @@ inline void flush(Half& h) {
 }
 
 // One step of a half, its value stored.
-inline void advance(Half& h, const Rows& r) {
+__attribute__((always_inline)) inline void advance(Half& h, const Rows& r) {
   const Row& row = r.row[static_cast<std::size_t>(h.i)];
   const Double2& a = h.downwards ? row.down_a : row.up_a;
   const Double2& ratio = h.downwards ? row.down_ratio : row.up_ratio;
@@ -489,13 +489,13 @@ int begin_column(const Rows& r, int two_m, const Edges& edges, double cos_beta, 
 // double-double operations that the processor overlaps, where one alone would wait on each
 // operation's latency.
 //
-// Compiled twice, for processors with a fused multiply-add and for those without, and chosen
-// when the library is loaded: the double-double products inline their fused multiply-adds where
-// the processor has them, instead of calling fma.
-__attribute__((target_clones("fma", "default"))) void recur_columns(const Rows& r, int count,
-                                                                    const int* two_m,
-                                                                    const Edges* const* edges,
-                                                                    double cos_beta, Column* out) {
+// Compiled twice (below), for processors with fused multiply-add instructions, where the
+// double-double products inline them, and for those without, where std::fma is the C library's;
+// fma is correctly rounded either way, so both give the same bits.
+__attribute__((always_inline)) inline void recur_columns_body(const Rows& r, int count,
+                                                              const int* two_m,
+                                                              const Edges* const* edges,
+                                                              double cos_beta, Column* out) {
   Half halves[4];
   int active = 0;
   for (int k = 0; k < count; ++k) {
@@ -522,7 +522,7 @@ __attribute__((target_clones("fma", "default"))) void recur_columns(const Rows& 
 // sizes of its terms (sin β / 2 times that in the units of cos β J_z + sin β J_x), which the
 // running bound forms anyway. Only the two rows where the halves meet, whose relations were not
 // used, are evaluated.
-__attribute__((target_clones("fma", "default"))) void finish_column(const Rows& r, Column& out) {
+__attribute__((always_inline)) inline void finish_column_body(const Rows& r, Column& out) {
   const int two_j = r.two_j;
   const auto n = static_cast<std::size_t>(two_j + 1);
   const int two_m = out.two_m;
@@ -602,6 +602,35 @@ __attribute__((target_clones("fma", "default"))) void finish_column(const Rows& 
       out.settled[i] = 1;
     }
   }
+}
+
+// The two variants of the recurrence and of the residual's bound; the processor chooses once, at
+// the first call (the initialization of a function-local static is safe from several threads).
+__attribute__((target("fma"))) void recur_columns_fma(const Rows& r, int count, const int* two_m,
+                                                      const Edges* const* edges, double cos_beta,
+                                                      Column* out) {
+  recur_columns_body(r, count, two_m, edges, cos_beta, out);
+}
+void recur_columns_plain(const Rows& r, int count, const int* two_m, const Edges* const* edges,
+                         double cos_beta, Column* out) {
+  recur_columns_body(r, count, two_m, edges, cos_beta, out);
+}
+__attribute__((target("fma"))) void finish_column_fma(const Rows& r, Column& out) {
+  finish_column_body(r, out);
+}
+void finish_column_plain(const Rows& r, Column& out) { finish_column_body(r, out); }
+
+void recur_columns(const Rows& r, int count, const int* two_m, const Edges* const* edges,
+                   double cos_beta, Column* out) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? recur_columns_fma : recur_columns_plain;
+  chosen(r, count, two_m, edges, cos_beta, out);
+}
+
+void finish_column(const Rows& r, Column& out) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? finish_column_fma : finish_column_plain;
+  chosen(r, out);
 }
 
 // The sign of the zero given for an element two or more off the diagonal at a tiny β: that of
