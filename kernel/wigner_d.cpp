@@ -376,15 +376,19 @@ struct Half {
   bool downwards;
   double two_m;
   Column* out;
+  // The column's arrays, at hand for the stores of every step.
+  Double2* values;
+  long* exponents;
+  double* errors;
 };
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 __attribute__((always_inline)) inline void store(const Half& h) {
   const auto i = static_cast<std::size_t>(h.i);
-  h.out->m[i] = h.f;
-  h.out->e[i] = h.e;
-  h.out->error[i] = h.relative;
+  h.values[i] = h.f;
+  h.exponents[i] = h.e;
+  h.errors[i] = h.relative;
 }
 
 // Adds the norm of the residuals gathered in the current scale to the column's, unscaled: the
@@ -468,6 +472,9 @@ int begin_column(const Rows& r, int two_m, const Edges& edges, double cos_beta, 
   top.downwards = true;
   top.two_m = m;
   top.out = &out;
+  top.values = out.m.data();
+  top.exponents = out.e.data();
+  top.errors = out.error.data();
   store(top);
   if (top.i != top.stop) halves[count++] = top;
   if (out.centre > 0) {
@@ -502,7 +509,13 @@ __attribute__((always_inline)) inline void recur_columns_body(const Rows& r, int
     active += begin_column(r, two_m[k], *edges[k], cos_beta, out[k], halves + active);
   }
   while (active > 0) {
-    for (int k = 0; k < active; ++k) advance(halves[k], r);
+    // As many rounds as the shortest half has steps left, then that half leaves.
+    long rounds = std::labs(halves[0].stop - halves[0].i);
+    for (int k = 1; k < active; ++k)
+      rounds = std::min(rounds, std::labs(halves[k].stop - halves[k].i));
+    for (long round = 0; round < rounds; ++round) {
+      for (int k = 0; k < active; ++k) advance(halves[k], r);
+    }
     // A half that has reached its end leaves the round.
     for (int k = 0; k < active;) {
       if (halves[k].i == halves[k].stop) {
