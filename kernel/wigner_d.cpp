@@ -19,8 +19,11 @@ namespace angmom::kernel {
 
 namespace {
 
-// The relative error of a handful of double-double operations on inputs correct to 2^-105, with
-// a margin of 16 or more: each operation is within 2^-104 or so of its exact result.
+// The relative error, against the sizes of its terms, of one step of the recurrence (or one row
+// of the residual, or one factor of the edges): its coefficients, each within about 2^-101 of
+// the exact one (cot β and 1 / sin β correctly rounded to 128 bits, then to double-double, times
+// an integer and an inverse root), and six double-double operations, each within 2^-104 or so:
+// about 2^-99.4 in all, so 2^-98 leaves a margin of more than two.
 constexpr double dd_delta = 0x1p-98;
 // A bound formed in a handful of rounded double operations, widened so that it stays a bound.
 constexpr double bound_slack = 1 + 0x1p-50;

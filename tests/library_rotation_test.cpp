@@ -73,11 +73,12 @@ TEST(WignerSmallD, MatchesMpmathAtTheGivenDoubles) {
 
 // Every element of the whole matrix is the single value's equal within the tolerance: the
 // columns computed and the ones filled in by the symmetries. Checked for each (2j, beta) of the
-// table up to 2j = 500, and at the top of the range for one angle.
+// table up to 2j = 500, and at the top of the range for an angle of the recurrence and one so
+// small that the matrix is its diagonals and zeros.
 TEST(WignerSmallD, MatrixMatchesMpmathAndSymmetries) {
   std::map<std::pair<int, double>, std::vector<const SmallDCase*>> groups;
   for (const SmallDCase& c : kSmallD) {
-    if (c.two_j <= 500 || (c.two_j == 2000 && c.beta == 1.0)) {
+    if (c.two_j <= 500 || (c.two_j == 2000 && (c.beta == 1.0 || c.beta == 1e-300))) {
       groups[{c.two_j, c.beta}].push_back(&c);
     }
   }
