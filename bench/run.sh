@@ -17,3 +17,4 @@ cmake --build build-bench -j "$jobs" >/dev/null
 python3 bench/time_programs.py build-bench
 build-bench/bench/kernel_benchmark "$@"
 build-bench/bench/library_benchmark "$@"
+build-bench/bench/rotation_benchmark "$@"

@@ -14,6 +14,7 @@
 #include "arguments.h"
 #include "console.h"
 #include "printing.h"
+#include "rotation_cli.h"
 
 namespace {
 
@@ -334,6 +335,12 @@ std::string help_text() {
       start = end;
     }
   }
+  text +=
+      "  wigner-d    J M1 M2 BETA, or J BETA\n"
+      "      Wigner's small d^j_{m1 m2}(beta), or the whole matrix d^j(beta)\n"
+      "  wigner-D    J M1 M2 ALPHA BETA GAMMA\n"
+      "      Wigner's D^j_{m1 m2}(alpha, beta, gamma), its real and imaginary parts\n"
+      "      (each with its own --help; angles in radians)\n";
   text += "\n" +
           wrapped(
               "Values are integers, decimals or fractions (1, 1.5, 3/2, -1/2), each whole or "
@@ -439,6 +446,19 @@ int run_angmom(int argc, char** argv) {
     return usage_error("a subcommand is needed");
   }
   const std::string name = argv[at];
+  // Wigner's rotation matrices read their own command line (angles, or a whole matrix): the
+  // options before the subcommand are passed on with the rest.
+  if (name == "wigner-d" || name == "wigner-D") {
+    std::string command = "angmom " + name;
+    std::vector<char*> rest = {command.data()};
+    for (int i = 1; i < argc; ++i) {
+      if (i != at) rest.push_back(argv[i]);
+    }
+    const int count = static_cast<int>(rest.size());
+    rest.push_back(nullptr);
+    return name == "wigner-d" ? run_wigner_d_command(count, rest.data())
+                              : run_wigner_D_command(count, rest.data());
+  }
   const Subcommand* chosen = nullptr;
   for (const Subcommand& s : table) {
     if (name == s.name) chosen = &s;

@@ -1,6 +1,7 @@
 /* angmom: Wigner 3j, 6j and 9j symbols and Clebsch-Gordan coefficients, correctly rounded; with
- * them Racah's W coefficient, the complex and real Gaunt coefficients, and whole families (every
- * 3j or 6j symbol over j3, every coefficient of a coupling) in one call (see their sections).
+ * them Racah's W coefficient, the complex and real Gaunt coefficients, whole families (every 3j
+ * or 6j symbol over j3, every coefficient of a coupling) in one call, and Wigner's rotation
+ * matrices d and D (see their sections, the rotation matrices' at the end of this header).
  *
  * Spins are given doubled, as int: two_j = 2j and two_m = 2m, so that the half-whole spin 3/2 is
  * passed as 3. Each symbol takes its spins in its own order: (j1 j2 j3; m1 m2 m3) for the 3j
@@ -278,6 +279,58 @@ ANGMOM_API int angmom_6j_family(double* values, size_t size, int* two_j3_min, in
  * coefficient by coefficient (about 18 ns each from the table). */
 ANGMOM_API int angmom_cg_table(double* values, size_t size, size_t* row_starts, int two_j1,
                                int two_j2, int two_J);
+
+/* ---- Rotation matrices ----------------------------------------------------------------------- */
+
+/* Wigner's rotation matrices, in the convention of Edmonds and of SymPy's Rotation.d and
+ * Rotation.D: the rotation by the Euler angles alpha, beta, gamma (radians; each positive angle
+ * turns counterclockwise, right-handed, about its axis) is the active
+ * R = exp(-i alpha J_z) exp(-i beta J_y) exp(-i gamma J_z), and
+ *   d^j_{m1 m2}(beta) = <j m1| exp(-i beta J_y) |j m2>,
+ *   D^j_{m1 m2}(alpha, beta, gamma) = exp(-i m1 alpha) d^j_{m1 m2}(beta) exp(-i m2 gamma),
+ * m1 the row (bra) and m2 the column (ket): d^{1/2}_{1/2,-1/2}(beta) = -sin(beta/2) and
+ * d^1_{1,0}(beta) = -sin(beta)/sqrt(2). Spins doubled as above.
+ *
+ * Range: 0 <= two_j <= ANGMOM_LARGEST_TWO_J and every finite double angle, of any size. A
+ * projection with |m| > j or with j + m not whole names no state of spin j; its element is +0.0.
+ *
+ * Accuracy: each value (each part of D) is within 2 ulps of the function evaluated exactly at
+ * the given double angles (in practice within one), also below the normal range and where
+ * Wigner's sum cancels (large j): the cosine and sine of beta/2 and of the phase m1 alpha +
+ * m2 gamma are those of the doubles themselves, the phase formed exactly.
+ *
+ * Errors (errno as above; unchanged on success): EDOM for a negative two_j or an angle that is
+ * not finite, ERANGE for two_j above the range; the values are then NaN.
+ *
+ * Paths and costs: a column of d by its three-term recurrence over m1 in double-double, run from
+ * both edges inwards, with a proved bound on every value (a running bound, and one from the
+ * column's residual); Wigner's sum in MPFR, at a precision raised until its proved bound
+ * settles the value, for the rare values neither bound settles (very near a zero of d) and for
+ * |beta| below about 2^-600. A single value costs one column, O(2j + 1): about 3 microseconds
+ * at 2j = 1 (MPFR's sine and cosine), 10 at 2j = 100 and 0.13 ms at 2j = 2000 (an MPFR sum about
+ * 0.35 ms at 2j = 2000); D adds the correctly rounded cosine and sine of its phase (about a
+ * microsecond).
+ *
+ * Memory and threads: a call allocates O(2j + 1) working memory and frees it; MPFR keeps its
+ * caches per thread (some kilobytes), freed when the thread ends; nothing else is kept. Every
+ * function may run in several threads at once. */
+
+/* d^j_{m1 m2}(beta). */
+ANGMOM_API double angmom_wigner_d(int two_j, int two_m1, int two_m2, double beta);
+
+/* D^j_{m1 m2}(alpha, beta, gamma) as its real part in *real and its imaginary part in
+ * *imaginary (both NaN on an error); a C99 double complex is the pair real + I * imaginary. */
+ANGMOM_API void angmom_wigner_D(int two_j, int two_m1, int two_m2, double alpha, double beta,
+                                double gamma, double* real, double* imaginary);
+
+/* The whole matrix d^j(beta) into matrix[0 .. (2j + 1)^2 - 1], row by row: matrix[r (2j + 1) + c]
+ * is d^j_{m1 m2}(beta) with m1 = -j + r and m2 = -j + c, each value as angmom_wigner_d gives
+ * it (within 2 ulps). Returns 0; -2 when `size` (the number of doubles at `matrix`) is below
+ * (2j + 1)^2, and -3 with errno EDOM or ERANGE as above, both writing nothing. Cost
+ * O((2j + 1)^2): half the columns by the recurrence, the rest by the symmetries
+ * d_{m1 m2} = (-1)^(m2 - m1) d_{m2 m1} = d_{-m2,-m1}; about 0.07 ms at 2j = 100 and 26 ms at
+ * 2j = 2000, with O(2j + 1) working memory beside the matrix. */
+ANGMOM_API int angmom_wigner_d_matrix(double* matrix, size_t size, int two_j, double beta);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 #include <angmom.h>
 #include <gmpxx.h>
 
+#include <complex>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,22 @@ inline double gaunt(int two_l1, int two_l2, int two_l3, int two_m1, int two_m2, 
 inline double real_gaunt(int two_l1, int two_l2, int two_l3, int two_m1, int two_m2, int two_m3) {
   return angmom_real_gaunt(two_l1, two_l2, two_l3, two_m1, two_m2, two_m3);
 }
+// Wigner's rotation matrices, convention, range and accuracy as in <angmom.h>: d^j_{m1 m2}(beta),
+// D^j_{m1 m2}(alpha, beta, gamma) = exp(-i m1 alpha) d^j_{m1 m2}(beta) exp(-i m2 gamma), and the
+// whole matrix d^j(beta), (2j + 1)^2 values row by row (row r for m1 = -j + r, column c for
+// m2 = -j + c). wigner_d and wigner_D give NaN with errno EDOM or ERANGE out of domain or range;
+// wigner_d_matrix throws std::domain_error (a negative two_j, an angle not finite) or
+// std::out_of_range (two_j above the range).
+inline double wigner_d(int two_j, int two_m1, int two_m2, double beta) {
+  return angmom_wigner_d(two_j, two_m1, two_m2, beta);
+}
+inline std::complex<double> wigner_D(int two_j, int two_m1, int two_m2, double alpha, double beta,
+                                     double gamma) {
+  double real = 0, imaginary = 0;
+  angmom_wigner_D(two_j, two_m1, two_m2, alpha, beta, gamma, &real, &imaginary);
+  return {real, imaginary};
+}
+ANGMOM_API std::vector<double> wigner_d_matrix(int two_j, double beta);
 
 }  // namespace angmom
 

@@ -145,6 +145,14 @@ TEST(AngmomCommandLine, PrintsEachCaseAndExitStatus) {
        2},
       {{"3j", "-1", "1", "0", "0", "0", "0"}, "", "", "angmom: 3j: a spin j is negative\n", 2},
       {{"--version"}, "", "angmom (angmom suite) 1.0.0\n", "", 0},
+      // The rotation matrices' subcommands, with an option before the subcommand passed on.
+      {{"wigner-d", "1", "0", "0", "0"}, "", "1\n", "", 0},
+      {{"--format=csv", "wigner-D", "1/2", "1/2", "1/2", "0", "0", "0"},
+       "",
+       "j,m1,m2,alpha,beta,gamma,real,imag\n0.5,0.5,0.5,0,0,0,1,-0\n",
+       "",
+       0},
+      {{"wigner-d", "1", "x", "0", "0"}, "", "", "angmom wigner-d: 'x' is not a number\n", 2},
   };
   for (const Case& row : cases) {
     std::string what = "angmom";

@@ -1,0 +1,784 @@
+// Wigner's d and D: the three-term recurrence in double-double with its two bounds, and
+// Wigner's sum in MPFR where they do not settle a value (see wigner_d.h).
+#include "wigner_d.h"
+
+#include <gmp.h>
+#include <mpfr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "double_double.h"
+
+namespace angmom::kernel {
+
+namespace {
+
+// The relative error, against the sizes of its terms, of one step of the recurrence (or one row
+// of the residual, or one factor of the edges): its coefficients, each within about 2^-101 of
+// the exact one (cot β and 1 / sin β correctly rounded to 128 bits, then to double-double, times
+// an integer and an inverse root), and six double-double operations, each within 2^-104 or so:
+// about 2^-99.4 in all, so 2^-98 leaves a margin of more than two.
+constexpr double dd_delta = 0x1p-98;
+// A bound formed in a handful of rounded double operations, widened so that it stays a bound.
+constexpr double bound_slack = 1 + 0x1p-50;
+// What underflow in the scaled recurrence or the residual may lose, far below every bound that
+// certifies a value (values there are near 1 in their own scale).
+constexpr double underflow_term = 0x1p-1000;
+// A value is kept where its error is at most this part of it: then the double nearest to the
+// double-double is within one ulp of the exact value, and within 1.5 ulps after one more
+// product rounded once (D).
+constexpr double certified_part = 0x1p-54;
+// Below this |sin(β/2)| the recurrence's coefficients (about 2j / sin β) would overflow.
+constexpr double tiny_half_sine = 0x1p-600;
+
+// ---- MPFR --------------------------------------------------------------------------------------
+
+class Real {
+ public:
+  explicit Real(mpfr_prec_t precision) { mpfr_init2(value_, precision); }
+  ~Real() { mpfr_clear(value_); }
+  Real(const Real&) = delete;
+  Real& operator=(const Real&) = delete;
+  mpfr_ptr get() { return value_; }
+
+ private:
+  mpfr_t value_;
+};
+
+// MPFR keeps caches per thread (the constants of its argument reductions, its sines' and cosines'
+// tables), which a thread that ends leaves behind unless it frees them: the first use of MPFR in
+// a thread sets up their release at that thread's end.
+struct MpfrCaches {
+  MpfrCaches() = default;
+  MpfrCaches(const MpfrCaches&) = delete;
+  MpfrCaches& operator=(const MpfrCaches&) = delete;
+  ~MpfrCaches() { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); }
+};
+
+void release_mpfr_caches_at_thread_end() {
+  thread_local MpfrCaches caches;
+  static_cast<void>(caches);
+}
+
+// The double-double nearest to x: hi its nearest double, lo the nearest to the rest.
+Double2 to_double2(mpfr_ptr x) {
+  const double hi = mpfr_get_d(x, MPFR_RNDN);
+  if (!std::isfinite(hi) || hi == 0) return {hi, 0.0};
+  Real rest(mpfr_get_prec(x));
+  mpfr_sub_d(rest.get(), x, hi, MPFR_RNDN);
+  return {hi, mpfr_get_d(rest.get(), MPFR_RNDN)};
+}
+
+// cos(β/2), sin(β/2), cos β, sin β, cot β and 1 / sin β of the double β, each correctly rounded
+// to 128 bits and then to a double-double (within 2^-105 relative).
+struct Trigonometry {
+  Double2 c, s, cos_beta, sin_beta, cot_beta, csc_beta;
+};
+
+Trigonometry trigonometry(double beta) {
+  release_mpfr_caches_at_thread_end();
+  constexpr mpfr_prec_t precision = 128;
+  Real half(precision), sine(precision), cosine(precision), quotient(precision);
+  mpfr_set_d(half.get(), beta, MPFR_RNDN);  // exact: 53 bits in 128
+  mpfr_div_2ui(half.get(), half.get(), 1, MPFR_RNDN);
+  Trigonometry t{};
+  mpfr_sin_cos(sine.get(), cosine.get(), half.get(), MPFR_RNDN);
+  t.c = to_double2(cosine.get());
+  t.s = to_double2(sine.get());
+  mpfr_set_d(half.get(), beta, MPFR_RNDN);
+  mpfr_sin_cos(sine.get(), cosine.get(), half.get(), MPFR_RNDN);
+  t.cos_beta = to_double2(cosine.get());
+  t.sin_beta = to_double2(sine.get());
+  if (mpfr_zero_p(sine.get()) == 0) {
+    mpfr_div(quotient.get(), cosine.get(), sine.get(), MPFR_RNDN);
+    t.cot_beta = to_double2(quotient.get());
+    mpfr_ui_div(quotient.get(), 1, sine.get(), MPFR_RNDN);
+    t.csc_beta = to_double2(quotient.get());
+  }
+  return t;
+}
+
+// ---- Wigner's sum in MPFR
+// ------------------------------------------------------------------------
+
+// d^j_{m'm}(β) by Wigner's sum at a precision raised until a rigorous bound on its error is below
+// 2^-100 of it; β != 0. With u = 2^-p, each term's relative error is at most
+// (2j + 8 + 10k) u (the powers of the rounded cos(β/2) and sin(β/2), then per step three
+// roundings and the ratio x = (s/c)^2 good to 7u), and each of the K additions adds at most u
+// times the sum T of the terms' magnitudes: at most 1.02 T (12 (2j) + 10) u in all, the 2% for
+// second-order terms and the rounding of T. Once the ratio of successive terms, which falls with
+// k, is at most 1/2, the terms left add up to at most the last one: the sum stops where that is
+// below u T, and its bound takes it in.
+Double2 small_d_by_sum(int two_j, int two_m1, int two_m2, double beta) {
+  release_mpfr_caches_at_thread_end();
+  double sign = 1;
+  if (two_m1 < two_m2) {
+    // d^j_{m'm} = (-1)^(m - m') d^j_{mm'}: the sum with m' >= m.
+    if (((two_m2 - two_m1) / 2) % 2 != 0) sign = -1;
+    std::swap(two_m1, two_m2);
+  }
+  const long delta = (two_m1 - two_m2) / 2;  // m' - m >= 0
+  const long a = (two_j + two_m2) / 2;       // j + m
+  const long b = (two_j - two_m1) / 2;       // j - m'
+  const long last = std::min(a, b);
+
+  // The exact integers of the first term: (j+m')!/(j+m)! (j-m)!/(j-m')! and (m' - m)!.
+  mpz_t product, factorial;
+  mpz_init_set_ui(product, 1);
+  mpz_init(factorial);
+  for (long l = 1; l <= delta; ++l) {
+    mpz_mul_ui(product, product, static_cast<unsigned long>((a + l) * (b + l)));
+  }
+  mpz_fac_ui(factorial, static_cast<unsigned long>(delta));
+
+  mpfr_prec_t precision = 192;
+  Double2 result{0, 0};
+  for (;;) {
+    Real half(precision), c(precision), s(precision), x(precision), term(precision), sum(precision),
+        magnitudes(precision), scratch(precision);
+    mpfr_set_d(half.get(), beta, MPFR_RNDN);
+    mpfr_div_2ui(half.get(), half.get(), 1, MPFR_RNDN);
+    mpfr_sin_cos(s.get(), c.get(), half.get(), MPFR_RNDN);
+    mpfr_div(x.get(), s.get(), c.get(), MPFR_RNDN);
+    mpfr_sqr(x.get(), x.get(), MPFR_RNDN);
+    const double ratio_scale = mpfr_get_d(x.get(), MPFR_RNDU) * 1.01;
+
+    // t_0 = (-1)^(m'-m) c^(2j-m'+m) s^(m'-m) √(product) / (m'-m)!.
+    mpfr_pow_ui(term.get(), c.get(), static_cast<unsigned long>(two_j - delta), MPFR_RNDN);
+    mpfr_pow_ui(scratch.get(), s.get(), static_cast<unsigned long>(delta), MPFR_RNDN);
+    mpfr_mul(term.get(), term.get(), scratch.get(), MPFR_RNDN);
+    mpfr_set_z(scratch.get(), product, MPFR_RNDN);
+    mpfr_sqrt(scratch.get(), scratch.get(), MPFR_RNDN);
+    mpfr_mul(term.get(), term.get(), scratch.get(), MPFR_RNDN);
+    mpfr_set_z(scratch.get(), factorial, MPFR_RNDN);
+    mpfr_div(term.get(), term.get(), scratch.get(), MPFR_RNDN);
+    if (delta % 2 != 0) mpfr_neg(term.get(), term.get(), MPFR_RNDN);
+    mpfr_set(sum.get(), term.get(), MPFR_RNDN);
+    mpfr_abs(magnitudes.get(), term.get(), MPFR_RNDN);
+
+    bool stopped = false;  // early, with the terms left at most u T
+    long terms = 1;
+    for (long k = 0; k < last; ++k) {
+      // t_{k+1} = -t_k (j+m-k)(j-m'-k) / ((k+1)(m'-m+k+1)) (s/c)^2.
+      mpfr_mul_ui(term.get(), term.get(), static_cast<unsigned long>((a - k) * (b - k)), MPFR_RNDN);
+      mpfr_div_ui(term.get(), term.get(), static_cast<unsigned long>((k + 1) * (delta + k + 1)),
+                  MPFR_RNDN);
+      mpfr_mul(term.get(), term.get(), x.get(), MPFR_RNDN);
+      mpfr_neg(term.get(), term.get(), MPFR_RNDN);
+      mpfr_add(sum.get(), sum.get(), term.get(), MPFR_RNDN);
+      mpfr_abs(scratch.get(), term.get(), MPFR_RNDN);
+      mpfr_add(magnitudes.get(), magnitudes.get(), scratch.get(), MPFR_RNDN);
+      ++terms;
+      const double next_ratio = static_cast<double>((a - k - 1) * (b - k - 1)) /
+                                static_cast<double>((k + 2) * (delta + k + 2)) * ratio_scale;
+      if (k + 1 < last && next_ratio <= 0.5) {
+        // Everything after this term adds up to at most this term: stop once that is below
+        // u T (compared with T a little smaller, for the rounding of T).
+        mpfr_mul_2si(scratch.get(), scratch.get(), static_cast<long>(precision) + 1, MPFR_RNDU);
+        if (mpfr_lessequal_p(scratch.get(), magnitudes.get()) != 0) {
+          stopped = true;
+          break;
+        }
+      }
+    }
+    // The bound 1.02 T (12 (2j) + 10 + 11 K) u, plus u T for the terms left out, against 2^-100
+    // of the sum, in MPFR (T may lie outside the doubles' range).
+    Real limit(64), part(64);
+    const double factor = 1.02 * 1.01 * (12.0 * two_j + 10.0 + 11.0 * static_cast<double>(terms)) +
+                          (stopped ? 1.1 : 0.0);
+    mpfr_set_d(limit.get(), factor, MPFR_RNDU);
+    mpfr_mul(limit.get(), limit.get(), magnitudes.get(), MPFR_RNDU);
+    mpfr_mul_2si(limit.get(), limit.get(), -static_cast<long>(precision), MPFR_RNDU);
+    mpfr_abs(part.get(), sum.get(), MPFR_RNDD);
+    mpfr_mul_2si(part.get(), part.get(), -100, MPFR_RNDD);
+    const bool good = mpfr_zero_p(sum.get()) == 0 && mpfr_lessequal_p(limit.get(), part.get()) != 0;
+    if (!good) {
+      // Raise the precision by the bits that the cancellation took, and some.
+      const long lost =
+          mpfr_zero_p(sum.get()) != 0
+              ? static_cast<long>(precision)
+              : static_cast<long>(mpfr_get_exp(limit.get()) - mpfr_get_exp(part.get()));
+      precision += std::max<long>(64, lost + 16);
+    }
+    if (good || precision > (1L << 22)) {
+      result = to_double2(sum.get());
+      break;
+    }
+  }
+  mpz_clear(product);
+  mpz_clear(factorial);
+  return {sign * result.hi, sign * result.lo};
+}
+
+// ---- The recurrence ---------------------------------------------------------------------------
+
+// A double-double times a power of two: m × 2^e, with |m.hi| in [1/2, 1) or m zero.
+struct Scaled {
+  Double2 m;
+  long e;
+};
+
+Scaled normalized(Double2 m, long e) {
+  if (m.hi == 0 || !std::isfinite(m.hi)) return {m, e};
+  int k = 0;
+  std::frexp(m.hi, &k);
+  return {{std::ldexp(m.hi, -k), std::ldexp(m.lo, -k)}, e + k};
+}
+
+Scaled times(const Scaled& a, const Double2& b) { return normalized(multiply(a.m, b), a.e); }
+
+Scaled power(Double2 base, long n) {
+  Scaled result{{1.0, 0.0}, 0};
+  Scaled factor = normalized(base, 0);
+  while (n > 0) {
+    if (n & 1) result = normalized(multiply(result.m, factor.m), result.e + factor.e);
+    n >>= 1;
+    if (n > 0) factor = normalized(multiply(factor.m, factor.m), 2 * factor.e);
+  }
+  return result;
+}
+
+// 2^k for -1022 <= k <= 1023, from its bits.
+double power_of_two(long k) {
+  const auto bits = static_cast<std::uint64_t>(k + 1023) << 52;
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// m × 2^e as a double-double, zero below the subnormals: one product (rounded once, also into the
+// subnormals) where 2^e is a normal double, which it is for every value of the matrix's size.
+Double2 unscaled(const Double2& m, long e) {
+  if (e == 0) return m;
+  if (e >= -1022 && e <= 1023) {
+    const double scale = power_of_two(e);
+    return {m.hi * scale, m.lo * scale};
+  }
+  const int k = static_cast<int>(std::clamp<long>(e, -4000, 4000));
+  return {std::ldexp(m.hi, k), std::ldexp(m.lo, k)};
+}
+
+// a + b to within 2^-104 or so of |a| + |b| (not of |a + b|): the double-double sum with one
+// error-free addition instead of two, enough where every bound is taken relative to the terms'
+// sizes, as the recurrence's and the residual's are.
+__attribute__((always_inline)) inline Double2 sum_of(const Double2& a, const Double2& b) {
+  const Double2 s = two_sum(a.hi, b.hi);
+  return quick_two_sum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+// What the recurrence needs of the rows m' = -j + i, i = 0 .. 2j, for one β: the relation of row
+// i, (2m' cot β - 2m csc β) d_i + q_i d_(i+1) + q_(i-1) d_(i-1) = 0, divided by the coefficient
+// of the value it gives, for each direction.
+struct Row {
+  Double2 q;  // √((j - m')(j + m' + 1)), 0 for m' = j
+  // Downwards, d_(i-1) = -((a - 2m csc) d_i + ratio d_(i+1)), all over q_(i-1); upwards,
+  // d_(i+1) = -((a - 2m csc) d_i + ratio d_(i-1)), all over q_i.
+  Double2 down_a, down_ratio, down_csc;
+  Double2 up_a, up_ratio, up_csc;
+};
+
+struct Rows {
+  int two_j = 0;
+  std::vector<Row> row;
+  Double2 cos_beta{0, 0}, half_sine{0, 0};
+};
+
+void fill_rows(int two_j, const Trigonometry& t, Rows& r) {
+  r.two_j = two_j;
+  const auto n = static_cast<std::size_t>(two_j + 1);
+  r.row.resize(n);
+  r.cos_beta = t.cos_beta;
+  r.half_sine = {t.sin_beta.hi / 2, t.sin_beta.lo / 2};
+  std::vector<Double2> inverse(n);
+  for (int i = 0; i <= two_j; ++i) {
+    Row& row = r.row[static_cast<std::size_t>(i)];
+    if (i < two_j) {
+      const auto product = static_cast<double>(static_cast<long>(two_j - i) * (i + 1));
+      row.q = square_root({product, 0.0});
+      inverse[static_cast<std::size_t>(i)] = divide(row.q, product);  // √p / p
+    } else {
+      row.q = inverse[static_cast<std::size_t>(i)] = {0.0, 0.0};
+    }
+  }
+  const Double2 zero{0.0, 0.0};
+  for (int i = 0; i <= two_j; ++i) {
+    Row& row = r.row[static_cast<std::size_t>(i)];
+    const Double2 a = multiply(t.cot_beta, static_cast<double>(2 * i - two_j));
+    const Double2 q_below = i > 0 ? r.row[static_cast<std::size_t>(i - 1)].q : zero;
+    const Double2 down = i > 0 ? inverse[static_cast<std::size_t>(i - 1)] : zero;
+    const Double2 up = inverse[static_cast<std::size_t>(i)];
+    row.down_a = multiply(a, down);
+    row.down_ratio = multiply(row.q, down);
+    row.down_csc = multiply(t.csc_beta, down);
+    row.up_a = multiply(a, up);
+    row.up_ratio = multiply(q_below, up);
+    row.up_csc = multiply(t.csc_beta, up);
+  }
+}
+
+// The edges d^j_{j,m} and d^j_{-j,m} of a column, with their relative errors.
+struct Edges {
+  Scaled top, bottom;
+  double relative;
+};
+
+// The edges of the columns from m = j down to the column `last` (index c = m + j), into
+// edges[c]: d^j_{j,j} = cos(β/2)^2j and d^j_{-j,j} = sin(β/2)^2j, then from column c to c - 1
+// the factors -s/c and c/s times √(c / (2j - c + 1)).
+void column_edges(int two_j, int last, const Trigonometry& t, std::vector<Edges>& edges) {
+  edges.resize(static_cast<std::size_t>(two_j + 1));
+  const Double2 down = negated(divide(t.s, t.c)), up = divide(t.c, t.s);
+  Edges current{power(t.c, two_j), power(t.s, two_j), (two_j + 64) * dd_delta};
+  edges[static_cast<std::size_t>(two_j)] = current;
+  for (int c = two_j; c > last; --c) {
+    const Double2 weight = square_root(divide({static_cast<double>(c), 0.0}, two_j - c + 1.0));
+    current.top = times(times(current.top, down), weight);
+    current.bottom = times(times(current.bottom, up), weight);
+    current.relative += 4 * dd_delta;
+    edges[static_cast<std::size_t>(c - 1)] = current;
+  }
+}
+
+// One column's values and whether each is settled.
+struct Column {
+  std::vector<Double2> m;
+  std::vector<long> e;
+  std::vector<double> error;  // relative
+  std::vector<char> settled;
+  int two_m = 0;
+  long centre = 0;       // the row where the two halves meet
+  double step_norm = 0;  // of the steps' residuals, unscaled, in the recurrence's units
+};
+
+// One half of a column under way: the recurrence from one edge towards the centre.
+//
+// One step: next = -(α f + q_side f_side) / q_to, in the running scale. The computed pair
+// (f, side) is λ times the exact pair with side off by a factor 1 + τ: the recurrence is
+// linear, so λ carries over and only τ and the step's own rounding L (within δ of the terms'
+// sizes) move the new value: next = λ exact_next (1 + τ') with
+// |τ'| <= (q_side |side| τ + |L|) / (q_to |next|) to first order; the new pair's τ is τ', and
+// the relative error ρ = |λ - 1| grows to ρ + τ' + ρτ'. Where the solution grows, τ' stays
+// near δ, so ρ grows by a few δ a step; near a zero of the solution τ' is large, and from
+// there on the running bound is given up (ρ infinite) and the residual's bound is left.
+//
+// The division by |next| would put its latency into every step; the chain carries
+// σ = τ |side| instead (in the running scale), which the next step needs as q_side σ, and the
+// quotient τ' = σ' / |next| only feeds ρ, off the chain.
+struct Half {
+  Double2 f, side;
+  double relative, spread;  // ρ and σ = τ |side|
+  double squares;           // of the steps' residuals since the scale last changed
+  long e;
+  long i, stop;  // the row of f, and the row at which the half ends
+  bool downwards;
+  double two_m;
+  Column* out;
+  // The column's arrays, at hand for the stores of every step.
+  Double2* values;
+  long* exponents;
+  double* errors;
+};
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+__attribute__((always_inline)) inline void store(const Half& h) {
+  const auto i = static_cast<std::size_t>(h.i);
+  h.values[i] = h.f;
+  h.exponents[i] = h.e;
+  h.errors[i] = h.relative;
+}
+
+// Adds the norm of the residuals gathered in the current scale to the column's, unscaled: the
+// norm of the whole is at most the sum of its pieces' norms.
+__attribute__((always_inline)) inline void flush(Half& h) {
+  const double piece = std::sqrt(h.squares) * bound_slack;
+  h.out->step_norm += h.e >= -1022 && h.e <= 1023
+                          ? piece * power_of_two(h.e)
+                          : std::ldexp(piece, static_cast<int>(std::clamp<long>(h.e, -4000, 4000)));
+  h.squares = 0;
+}
+
+// One step of a half, its value stored.
+__attribute__((always_inline)) inline void advance(Half& h, const Rows& r) {
+  const Row& row = r.row[static_cast<std::size_t>(h.i)];
+  const Double2& a = h.downwards ? row.down_a : row.up_a;
+  const Double2& ratio = h.downwards ? row.down_ratio : row.up_ratio;
+  const Double2& csc = h.downwards ? row.down_csc : row.up_csc;
+  // The coefficient of the value given, for the residual in the relation's own units.
+  const double q_to = h.downwards ? r.row[static_cast<std::size_t>(h.i - 1)].q.hi : row.q.hi;
+  const Double2 shift = multiply(csc, h.two_m);
+  const Double2 alpha = sum_of(a, negated(shift));
+  const Double2 side_term = multiply(ratio, h.side);
+  const Double2 next = negated(sum_of(multiply(alpha, h.f), side_term));
+  const double rounding =
+      dd_delta *
+      ((std::fabs(a.hi) + std::fabs(shift.hi)) * std::fabs(h.f.hi) + std::fabs(side_term.hi)) *
+      bound_slack;
+  const double residual = rounding * q_to;
+  h.squares += residual * residual;
+  if (h.relative != infinity) {
+    // σ' = |ratio| σ + δ size, widened for the second-order terms; τ' = σ' / |next|.
+    const double spread = (std::fabs(ratio.hi) * h.spread + rounding) * (1 + 0x1p-36);
+    const double moved = spread / std::fabs(next.hi);
+    if (moved <= 0x1p-40 && h.relative <= 0x1p-40) {
+      h.relative = (h.relative + moved + h.relative * moved) * bound_slack;
+      h.spread = spread;
+    } else {
+      h.relative = infinity;
+    }
+  }
+  h.side = h.f;
+  h.f = next;
+  // Keep the pair near 1 in its own scale.
+  const double size = std::fabs(h.f.hi);
+  if (size > 0x1p256 || (size < 0x1p-256 && std::fabs(h.side.hi) < 0x1p-256 && size > 0)) {
+    int k = 0;
+    std::frexp(std::max(size, std::fabs(h.side.hi)), &k);
+    flush(h);
+    h.f = {std::ldexp(h.f.hi, -k), std::ldexp(h.f.lo, -k)};
+    h.side = {std::ldexp(h.side.hi, -k), std::ldexp(h.side.lo, -k)};
+    h.spread = std::ldexp(h.spread, -k);
+    h.e += k;
+  }
+  h.i += h.downwards ? -1 : 1;
+  store(h);
+}
+
+// Sets up column m = two_m / 2 and its two halves (the top one from m' = j down to the centre,
+// the bottom one from m' = -j up to just below it), storing their edges; gives the number of
+// halves that have steps to take, placed at `halves`.
+int begin_column(const Rows& r, int two_m, const Edges& edges, double cos_beta, Column& out,
+                 Half* halves) {
+  const int two_j = r.two_j;
+  const auto n = static_cast<std::size_t>(two_j + 1);
+  out.m.resize(n);
+  out.e.resize(n);
+  out.error.resize(n);
+  out.settled.resize(n);
+  out.two_m = two_m;
+  out.step_norm = 0;
+  out.centre = std::clamp<long>(std::lround((two_m * cos_beta + two_j) / 2), 0, two_j);
+  const auto m = static_cast<double>(two_m);
+  int count = 0;
+  Half top{};
+  top.f = edges.top.m;
+  top.relative = edges.relative;
+  top.e = edges.top.e;
+  top.i = two_j;
+  top.stop = out.centre;
+  top.downwards = true;
+  top.two_m = m;
+  top.out = &out;
+  top.values = out.m.data();
+  top.exponents = out.e.data();
+  top.errors = out.error.data();
+  store(top);
+  if (top.i != top.stop) halves[count++] = top;
+  if (out.centre > 0) {
+    Half bottom = top;
+    bottom.f = edges.bottom.m;
+    bottom.e = edges.bottom.e;
+    bottom.i = 0;
+    bottom.stop = out.centre - 1;
+    bottom.downwards = false;
+    store(bottom);
+    if (bottom.i != bottom.stop) halves[count++] = bottom;
+  }
+  return count;
+}
+
+// Columns of d^j(β) by the recurrence from both ends, each value with its running bound, and
+// where that bound leaves values open, the residual's bound for the whole column (finish).
+// The halves of up to two columns advance in turn, one step each: four chains of dependent
+// double-double operations that the processor overlaps, where one alone would wait on each
+// operation's latency.
+//
+// Compiled twice (below), for processors with fused multiply-add instructions, where the
+// double-double products inline them, and for those without, where std::fma is the C library's;
+// fma is correctly rounded either way, so both give the same bits.
+__attribute__((always_inline)) inline void recur_columns_body(const Rows& r, int count,
+                                                              const int* two_m,
+                                                              const Edges* const* edges,
+                                                              double cos_beta, Column* out) {
+  Half halves[4];
+  int active = 0;
+  for (int k = 0; k < count; ++k) {
+    active += begin_column(r, two_m[k], *edges[k], cos_beta, out[k], halves + active);
+  }
+  while (active > 0) {
+    // As many rounds as the shortest half has steps left, then that half leaves.
+    long rounds = std::labs(halves[0].stop - halves[0].i);
+    for (int k = 1; k < active; ++k)
+      rounds = std::min(rounds, std::labs(halves[k].stop - halves[k].i));
+    for (long round = 0; round < rounds; ++round) {
+      for (int k = 0; k < active; ++k) advance(halves[k], r);
+    }
+    // A half that has reached its end leaves the round.
+    for (int k = 0; k < active;) {
+      if (halves[k].i == halves[k].stop) {
+        flush(halves[k]);
+        halves[k] = halves[--active];
+      } else {
+        ++k;
+      }
+    }
+  }
+}
+
+// The residual's bound where the running bounds leave values open: see recur_columns.
+//
+// The residual needs no pass of its own: in the rows whose relation computed a value, the
+// relation's residual for the stored values is the rounding of that step, at most δ times the
+// sizes of its terms (sin β / 2 times that in the units of cos β J_z + sin β J_x), which the
+// running bound forms anyway. Only the two rows where the halves meet, whose relations were not
+// used, are evaluated.
+__attribute__((always_inline)) inline void finish_column_body(const Rows& r, Column& out) {
+  const int two_j = r.two_j;
+  const auto n = static_cast<std::size_t>(two_j + 1);
+  const int two_m = out.two_m;
+  const long centre = out.centre;
+  const double step_norm = out.step_norm;
+  bool open = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    out.settled[i] = out.error[i] <= certified_part && out.m[i].hi != 0;
+    if (out.settled[i] == 0 && out.error[i] < 1) {
+      // Below every subnormal, with its error: a zero.
+      int k = 0;
+      std::frexp(2 * std::fabs(out.m[i].hi), &k);
+      if (k + out.e[i] < -1077) out.settled[i] = 1;
+    }
+    open = open || out.settled[i] == 0;
+  }
+  if (!open) return;
+
+  // The column w as it stands, unscaled, and its squared norm.
+  Double2 norm{0.0, 0.0};
+  for (std::size_t i = 0; i < n; ++i) {
+    const Double2 w = unscaled(out.m[i], out.e[i]);
+    norm = sum_of(norm, multiply(w, w));
+  }
+  // The residual r = (cos β J_z + sin β J_x - m) w in the two rows where the halves meet, with
+  // the bound of its own rounding; w's underflow to the subnormals perturbs it by far less than
+  // the underflow term allows.
+  const double half_m = two_m / 2.0;
+  auto w_at = [&](long i) {
+    if (i < 0 || i > two_j) return Double2{0.0, 0.0};
+    return unscaled(out.m[static_cast<std::size_t>(i)], out.e[static_cast<std::size_t>(i)]);
+  };
+  double seam_squares = 0;
+  for (long i = std::max<long>(centre - 1, 0); i <= centre; ++i) {
+    const Double2 w = w_at(i), above = w_at(i + 1), below = w_at(i - 1);
+    const Double2 diagonal =
+        sum_of(multiply(r.cos_beta, static_cast<double>(2 * i - two_j) / 2), {-half_m, 0.0});
+    const Double2 q_above = r.row[static_cast<std::size_t>(i)].q;
+    const Double2 q_below = i > 0 ? r.row[static_cast<std::size_t>(i - 1)].q : Double2{0.0, 0.0};
+    const Double2 off_above = multiply(r.half_sine, q_above),
+                  off_below = multiply(r.half_sine, q_below);
+    const Double2 residual = sum_of(sum_of(multiply(diagonal, w), multiply(off_above, above)),
+                                    multiply(off_below, below));
+    const double size = (std::fabs(diagonal.hi) + std::fabs(half_m)) * std::fabs(w.hi) +
+                        std::fabs(off_above.hi) * std::fabs(above.hi) +
+                        std::fabs(off_below.hi) * std::fabs(below.hi);
+    const double bound =
+        std::fabs(residual.hi) + std::fabs(residual.lo) + dd_delta * size * bound_slack;
+    seam_squares += bound * bound;
+  }
+  const double slack = 1 + 0x1p-30;  // the sums of a few thousand rounded terms
+  // The steps' residuals are in the units of the recurrence, 2 / sin β times those of
+  // cos β J_z + sin β J_x; |r| <= |steps| + |seam|; underflow adds at most the underflow term a
+  // row.
+  const double residual_norm =
+      (step_norm * std::fabs(r.half_sine.hi) * (1 + 0x1p-50) + std::sqrt(seam_squares)) * slack +
+      static_cast<double>(n + 2) * underflow_term;
+  const double norm_error = (static_cast<double>(n) + 1) * dd_delta * std::fabs(norm.hi);
+  const double deviation = std::fabs((norm.hi - 1) + norm.lo) * slack + norm_error;
+  const double distance =
+      (residual_norm + deviation + residual_norm * residual_norm) * slack + underflow_term;
+  if (!(residual_norm < 0.25 && deviation < 0.25)) return;
+  // The bound holds for w against v or against -v; a value that its running bound settles and
+  // that stands clear of the distance tells which.
+  bool aligned = false;
+  for (std::size_t i = 0; i < n && !aligned; ++i) {
+    aligned = out.error[i] <= 0.25 && std::fabs(unscaled(out.m[i], out.e[i]).hi) > 4 * distance;
+  }
+  if (!aligned) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (out.settled[i] != 0) continue;
+    const Double2 w = unscaled(out.m[i], out.e[i]);
+    if (distance <= certified_part * std::fabs(w.hi)) {
+      out.m[i] = w;
+      out.e[i] = 0;
+      out.error[i] = distance / std::fabs(w.hi);
+      out.settled[i] = 1;
+    }
+  }
+}
+
+// The two variants of the recurrence and of the residual's bound; the processor chooses once, at
+// the first call (the initialization of a function-local static is safe from several threads).
+__attribute__((target("fma"))) void recur_columns_fma(const Rows& r, int count, const int* two_m,
+                                                      const Edges* const* edges, double cos_beta,
+                                                      Column* out) {
+  recur_columns_body(r, count, two_m, edges, cos_beta, out);
+}
+void recur_columns_plain(const Rows& r, int count, const int* two_m, const Edges* const* edges,
+                         double cos_beta, Column* out) {
+  recur_columns_body(r, count, two_m, edges, cos_beta, out);
+}
+__attribute__((target("fma"))) void finish_column_fma(const Rows& r, Column& out) {
+  finish_column_body(r, out);
+}
+void finish_column_plain(const Rows& r, Column& out) { finish_column_body(r, out); }
+
+void recur_columns(const Rows& r, int count, const int* two_m, const Edges* const* edges,
+                   double cos_beta, Column* out) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? recur_columns_fma : recur_columns_plain;
+  chosen(r, count, two_m, edges, cos_beta, out);
+}
+
+void finish_column(const Rows& r, Column& out) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? finish_column_fma : finish_column_plain;
+  chosen(r, out);
+}
+
+// The sign of the zero given for an element two or more off the diagonal at a tiny β: that of
+// the sum's first term, (-sin(β/2))^(m'-m) for m' >= m and sin(β/2)^(m-m') otherwise.
+double tiny_off_diagonal(int two_m1, int two_m2, double s) {
+  const int delta = (two_m1 - two_m2) / 2;
+  const bool odd = delta % 2 != 0;
+  const bool negative = delta >= 0 ? odd && s > 0 : odd && s < 0;
+  return negative ? -0.0 : 0.0;
+}
+
+// Whether m names a state of spin j: |m| <= j and j - m whole (no overflow for any int m).
+bool admissible(int two_j, int two_m) {
+  return two_m >= -two_j && two_m <= two_j && (two_j - two_m) % 2 == 0;
+}
+
+// d^j_{m'm}(β) as a double-double within 2^-54 of it relative (or within 2^-1076 absolute).
+Double2 small_d_value(int two_j, int two_m1, int two_m2, double beta) {
+  if (!admissible(two_j, two_m1) || !admissible(two_j, two_m2)) return {0.0, 0.0};
+  if (beta == 0) return {two_m1 == two_m2 ? 1.0 : 0.0, 0.0};
+  const Trigonometry t = trigonometry(beta);
+  if (std::fabs(t.s.hi) < tiny_half_sine) {
+    if (std::abs(two_m1 - two_m2) >= 4) return {tiny_off_diagonal(two_m1, two_m2, t.s.hi), 0.0};
+    return small_d_by_sum(two_j, two_m1, two_m2, beta);
+  }
+  if (std::fabs(t.sin_beta.hi) < tiny_half_sine) {
+    return small_d_by_sum(two_j, two_m1, two_m2, beta);
+  }
+  const int c = (two_m2 + two_j) / 2;
+  std::vector<Edges> edges;
+  column_edges(two_j, c, t, edges);
+  Rows r;
+  fill_rows(two_j, t, r);
+  Column column;
+  const Edges* edge = &edges[static_cast<std::size_t>(c)];
+  recur_columns(r, 1, &two_m2, &edge, t.cos_beta.hi, &column);
+  finish_column(r, column);
+  const int i = (two_m1 + two_j) / 2;
+  if (column.settled[i] != 0) return unscaled(column.m[i], column.e[i]);
+  return small_d_by_sum(two_j, two_m1, two_m2, beta);
+}
+
+}  // namespace
+
+double wigner_small_d(int two_j, int two_m1, int two_m2, double beta) {
+  return small_d_value(two_j, two_m1, two_m2, beta).hi;
+}
+
+void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
+  const int n = two_j + 1;
+  auto at = [&](int row, int column) -> double& {
+    return matrix[static_cast<std::size_t>(row) * static_cast<std::size_t>(n) +
+                  static_cast<std::size_t>(column)];
+  };
+  if (beta == 0) {
+    for (int row = 0; row < n; ++row) {
+      for (int column = 0; column < n; ++column) at(row, column) = row == column ? 1.0 : 0.0;
+    }
+    return;
+  }
+  const Trigonometry t = trigonometry(beta);
+  const bool tiny = std::fabs(t.s.hi) < tiny_half_sine;
+  const bool recurrence = !tiny && std::fabs(t.sin_beta.hi) >= tiny_half_sine;
+  // The columns m >= 0 (index c >= (2j + 1) / 2); the others by symmetry.
+  const int first = (two_j + 1) / 2;
+  std::vector<Edges> edges;
+  Rows r;
+  if (recurrence) {
+    column_edges(two_j, first, t, edges);
+    fill_rows(two_j, t, r);
+  }
+  // Column c of the matrix from its computed values (or MPFR's sums, or the zeros of a tiny β),
+  // and the elements of the columns not computed (m < 0) by its images under
+  // d_{m m'} = (-1)^(m - m') d_{m'm} (for rows m' < 0) and d_{-m,-m'} = d_{m'm} (where m' > 0 and
+  // the image's row -m is negative too): each element is written once.
+  auto write_column = [&](int c, const Column& column) {
+    const int two_m = 2 * c - two_j;
+    const bool reflected = n - 1 - c < first;
+    for (int i = 0; i < n; ++i) {
+      const int two_m1 = 2 * i - two_j;
+      double value = 0;
+      if (recurrence && column.settled[static_cast<std::size_t>(i)] != 0) {
+        value =
+            unscaled(column.m[static_cast<std::size_t>(i)], column.e[static_cast<std::size_t>(i)])
+                .hi;
+      } else if (tiny && std::abs(two_m1 - two_m) >= 4) {
+        value = tiny_off_diagonal(two_m1, two_m, t.s.hi);
+      } else {
+        value = small_d_by_sum(two_j, two_m1, two_m, beta).hi;
+      }
+      at(i, c) = value;
+      if (i < first) at(c, i) = ((two_m - two_m1) / 2) % 2 != 0 ? -value : value;
+      if (reflected && n - 1 - i < first) at(n - 1 - c, n - 1 - i) = value;
+    }
+  };
+  Column columns[2];
+  for (int pair = first; pair < n; pair += 2) {
+    const int count = std::min(2, n - pair);
+    if (recurrence) {
+      const int two_ms[2] = {2 * pair - two_j, 2 * pair + 2 - two_j};
+      const Edges* pair_edges[2] = {&edges[static_cast<std::size_t>(pair)],
+                                    &edges[static_cast<std::size_t>(pair + count - 1)]};
+      recur_columns(r, count, two_ms, pair_edges, t.cos_beta.hi, columns);
+      for (int k = 0; k < count; ++k) finish_column(r, columns[k]);
+    }
+    for (int k = 0; k < count; ++k) write_column(pair + k, columns[k]);
+  }
+}
+
+void wigner_big_d(int two_j, int two_m1, int two_m2, double alpha, double beta, double gamma,
+                  double& real, double& imaginary) {
+  const Double2 d = small_d_value(two_j, two_m1, two_m2, beta);
+  if (d.hi == 0) {
+    // A zero (no state, or below the subnormals) times a phase: zeros, as exp(-iφ) d gives them.
+    real = d.hi;
+    imaginary = -0.0 * d.hi;
+    return;
+  }
+  release_mpfr_caches_at_thread_end();
+  // The phase φ = m'α + mγ exactly (each product fits in 64 bits, their sum in 2200 whatever the
+  // exponents), then cos φ and sin φ correctly rounded to 128 bits.
+  Real first(64), second(64), phase(2200), cosine(128), sine(128);
+  mpfr_set_d(first.get(), alpha, MPFR_RNDN);
+  mpfr_mul_si(first.get(), first.get(), two_m1, MPFR_RNDN);
+  mpfr_set_d(second.get(), gamma, MPFR_RNDN);
+  mpfr_mul_si(second.get(), second.get(), two_m2, MPFR_RNDN);
+  mpfr_add(phase.get(), first.get(), second.get(), MPFR_RNDN);
+  mpfr_div_2ui(phase.get(), phase.get(), 1, MPFR_RNDN);
+  mpfr_sin_cos(sine.get(), cosine.get(), phase.get(), MPFR_RNDN);
+  // D = exp(-iφ) d = d cos φ - i d sin φ.
+  real = multiply(d, to_double2(cosine.get())).hi;
+  imaginary = -multiply(d, to_double2(sine.get())).hi;
+}
+
+}  // namespace angmom::kernel
