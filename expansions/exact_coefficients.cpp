@@ -23,7 +23,56 @@ constexpr int widest_rounded_two_j = 300;
 // Past this many bytes of kept columns the store of three and four momenta starts afresh.
 constexpr std::size_t kept_bytes_bound = std::size_t{256} << 20;
 
+__extension__ typedef unsigned __int128 Unsigned128;
+
+// Writes `value` in decimal ending just before `end`, `width` digits at least (zeros in front);
+// gives where the digits start.
+char* put_digits_before(char* end, std::uint64_t value, int width) {
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* at = end;
+  while (value >= 100) {
+    const auto pair = static_cast<std::size_t>(value % 100) * 2;
+    value /= 100;
+    at -= 2;
+    at[0] = pairs[pair];
+    at[1] = pairs[pair + 1];
+  }
+  if (value >= 10) {
+    at -= 2;
+    at[0] = pairs[value * 2];
+    at[1] = pairs[value * 2 + 1];
+  } else {
+    *--at = static_cast<char>('0' + value);
+  }
+  while (end - at < width) *--at = '0';
+  return at;
+}
+
+// The decimal digits of a number of at most two words, in chunks of 19 digits: most squares of
+// small and middle spins are that small, and GMP's conversion costs several times as much.
+void set_decimal_128(std::string& text, Unsigned128 value) {
+  constexpr std::uint64_t chunk = 10000000000000000000ull;  // 10^19
+  char digits[48];
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  while (value >= chunk) {
+    at = put_digits_before(at, static_cast<std::uint64_t>(value % chunk), 19);
+    value /= chunk;
+  }
+  at = put_digits_before(at, static_cast<std::uint64_t>(value), 1);
+  text.assign(at, static_cast<std::size_t>(end - at));
+}
+
 void set_decimal(std::string& text, mpz_srcptr number) {
+  if (mpz_size(number) <= 2) {
+    Unsigned128 value = mpz_getlimbn(number, 1);
+    value = (value << 64) | mpz_getlimbn(number, 0);
+    set_decimal_128(text, value);
+    return;
+  }
   text.resize(mpz_sizeinbase(number, 10) + 2);
   mpz_get_str(text.data(), 10, number);
   text.resize(std::strlen(text.c_str()));

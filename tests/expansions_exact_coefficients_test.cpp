@@ -79,6 +79,26 @@ TEST(ExactCoefficients, TwoMomentaInTheDialoguesOrderWithMirroredStates) {
   }
 }
 
+TEST(ExactCoefficients, TwoMomentaWithSquaresOfOneToSeveralWords) {
+  // Squares of 20 to 40 digits (two words, two chunks of 19 digits) and longer ones (GMP's
+  // conversion), mirrored states among them.
+  for (const int two_j : {40, 61, 120}) {
+    const int two_ket[] = {two_j, 40};
+    ExactCoefficients coefficients(ExpansionScheme::two, two_ket);
+    for (int J = two_j + 40; J >= two_j - 40; J -= 14) {
+      for (int M = J; M >= -J; M -= 2) {
+        if (std::abs(M) % 10 > 1) continue;
+        for (int m1 = std::min(two_j, M + 40); m1 >= std::max(-two_j, M - 40); m1 -= 2) {
+          const int coupled[] = {J, M}, m[] = {m1, M - m1};
+          Expected e;
+          multiply(e, two_j, m1, 40, M - m1, J, M);
+          check(coefficients.term(coupled, m), e, label_of("two", {two_j, 40, J, M, m1}));
+        }
+      }
+    }
+  }
+}
+
 TEST(ExactCoefficients, ProductsOfThreeAndFourMomenta) {
   // Each scheme over every state and term of small spins, in the generators' order or not: the
   // store serves any order.
