@@ -352,9 +352,13 @@ void strip_primes(mpz_ptr s, int* exponents, int count, const Primes& t, Take ta
   for (int i = 1; i < count; ++i) {
     if (!take(i)) continue;
     const std::uint64_t p = t.prime[static_cast<std::size_t>(i)];
-    if (members == 8 || modulus > std::numeric_limits<std::uint64_t>::max() / p) strip();
+    std::uint64_t grown = 0;
+    if (members == 8 || __builtin_mul_overflow(modulus, p, &grown)) {
+      strip();
+      grown = p;
+    }
     group[members++] = i;
-    modulus *= p;
+    modulus = grown;
   }
   strip();
 }
