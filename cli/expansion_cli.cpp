@@ -36,10 +36,9 @@ struct Coefficient {
   ExactDigits digits;
 
   explicit Coefficient(const ExactCoefficient& c)
-      : exact(c),
-        value(c.value),
-        digits{c.square->p_digits, c.square->q_digits, c.square->rational_root, c.square->root_p,
-               c.square->root_q} {}
+      : exact(c), value(c.value), digits{c.square->p_digits,      c.square->q_digits,
+                                         c.square->rational_root, c.square->root_p,
+                                         c.square->root_q,        c.square->long_form} {}
   Coefficient(const Coefficient&) = delete;
   Coefficient& operator=(const Coefficient&) = delete;
   ExactValue exact_value() const { return {exact.sign, exact.square->p, exact.square->q, &digits}; }
@@ -128,7 +127,11 @@ class Table final : public ExactTermSink {
     }
     // The ket lists the typed momenta in coupling order.
     for (int i = 0; i < count_; ++i) two_ket_[i] = two_typed[i < 3 ? e_.order[i] : i];
-    coefficients_ = std::make_unique<ExactCoefficients>(e_.scheme, two_ket_);
+    // Text and LaTeX cut a form too long for a line to its double: its digits are never needed.
+    const bool cut = !full_ && (format_ == Format::text || format_ == Format::latex);
+    coefficients_ =
+        cut ? std::make_unique<ExactCoefficients>(e_.scheme, two_ket_, longest_exact_text)
+            : std::make_unique<ExactCoefficients>(e_.scheme, two_ket_);
     for (int i = 0; i < count_; ++i) spin_reach_ += two_typed[i];
     spin_decimals_.resize(static_cast<std::size_t>(2 * spin_reach_ + 1));
     for (const std::string& name : names_.projections)
@@ -372,13 +375,15 @@ class Table final : public ExactTermSink {
     const ExactValue exact = c.exact_value();
     std::string& magnitude = latex_magnitude_;
     magnitude.clear();
-    append_exact_latex_magnitude(magnitude, exact);
+    // A form known to be too long has no digits to write: it is cut below in any case.
+    const bool long_form = !full_ && exact_text_is_long(exact);
+    if (!long_form) append_exact_latex_magnitude(magnitude, exact);
     const double sign = first_term_ && exact.sign >= 0 ? 0 : binary_sign_width;
     const double ket = ket_latex_width(two_ket_, count_, two_m, count_);
-    double width = sign + magnitude_latex_width(exact, magnitude) + ket;
+    double width = sign + (long_form ? 0 : magnitude_latex_width(exact, magnitude)) + ket;
     // An exact form too long for a line, or too wide for a row of its own, is its double, as
     // LaTeX writes a number: \approx 1.25\times10^{-5}.
-    if (!full_ && (exact_text_is_long(exact) || left_width_ + 10 + width > row_budget)) {
+    if (!full_ && (long_form || left_width_ + 10 + width > row_budget)) {
       std::string number = shortest(std::fabs(c.value));
       const std::size_t e = number.find('e');
       if (e != std::string::npos) {

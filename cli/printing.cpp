@@ -11,9 +11,6 @@
 
 namespace {
 
-// How many characters a form for people may have before it is cut to its digit counts.
-constexpr std::size_t longest_exact_text = 60;
-
 void append_number(std::string& out, const mpz_class& n) {
   const std::size_t at = out.size();
   out.resize(at + mpz_sizeinbase(n.get_mpz_t(), 10) + 2);
@@ -162,6 +159,7 @@ bool exact_text_is_long(ExactValue value) {
   if (value.sign == 0) return false;
   if (value.digits != nullptr) {
     const ExactDigits& d = *value.digits;
+    if (d.long_form) return true;
     // "√(p/q)": four characters besides the digits; "a/b": one, none where b is 1.
     const std::size_t characters =
         d.rational ? d.root_p.size() + (d.root_q == "1" ? 0 : 1 + d.root_q.size())

@@ -8,6 +8,7 @@
 
 #include <gmpxx.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,13 @@ struct ExactDigits {
   std::string_view p, q;
   bool rational;
   std::string_view root_p, root_q;  // when rational
+  // The form for people is longer than longest_exact_text whatever the sign, and its digits
+  // may be left unwritten: only exact_text_is_long (true) may be asked of such a value.
+  bool long_form = false;
 };
+
+// How many characters a form for people may have before append_exact_text cuts it.
+inline constexpr std::size_t longest_exact_text = 60;
 struct ExactValue {
   int sign;
   const mpz_class& p;

@@ -81,22 +81,38 @@ void set_decimal(std::string& text, mpz_srcptr number) {
 // The texts of a square in lowest terms (moved in), and whether it is the square of a fraction
 // (known, or to be tested when `known` is false).
 void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr root,
-               ExactSquareTexts& texts) {
+               std::size_t longest_form, ExactSquareTexts& texts) {
   mpz_swap(texts.p.get_mpz_t(), square.numerator.get_mpz_t());
   mpz_swap(texts.q.get_mpz_t(), square.denominator.get_mpz_t());
-  set_decimal(texts.p_digits, texts.p.get_mpz_t());
-  set_decimal(texts.q_digits, texts.q.get_mpz_t());
-  if (!known) {
-    rational = mpz_perfect_square_p(texts.p.get_mpz_t()) != 0 &&
-               mpz_perfect_square_p(texts.q.get_mpz_t()) != 0;
-  }
+  mpz_srcptr p = texts.p.get_mpz_t(), q = texts.q.get_mpz_t();
+  if (!known) rational = mpz_perfect_square_p(p) != 0 && mpz_perfect_square_p(q) != 0;
   texts.rational_root = rational;
+  // mpz_sizeinbase gives the number of digits or one more: a form whose digits are more than
+  // longest_form even so is long. "√(p/q)" has four characters besides its digits, "a/b" one
+  // (the roots have at least half the digits of p and q, less one, rounded up).
+  const std::size_t p_size = mpz_sizeinbase(p, 10), q_size = mpz_sizeinbase(q, 10);
+  const std::size_t fewest =
+      rational ? (p_size - 1 + 1) / 2 + (q_size - 1 + 1) / 2 : p_size - 1 + q_size - 1 + 4;
+  texts.long_form = fewest > longest_form;
+  if (texts.long_form) {
+    texts.p_digits.clear();
+    texts.q_digits.clear();
+    texts.root_p.clear();
+    texts.root_q.clear();
+    return;
+  }
+  set_decimal(texts.p_digits, p);
+  set_decimal(texts.q_digits, q);
   if (rational) {
-    mpz_sqrt(root, texts.p.get_mpz_t());
+    mpz_sqrt(root, p);
     set_decimal(texts.root_p, root);
-    mpz_sqrt(root, texts.q.get_mpz_t());
+    mpz_sqrt(root, q);
     set_decimal(texts.root_q, root);
   }
+  const std::size_t characters =
+      rational ? texts.root_p.size() + (texts.root_q == "1" ? 0 : 1 + texts.root_q.size())
+               : texts.p_digits.size() + texts.q_digits.size() + 4;
+  texts.long_form = characters > longest_form;
 }
 
 // A column's key: the doubled j1, j2, J and M (M offset to be positive), 12 bits each.
@@ -110,6 +126,7 @@ std::uint64_t column_key(int two_j1, int two_j2, int two_J, int two_M) {
 struct ExactCoefficients::Store {
   ExpansionScheme scheme;
   int two_j[4] = {};
+  std::size_t longest_form = 0;
   ExactSquareTexts product_texts;
   kernel::ExactSquare square;
   mpz_class root;
@@ -134,10 +151,12 @@ struct ExactCoefficients::Store {
   ExactCoefficient product(const int factors[][5], int count);
 };
 
-ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[])
+ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[],
+                                     std::size_t longest_form)
     : store_(std::make_unique<Store>()) {
   Store& s = *store_;
   s.scheme = scheme;
+  s.longest_form = longest_form;
   const int count = scheme == ExpansionScheme::two ? 2 : scheme == ExpansionScheme::three ? 3 : 4;
   int sum = 0;
   for (int i = 0; i < count; ++i) {
@@ -173,7 +192,7 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
           rounded
               ? kernel::clebsch_gordan_rounded(two_j1, m1, two_j2, two_M_up - m1, two_J, two_M_up)
               : kernel::nearest_signed_root(w.sign, w.numerator, w.denominator);
-      set_texts(w, false, false, root.get_mpz_t(), k.texts);
+      set_texts(w, false, false, root.get_mpz_t(), longest_form, k.texts);
       k.coefficient.square = &k.texts;
     }
   }
@@ -218,7 +237,7 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
   ExactCoefficient c;
   c.sign = square.sign;
   c.value = kernel::nearest_signed_root(square.sign, square.numerator, square.denominator);
-  set_texts(square, rational, true, root.get_mpz_t(), product_texts);
+  set_texts(square, rational, true, root.get_mpz_t(), longest_form, product_texts);
   c.square = &product_texts;
   return c;
 }

@@ -35,6 +35,10 @@ struct ExactSquareTexts {
   std::string p_digits, q_digits;
   bool rational_root = false;
   std::string root_p, root_q;  // when rational_root
+  // The form "√(p/q)" (or "a/b" for a rational root) has more characters than the store's
+  // longest_form: then its digits are written only where the numbers' sizes left its length
+  // open (near the bound), and are empty otherwise.
+  bool long_form = false;
 };
 
 // One term's coefficient: sign × √(p / q).
@@ -47,7 +51,11 @@ struct ExactCoefficient {
 class ExactCoefficients {
  public:
   // For the coupling `scheme` of the typed doubled spins in ket order (the order they couple).
-  ExactCoefficients(ExpansionScheme scheme, const int two_ket[]);
+  // A square whose form for people, "√(p/q)" or "a/b", is longer than `longest_form`
+  // characters is marked long_form and gets no digits where its size alone shows it (a printer
+  // that cuts such forms needs none); the default writes every square's digits.
+  ExactCoefficients(ExpansionScheme scheme, const int two_ket[],
+                    std::size_t longest_form = static_cast<std::size_t>(-1));
   ~ExactCoefficients();
   ExactCoefficients(const ExactCoefficients&) = delete;
   ExactCoefficients& operator=(const ExactCoefficients&) = delete;

@@ -99,6 +99,48 @@ TEST(ExactCoefficients, TwoMomentaWithSquaresOfOneToSeveralWords) {
   }
 }
 
+TEST(ExactCoefficients, FormsLongerThanTheBoundKeepNoDigits) {
+  // Every term of add_two 10 10 (doubled 20, 20) with a bound of 12 characters beside a store that
+  // writes every digit: a form is long exactly when its text for people ("√(p/q)", "a/b", "a") has
+  // more characters than the bound, and then has no digits unless its length was only known from
+  // them (near the bound).
+  constexpr std::size_t bound = 12;
+  const auto characters = [](const ExactSquareTexts& t) {
+    if (t.rational_root) return t.root_p.size() + (t.root_q == "1" ? 0 : 1 + t.root_q.size());
+    return t.p_digits.size() + t.q_digits.size() + 4;
+  };
+  int long_forms = 0, short_forms = 0;
+  const int two_ket[] = {20, 20};
+  ExactCoefficients full(ExpansionScheme::two, two_ket), cut(ExpansionScheme::two, two_ket, bound);
+  for (int J = 40; J >= 0; J -= 2) {
+    for (int M = J; M >= -J; M -= 2) {
+      for (int m1 = std::min(20, M + 20); m1 >= std::max(-20, M - 20); m1 -= 2) {
+        const int coupled[] = {J, M}, m[] = {m1, M - m1};
+        const ExactCoefficient all = full.term(coupled, m);
+        const std::size_t length = characters(*all.square);
+        const ExactCoefficient c = cut.term(coupled, m);
+        const std::string label = label_of("two", {J, M, m1});
+        EXPECT_EQ(c.sign, all.sign) << label;
+        EXPECT_EQ(c.value, all.value) << label;
+        EXPECT_EQ(c.square->long_form, length > bound) << label;
+        if (c.square->long_form) {
+          ++long_forms;
+          if (!c.square->p_digits.empty()) {
+            EXPECT_EQ(c.square->p_digits, all.square->p_digits) << label;
+            EXPECT_LE(length, bound + 3) << label;
+          }
+        } else {
+          ++short_forms;
+          EXPECT_EQ(c.square->p_digits, all.square->p_digits) << label;
+          EXPECT_EQ(c.square->root_p, all.square->root_p) << label;
+        }
+      }
+    }
+  }
+  EXPECT_GT(long_forms, 100);
+  EXPECT_GT(short_forms, 100);
+}
+
 TEST(ExactCoefficients, ProductsOfThreeAndFourMomenta) {
   // Each scheme over every state and term of small spins, in the generators' order or not: the
   // store serves any order.
