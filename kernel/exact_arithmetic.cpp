@@ -2,8 +2,11 @@
 // the nearest double.
 #include "exact_arithmetic.h"
 
+#include <gmp.h>
+
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 namespace angmom::kernel {
@@ -19,8 +22,70 @@ void set_zero(ExactSquare& square) {
   square.denominator = 1;
 }
 
+namespace {
+
+__extension__ typedef unsigned __int128 Unsigned128;
+
+// The sign of p / q - (m 2^e)², for 0 < p, q < 2^64, 0 < m < 2^55 and -2e <= 180: of
+// p 2^(-2e) - q m², both below 2^256, in four words each.
+int compare_with_square(std::uint64_t p, std::uint64_t q, std::uint64_t m, int e) {
+  const Unsigned128 m2 = static_cast<Unsigned128>(m) * m;  // below 2^110
+  mp_limb_t right[4] = {static_cast<mp_limb_t>(m2), static_cast<mp_limb_t>(m2 >> 64), 0, 0};
+  right[2] = mpn_mul_1(right, right, 2, q);
+  mp_limb_t left[4] = {0, 0, 0, 0};
+  const int shift = -2 * e;
+  const int word = shift / 64, bit = shift % 64;
+  left[word] = static_cast<mp_limb_t>(p) << bit;
+  if (bit != 0 && word + 1 < 4) left[word + 1] = static_cast<mp_limb_t>(p >> (64 - bit));
+  return mpn_cmp(left, right, 4);
+}
+
+// √(p / q) correctly rounded for 0 < p <= q < 2^64 (so the root lies in [2^-32, 1], normal):
+// the double's estimate (within a few units in the last place) moved to the double whose
+// neighbouring midpoints enclose the root, each comparison exact in integers, halfway cases to
+// even. Gives NaN where it cannot decide within a few steps (never, as the estimate is that
+// close), for the general path to take over.
+double small_root(std::uint64_t p, std::uint64_t q) {
+  double x = std::sqrt(static_cast<double>(p) / static_cast<double>(q));
+  if (x > 1) x = 1;
+  for (int step = 0; step < 8; ++step) {
+    // x = X 2^f with 2^52 <= X < 2^53.
+    int exponent = 0;
+    const double fraction = std::frexp(x, &exponent);
+    const auto X = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int f = exponent - 53;
+    // Above: (2X + 1) 2^(f - 1). Below: (2X - 1) 2^(f - 1), or (4X - 1) 2^(f - 2) where x is a
+    // power of two and the next double down is closer.
+    const int above = compare_with_square(p, q, 2 * X + 1, f - 1);
+    const bool power_of_two = X == (std::uint64_t{1} << 52);
+    const int below = power_of_two ? compare_with_square(p, q, 4 * X - 1, f - 2)
+                                   : compare_with_square(p, q, 2 * X - 1, f - 1);
+    if (above > 0) {
+      x = std::nextafter(x, 2.0);
+    } else if (below < 0) {
+      x = std::nextafter(x, 0.0);
+    } else if (above == 0) {
+      const double next = std::nextafter(x, 2.0);
+      return (X & 1) == 0 ? x : next;  // halfway: to the even significand
+    } else if (below == 0) {
+      const double previous = std::nextafter(x, 0.0);
+      return (X & 1) == 0 ? x : previous;
+    } else {
+      return x;
+    }
+  }
+  return std::nan("");
+}
+
+}  // namespace
+
 double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q) {
   if (sign == 0 || p == 0) return 0.0;
+  // Small squares of at most one word each, value at most 1: exactly by the double's estimate.
+  if (mpz_size(p.get_mpz_t()) == 1 && mpz_size(q.get_mpz_t()) == 1 && p <= q) {
+    const double root = small_root(mpz_getlimbn(p.get_mpz_t(), 0), mpz_getlimbn(q.get_mpz_t(), 0));
+    if (!std::isnan(root)) return sign < 0 ? -root : root;
+  }
   constexpr long long smallest_exponent = -1074;  // of the last bit of a subnormal
   const auto p_bits = static_cast<long long>(mpz_sizeinbase(p.get_mpz_t(), 2));
   const auto q_bits = static_cast<long long>(mpz_sizeinbase(q.get_mpz_t(), 2));

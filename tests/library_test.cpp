@@ -398,6 +398,45 @@ double rounded_exact(int sign, const char* square) {
   return angmom::kernel::nearest_signed_root(sign, p, q);
 }
 
+TEST(ExactRounding, SquaresOfOneWordRoundAsTheGeneralPath) {
+  // √(p/q) of one-word p <= q takes a path of its own; the same fraction with both parts
+  // times 2^128 takes the general one. Random fractions, squares of fractions (whose roots are
+  // rational, some of them doubles), the ends of the word, and fractions whose root is within a
+  // few units of the last place of a halfway point between two doubles.
+  std::mt19937_64 random(20270103);
+  std::vector<std::pair<mpz_class, mpz_class>> fractions;
+  auto add = [&](const mpz_class& p, const mpz_class& q) {
+    if (p > 0 && p <= q) fractions.emplace_back(p, q);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t a = random(), b = random() >> (random() % 64);
+    add(mpz_class(std::to_string(std::min(a, b))), mpz_class(std::to_string(std::max(a, b))));
+    const std::uint64_t r = random() >> 33, t = (random() >> 33) | 1;
+    add(mpz_class(std::to_string(std::min(r, t) * std::min(r, t))),
+        mpz_class(std::to_string(std::max(r, t) * std::max(r, t))));
+  }
+  const mpz_class top("18446744073709551615");
+  add(1, top);
+  add(top, top);
+  add(top - 1, top);
+  add(1, 1);
+  add(1, 4);
+  add(9, 16);
+  // (2X + 1)² / 2^(2k) with 2X + 1 of 32 bits: exactly the square of a number of 32 bits over a
+  // power of two, and its neighbours.
+  for (std::uint64_t m = (1ull << 31) + 1; m < (1ull << 31) + 400; m += 2) {
+    for (const long d : {-1, 0, 1}) add(mpz_class(std::to_string(m * m)) + d, top);
+  }
+  ASSERT_GT(fractions.size(), 30000u);
+  for (const auto& [p, q] : fractions) {
+    const mpz_class wide = mpz_class(1) << 128;
+    const double small = angmom::kernel::nearest_signed_root(1, p, q);
+    const double general = angmom::kernel::nearest_signed_root(1, p * wide, q * wide);
+    ASSERT_EQ(small, general) << p.get_str() << "/" << q.get_str();
+    ASSERT_EQ(-small, angmom::kernel::nearest_signed_root(-1, p, q));
+  }
+}
+
 struct ThreeJ {
   int two_j1, two_j2, two_j3, two_m1, two_m2, two_m3;
 };
