@@ -691,6 +691,24 @@ void multiply_factorised(const FactorisedSquare* const factors[], int count, Exa
   }
   result.sign = sign;
   mpz_ptr numerator = result.numerator.get_mpz_t();
+  // Small spins: both parts within a word, multiplied out directly, as long as no product
+  // overflows (the flag of each multiplication says so) and the residuals are 1.
+  if (mpz_cmp_ui(residual, 1) == 0) {
+    std::uint64_t up = 1, down = 1;
+    bool fits = true;
+    for (int i = 0; fits && i < primes_count; ++i) {
+      const int k = e[static_cast<std::size_t>(i)];
+      const std::uint64_t p = t.prime[static_cast<std::size_t>(i)];
+      std::uint64_t& part = k > 0 ? up : down;
+      for (int n = k > 0 ? k : -k; fits && n > 0; --n)
+        fits = !__builtin_mul_overflow(part, p, &part);
+    }
+    if (fits) {
+      mpz_set_ui(numerator, up);
+      mpz_set_ui(result.denominator.get_mpz_t(), down);
+      return;
+    }
+  }
   power_product(w.power.get_mpz_t(), e.data(), primes_count, 1, t, w);
   mpz_mul(numerator, residual, residual);
   mpz_mul(numerator, numerator, w.power.get_mpz_t());
