@@ -20,6 +20,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -32,15 +33,34 @@ namespace {
 
 // ---- The symbols ------------------------------------------------------------------------------
 
-enum Kind { three_j = 0, clebsch_gordan = 1, six_j = 2, nine_j = 3 };
+enum Kind {
+  three_j = 0,
+  clebsch_gordan = 1,
+  six_j = 2,
+  nine_j = 3,
+  racah_w = 4,
+  gaunt = 5,
+  real_gaunt = 6,
+  wigner_d = 7,
+  wigner_D = 8,
+  // Read here for their spins only (messages name them); evaluated by their own entry points.
+  three_j_family = 9,
+  six_j_family = 10,
+  clebsch_gordan_table = 11,
+  wigner_d_matrix = 12,
+};
+constexpr long kind_count = 13;
 
 struct Symbol {
   const char* function;   // the Python name, for messages
-  int arity;              // how many spins
-  const char* names[9];   // the keyword of each spin
+  int arity;              // how many arguments: the spins, then the angles
+  const char* names[9];   // the keyword of each argument
   bool is_j[9];           // whether a spin is a j (bounded by the range) or a projection m
   int largest;            // the largest doubled j in range
   int largest_tabulated;  // below this (see tabulated) a double call costs tens of ns
+  int spins = 0;          // how many of the arguments are spins (the rest are angles)
+  bool whole = false;     // whether every spin must be whole (a spherical harmonic's l and m)
+  bool exact = true;      // whether the function has exact=True
 };
 
 constexpr Symbol symbols[] = {
@@ -49,34 +69,117 @@ constexpr Symbol symbols[] = {
      {"j1", "j2", "j3", "m1", "m2", "m3"},
      {true, true, true, false, false, false},
      ANGMOM_LARGEST_TWO_J,
-     120},
+     120,
+     6},
     {"clebsch_gordan",
      6,
      {"j1", "m1", "j2", "m2", "J", "M"},
      {true, false, true, false, true, false},
      ANGMOM_LARGEST_TWO_J,
-     120},
+     120,
+     6},
     {"six_j",
      6,
      {"j1", "j2", "j3", "j4", "j5", "j6"},
      {true, true, true, true, true, true},
      ANGMOM_LARGEST_TWO_J,
-     20},
+     20,
+     6},
     {"nine_j",
      9,
      {"j1", "j2", "j3", "j4", "j5", "j6", "j7", "j8", "j9"},
      {true, true, true, true, true, true, true, true, true},
      ANGMOM_LARGEST_TWO_J_9J,
-     10},
+     10,
+     9},
+    {"racah_w",
+     6,
+     {"a", "b", "c", "d", "e", "f"},
+     {true, true, true, true, true, true},
+     ANGMOM_LARGEST_TWO_J,
+     20,
+     6},
+    {"gaunt",
+     6,
+     {"l1", "l2", "l3", "m1", "m2", "m3"},
+     {true, true, true, false, false, false},
+     ANGMOM_LARGEST_TWO_J,
+     120,
+     6,
+     true},
+    {"real_gaunt",
+     6,
+     {"l1", "l2", "l3", "m1", "m2", "m3"},
+     {true, true, true, false, false, false},
+     ANGMOM_LARGEST_TWO_J,
+     120,
+     6,
+     true},
+    {"wigner_d",
+     4,
+     {"j", "m1", "m2", "beta"},
+     {true, false, false},
+     ANGMOM_LARGEST_TWO_J,
+     -1,
+     3,
+     false,
+     false},
+    {"wigner_D",
+     6,
+     {"j", "m1", "m2", "alpha", "beta", "gamma"},
+     {true, false, false},
+     ANGMOM_LARGEST_TWO_J,
+     -1,
+     3,
+     false,
+     false},
+    {"three_j_family",
+     4,
+     {"j1", "j2", "m1", "m2"},
+     {true, true, false, false},
+     ANGMOM_LARGEST_TWO_J,
+     -1,
+     4,
+     false,
+     false},
+    {"six_j_family",
+     5,
+     {"j1", "j2", "j4", "j5", "j6"},
+     {true, true, true, true, true},
+     ANGMOM_LARGEST_TWO_J,
+     -1,
+     5,
+     false,
+     false},
+    {"clebsch_gordan_table",
+     3,
+     {"j1", "j2", "J"},
+     {true, true, true},
+     ANGMOM_LARGEST_TWO_J,
+     -1,
+     3,
+     false,
+     false},
+    {"wigner_d_matrix", 2, {"j", "beta"}, {true}, ANGMOM_LARGEST_TWO_J, -1, 1, false, false},
 };
+static_assert(sizeof symbols / sizeof symbols[0] == kind_count, "a Symbol for every Kind");
 
-// Whether the library answers from its tables (3j symbols and Clebsch-Gordan coefficients with
-// j1 + j2 + j3 <= 60, 6j symbols with every 2j <= 20, 9j symbols with every 2j <= 10) or from a
-// selection rule; a negative j is reported at once too.
+// What a spin that fails to be whole or half-whole is told, or, for a function of spherical
+// harmonics (whose degree and order are integers), a spin that fails to be whole.
+const char* not_half_whole(Kind kind) {
+  return symbols[kind].whole ? "not a whole number"
+                             : angmom_parse_message(ANGMOM_PARSE_NOT_HALF_WHOLE);
+}
+
+// Whether the library answers from its tables (3j symbols, Clebsch-Gordan coefficients and
+// Gaunt coefficients with j1 + j2 + j3 <= 60, 6j symbols and Racah's W with every 2j <= 20, 9j
+// symbols with every 2j <= 10) or from a selection rule; a negative j is reported at once too.
+// The rotation matrices have no tables: a value costs microseconds.
 bool tabulated(Kind kind, const int* two) {
   const Symbol& symbol = symbols[kind];
-  if (kind == three_j || kind == clebsch_gordan) {
-    const int sum = kind == three_j ? two[0] + two[1] + two[2] : two[0] + two[2] + two[4];
+  if (symbol.largest_tabulated < 0) return false;
+  if (kind == three_j || kind == clebsch_gordan || kind == gaunt || kind == real_gaunt) {
+    const int sum = kind == clebsch_gordan ? two[0] + two[2] + two[4] : two[0] + two[1] + two[2];
     return sum <= symbol.largest_tabulated;
   }
   for (int i = 0; i < symbol.arity; ++i) {
@@ -85,7 +188,9 @@ bool tabulated(Kind kind, const int* two) {
   return true;
 }
 
-double evaluate_double(Kind kind, const int* t) {
+// The double value of a real function, or the real part of D (its imaginary part in
+// *imaginary); NaN out of domain or range.
+double evaluate_double(Kind kind, const int* t, const double* angle, double* imaginary) {
   switch (kind) {
     case three_j:
       return angmom_3j(t[0], t[1], t[2], t[3], t[4], t[5]);
@@ -95,11 +200,27 @@ double evaluate_double(Kind kind, const int* t) {
       return angmom_6j(t[0], t[1], t[2], t[3], t[4], t[5]);
     case nine_j:
       return angmom_9j(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+    case racah_w:
+      return angmom_racah_w(t[0], t[1], t[2], t[3], t[4], t[5]);
+    case gaunt:
+      return angmom_gaunt(t[0], t[1], t[2], t[3], t[4], t[5]);
+    case real_gaunt:
+      return angmom_real_gaunt(t[0], t[1], t[2], t[3], t[4], t[5]);
+    case wigner_d:
+      return angmom_wigner_d(t[0], t[1], t[2], angle[0]);
+    case wigner_D: {
+      double real = 0;
+      angmom_wigner_D(t[0], t[1], t[2], angle[0], angle[1], angle[2], &real, imaginary);
+      return real;
+    }
+    default:
+      break;
   }
   return std::nan("");
 }
 
 // The exact symbol; throws std::domain_error for a negative j, std::out_of_range beyond the range.
+// For a Gaunt coefficient the square is that of the coefficient times pi.
 angmom::Exact evaluate_exact(Kind kind, const int* t) {
   switch (kind) {
     case three_j:
@@ -108,10 +229,18 @@ angmom::Exact evaluate_exact(Kind kind, const int* t) {
       return angmom::clebsch_gordan_exact(t[0], t[1], t[2], t[3], t[4], t[5]);
     case six_j:
       return angmom::six_j_exact(t[0], t[1], t[2], t[3], t[4], t[5]);
+    case racah_w:
+      return angmom::racah_w_exact(t[0], t[1], t[2], t[3], t[4], t[5]);
+    case gaunt:
+      return angmom::gaunt_exact(t[0], t[1], t[2], t[3], t[4], t[5]);
+    case real_gaunt:
+      return angmom::real_gaunt_exact(t[0], t[1], t[2], t[3], t[4], t[5]);
     case nine_j:
+      return angmom::nine_j_exact(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+    default:
       break;
   }
-  return angmom::nine_j_exact(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+  throw std::domain_error("no exact form");
 }
 
 // ---- Reading one spin -------------------------------------------------------------------------
@@ -188,17 +317,28 @@ inline int doubled_of(double x, int* two) {
 bool read_float(double x, Kind kind, int position, PyObject* shown, int* two) {
   const int code = doubled_of(x, two);
   if (code != 0) {
-    raise_value(
-        kind, position, shown,
-        angmom_parse_message(code == 2 ? ANGMOM_PARSE_NOT_A_NUMBER : ANGMOM_PARSE_NOT_HALF_WHOLE));
+    raise_value(kind, position, shown,
+                code == 2 ? angmom_parse_message(ANGMOM_PARSE_NOT_A_NUMBER) : not_half_whole(kind));
     return false;
   }
   return true;
 }
 
+Read read_any_spin(PyObject* spin, Kind kind, int position, PyObject* shown, int* two);
+
 // Reads an int, a float or a str as twice its value; other_type for every other type but bool,
-// which is refused (True is no spin, though Python counts it as 1).
+// which is refused (True is no spin, though Python counts it as 1). A half-whole value is
+// refused where the function takes only whole ones (degrees and orders of harmonics).
 Read read_spin(PyObject* spin, Kind kind, int position, PyObject* shown, int* two) {
+  const Read read = read_any_spin(spin, kind, position, shown, two);
+  if (read == Read::ok && symbols[kind].whole && *two % 2 != 0) {
+    raise_value(kind, position, shown, not_half_whole(kind));
+    return Read::failed;
+  }
+  return read;
+}
+
+Read read_any_spin(PyObject* spin, Kind kind, int position, PyObject* shown, int* two) {
   if (PyLong_CheckExact(spin) || (PyLong_Check(spin) && !PyBool_Check(spin))) {
     int overflow = 0;
     const long long value = PyLong_AsLongLongAndOverflow(spin, &overflow);
@@ -228,7 +368,9 @@ Read read_spin(PyObject* spin, Kind kind, int position, PyObject* shown, int* tw
     }
     const int status = angmom_parse_spin(text, static_cast<size_t>(length), two);
     if (status != ANGMOM_PARSE_OK) {
-      raise_value(kind, position, shown, angmom_parse_message(status));
+      raise_value(kind, position, shown,
+                  status == ANGMOM_PARSE_NOT_HALF_WHOLE ? not_half_whole(kind)
+                                                        : angmom_parse_message(status));
       return Read::failed;
     }
     return Read::ok;
@@ -241,13 +383,41 @@ Read read_spin(PyObject* spin, Kind kind, int position, PyObject* shown, int* tw
   return Read::other_type;
 }
 
+// Reads an angle in radians: a float, or an int (not a bool) as the float nearest to it; any
+// other type is other_type, for the package to read. A NaN or an infinity names no rotation.
+Read read_angle(PyObject* value, Kind kind, int position, double* angle) {
+  if (PyFloat_Check(value)) {
+    *angle = PyFloat_AS_DOUBLE(value);
+  } else if (PyLong_Check(value) && !PyBool_Check(value)) {
+    *angle = PyLong_AsDouble(value);
+    if (*angle == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      raise_about(PyExc_OverflowError, kind, position, value, "too large for a float");
+      return Read::failed;
+    }
+  } else if (PyBool_Check(value) || PyUnicode_Check(value)) {
+    PyErr_Format(PyExc_TypeError, "%s: %s must be an angle (a real number, in radians), not %R",
+                 symbols[kind].function, symbols[kind].names[position], value);
+    return Read::failed;
+  } else {
+    return Read::other_type;
+  }
+  if (!std::isfinite(*angle)) {
+    raise_value(kind, position, value, "not a finite angle");
+    return Read::failed;
+  }
+  return Read::ok;
+}
+
 // ---- Errors of the library --------------------------------------------------------------------
 
 // Whether some j is negative or beyond the range: what the library reports as EDOM or ERANGE.
+// For the Gaunt coefficients, a half-whole degree or order is outside the domain too.
 bool outside(Kind kind, const int* two) {
   const Symbol& symbol = symbols[kind];
-  for (int i = 0; i < symbol.arity; ++i) {
+  for (int i = 0; i < symbol.spins; ++i) {
     if (symbol.is_j[i] && (two[i] < 0 || two[i] > symbol.largest)) return true;
+    if (symbol.whole && two[i] % 2 != 0) return true;
   }
   return false;
 }
@@ -256,13 +426,19 @@ bool outside(Kind kind, const int* two) {
 // (ValueError) or the first j beyond the range (OverflowError).
 void raise_outside(Kind kind, const int* two, PyObject* const* shown) {
   const Symbol& symbol = symbols[kind];
-  for (int i = 0; i < symbol.arity; ++i) {
+  for (int i = 0; i < symbol.spins; ++i) {
+    if (symbol.whole && two[i] % 2 != 0) {
+      raise_value(kind, i, shown[i], not_half_whole(kind));
+      return;
+    }
+  }
+  for (int i = 0; i < symbol.spins; ++i) {
     if (symbol.is_j[i] && two[i] < 0) {
       raise_about(PyExc_ValueError, kind, i, shown[i], "negative");
       return;
     }
   }
-  for (int i = 0; i < symbol.arity; ++i) {
+  for (int i = 0; i < symbol.spins; ++i) {
     if (symbol.is_j[i] && two[i] > symbol.largest) {
       char what[64];
       std::snprintf(what, sizeof what, "beyond the range (2j <= %d)", symbol.largest);
@@ -347,15 +523,18 @@ bool check_fraction_by_attributes() {
 }
 
 // Evaluates one symbol of doubled spins; `shown` are the spins as given, for messages.
-PyObject* evaluate(Kind kind, const int* two, PyObject* const* shown, bool exact) {
+// Evaluates one symbol of doubled spins and, for the rotation matrices, finite angles; `shown`
+// are the arguments as given, for messages.
+PyObject* evaluate(Kind kind, const int* two, const double* angle, PyObject* const* shown,
+                   bool exact) {
   if (!exact) {
-    double value;
+    double value, imaginary = 0;
     int error = 0;
     if (tabulated(kind, two)) {
-      value = evaluate_double(kind, two);
+      value = evaluate_double(kind, two, angle, &imaginary);
       if (std::isnan(value)) error = 1;
     } else {
-      Py_BEGIN_ALLOW_THREADS value = evaluate_double(kind, two);
+      Py_BEGIN_ALLOW_THREADS value = evaluate_double(kind, two, angle, &imaginary);
       if (std::isnan(value)) error = 1;
       Py_END_ALLOW_THREADS
     }
@@ -363,7 +542,7 @@ PyObject* evaluate(Kind kind, const int* two, PyObject* const* shown, bool exact
       raise_outside(kind, two, shown);
       return nullptr;
     }
-    return PyFloat_FromDouble(value);
+    return kind == wigner_D ? PyComplex_FromDoubles(value, imaginary) : PyFloat_FromDouble(value);
   }
   // Spins outside the domain or the range are told here rather than by the C++ API's exception.
   if (outside(kind, two)) {
@@ -417,7 +596,7 @@ int keyword_position(const Symbol& symbol, PyObject* keyword) {
   for (int i = 0; i < symbol.arity; ++i) {
     if (PyUnicode_CompareWithASCIIString(keyword, symbol.names[i]) == 0) return i;
   }
-  if (PyUnicode_CompareWithASCIIString(keyword, "exact") == 0) return -1;
+  if (symbol.exact && PyUnicode_CompareWithASCIIString(keyword, "exact") == 0) return -1;
   return -2;
 }
 
@@ -435,8 +614,8 @@ PyObject* call_symbol(Kind kind, PyObject* const* args, Py_ssize_t nargs, PyObje
   PyObject* spins[9] = {};
   PyObject* exact_flag = nullptr;
   if (nargs > symbol.arity) {
-    PyErr_Format(PyExc_TypeError, "%s() takes %d spins but %zd were given", symbol.function,
-                 symbol.arity, nargs);
+    PyErr_Format(PyExc_TypeError, "%s() takes %d %s but %zd were given", symbol.function,
+                 symbol.arity, symbol.spins == symbol.arity ? "spins" : "arguments", nargs);
     return nullptr;
   }
   for (Py_ssize_t i = 0; i < nargs; ++i) spins[i] = args[i];
@@ -477,10 +656,12 @@ PyObject* call_symbol(Kind kind, PyObject* const* args, Py_ssize_t nargs, PyObje
       return nullptr;
     }
   }
-  int two[9];
+  int two[9] = {};
+  double angle[3] = {};
   bool other = false;
   for (int i = 0; i < symbol.arity; ++i) {
-    const Read read = read_spin(spins[i], kind, i, spins[i], &two[i]);
+    const Read read = i < symbol.spins ? read_spin(spins[i], kind, i, spins[i], &two[i])
+                                       : read_angle(spins[i], kind, i, &angle[i - symbol.spins]);
     if (read == Read::failed) return nullptr;
     other = other || read == Read::other_type;
   }
@@ -498,7 +679,7 @@ PyObject* call_symbol(Kind kind, PyObject* const* args, Py_ssize_t nargs, PyObje
     Py_DECREF(given_spins);
     return result;
   }
-  return evaluate(kind, two, spins, exact);
+  return evaluate(kind, two, angle, spins, exact);
 }
 
 PyObject* py_three_j(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -513,13 +694,28 @@ PyObject* py_six_j(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*
 PyObject* py_nine_j(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return call_symbol(nine_j, args, nargs, kwnames);
 }
+PyObject* py_racah_w(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return call_symbol(racah_w, args, nargs, kwnames);
+}
+PyObject* py_gaunt(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return call_symbol(gaunt, args, nargs, kwnames);
+}
+PyObject* py_real_gaunt(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return call_symbol(real_gaunt, args, nargs, kwnames);
+}
+PyObject* py_wigner_d(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return call_symbol(wigner_d, args, nargs, kwnames);
+}
+PyObject* py_wigner_D(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return call_symbol(wigner_D, args, nargs, kwnames);
+}
 
 // ---- The package's entry points ---------------------------------------------------------------
 
 bool kind_of(PyObject* object, Kind* kind) {
   const long value = PyLong_AsLong(object);
   if (value == -1 && PyErr_Occurred()) return false;
-  if (value < 0 || value > 3) {
+  if (value < 0 || value >= kind_count) {
     PyErr_SetString(PyExc_ValueError, "no such symbol");
     return false;
   }
@@ -576,19 +772,36 @@ PyObject* py_evaluate(PyObject*, PyObject* args) {
     PyErr_SetString(PyExc_ValueError, "wrong number of spins");
     return nullptr;
   }
-  int two[9];
+  if (kind > wigner_D || (exact != 0 && !symbols[kind].exact)) {
+    PyErr_SetString(PyExc_ValueError, "not a function of single values");
+    return nullptr;
+  }
+  int two[9] = {};
+  double angle[3] = {};
   PyObject* shown_spins[9];
   for (int i = 0; i < arity; ++i) {
-    const long value = PyLong_AsLong(PyTuple_GET_ITEM(doubled, i));
+    PyObject* item = PyTuple_GET_ITEM(doubled, i);
+    shown_spins[i] = PyTuple_GET_ITEM(shown, i);
+    if (i >= symbols[kind].spins) {
+      // An angle, as a float that the package has read and found finite.
+      const double value = PyFloat_AsDouble(item);
+      if (value == -1.0 && PyErr_Occurred()) return nullptr;
+      if (!std::isfinite(value)) {
+        raise_value(kind, i, shown_spins[i], "not a finite angle");
+        return nullptr;
+      }
+      angle[i - symbols[kind].spins] = value;
+      continue;
+    }
+    const long value = PyLong_AsLong(item);
     if (value == -1 && PyErr_Occurred()) return nullptr;
     if (value < -held || value > held) {
       PyErr_SetString(PyExc_ValueError, "a doubled spin beyond the held magnitude");
       return nullptr;
     }
     two[i] = static_cast<int>(value);
-    shown_spins[i] = PyTuple_GET_ITEM(shown, i);
   }
-  return evaluate(kind, two, shown_spins, exact != 0);
+  return evaluate(kind, two, angle, shown_spins, exact != 0);
 }
 
 // ---- Arrays -----------------------------------------------------------------------------------
@@ -689,25 +902,40 @@ Py_ssize_t double_spins(const char* data, Py_ssize_t stride, Element element, in
   return -1;
 }
 
-// Evaluates the output's `length` elements along its innermost dimension; false at a fault.
+// Evaluates the output's `length` elements along its innermost dimension (each `width` doubles:
+// 2 for D's real and imaginary parts); false at a fault.
 bool fill_run(Kind kind, int arity, const Operand* operands, const Py_ssize_t* offsets, double* out,
-              Py_ssize_t length, Py_ssize_t first_index, Fault* fault) {
+              int width, Py_ssize_t length, Py_ssize_t first_index, Fault* fault) {
+  const int spins = symbols[kind].spins;
   int two[9][chunk];
+  double angle[3][chunk];
   for (Py_ssize_t start = 0; start < length; start += chunk) {
     const int count = static_cast<int>(length - start < chunk ? length - start : chunk);
     for (int k = 0; k < arity; ++k) {
       const Operand& operand = operands[k];
       const Py_ssize_t stride = operand.strides[0];
+      const char* data = operand.data + offsets[k] + start * stride;
+      if (k >= spins) {
+        // Angles, float64 (the package converts them): every one finite.
+        double* angles = angle[k - spins];
+        for (int i = 0; i < count; ++i) {
+          std::memcpy(&angles[i], data + i * stride, sizeof angles[i]);
+          if (!std::isfinite(angles[i])) {
+            *fault = {4, k, first_index + start + i};
+            return false;
+          }
+        }
+        continue;
+      }
       int code = 0;
-      const Py_ssize_t bad = double_spins(operand.data + offsets[k] + start * stride, stride,
-                                          operand.element, count, two[k], &code);
+      const Py_ssize_t bad = double_spins(data, stride, operand.element, count, two[k], &code);
       if (bad >= 0) {
         *fault = {code, k, first_index + start + bad};
         return false;
       }
     }
     // One loop per symbol, each a plain sequence of calls as a C program's loop would be.
-    double* at = out + start;
+    double* at = out + start * width;
     switch (kind) {
       case three_j:
         for (int i = 0; i < count; ++i) {
@@ -730,9 +958,39 @@ bool fill_run(Kind kind, int arity, const Operand* operands, const Py_ssize_t* o
                             two[6][i], two[7][i], two[8][i]);
         }
         break;
+      case racah_w:
+        for (int i = 0; i < count; ++i) {
+          at[i] = angmom_racah_w(two[0][i], two[1][i], two[2][i], two[3][i], two[4][i], two[5][i]);
+        }
+        break;
+      case gaunt:
+        for (int i = 0; i < count; ++i) {
+          at[i] = angmom_gaunt(two[0][i], two[1][i], two[2][i], two[3][i], two[4][i], two[5][i]);
+        }
+        break;
+      case real_gaunt:
+        for (int i = 0; i < count; ++i) {
+          at[i] =
+              angmom_real_gaunt(two[0][i], two[1][i], two[2][i], two[3][i], two[4][i], two[5][i]);
+        }
+        break;
+      case wigner_d:
+        for (int i = 0; i < count; ++i) {
+          at[i] = angmom_wigner_d(two[0][i], two[1][i], two[2][i], angle[0][i]);
+        }
+        break;
+      case wigner_D:
+        for (int i = 0; i < count; ++i) {
+          angmom_wigner_D(two[0][i], two[1][i], two[2][i], angle[0][i], angle[1][i], angle[2][i],
+                          &at[2 * i], &at[2 * i + 1]);
+        }
+        break;
+      default:
+        for (int i = 0; i < count; ++i) at[i * width] = std::nan("");
+        break;
     }
     for (int i = 0; i < count; ++i) {
-      if (std::isnan(at[i])) {
+      if (std::isnan(at[i * width])) {
         *fault = {3, 0, first_index + start + i};
         return false;
       }
@@ -745,7 +1003,9 @@ bool fill_run(Kind kind, int arity, const Operand* operands, const Py_ssize_t* o
 // broadcast shape) the symbols of the operands (arrays of int32, int64 or float64 spin values,
 // each broadcastable to that shape), with the GIL released. Returns None, or (code, operand,
 // index) for the first fault in C order: code 1 a spin neither whole nor half-whole, 2 NaN, 3 a
-// negative j or one beyond the range (the package names it from the spins at that index).
+// negative j or one beyond the range, or a Gaunt coefficient's half-whole degree or order (the
+// package names it from the spins at that index), 4 an angle that is not finite. For D the
+// output is complex128; angles are float64 operands.
 PyObject* py_fill(PyObject*, PyObject* args) {
   PyObject *kind_object, *out_object, *operand_objects;
   if (!PyArg_ParseTuple(args, "OOO!", &kind_object, &out_object, &PyTuple_Type, &operand_objects)) {
@@ -753,11 +1013,17 @@ PyObject* py_fill(PyObject*, PyObject* args) {
   }
   Kind kind;
   if (!kind_of(kind_object, &kind)) return nullptr;
+  if (kind > wigner_D) {
+    PyErr_SetString(PyExc_ValueError, "not a function of single values");
+    return nullptr;
+  }
   const int arity = symbols[kind].arity;
   if (PyTuple_GET_SIZE(operand_objects) != arity) {
     PyErr_SetString(PyExc_ValueError, "wrong number of operands");
     return nullptr;
   }
+  // D's values are complex128, two doubles each.
+  const int width = kind == wigner_D ? 2 : 1;
   Py_buffer out;
   if (PyObject_GetBuffer(out_object, &out, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT | PyBUF_WRITABLE) <
       0) {
@@ -769,8 +1035,10 @@ PyObject* py_fill(PyObject*, PyObject* args) {
   Operand operands[9];
   const int ndim = out.ndim;
   std::vector<Py_ssize_t> shape(out.shape, out.shape + ndim);
-  if (std::strcmp(out.format, "d") != 0 || out.itemsize != 8 || ndim > 64) {
-    PyErr_SetString(PyExc_ValueError, "the output must be a float64 array of at most 64 dims");
+  if (std::strcmp(out.format, width == 2 ? "Zd" : "d") != 0 || out.itemsize != 8 * width ||
+      ndim > 64) {
+    PyErr_SetString(PyExc_ValueError,
+                    "the output must be a float64 (complex128 for D) array of at most 64 dims");
     goto done;
   }
   for (int k = 0; k < arity; ++k) {
@@ -790,6 +1058,10 @@ PyObject* py_fill(PyObject*, PyObject* args) {
       operands[k].element = view.itemsize == 4 ? Element::int32 : Element::int64;
     } else {
       PyErr_Format(PyExc_TypeError, "operand %d: spins must be int32, int64 or float64", k);
+      goto done;
+    }
+    if (k >= symbols[kind].spins && operands[k].element != Element::float64) {
+      PyErr_Format(PyExc_TypeError, "operand %d: angles must be float64", k);
       goto done;
     }
     if (view.ndim > ndim) {
@@ -829,8 +1101,8 @@ PyObject* py_fill(PyObject*, PyObject* args) {
       Py_BEGIN_ALLOW_THREADS std::vector<Py_ssize_t> counter(static_cast<size_t>(ndim), 0);
       Py_ssize_t offsets[9] = {};
       for (Py_ssize_t done_count = 0; done_count < total; done_count += inner) {
-        if (!fill_run(kind, arity, inner_operands, offsets, out_data + done_count, inner,
-                      done_count, &fault)) {
+        if (!fill_run(kind, arity, inner_operands, offsets, out_data + done_count * width, width,
+                      inner, done_count, &fault)) {
           break;
         }
         // The next run: the odometer over the outer dimensions.
@@ -857,6 +1129,138 @@ done:
   for (int k = 0; k < held_views; ++k) PyBuffer_Release(&views[static_cast<size_t>(k)]);
   PyBuffer_Release(&out);
   return result;
+}
+
+// ---- Families, tables and matrices ---------------------------------------------------------
+
+// These take doubled spins that the package has read and checked (its messages name the
+// argument); the library's own refusals are still told here, as EDOM and ERANGE stand for them.
+// Each evaluates with the GIL released, into a bytearray that only this call holds, which the
+// package views as a float64 array (or reads as floats without NumPy).
+
+// Raises the error that a -3 of the library stands for.
+PyObject* raise_refused(Kind kind, int error) {
+  PyErr_Format(error == ERANGE ? PyExc_OverflowError : PyExc_ValueError,
+               error == ERANGE ? "%s: the spins are beyond the range"
+                               : "%s: the spins are outside the library's domain",
+               symbols[kind].function);
+  return nullptr;
+}
+
+// A bytearray of `count` doubles, uninitialised.
+PyObject* doubles(size_t count) {
+  if (count > static_cast<size_t>(PY_SSIZE_T_MAX) / sizeof(double)) return PyErr_NoMemory();
+  return PyByteArray_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(count * sizeof(double)));
+}
+
+double* doubles_of(PyObject* bytes) {
+  return reinterpret_cast<double*>(PyByteArray_AS_STRING(bytes));
+}
+
+// _family(kind, two_j1, two_j2, ...): (two_j3_min, bytearray of the values) for the 3j family
+// (two_j1, two_j2, two_m1, two_m2) or the 6j family (two_j1, two_j2, two_j4, two_j5, two_j6).
+PyObject* py_family(PyObject*, PyObject* args) {
+  int kind_value = 0, t[5] = {};
+  if (!PyArg_ParseTuple(args, "iiiii|i", &kind_value, &t[0], &t[1], &t[2], &t[3], &t[4])) {
+    return nullptr;
+  }
+  if (kind_value != three_j_family && kind_value != six_j_family) {
+    PyErr_SetString(PyExc_ValueError, "no such family");
+    return nullptr;
+  }
+  const Kind kind = static_cast<Kind>(kind_value);
+  const auto call = [&](double* values, size_t size, int* two_j3_min) {
+    return kind == three_j_family
+               ? angmom_3j_family(values, size, two_j3_min, t[0], t[1], t[2], t[3])
+               : angmom_6j_family(values, size, two_j3_min, t[0], t[1], t[2], t[3], t[4]);
+  };
+  int two_j3_min = 0;
+  errno = 0;
+  const int count = call(nullptr, 0, &two_j3_min);
+  if (count < 0) return raise_refused(kind, errno);
+  PyObject* bytes = doubles(static_cast<size_t>(count));
+  if (bytes == nullptr) return nullptr;
+  int written = 0, error = 0;
+  if (count > 0) {
+    double* values = doubles_of(bytes);
+    Py_BEGIN_ALLOW_THREADS written = call(values, static_cast<size_t>(count), &two_j3_min);
+    error = errno;
+    Py_END_ALLOW_THREADS
+  }
+  if (written != count) {
+    Py_DECREF(bytes);
+    return raise_refused(kind, error);
+  }
+  PyObject* result = Py_BuildValue("iN", two_j3_min, bytes);
+  return result;
+}
+
+// _clebsch_gordan_table(two_j1, two_j2, two_J): (bytearray of the coefficients, row by row,
+// tuple of the 2J + 2 rows' starts).
+PyObject* py_clebsch_gordan_table(PyObject*, PyObject* args) {
+  int two_j1 = 0, two_j2 = 0, two_J = 0;
+  if (!PyArg_ParseTuple(args, "iii", &two_j1, &two_j2, &two_J)) return nullptr;
+  if (two_J < 0 || two_J > ANGMOM_LARGEST_TWO_J) {
+    return raise_refused(clebsch_gordan_table, two_J < 0 ? EDOM : ERANGE);
+  }
+  std::vector<size_t> starts(static_cast<size_t>(two_J) + 2);
+  errno = 0;
+  const int count = angmom_cg_table(nullptr, 0, starts.data(), two_j1, two_j2, two_J);
+  if (count < 0) return raise_refused(clebsch_gordan_table, errno);
+  PyObject* bytes = doubles(static_cast<size_t>(count));
+  if (bytes == nullptr) return nullptr;
+  int written = count, error = 0;
+  if (count > 0) {
+    double* values = doubles_of(bytes);
+    Py_BEGIN_ALLOW_THREADS written =
+        angmom_cg_table(values, static_cast<size_t>(count), starts.data(), two_j1, two_j2, two_J);
+    error = errno;
+    Py_END_ALLOW_THREADS
+  } else {
+    // No coefficients: every row is empty.
+    std::fill(starts.begin(), starts.end(), 0);
+  }
+  if (written != count) {
+    Py_DECREF(bytes);
+    return raise_refused(clebsch_gordan_table, error);
+  }
+  PyObject* row_starts = PyTuple_New(static_cast<Py_ssize_t>(starts.size()));
+  if (row_starts == nullptr) {
+    Py_DECREF(bytes);
+    return nullptr;
+  }
+  for (size_t k = 0; k < starts.size(); ++k) {
+    PyObject* start = PyLong_FromSize_t(starts[k]);
+    if (start == nullptr) {
+      Py_DECREF(bytes);
+      Py_DECREF(row_starts);
+      return nullptr;
+    }
+    PyTuple_SET_ITEM(row_starts, static_cast<Py_ssize_t>(k), start);
+  }
+  return Py_BuildValue("NN", bytes, row_starts);
+}
+
+// _wigner_d_matrix(two_j, beta): the (2j + 1)^2 values of d^j(beta), row by row, as a bytearray.
+PyObject* py_wigner_d_matrix(PyObject*, PyObject* args) {
+  int two_j = 0;
+  double beta = 0;
+  if (!PyArg_ParseTuple(args, "id", &two_j, &beta)) return nullptr;
+  if (two_j < 0 || two_j > ANGMOM_LARGEST_TWO_J || !std::isfinite(beta)) {
+    return raise_refused(wigner_d_matrix, two_j > ANGMOM_LARGEST_TWO_J ? ERANGE : EDOM);
+  }
+  const size_t side = static_cast<size_t>(two_j) + 1;
+  PyObject* bytes = doubles(side * side);
+  if (bytes == nullptr) return nullptr;
+  double* matrix = doubles_of(bytes);
+  int status = 0, error = 0;
+  Py_BEGIN_ALLOW_THREADS status = angmom_wigner_d_matrix(matrix, side * side, two_j, beta);
+  error = errno;
+  Py_END_ALLOW_THREADS if (status != 0) {
+    Py_DECREF(bytes);
+    return raise_refused(wigner_d_matrix, error);
+  }
+  return bytes;
 }
 
 // ---- The module -------------------------------------------------------------------------------
@@ -905,7 +1309,66 @@ PyMethodDef methods[] = {
      "nine_j([[1, 1, 1], [1, 1, 1], [1, 1, 2]]). Zero where a row or a column has a sum that\n"
      "is not whole or is not a triangle. Range: every j up to 200 (2j <= 400). Spins, results\n"
      "and errors as for three_j."},
+    {"racah_w", FASTCALL(py_racah_w), METH_FASTCALL | METH_KEYWORDS,
+     "racah_w($module, /, a, b, c, d, e, f, *, exact=False)\n--\n\n"
+     "Racah's W coefficient W(a b c d; e f) = (-1)^(a+b+c+d) {a b e; d c f}.\n\n"
+     "    >>> racah_w(1, 2, 2, 1, 3, 3)  # {1 2 3; 1 2 3} = 1/105\n"
+     "    0.009523809523809525\n\n"
+     "In Racah's order, as sympy's racah takes it: the 6j symbol's value with a sign, at\n"
+     "its cost. Zero where a triad (a b e), (a c f), (d b f), (d c e) has a sum that is not\n"
+     "whole or is not a triangle. Spins, range (2j <= 2000), results (exact=True: the\n"
+     "signed square as a Fraction) and errors as for three_j."},
+    {"gaunt", FASTCALL(py_gaunt), METH_FASTCALL | METH_KEYWORDS,
+     "gaunt($module, /, l1, l2, l3, m1, m2, m3, *, exact=False)\n--\n\n"
+     "The Gaunt coefficient, the integral over the sphere of Y_l1^m1 Y_l2^m2 Y_l3^m3.\n\n"
+     "    >>> gaunt(1, 1, 2, 0, 0, 0)  # 1/sqrt(5 pi)\n"
+     "    0.252313252202016\n\n"
+     "As sympy's gaunt: the harmonics with the Condon-Shortley phase, none conjugated, so\n"
+     "that it is sqrt((2l1+1)(2l2+1)(2l3+1)/(4 pi)) (l1 l2 l3; 0 0 0) (l1 l2 l3; m1 m2 m3).\n"
+     "Degrees and orders are whole (an int, a whole float, Fraction or str, or arrays of\n"
+     "them); l up to 1000. Zero where l1 + l2 + l3 is odd, a triangle rule is broken, some\n"
+     "|m| > l or m1 + m2 + m3 != 0. exact=True gives, not the square of the coefficient, but\n"
+     "that of the coefficient times sqrt(pi): the Fraction s with gaunt = sign(s) sqrt(|s|)\n"
+     "/ sqrt(pi) (Fraction(1, 5) above). Raises ValueError for a degree or order that is not\n"
+     "whole or a negative degree, OverflowError for a degree above 1000."},
+    {"real_gaunt", FASTCALL(py_real_gaunt), METH_FASTCALL | METH_KEYWORDS,
+     "real_gaunt($module, /, l1, l2, l3, m1, m2, m3, *, exact=False)\n--\n\n"
+     "The integral over the sphere of three real spherical harmonics Z_l1^m1 Z_l2^m2 Z_l3^m3.\n\n"
+     "    >>> real_gaunt(1, 1, 2, 1, 1, 0)  # -1/(2 sqrt(5 pi))\n"
+     "    -0.126156626101008\n\n"
+     "As sympy's real_gaunt: Z_l^0 = Y_l^0, Z_l^m = (Y_l^-m + (-1)^m Y_l^m)/sqrt(2) and\n"
+     "Z_l^-m = i (Y_l^-m - (-1)^m Y_l^m)/sqrt(2) for m > 0. Zero where l1 + l2 + l3 is odd,\n"
+     "a triangle rule is broken, some |m| > l, an odd number of the orders are negative, or\n"
+     "no choice of signs makes |m1|, |m2|, |m3| add up to zero. Degrees, orders, range,\n"
+     "exact=True (the square of the coefficient times sqrt(pi)) and errors as for gaunt."},
+    {"wigner_d", FASTCALL(py_wigner_d), METH_FASTCALL | METH_KEYWORDS,
+     "wigner_d($module, /, j, m1, m2, beta)\n--\n\n"
+     "Wigner's small d-function d^j_{m1 m2}(beta) = <j m1| exp(-i beta J_y) |j m2>.\n\n"
+     "    >>> wigner_d(1, 1, 0, 0.5)  # -sin(0.5)/sqrt(2)\n"
+     "    -0.33900504942104487\n\n"
+     "The convention of Edmonds and of sympy's Rotation.d: m1 the row (bra), m2 the column\n"
+     "(ket), beta in radians turning counterclockwise about y; d^(1/2)_{1/2,-1/2} =\n"
+     "-sin(beta/2). Spins as for three_j (2j <= 2000), beta any finite real number (a float,\n"
+     "an int or a Fraction), or arrays of them, broadcast. Each value is within 2 ulps of the\n"
+     "function of the given double beta evaluated exactly (in practice within one), also at\n"
+     "large j where Wigner's sum cancels. Zero where |m| > j or j + m is not whole. Raises\n"
+     "ValueError for a negative j or an angle that is not finite, OverflowError for 2j >\n"
+     "2000."},
+    {"wigner_D", FASTCALL(py_wigner_D), METH_FASTCALL | METH_KEYWORDS,
+     "wigner_D($module, /, j, m1, m2, alpha, beta, gamma)\n--\n\n"
+     "Wigner's D^j_{m1 m2}(alpha, beta, gamma) = exp(-i m1 alpha) d^j_{m1 m2}(beta)\n"
+     "exp(-i m2 gamma), a complex.\n\n"
+     "    >>> wigner_D(0.5, 0.5, 0.5, 0, 0, 3.141592653589793)  # exp(-i pi/2)\n"
+     "    (6.123233995736766e-17-1j)\n\n"
+     "The convention of Edmonds and of sympy's Rotation.D: the active rotation\n"
+     "exp(-i alpha J_z) exp(-i beta J_y) exp(-i gamma J_z), each positive angle (radians)\n"
+     "counterclockwise about its axis. Each part within 2 ulps of its exact value at the\n"
+     "given angles. Arrays broadcast and give complex128. Spins, angles and errors as for\n"
+     "wigner_d."},
     {"_set_fallback", py_set_fallback, METH_VARARGS, nullptr},
+    {"_family", py_family, METH_VARARGS, nullptr},
+    {"_clebsch_gordan_table", py_clebsch_gordan_table, METH_VARARGS, nullptr},
+    {"_wigner_d_matrix", py_wigner_d_matrix, METH_VARARGS, nullptr},
     {"_doubled", py_doubled, METH_VARARGS, nullptr},
     {"_evaluate", py_evaluate, METH_VARARGS, nullptr},
     {"_fill", py_fill, METH_VARARGS, nullptr},

@@ -3,9 +3,28 @@
 import numpy
 
 from . import _angmom
-from . import _FUNCTIONS, _NAMES, _doubled, _refuse
+from . import _FUNCTIONS, _NAMES, _WHOLE, _WIGNER_D, _angle, _doubled, _refuse, _spins_of
 
-_MESSAGES = {1: "not a whole or half-whole number", 2: "not a number"}
+_MESSAGES = {1: "not a whole or half-whole number", 2: "not a number", 4: "not a finite angle"}
+
+
+def _angles(kind, position, angle):
+    """The angles of one argument as a float64 array, each finite (checked by _fill)."""
+    array = numpy.asarray(angle)
+    letter = array.dtype.kind
+    if letter in "iuf":
+        return array if array.dtype == numpy.float64 and array.dtype.isnative else array.astype(
+            numpy.float64)
+    if letter == "O":
+        angles = numpy.empty(array.shape, numpy.float64)
+        for index in numpy.ndindex(array.shape):
+            try:
+                angles[index] = _angle(kind, position, array[index])
+            except (TypeError, ValueError, OverflowError) as error:
+                raise type(error)(_named(str(error), kind, position, index)) from None
+        return angles
+    raise TypeError(f"{_FUNCTIONS[kind].__name__}: {_NAMES[kind][position]} must hold angles "
+                    f"(real numbers, in radians), not {array.dtype}")
 
 
 def _operand(kind, position, spin):
@@ -55,11 +74,13 @@ def _own_index(flat, shape, own_shape):
 
 
 def evaluate(kind, spins, exact):
-    operands = tuple(_operand(kind, position, spin) for position, spin in enumerate(spins))
+    count = _spins_of(kind)
+    operands = tuple(_operand(kind, position, spin) if position < count else
+                     _angles(kind, position, spin) for position, spin in enumerate(spins))
     shape = numpy.broadcast_shapes(*(operand.shape for operand in operands))
     if exact:
         return _evaluate_exact(kind, operands, shape)
-    out = numpy.empty(shape, numpy.float64)
+    out = numpy.empty(shape, numpy.complex128 if kind == _WIGNER_D else numpy.float64)
     fault = _angmom._fill(kind, out, operands)
     if fault is not None:
         code, position, flat = fault
@@ -72,8 +93,9 @@ def evaluate(kind, spins, exact):
         index = _own_index(flat, shape, operand.shape)
         value = operand[index].item()
         shown = ", ".join(map(str, index))
+        message = "not a whole number" if code == 1 and kind in _WHOLE else _MESSAGES[code]
         raise ValueError(f"{_FUNCTIONS[kind].__name__}: {_NAMES[kind][position]}[{shown}] = "
-                         f"{value!r} is {_MESSAGES[code]}")
+                         f"{value!r} is {message}")
     # Arrays of no dimension give a NumPy scalar, as a ufunc does.
     return out if shape else out[()]
 
