@@ -1,17 +1,23 @@
-// The extension module angmom._angmom: the library's four symbols as Python functions.
+// The extension module angmom._angmom: the library's four symbols, Racah's W, the complex and
+// real Gaunt coefficients and Wigner's d and D as Python functions, and the entry points of the
+// package's families, coupling tables and whole d matrices.
 //
-// A call with int, float or str spins is read and evaluated here without leaving C: the spins
-// are doubled as the library takes them (a str by the command line's own reader,
-// angmom_parse_spin), the double function or the exact one is called, and its result (a float,
-// or a Fraction of the signed square) is returned. Any other argument (a Fraction, a NumPy
-// scalar or array, a list) goes to the package's Python fallback, which reads it and comes back
-// through _evaluate (scalars) or _fill (arrays, evaluated here with the GIL released).
+// A call with int, float or str spins (and, for d and D, float or int angles) is read and
+// evaluated here without leaving C: the spins are doubled as the library takes them (a str by
+// the command line's own reader, angmom_parse_spin), the double function or the exact one is
+// called, and its result (a float, a complex for D, or a Fraction of the signed square) is
+// returned. Any other argument (a Fraction, a NumPy scalar or array, a list) goes to the
+// package's Python fallback, which reads it and comes back through _evaluate (scalars) or _fill
+// (arrays, evaluated here with the GIL released). The families, tables and matrices are called
+// by the package with spins it has read and checked (_family, _clebsch_gordan_table,
+// _wigner_d_matrix), and return their doubles in a bytearray.
 //
 // State: the fallback and the type Fraction, set once when the package is imported; nothing
 // else. Threads: the GIL is held while Python objects are read and made; it is released while
 // an array is evaluated and while a symbol beyond the library's tables is evaluated (from a few
-// hundred nanoseconds on, exact or not). A symbol within the tables (about 20 ns, or 0.4
-// microseconds exact) costs too little to be worth releasing and taking back the GIL.
+// hundred nanoseconds on, exact or not), and always while d, D, a family, a table or a matrix
+// is (microseconds and more). A symbol within the tables (about 20 ns, or 0.4 microseconds
+// exact) costs too little to be worth releasing and taking back the GIL.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 #include <angmom.h>
