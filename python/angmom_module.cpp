@@ -1356,7 +1356,7 @@ PyMethodDef methods[] = {
      "The convention of Edmonds and of sympy's Rotation.d: m1 the row (bra), m2 the column\n"
      "(ket), beta in radians turning counterclockwise about y; d^(1/2)_{1/2,-1/2} =\n"
      "-sin(beta/2). Spins as for three_j (2j <= 2000), beta any finite real number (a float,\n"
-     "an int or a Fraction), or arrays of them, broadcast. Each value is within 2 ulps of the\n"
+     "an int, a Fraction, whatever float() takes but a str), or arrays of them, broadcast. Each value is within 2 ulps of the\n"
      "function of the given double beta evaluated exactly (in practice within one), also at\n"
      "large j where Wigner's sum cancels. Zero where |m| > j or j + m is not whole. Raises\n"
      "ValueError for a negative j or an angle that is not finite, OverflowError for 2j >\n"

@@ -151,16 +151,20 @@ def _spins_of(kind):
 
 
 def _angle(kind, position, angle):
-    """An angle in radians as a float: any real number but a bool, finite."""
+    """An angle in radians as a float: any real number but a bool (anything that float() takes
+    but a text, so sympy's pi / 2 too), finite."""
     name = f"{_FUNCTIONS[kind].__name__}: {_NAMES[kind][position]}"
     numpy = _numpy() if type(angle).__module__ == "numpy" else None
-    if (isinstance(angle, (bool, str, bytes)) or not isinstance(angle, numbers.Real) or
-            numpy is not None and isinstance(angle, numpy.bool_)):
-        raise TypeError(f"{name} must be an angle (a real number, in radians), not {angle!r}")
+    refused = TypeError(f"{name} must be an angle (a real number, in radians), not {angle!r}")
+    if (isinstance(angle, (bool, str, bytes, bytearray, complex)) or
+            numpy is not None and isinstance(angle, (numpy.bool_, numpy.complexfloating))):
+        raise refused
     try:
         value = float(angle)
     except OverflowError:
         raise OverflowError(f"{name} = {_shown(angle)} is too large for a float") from None
+    except (TypeError, ValueError):
+        raise refused from None
     if not math.isfinite(value):
         raise ValueError(f"{name} = {_shown(angle)} is not a finite angle")
     return value

@@ -3,7 +3,7 @@
 # arrays an ndarray: the scalar overloads overlap the arrays' (whose arguments may be scalars
 # too, so long as one is an array), which type checkers allow with the ignore below.
 from fractions import Fraction
-from typing import Any, Literal, Sequence, Union, overload
+from typing import Any, Literal, Sequence, SupportsFloat, Union, overload
 
 import numpy
 import numpy.typing
@@ -97,8 +97,9 @@ def real_gaunt(l1: Spin | Spins, l2: Spin | Spins, l3: Spin | Spins, m1: Spin | 
                m2: Spin | Spins, m3: Spin | Spins, *,
                exact: bool = ...) -> numpy.typing.NDArray[Any]: ...
 
-# An angle in radians: any real number but a bool (an int, a float, a Fraction, a NumPy number).
-Angle = Union[int, float, Fraction, numpy.integer[Any], numpy.floating[Any]]
+# An angle in radians: any real number but a bool (an int, a float, a Fraction, a NumPy number,
+# whatever float() takes but a str).
+Angle = SupportsFloat
 Angles = Union[numpy.typing.NDArray[Any], list[Any], tuple[Any, ...]]
 
 @overload

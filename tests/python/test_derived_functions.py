@@ -9,6 +9,7 @@ rows), shapes with and without NumPy, signatures, errors and threads.
 
 Run with the package importable (the build's build/python, or an installed one):
     python3 -m unittest discover -s tests/python"""
+import decimal
 import doctest
 import inspect
 import math
@@ -360,9 +361,18 @@ class WignerSmallD(unittest.TestCase):
                     got = angmom.wigner_d(*spins, beta)
                     self.assertIsInstance(got, float)
                     self.assertLessEqual(ulps_apart(got, value), 2, (got, value))
-        # An angle as an int, a Fraction or a NumPy float is the float nearest it.
+        # An angle as an int, a Fraction, a Decimal, another type with __float__ (as sympy's
+        # pi / 2) or a NumPy float is the float nearest it.
+        class HalfPi:
+            def __float__(self):
+                return math.pi / 2
+
         self.assertEqual(angmom.wigner_d(1, 0, 0, 2), angmom.wigner_d(1, 0, 0, 2.0))
         self.assertEqual(angmom.wigner_d(1, 0, 0, Fraction(1, 2)), angmom.wigner_d(1, 0, 0, 0.5))
+        self.assertEqual(angmom.wigner_d(1, 0, 0, decimal.Decimal("0.5")),
+                         angmom.wigner_d(1, 0, 0, 0.5))
+        self.assertEqual(angmom.wigner_D(1, 1, 0, HalfPi(), HalfPi(), 0),
+                         angmom.wigner_D(1, 1, 0, math.pi / 2, math.pi / 2, 0))
         if numpy is not None:
             self.assertEqual(angmom.wigner_d(1, 0, 0, numpy.float32(0.5)),
                              angmom.wigner_d(1, 0, 0, float(numpy.float32(0.5))))
