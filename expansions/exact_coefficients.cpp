@@ -188,8 +188,12 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
       kernel::ExactSquare& w = walk[i];
       const int m1 = two_top - 2 * static_cast<int>(i);
       k.coefficient.sign = w.sign;
+      // The root of a square of two words at most is the cheapest double; beyond them the
+      // kernel's certified paths are, up to their reach.
+      const bool small =
+          mpz_size(w.numerator.get_mpz_t()) <= 2 && mpz_size(w.denominator.get_mpz_t()) <= 2;
       k.coefficient.value =
-          rounded
+          rounded && !small
               ? kernel::clebsch_gordan_rounded(two_j1, m1, two_j2, two_M_up - m1, two_J, two_M_up)
               : kernel::nearest_signed_root(w.sign, w.numerator, w.denominator);
       set_texts(w, false, false, root.get_mpz_t(), longest_form, k.texts);

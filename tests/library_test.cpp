@@ -398,25 +398,34 @@ double rounded_exact(int sign, const char* square) {
   return angmom::kernel::nearest_signed_root(sign, p, q);
 }
 
-TEST(ExactRounding, SquaresOfOneWordRoundAsTheGeneralPath) {
-  // √(p/q) of one-word p <= q takes a path of its own; the same fraction with both parts
-  // times 2^128 takes the general one. Random fractions, squares of fractions (whose roots are
-  // rational, some of them doubles), the ends of the word, and fractions whose root is within a
-  // few units of the last place of a halfway point between two doubles.
+TEST(ExactRounding, SquaresOfTwoWordsRoundAsTheGeneralPath) {
+  // √(p/q) of p <= q of at most two words takes a path of its own; the same fraction with both
+  // parts times 2^128 takes the general one. Random fractions of one and two words, squares of
+  // fractions (whose roots are rational, some of them doubles), the ends of the words, and
+  // squares of numbers of 32 bits over the largest word, and their neighbours.
   std::mt19937_64 random(20270103);
   std::vector<std::pair<mpz_class, mpz_class>> fractions;
   auto add = [&](const mpz_class& p, const mpz_class& q) {
     if (p > 0 && p <= q) fractions.emplace_back(p, q);
   };
+  auto words = [&](int count) {
+    mpz_class n = 0;
+    for (int w = 0; w < count; ++w) n = (n << 64) + mpz_class(std::to_string(random()));
+    return mpz_class(n >> (random() % 64));
+  };
   for (int i = 0; i < 20000; ++i) {
     const std::uint64_t a = random(), b = random() >> (random() % 64);
     add(mpz_class(std::to_string(std::min(a, b))), mpz_class(std::to_string(std::max(a, b))));
+    const mpz_class c = words(1 + i % 2), d = words(2);
+    add(c < d ? c : d, c < d ? d : c);
     const std::uint64_t r = random() >> 33, t = (random() >> 33) | 1;
     add(mpz_class(std::to_string(std::min(r, t) * std::min(r, t))),
         mpz_class(std::to_string(std::max(r, t) * std::max(r, t))));
   }
   const mpz_class top("18446744073709551615");
   add(1, top);
+  add(1, top * top + 2 * top);  // 2^128 - 1
+  add(top * top, top * top + 2 * top);
   add(top, top);
   add(top - 1, top);
   add(1, 1);
@@ -427,7 +436,7 @@ TEST(ExactRounding, SquaresOfOneWordRoundAsTheGeneralPath) {
   for (std::uint64_t m = (1ull << 31) + 1; m < (1ull << 31) + 400; m += 2) {
     for (const long d : {-1, 0, 1}) add(mpz_class(std::to_string(m * m)) + d, top);
   }
-  ASSERT_GT(fractions.size(), 30000u);
+  ASSERT_GT(fractions.size(), 50000u);
   for (const auto& [p, q] : fractions) {
     const mpz_class wide = mpz_class(1) << 128;
     const double small = angmom::kernel::nearest_signed_root(1, p, q);
