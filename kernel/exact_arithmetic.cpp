@@ -26,7 +26,21 @@ namespace {
 
 __extension__ typedef unsigned __int128 Unsigned128;
 
-// The sign of p / q - (m 2^e)², for 0 < p, q < 2^128 (two words each, low word first),
+// The sign of p / q - (m 2^e)², for 0 < p, q < 2^64, 0 < m < 2^55 and -2e <= 180: of
+// p 2^(-2e) - q m², both below 2^256, in four words each.
+int compare_with_square(std::uint64_t p, std::uint64_t q, std::uint64_t m, int e) {
+  const Unsigned128 m2 = static_cast<Unsigned128>(m) * m;  // below 2^110
+  mp_limb_t right[4] = {static_cast<mp_limb_t>(m2), static_cast<mp_limb_t>(m2 >> 64), 0, 0};
+  right[2] = mpn_mul_1(right, right, 2, q);
+  mp_limb_t left[4] = {0, 0, 0, 0};
+  const int shift = -2 * e;
+  const int word = shift / 64, bit = shift % 64;
+  left[word] = static_cast<mp_limb_t>(p) << bit;
+  if (bit != 0 && word + 1 < 4) left[word + 1] = static_cast<mp_limb_t>(p >> (64 - bit));
+  return mpn_cmp(left, right, 4);
+}
+
+// The same for 0 < p, q < 2^128 (two words each, low word first),
 // 0 < m < 2^55 and -2e <= 240: of p 2^(-2e) - q m², both below 2^384, in six words each.
 int compare_with_square(const mp_limb_t p[2], const mp_limb_t q[2], std::uint64_t m, int e) {
   const Unsigned128 m2 = static_cast<Unsigned128>(m) * m;  // below 2^110
@@ -42,12 +56,14 @@ int compare_with_square(const mp_limb_t p[2], const mp_limb_t q[2], std::uint64_
   return mpn_cmp(left, right, 6);
 }
 
-// √(p / q) correctly rounded for 0 < p <= q < 2^128 (so the root lies in [2^-64, 1], normal):
+// √(p / q) correctly rounded for 0 < p <= q < 2^128 (so the root lies in [2^-64, 1], normal),
+// p and q as one word each or as two:
 // the double's estimate (within a few units in the last place) moved to the double whose
 // neighbouring midpoints enclose the root, each comparison exact in integers, halfway cases to
 // even. Gives NaN where it cannot decide within a few steps (never, as the estimate is that
 // close), for the general path to take over.
-double small_root(const mp_limb_t p[2], const mp_limb_t q[2], double estimate) {
+template <typename Word>
+double small_root(Word p, Word q, double estimate) {
   double x = estimate;
   if (x > 1) x = 1;
   for (int step = 0; step < 8; ++step) {
@@ -88,8 +104,11 @@ double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q) {
   if (mpz_size(p_number) <= 2 && mpz_size(q_number) <= 2 && mpz_cmp(p_number, q_number) <= 0) {
     const mp_limb_t p_words[2] = {mpz_getlimbn(p_number, 0), mpz_getlimbn(p_number, 1)};
     const mp_limb_t q_words[2] = {mpz_getlimbn(q_number, 0), mpz_getlimbn(q_number, 1)};
+    const double estimate = std::sqrt(mpz_get_d(p_number) / mpz_get_d(q_number));
     const double root =
-        small_root(p_words, q_words, std::sqrt(mpz_get_d(p_number) / mpz_get_d(q_number)));
+        p_words[1] == 0 && q_words[1] == 0
+            ? small_root(std::uint64_t{p_words[0]}, std::uint64_t{q_words[0]}, estimate)
+            : small_root(p_words, q_words, estimate);
     if (!std::isnan(root)) return sign < 0 ? -root : root;
   }
   constexpr long long smallest_exponent = -1074;  // of the last bit of a subnormal
