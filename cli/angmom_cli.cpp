@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "batch.h"
 #include "console.h"
 #include "printing.h"
 #include "rotation_cli.h"
@@ -383,39 +384,45 @@ bool evaluate_values(const Subcommand& s, Format format, const std::vector<std::
   return s.evaluate(values, format, output, error);
 }
 
-// One request per line of standard input; a failing line is reported by its number and the next
-// goes on; blank lines are skipped.
+// One request per line of standard input, read as the calculators read theirs (a NUL, another
+// control byte or a byte that is not ASCII makes its line an error; a line longer than
+// longest_batch_line is refused unread; results are flushed before the batch waits for input
+// and at least every 0.2 s); a failing line is reported by its number and the next goes on;
+// blank lines are skipped.
 int run_batch(const Subcommand& s, Format format) {
   if (format == Format::csv) put(std::string(s.csv_header) + "\n");
   bool any_failed = false;
-  std::string line;
+  std::string line, output, error;
+  bool too_long = false;
   long line_number = 0;
-  char buffer[4096];
-  while (true) {
-    const bool got = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
-    if (got) {
-      line += buffer;
-      if (line.back() != '\n' && !std::feof(stdin)) continue;  // the rest of a long line
-    }
-    if (!got && line.empty()) break;
+  BatchLines reader;
+  PeriodicFlush flush;
+  while (reader.next(line, too_long)) {
     ++line_number;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    const std::vector<std::string> values = split_values(line);
-    line.clear();
-    if (!values.empty()) {
-      std::string output, error;
-      if (evaluate_values(s, format, values, output, error)) {
-        put(output);
-      } else {
-        flush_output();
-        std::fprintf(stderr, "angmom: %s: line %ld: %s\n", s.name, line_number, error.c_str());
-        any_failed = true;
+    error.clear();
+    std::vector<std::string> values;
+    if (too_long) {
+      error = "longer than " + std::to_string(longest_batch_line) + " bytes";
+    } else {
+      error = foreign_byte(line);
+      if (error.empty()) {
+        values = split_values(line);
+        if (values.empty()) continue;  // a blank line is no request
       }
     }
-    if (!got) break;
+    output.clear();
+    if (error.empty() && evaluate_values(s, format, values, output, error)) {
+      put(output);
+    } else {
+      flush_output();
+      std::fprintf(stderr, "angmom: %s: line %ld: %s\n", s.name, line_number, error.c_str());
+      any_failed = true;
+    }
+    flush.tick();
   }
-  if (std::ferror(stdin) != 0) {
-    std::fprintf(stderr, "angmom: read error: %s\n", std::strerror(errno));
+  if (reader.read_failed()) {
+    flush_output();
+    std::fprintf(stderr, "angmom: read error: %s\n", std::strerror(reader.read_error()));
     return 1;
   }
   return any_failed ? 2 : 0;

@@ -2,9 +2,6 @@
 #include "calculator_cli.h"
 
 #include <angmom.h>
-#include <poll.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <angmom.hpp>
 #include <cerrno>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "batch.h"
 #include "console.h"
 #include "printing.h"
 
@@ -290,103 +288,6 @@ bool evaluate_values(const CalculatorProgram& calculator, const Request& request
 
 // ---- Batches ----------------------------------------------------------------------------------
 
-// The longest request line read; a longer one is refused as it streams past, never held.
-constexpr std::size_t longest_batch_line = 1 << 20;
-
-// Why a line cannot hold values, before they are read: a NUL, another control byte, or a byte
-// that is not ASCII (no value has one); empty when none.
-std::string foreign_byte(const std::string& line) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto c = static_cast<unsigned char>(line[i]);
-    if (c == '\t' || c == '\r' || (c >= 0x20 && c < 0x7f)) continue;
-    char text[96];
-    std::snprintf(text, sizeof text, "byte %zu is %s (0x%02x), not part of a value", i + 1,
-                  c == 0     ? "a NUL"
-                  : c < 0x80 ? "a control character"
-                             : "not ASCII",
-                  c);
-    return text;
-  }
-  return {};
-}
-
-double seconds_now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Standard input, read in blocks with read(2), so that a NUL is a byte like any other, and
-// split into lines. Before it waits for input that has not come, it writes out what is
-// printed, so that a terminal, a program at the other end of a pipe and a run that is killed
-// see every finished result.
-class LineReader {
- public:
-  // The next line, without its newline, in `line`; `too_long` when it passed
-  // longest_batch_line (its bytes then dropped). False at the end of the input, or on a read
-  // error (read_failed).
-  bool next(std::string& line, bool& too_long) {
-    line.clear();
-    too_long = false;
-    bool any = false;
-    while (true) {
-      if (at_ == end_) {
-        if (!fill()) return any;
-      }
-      any = true;
-      const char* start = buffer_ + at_;
-      const void* newline = std::memchr(start, '\n', end_ - at_);
-      const std::size_t length =
-          newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - start)
-                             : end_ - at_;
-      if (!too_long) {
-        if (line.size() + length > longest_batch_line) {
-          too_long = true;
-          line.clear();
-          line.shrink_to_fit();
-        } else {
-          line.append(start, length);
-        }
-      }
-      at_ += length;
-      if (newline != nullptr) {
-        ++at_;
-        return true;
-      }
-    }
-  }
-
-  bool read_failed() const { return failed_; }
-  int read_error() const { return error_; }
-
- private:
-  bool fill() {
-    at_ = end_ = 0;
-    if (ended_) return false;
-    pollfd input = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 0) == 0) flush_output();  // nothing has come yet: show what is done
-    while (true) {
-      const ssize_t got = read(STDIN_FILENO, buffer_, sizeof buffer_);
-      if (got > 0) {
-        end_ = static_cast<std::size_t>(got);
-        return true;
-      }
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        failed_ = true;
-        error_ = errno;
-      }
-      ended_ = true;
-      return false;
-    }
-  }
-
-  char buffer_[1 << 16];
-  std::size_t at_ = 0, end_ = 0;
-  bool ended_ = false, failed_ = false;
-  int error_ = 0;
-};
-
 // One request per line of standard input; a failing line is reported on standard error by its
 // number and answered by an error record on standard output, and the next one goes on.
 int run_batch(const CalculatorProgram& calculator, const Request& request) {
@@ -395,8 +296,8 @@ int run_batch(const CalculatorProgram& calculator, const Request& request) {
   long line_number = 0;
   std::string line, output, error;
   bool too_long = false;
-  LineReader reader;
-  double last_flush = seconds_now();
+  BatchLines reader;
+  PeriodicFlush flush;
   while (reader.next(line, too_long)) {
     ++line_number;
     error.clear();
@@ -421,12 +322,7 @@ int run_batch(const CalculatorProgram& calculator, const Request& request) {
       std::fprintf(stderr, "%s: line %ld: %s\n", calculator.name, line_number, error.c_str());
       any_failed = true;
     }
-    // A slow batch shows its results at most about 0.2 s after they are done.
-    const double now = seconds_now();
-    if (now - last_flush > 0.2) {
-      flush_output();
-      last_flush = now;
-    }
+    flush.tick();
   }
   if (reader.read_failed()) {
     flush_output();

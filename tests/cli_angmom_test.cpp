@@ -212,6 +212,17 @@ TEST(AngmomCommandLine, FamilyValuesAreTheLibrarysBitForBit) {
     at = end + 1;
   }
   EXPECT_EQ(count, expected.values.size());
+  // A batch line with a NUL or a byte no value has is an error of its own, numbered as typed;
+  // a line past the limit is refused; the other lines are answered.
+  const std::string input = std::string("1 1 1 1 1 1\n1 1\0 1 1 1 1\n\n1 1 1 1 1 1\xc2\xa0\n", 40) +
+                            std::string(1100000, '1') + "\n2 2 2 2 2 2\n";
+  const ProgramRun batch = run({"racah-w", "-"}, input);
+  EXPECT_EQ(exit_status(batch), 2);
+  EXPECT_EQ(batch.output, "1/6 = 0.16666666666666666\n-3/70 = -0.04285714285714286\n");
+  EXPECT_EQ(batch.errors,
+            "angmom: racah-w: line 2: byte 4 is a NUL (0x00), not part of a value\n"
+            "angmom: racah-w: line 4: byte 12 is not ASCII (0xc2), not part of a value\n"
+            "angmom: racah-w: line 5: longer than 1048576 bytes\n");
   // Gaunt coefficients in a JSON batch beyond the table.
   const ProgramRun gaunt =
       run({"--format=json", "gaunt", "-"}, "40 30 20 5 -3 -2\n100 100 100 0 0 0\n");
