@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "batch.h"
 #include "console.h"
 #include "printing.h"
 
@@ -288,48 +289,46 @@ int usage_error(const Command& command, const std::string& message) {
   return 2;
 }
 
-// One request per line of standard input; a failing line is reported by its number and the
-// next one goes on. Blank lines are skipped. CSV's header comes once, from the first request.
+// One request per line of standard input, read as the calculators read theirs (batch.h: a NUL
+// or a byte no value has makes its line an error, a line past longest_batch_line is refused
+// unread, results are flushed before a wait and every 0.2 s); a failing line is reported by its
+// number and the next one goes on. Blank lines are skipped. CSV's header comes once, from the
+// first request.
 int run_batch(const Command& command, Format format) {
   bool any_failed = false, header_written = false;
-  std::string line;
+  std::string line, error;
+  bool too_long = false;
   long line_number = 0;
-  char buffer[4096];
-  bool line_open = false;
-  while (true) {
-    const bool got = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
-    if (got) {
-      line += buffer;
-      line_open = true;
-      if (line.back() != '\n' && std::feof(stdin) == 0) continue;  // the rest of a long line
-    }
-    if (!got && !line_open) break;
+  BatchLines reader;
+  PeriodicFlush flush;
+  while (reader.next(line, too_long)) {
     ++line_number;
-    line_open = false;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    const std::vector<std::string> values = split_values(line);
-    line.clear();
-    if (!values.empty()) {
-      Rotation rotation;
-      std::string error;
-      bool usage = false;
-      if (read_rotation(command, values, rotation, error, usage)) {
-        if (format == Format::csv && !header_written) {
-          put(csv_header(command, rotation.matrix));
-          header_written = true;
-        }
-        put(output_of(command, format, rotation));
-      } else {
-        // The lines before it come first, where both streams go to one file.
-        flush_output();
-        std::fprintf(stderr, "%s: line %ld: %s\n", command.name, line_number, error.c_str());
-        any_failed = true;
-      }
+    error = too_long ? "longer than " + std::to_string(longest_batch_line) + " bytes"
+                     : foreign_byte(line);
+    std::vector<std::string> values;
+    if (error.empty()) {
+      values = split_values(line);
+      if (values.empty()) continue;  // a blank line is no request
     }
-    if (!got) break;
+    Rotation rotation;
+    bool usage = false;
+    if (error.empty() && read_rotation(command, values, rotation, error, usage)) {
+      if (format == Format::csv && !header_written) {
+        put(csv_header(command, rotation.matrix));
+        header_written = true;
+      }
+      put(output_of(command, format, rotation));
+    } else {
+      // The lines before it come first, where both streams go to one file.
+      flush_output();
+      std::fprintf(stderr, "%s: line %ld: %s\n", command.name, line_number, error.c_str());
+      any_failed = true;
+    }
+    flush.tick();
   }
-  if (std::ferror(stdin) != 0) {
-    std::fprintf(stderr, "%s: read error: %s\n", command.name, std::strerror(errno));
+  if (reader.read_failed()) {
+    flush_output();
+    std::fprintf(stderr, "%s: read error: %s\n", command.name, std::strerror(reader.read_error()));
     return 1;
   }
   return any_failed ? 2 : 0;

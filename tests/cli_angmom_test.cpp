@@ -223,6 +223,12 @@ TEST(AngmomCommandLine, FamilyValuesAreTheLibrarysBitForBit) {
             "angmom: racah-w: line 2: byte 4 is a NUL (0x00), not part of a value\n"
             "angmom: racah-w: line 4: byte 12 is not ASCII (0xc2), not part of a value\n"
             "angmom: racah-w: line 5: longer than 1048576 bytes\n");
+  // The rotation matrices' batches read the same way.
+  const ProgramRun rotation = run({"wigner-d", "-"}, std::string("1 0 0 0\n1\0 0 0 0\n", 17));
+  EXPECT_EQ(exit_status(rotation), 2);
+  EXPECT_EQ(rotation.output, "1\n");
+  EXPECT_EQ(rotation.errors,
+            "angmom wigner-d: line 2: byte 2 is a NUL (0x00), not part of a value\n");
   // Gaunt coefficients in a JSON batch beyond the table.
   const ProgramRun gaunt =
       run({"--format=json", "gaunt", "-"}, "40 30 20 5 -3 -2\n100 100 100 0 0 0\n");
