@@ -42,6 +42,14 @@ struct Coefficient {
   Coefficient(const Coefficient&) = delete;
   Coefficient& operator=(const Coefficient&) = delete;
   ExactValue exact_value() const { return {exact.sign, exact.square->p, exact.square->q, &digits}; }
+  // The shortest text of the value (as append_shortest writes it), its magnitude's digits
+  // formatted once for the square and its mirror image.
+  void append_value(std::string& out) const {
+    std::string& magnitude = exact.square->magnitude_text;
+    if (magnitude.empty()) append_shortest(magnitude, std::fabs(value));
+    if (std::signbit(value)) out += '-';
+    out += magnitude;
+  }
 };
 
 // ---- The names of the kets -------------------------------------------------------------------
@@ -193,7 +201,7 @@ class Table final : public ExactTermSink {
         text_term(c, two_m);
         break;
       case Format::value:
-        append_shortest(line, c.value);
+        c.append_value(line);
         line += '\n';
         break;
       case Format::csv:
@@ -203,7 +211,7 @@ class Table final : public ExactTermSink {
           line += spin_decimal(two_m[i]);
           line += ',';
         }
-        append_shortest(line, c.value);
+        c.append_value(line);
         line += ',';
         line += std::to_string(exact.sign);
         line += ',';
@@ -303,7 +311,10 @@ class Table final : public ExactTermSink {
   void append_json_value(const Coefficient& c) {
     const ExactValue exact = c.exact_value();
     line_ += "\"value\": ";
-    append_json_number(line_, c.value);
+    // A JSON number that every reader takes as a floating-point one, as append_json_number.
+    const std::size_t at = line_.size();
+    c.append_value(line_);
+    if (line_.find_first_of(".e", at) == std::string::npos) line_ += ".0";
     line_ += ", \"sign\": ";
     line_ += std::to_string(exact.sign);
     line_ += ", \"square\": \"";

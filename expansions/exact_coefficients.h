@@ -39,6 +39,9 @@ struct ExactSquareTexts {
   // longest_form: then its digits are written only where the numbers' sizes left its length
   // open (near the bound), and are empty otherwise.
   bool long_form = false;
+  // The shortest text of the value's magnitude, kept for a printer that writes it: empty until
+  // one does (a state of M < 0 shares the texts of its image and so finds it written).
+  mutable std::string magnitude_text;
 };
 
 // One term's coefficient: sign × √(p / q).
