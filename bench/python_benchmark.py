@@ -11,7 +11,7 @@ them, it times, per symbol and as the best of several passes:
   exact      the C exact function (into a buffer) in a C loop, and the Python call with
              exact=True per symbol (a plain loop);
 then the throughput of 4 threads, each evaluating the 6j workload's arrays, against 1 thread.
-It prints a Markdown table with each Python time's ratio to C's (the issue's bounds: 5 for a
+It prints a Markdown table with each Python time's ratio to C's (the bounds we hold it to: 5 for a
 scalar call, 1.5 for an array, 3 for an exact call).
 
 Usage: python3 bench/python_benchmark.py [BUILD], with BUILD a build tree configured with
