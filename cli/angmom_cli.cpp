@@ -391,41 +391,19 @@ bool evaluate_values(const Subcommand& s, Format format, const std::vector<std::
 // blank lines are skipped.
 int run_batch(const Subcommand& s, Format format) {
   if (format == Format::csv) put(std::string(s.csv_header) + "\n");
-  bool any_failed = false;
-  std::string line, output, error;
-  bool too_long = false;
-  long line_number = 0;
-  BatchLines reader;
-  PeriodicFlush flush;
-  while (reader.next(line, too_long)) {
-    ++line_number;
-    error.clear();
-    std::vector<std::string> values;
-    if (too_long) {
-      error = "longer than " + std::to_string(longest_batch_line) + " bytes";
-    } else {
-      error = foreign_byte(line);
-      if (error.empty()) {
-        values = split_values(line);
-        if (values.empty()) continue;  // a blank line is no request
-      }
-    }
-    output.clear();
-    if (error.empty() && evaluate_values(s, format, values, output, error)) {
-      put(output);
-    } else {
-      flush_output();
-      std::fprintf(stderr, "angmom: %s: line %ld: %s\n", s.name, line_number, error.c_str());
-      any_failed = true;
-    }
-    flush.tick();
-  }
-  if (reader.read_failed()) {
-    flush_output();
-    std::fprintf(stderr, "angmom: read error: %s\n", std::strerror(reader.read_error()));
-    return 1;
-  }
-  return any_failed ? 2 : 0;
+  std::string output;
+  return run_batch_requests(
+      "angmom",
+      [&](const std::vector<std::string>& values, std::string& error) {
+        output.clear();
+        if (!evaluate_values(s, format, values, output, error)) return false;
+        put(output);
+        return true;
+      },
+      [&](long line_number, const std::string& error) {
+        flush_output();
+        std::fprintf(stderr, "angmom: %s: line %ld: %s\n", s.name, line_number, error.c_str());
+      });
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ bool BatchLines::fill() {
   }
 }
 
+void report_read_error(const char* program, int error) {
+  flush_output();
+  std::fprintf(stderr, "%s: read error: %s\n", program, std::strerror(error));
+}
+
 PeriodicFlush::PeriodicFlush() : last_(seconds_now()) {}
 
 void PeriodicFlush::tick() {

@@ -292,45 +292,23 @@ bool evaluate_values(const CalculatorProgram& calculator, const Request& request
 // number and answered by an error record on standard output, and the next one goes on.
 int run_batch(const CalculatorProgram& calculator, const Request& request) {
   if (request.format == Format::csv) put(csv_header(calculator));
-  bool any_failed = false;
-  long line_number = 0;
-  std::string line, output, error;
-  bool too_long = false;
-  BatchLines reader;
-  PeriodicFlush flush;
-  while (reader.next(line, too_long)) {
-    ++line_number;
-    error.clear();
-    std::vector<std::string> values;
-    if (too_long) {
-      error = "longer than " + std::to_string(longest_batch_line) + " bytes";
-    } else {
-      error = foreign_byte(line);
-      if (error.empty()) {
-        values = split_values(line);
-        if (values.empty()) continue;  // a blank line is no request
-      }
-    }
-    output.clear();
-    if (error.empty() && evaluate_values(calculator, request, values, true, output, error)) {
-      put(output);
-    } else {
-      append_error_record(calculator, request.format, line_number, error, output);
-      put(output);
-      // The lines before it come first, where both streams go to one file.
-      flush_output();
-      std::fprintf(stderr, "%s: line %ld: %s\n", calculator.name, line_number, error.c_str());
-      any_failed = true;
-    }
-    flush.tick();
-  }
-  if (reader.read_failed()) {
-    flush_output();
-    std::fprintf(stderr, "%s: read error: %s\n", calculator.name,
-                 std::strerror(reader.read_error()));
-    return 1;
-  }
-  return any_failed ? 2 : 0;
+  std::string output;
+  return run_batch_requests(
+      calculator.name,
+      [&](const std::vector<std::string>& values, std::string& error) {
+        output.clear();
+        if (!evaluate_values(calculator, request, values, true, output, error)) return false;
+        put(output);
+        return true;
+      },
+      [&](long line_number, const std::string& error) {
+        output.clear();
+        append_error_record(calculator, request.format, line_number, error, output);
+        put(output);
+        // The lines before it come first, where both streams go to one file.
+        flush_output();
+        std::fprintf(stderr, "%s: line %ld: %s\n", calculator.name, line_number, error.c_str());
+      });
 }
 
 }  // namespace

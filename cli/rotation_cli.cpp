@@ -295,43 +295,25 @@ int usage_error(const Command& command, const std::string& message) {
 // number and the next one goes on. Blank lines are skipped. CSV's header comes once, from the
 // first request.
 int run_batch(const Command& command, Format format) {
-  bool any_failed = false, header_written = false;
-  std::string line, error;
-  bool too_long = false;
-  long line_number = 0;
-  BatchLines reader;
-  PeriodicFlush flush;
-  while (reader.next(line, too_long)) {
-    ++line_number;
-    error = too_long ? "longer than " + std::to_string(longest_batch_line) + " bytes"
-                     : foreign_byte(line);
-    std::vector<std::string> values;
-    if (error.empty()) {
-      values = split_values(line);
-      if (values.empty()) continue;  // a blank line is no request
-    }
-    Rotation rotation;
-    bool usage = false;
-    if (error.empty() && read_rotation(command, values, rotation, error, usage)) {
-      if (format == Format::csv && !header_written) {
-        put(csv_header(command, rotation.matrix));
-        header_written = true;
-      }
-      put(output_of(command, format, rotation));
-    } else {
-      // The lines before it come first, where both streams go to one file.
-      flush_output();
-      std::fprintf(stderr, "%s: line %ld: %s\n", command.name, line_number, error.c_str());
-      any_failed = true;
-    }
-    flush.tick();
-  }
-  if (reader.read_failed()) {
-    flush_output();
-    std::fprintf(stderr, "%s: read error: %s\n", command.name, std::strerror(reader.read_error()));
-    return 1;
-  }
-  return any_failed ? 2 : 0;
+  bool header_written = false;
+  return run_batch_requests(
+      command.name,
+      [&](const std::vector<std::string>& values, std::string& error) {
+        Rotation rotation;
+        bool usage = false;
+        if (!read_rotation(command, values, rotation, error, usage)) return false;
+        if (format == Format::csv && !header_written) {
+          put(csv_header(command, rotation.matrix));
+          header_written = true;
+        }
+        put(output_of(command, format, rotation));
+        return true;
+      },
+      [&](long line_number, const std::string& error) {
+        // The lines before it come first, where both streams go to one file.
+        flush_output();
+        std::fprintf(stderr, "%s: line %ld: %s\n", command.name, line_number, error.c_str());
+      });
 }
 
 int run(const Command& command, int argc, char** argv) {
