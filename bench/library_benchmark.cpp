@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "kernel.h"
+#include "workloads.h"
 #ifdef SUITE_REFERENCE_KERNEL
 #include "reference_kernel.h"
 #endif
@@ -66,35 +67,7 @@ struct Workload {
   std::vector<Symbol> symbols;
 };
 
-bool triad(int a, int b, int c) {
-  return (a + b + c) % 2 == 0 && std::abs(a - b) <= c && c <= a + b;
-}
-
 // ---- Workloads -------------------------------------------------------------------------------
-
-std::vector<Symbol> every_three_j(int largest) {
-  std::vector<Symbol> symbols;
-  for (int a = 0; a <= largest; ++a)
-    for (int b = 0; b <= largest; ++b)
-      for (int c = std::abs(a - b); c <= std::min(a + b, largest); c += 2)
-        for (int ma = -a; ma <= a; ma += 2)
-          for (int mb = -b; mb <= b; mb += 2)
-            if (std::abs(ma + mb) <= c) symbols.push_back({a, b, c, ma, mb, -ma - mb});
-  return symbols;
-}
-
-std::vector<Symbol> every_six_j(int largest) {
-  std::vector<Symbol> symbols;
-  for (int a = 0; a <= largest; ++a)
-    for (int b = 0; b <= largest; ++b)
-      for (int c = std::abs(a - b); c <= std::min(a + b, largest); c += 2)
-        for (int d = 0; d <= largest; ++d)
-          for (int e = 0; e <= largest; ++e)
-            if (triad(d, e, c))
-              for (int f = 0; f <= largest; ++f)
-                if (triad(a, e, f) && triad(d, b, f)) symbols.push_back({a, b, c, d, e, f});
-  return symbols;
-}
 
 // A fixed stream of random numbers: mt19937's output is the same everywhere, and the mapping to
 // a range is done here rather than by a distribution, whose output the standard leaves open.
@@ -152,7 +125,7 @@ std::vector<Symbol> random_six_j(int largest, int count) {
     const int a = largest, b = draw(0, largest), c = draw.third(a, b, largest);
     const int d = draw(0, largest), e = draw.third(d, c, largest);
     const int f = draw.third(a, e, largest);
-    if (triad(d, b, f)) symbols.push_back({a, b, c, d, e, f});
+    if (bench::triad(d, b, f)) symbols.push_back({a, b, c, d, e, f});
   }
   return symbols;
 }
@@ -190,30 +163,30 @@ std::vector<Symbol> small_nine_j(int largest, int count) {
     s[6] = draw.third(s[0], s[3], largest);
     s[7] = draw.third(s[1], s[4], largest);
     s[8] = draw.of_parity(largest, s[6] + s[7]);
-    if (triad(s[6], s[7], s[8]) && triad(s[2], s[5], s[8])) symbols.push_back(s);
+    if (bench::triad(s[6], s[7], s[8]) && bench::triad(s[2], s[5], s[8])) symbols.push_back(s);
   }
   return symbols;
 }
 
 std::vector<Workload> make_workloads() {
   std::vector<Workload> workloads;
-  workloads.push_back({"3j every 2j<=20", Kind::three_j, every_three_j(20)});
-  workloads.push_back({"3j every 2j<=40", Kind::three_j, every_three_j(40)});
+  workloads.push_back({"3j every 2j<=20", Kind::three_j, bench::every_three_j<Symbol>(20)});
+  workloads.push_back({"3j every 2j<=40", Kind::three_j, bench::every_three_j<Symbol>(40)});
   // Fewer symbols at larger spins, where each takes up to milliseconds.
   const std::pair<int, int> three_j_sizes[] = {{60, 2000}, {100, 1000}, {200, 400},
                                                {500, 100}, {1000, 40},  {2000, 20}};
   for (auto [largest, count] : three_j_sizes)
     workloads.push_back(
         {"3j random 2j=" + std::to_string(largest), Kind::three_j, random_three_j(largest, count)});
-  workloads.push_back(
-      {"CG every 2j<=20", Kind::clebsch_gordan, clebsch_gordan_of(every_three_j(20))});
-  workloads.push_back(
-      {"CG every 2j<=40", Kind::clebsch_gordan, clebsch_gordan_of(every_three_j(40))});
+  workloads.push_back({"CG every 2j<=20", Kind::clebsch_gordan,
+                       clebsch_gordan_of(bench::every_three_j<Symbol>(20))});
+  workloads.push_back({"CG every 2j<=40", Kind::clebsch_gordan,
+                       clebsch_gordan_of(bench::every_three_j<Symbol>(40))});
   const std::pair<int, int> clebsch_gordan_sizes[] = {{60, 2000}, {200, 400}, {2000, 20}};
   for (auto [largest, count] : clebsch_gordan_sizes)
     workloads.push_back({"CG random 2j=" + std::to_string(largest), Kind::clebsch_gordan,
                          clebsch_gordan_of(random_three_j(largest, count))});
-  workloads.push_back({"6j every 2j<=20", Kind::six_j, every_six_j(20)});
+  workloads.push_back({"6j every 2j<=20", Kind::six_j, bench::every_six_j<Symbol>(20)});
   const std::pair<int, int> six_j_sizes[] = {{60, 1000}, {100, 400}, {200, 100},
                                              {500, 40},  {1000, 20}, {2000, 10}};
   for (auto [largest, count] : six_j_sizes)

@@ -16,46 +16,18 @@
 #include <cstring>
 #include <vector>
 
+#include "workloads.h"
+
 namespace {
 
 using Symbol = std::array<int, 6>;
 
-bool triad(int a, int b, int c) {
-  return (a + b + c) % 2 == 0 && std::abs(a - b) <= c && c <= a + b;
-}
-
-// Every admissible (j1 j2 j3; m1 m2 m3) with every 2j <= largest, in the script's order.
-std::vector<Symbol> every_three_j(int largest) {
-  std::vector<Symbol> symbols;
-  for (int a = 0; a <= largest; ++a)
-    for (int b = 0; b <= largest; ++b)
-      for (int c = std::abs(a - b); c <= std::min(a + b, largest); c += 2)
-        for (int ma = -a; ma <= a; ma += 2)
-          for (int mb = -b; mb <= b; mb += 2)
-            if (std::abs(ma + mb) <= c) symbols.push_back({a, b, c, ma, mb, -ma - mb});
-  return symbols;
-}
-
 // The same as Clebsch-Gordan coefficients <j1 m1, j2 m2 | J M> with M = m1 + m2.
 std::vector<Symbol> every_clebsch_gordan(int largest) {
   std::vector<Symbol> symbols;
-  for (const Symbol& s : every_three_j(largest)) {
+  for (const Symbol& s : bench::every_three_j<Symbol>(largest)) {
     symbols.push_back({s[0], s[3], s[1], s[4], s[2], -s[5]});
   }
-  return symbols;
-}
-
-// Every admissible {j1 j2 j3; j4 j5 j6} with every 2j <= largest.
-std::vector<Symbol> every_six_j(int largest) {
-  std::vector<Symbol> symbols;
-  for (int a = 0; a <= largest; ++a)
-    for (int b = 0; b <= largest; ++b)
-      for (int c = std::abs(a - b); c <= std::min(a + b, largest); c += 2)
-        for (int d = 0; d <= largest; ++d)
-          for (int e = 0; e <= largest; ++e)
-            if (triad(d, e, c))
-              for (int f = 0; f <= largest; ++f)
-                if (triad(a, e, f) && triad(d, b, f)) symbols.push_back({a, b, c, d, e, f});
   return symbols;
 }
 
@@ -88,9 +60,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "python_c_loop: no workload %s\n", workload);
     return 2;
   }
-  const std::vector<Symbol> symbols = kind == 0   ? every_three_j(20)
+  const std::vector<Symbol> symbols = kind == 0   ? bench::every_three_j<Symbol>(20)
                                       : kind == 1 ? every_clebsch_gordan(20)
-                                                  : every_six_j(20);
+                                                  : bench::every_six_j<Symbol>(20);
   using Double = double (*)(int, int, int, int, int, int);
   using Exact = int (*)(char*, size_t, int, int, int, int, int, int);
   const Double value = kind == 0 ? angmom_3j : kind == 1 ? angmom_cg : angmom_6j;
