@@ -1,12 +1,10 @@
-// The expansions' command line over the term generators of the dialogue and the library angmom's
-// exact Clebsch-Gordan coefficients.
+// The expansions' command line over the term generators of the dialogue and the exact
+// coefficients of their terms (exact_coefficients.h).
 #include "expansion_cli.h"
 
 #include <angmom.h>
 #include <gmpxx.h>
 
-#include <angmom.hpp>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

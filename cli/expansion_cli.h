@@ -1,8 +1,8 @@
 // The command line of the six expansion programs: the coupled states of the typed spins, in the
-// dialogue's order with the dialogue's terms, each coefficient exact and correctly rounded from
-// the library angmom, printed as text, the doubles alone, CSV, JSON, JSON Lines or LaTeX, every
-// format with the same terms (those of coefficient 0 included). Used when an expansion is given
-// at least one argument; with none it keeps its dialogue.
+// dialogue's order with the dialogue's terms, each coefficient exact and correctly rounded (from
+// walks over whole coupled states, exact_coefficients.h), printed as text, the doubles alone, CSV,
+// JSON, JSON Lines or LaTeX, every format with the same terms (those of coefficient 0 included).
+// Used when an expansion is given at least one argument; with none it keeps its dialogue.
 #ifndef CLI_EXPANSION_CLI_H
 #define CLI_EXPANSION_CLI_H
 
