@@ -20,9 +20,6 @@ namespace {
 // single coefficient would take the exact path again, so the double comes from the square.
 constexpr int widest_rounded_two_j = 300;
 
-// Past this many bytes of kept columns the store of three and four momenta starts afresh.
-constexpr std::size_t kept_bytes_bound = std::size_t{256} << 20;
-
 __extension__ typedef unsigned __int128 Unsigned128;
 
 // Writes `value` in decimal ending just before `end`, `width` digits at least (zeros in front);
@@ -128,6 +125,7 @@ struct ExactCoefficients::Store {
   ExpansionScheme scheme;
   int two_j[4] = {};
   std::size_t longest_form = 0;
+  std::size_t kept_bytes_bound = 0;
   ExactSquareTexts product_texts;
   kernel::ExactSquare square;
   mpz_class root;
@@ -140,6 +138,9 @@ struct ExactCoefficients::Store {
   };
   int kept_two_J = -1;
   std::vector<std::vector<Kept>> kept;
+  std::size_t kept_column_bytes = 0;
+  std::vector<Kept> spare;  // the column of spare_two_M where no more are kept
+  int spare_two_M = -1;
   std::vector<kernel::ExactSquare> walk;
 
   // Three and four momenta: every column of factors met, factorised over the same primes.
@@ -153,11 +154,12 @@ struct ExactCoefficients::Store {
 };
 
 ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[],
-                                     std::size_t longest_form)
+                                     std::size_t longest_form, std::size_t kept_bytes)
     : store_(std::make_unique<Store>()) {
   Store& s = *store_;
   s.scheme = scheme;
   s.longest_form = longest_form;
+  s.kept_bytes_bound = kept_bytes;
   const int count = scheme == ExpansionScheme::two ? 2 : scheme == ExpansionScheme::three ? 3 : 4;
   int sum = 0;
   for (int i = 0; i < count; ++i) {
@@ -176,14 +178,17 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
     kept_two_J = two_J;
     kept.resize(static_cast<std::size_t>(two_J / 2 + 1));
     for (std::vector<Kept>& column : kept) column.clear();
+    kept_column_bytes = 0;
+    spare_two_M = -1;
   }
   const int two_M_up = std::abs(two_M);
-  std::vector<Kept>& column = kept[static_cast<std::size_t>(two_M_up / 2)];
   const int two_top = std::min(two_j1, two_M_up + two_j2);
-  if (column.empty()) {
+  // The coefficients of the state |j1 j2; J |M|>, texts and all, into `column`; gives its bytes.
+  auto walk_into = [&](std::vector<Kept>& column) {
     kernel::clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M_up, walk);
     column.resize(walk.size());
     const bool rounded = std::max({two_j1, two_j2, two_J}) <= widest_rounded_two_j;
+    std::size_t bytes = 0;
     for (std::size_t i = 0; i < walk.size(); ++i) {
       Kept& k = column[i];
       kernel::ExactSquare& w = walk[i];
@@ -199,8 +204,27 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
               : kernel::nearest_signed_root(w.sign, w.numerator, w.denominator);
       set_texts(w, false, false, root.get_mpz_t(), longest_form, k.texts);
       k.coefficient.square = &k.texts;
+      bytes +=
+          sizeof k + k.texts.p_digits.capacity() + k.texts.q_digits.capacity() +
+          (mpz_size(k.texts.p.get_mpz_t()) + mpz_size(k.texts.q.get_mpz_t())) * sizeof(mp_limb_t);
+    }
+    return bytes;
+  };
+  // A state of M >= 0 keeps its column for the state of -M, as long as the kept columns of this
+  // J stay within kept_bytes_bound; past it, the spare column serves, walked again for -M.
+  std::vector<Kept>* chosen = &kept[static_cast<std::size_t>(two_M_up / 2)];
+  if (chosen->empty()) {
+    if (kept_column_bytes <= kept_bytes_bound) {
+      kept_column_bytes += walk_into(*chosen);
+    } else {
+      chosen = &spare;
+      if (spare_two_M != two_M_up) {
+        walk_into(spare);
+        spare_two_M = two_M_up;
+      }
     }
   }
+  const std::vector<Kept>& column = *chosen;
   if (two_M >= 0) return column[static_cast<std::size_t>((two_top - two_m1) / 2)].coefficient;
   // The mirror image: m1 of -M is -m1 of M, with the phase (-1)^(j1 + j2 - J).
   ExactCoefficient c = column[static_cast<std::size_t>((two_top + two_m1) / 2)].coefficient;
@@ -216,10 +240,6 @@ const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int two_j1, int
   const std::uint64_t key = column_key(two_j1, two_j2, two_J, two_M);
   auto found = columns.find(key);
   if (found == columns.end()) {
-    if (kept_bytes > kept_bytes_bound) {
-      columns.clear();
-      kept_bytes = 0;
-    }
     found = columns.emplace(key, std::vector<kernel::FactorisedSquare>()).first;
     kernel::clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, prime_count, found->second);
     for (const kernel::FactorisedSquare& f : found->second) {
@@ -232,6 +252,12 @@ const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int two_j1, int
 }
 
 ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int count) {
+  // Past the bound the store starts afresh, before this term's factors are found: each stays
+  // where it is until the next term.
+  if (kept_bytes > kept_bytes_bound) {
+    columns.clear();
+    kept_bytes = 0;
+  }
   const kernel::FactorisedSquare* squares[3];
   for (int f = 0; f < count; ++f) {
     const int* g = factors[f];

@@ -9,8 +9,8 @@
 // <j1 -m1, j2 -m2 | J -M> = (-1)^(j1+j2-J) <j1 m1, j2 m2 | J M>, digits and all; for three and
 // four momenta every column of factors a run meets is kept, factorised, so that a term is a sum
 // of exponent vectors and a product of small residuals, in lowest terms with no gcd, and each
-// distinct factor is evaluated once a run (the memory kept is bounded: past 256 MB of kept
-// columns the store starts afresh).
+// distinct factor is evaluated once a run (the memory kept is bounded, 256 MB by default: past
+// it the store starts afresh, and two momenta walk a state of -M again).
 //
 // Range: the command line's, typed spins adding up to at most 1000 (every 2j <= 2000).
 // Accuracy: exact; the double is the exact value correctly rounded.
@@ -57,8 +57,11 @@ class ExactCoefficients {
   // A square whose form for people, "√(p/q)" or "a/b", is longer than `longest_form`
   // characters is marked long_form and gets no digits where its size alone shows it (a printer
   // that cuts such forms needs none); the default writes every square's digits.
+  // `kept_bytes` bounds the memory of the columns kept (for two momenta, those of one J; for
+  // three and four, the store, which starts afresh past it); past it the work is done again.
   ExactCoefficients(ExpansionScheme scheme, const int two_ket[],
-                    std::size_t longest_form = static_cast<std::size_t>(-1));
+                    std::size_t longest_form = static_cast<std::size_t>(-1),
+                    std::size_t kept_bytes = std::size_t{256} << 20);
   ~ExactCoefficients();
   ExactCoefficients(const ExactCoefficients&) = delete;
   ExactCoefficients& operator=(const ExactCoefficients&) = delete;

@@ -61,17 +61,22 @@ std::string label_of(const char* scheme, std::initializer_list<int> numbers) {
 }
 
 TEST(ExactCoefficients, TwoMomentaInTheDialoguesOrderWithMirroredStates) {
-  for (int a = 0; a <= 8; ++a) {
-    for (int b = 0; b <= 8; ++b) {
-      const int two_ket[] = {a, b};
-      ExactCoefficients coefficients(ExpansionScheme::two, two_ket);
-      for (int J = a + b; J >= std::abs(a - b); J -= 2) {
-        for (int M = J; M >= -J; M -= 2) {
-          for (int m1 = std::min(a, M + b); m1 >= std::max(-a, M - b); m1 -= 2) {
-            const int coupled[] = {J, M}, m[] = {m1, M - m1};
-            Expected e;
-            multiply(e, a, m1, b, M - m1, J, M);
-            check(coefficients.term(coupled, m), e, label_of("two", {a, b, J, M, m1}));
+  // With the memory of the kept columns unbounded, and bounded so tightly that every state of
+  // M < 0 past the first few is walked again.
+  for (const std::size_t kept_bytes : {std::size_t{256} << 20, std::size_t{2000}}) {
+    for (int a = 0; a <= 8; ++a) {
+      for (int b = 0; b <= 8; ++b) {
+        const int two_ket[] = {a, b};
+        ExactCoefficients coefficients(ExpansionScheme::two, two_ket, static_cast<std::size_t>(-1),
+                                       kept_bytes);
+        for (int J = a + b; J >= std::abs(a - b); J -= 2) {
+          for (int M = J; M >= -J; M -= 2) {
+            for (int m1 = std::min(a, M + b); m1 >= std::max(-a, M - b); m1 -= 2) {
+              const int coupled[] = {J, M}, m[] = {m1, M - m1};
+              Expected e;
+              multiply(e, a, m1, b, M - m1, J, M);
+              check(coefficients.term(coupled, m), e, label_of("two", {a, b, J, M, m1}));
+            }
           }
         }
       }
@@ -146,6 +151,8 @@ TEST(ExactCoefficients, ProductsOfThreeAndFourMomenta) {
   // store serves any order.
   const int three[] = {2, 3, 4};
   ExactCoefficients coefficients(ExpansionScheme::three, three);
+  // A store bounded so tightly that it starts afresh at nearly every term.
+  ExactCoefficients bounded(ExpansionScheme::three, three, static_cast<std::size_t>(-1), 100);
   for (int jAB = 1; jAB <= 5; jAB += 2)
     for (int J = std::abs(jAB - 4); J <= jAB + 4; J += 2)
       for (int M = -J; M <= J; M += 2)
@@ -158,6 +165,7 @@ TEST(ExactCoefficients, ProductsOfThreeAndFourMomenta) {
             multiply(e, 2, ma, 3, mb, jAB, ma + mb);
             multiply(e, jAB, ma + mb, 4, mc, J, M);
             check(coefficients.term(coupled, m), e, label_of("three", {jAB, J, M, ma, mb}));
+            check(bounded.term(coupled, m), e, label_of("bounded", {jAB, J, M, ma, mb}));
           }
   const int four[] = {1, 2, 3, 2};
   ExactCoefficients serial(ExpansionScheme::four_serial, four);
