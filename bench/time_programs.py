@@ -4,7 +4,11 @@ ratios of their CPU times (user + system, medians of
 repeated runs, the two taken in turn, and the median of the pairs' ratios, which holds when the
 machine's speed drifts). Every program runs detached from any terminal and writes
 to a file, as does cat, so there is no key wait; each output is checked to be the same bytes on
-every run."""
+every run.
+
+Usage: time_programs.py BUILD [dialogue|cli] [WORDS]: the optional second argument times only
+the dialogue or only the command line, the third only the rows whose label has each of its
+words (for example "csv add_two 40")."""
 import filecmp
 import os
 import statistics
@@ -13,6 +17,8 @@ import sys
 import tempfile
 
 BUILD = sys.argv[1]
+PART = sys.argv[2] if len(sys.argv) > 2 else "all"
+MATCH = sys.argv[3] if len(sys.argv) > 3 else ""
 CASES = [
     ("add_two", "10,10"),
     ("add_two", "20,20"),
@@ -50,6 +56,8 @@ def cpu_time(command, input_path, output_path):
 
 def measure(command, typed_path, folder, label, least_runs, least_seconds):
     """Times `command` (reading typed_path) against cat of its output; prints one row."""
+    if not all(word in label.split() for word in MATCH.split()):
+        return
     out = os.path.join(folder, "program.out")
     first = os.path.join(folder, "first.out")
     cat_out = os.path.join(folder, "cat.out")
@@ -71,7 +79,7 @@ def measure(command, typed_path, folder, label, least_runs, least_seconds):
 with tempfile.TemporaryDirectory() as folder:
     print("%-30s %11s %10s %10s %7s" % ("dialogue: program input", "bytes", "cpu ms", "cat ms",
                                          "ratio"))
-    for program, typed in CASES:
+    for program, typed in CASES if PART in ("all", "dialogue") else []:
         typed_path = os.path.join(folder, "typed")
         with open(typed_path, "w") as typed_file:
             typed_file.write(typed + "\n")
@@ -81,7 +89,7 @@ with tempfile.TemporaryDirectory() as folder:
     print()
     print("%-30s %11s %10s %10s %7s" % ("command line: format, input", "bytes", "cpu ms",
                                          "cat ms", "ratio"))
-    for program, arguments in CLI_CASES:
+    for program, arguments in CLI_CASES if PART in ("all", "cli") else []:
         for output_format in FORMATS:
             command = [os.path.join(BUILD, program), "--format=" + output_format] + arguments
             measure(command, os.devnull, folder,
