@@ -13,6 +13,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "double_double.h"
 
 namespace angmom::kernel {
@@ -345,15 +349,60 @@ void column_edges(int two_j, int last, const Trigonometry& t, std::vector<Edges>
   }
 }
 
-// One column's values and whether each is settled.
+// The row where the two halves of column m meet: the classical centre m' = m cos β, nearest.
+long column_centre(int two_j, int two_m, double cos_beta) {
+  return std::clamp<long>(std::lround((two_m * cos_beta + two_j) / 2), 0, two_j);
+}
+
+// One column's values in their running scales, the relative bound of each and whether each is
+// settled. Row i of the column is element i × stride of each array: a lone column has stride 1,
+// the columns of a group that the recurrence runs side by side share interleaved arrays, so that
+// one step of all of them stores one vector of each.
 struct Column {
-  std::vector<Double2> m;
-  std::vector<long> e;
-  std::vector<double> error;  // relative
+  double* hi = nullptr;
+  double* lo = nullptr;
+  double* error = nullptr;  // relative
+  long* e = nullptr;
+  std::size_t stride = 1;
   std::vector<char> settled;
   int two_m = 0;
-  long centre = 0;       // the row where the two halves meet
-  double step_norm = 0;  // of the steps' residuals, unscaled, in the recurrence's units
+  long centre = 0;  // the row where the two halves meet
+  // The norms of the steps' residuals, unscaled, in the recurrence's units: of the top half and
+  // of the bottom half, each gathered in its own order, so that the sum is the same however the
+  // halves of the columns are interleaved.
+  double half_norm[2] = {0, 0};
+
+  Double2 value(std::size_t i) const { return {hi[i * stride], lo[i * stride]}; }
+  long exponent(std::size_t i) const { return e[i * stride]; }
+  double relative(std::size_t i) const { return error[i * stride]; }
+  void set(std::size_t i, const Double2& m, long exponent, double relative) {
+    hi[i * stride] = m.hi;
+    lo[i * stride] = m.lo;
+    e[i * stride] = exponent;
+    error[i * stride] = relative;
+  }
+};
+
+// The arrays of up to `lanes` columns of n rows, interleaved: column k's row i at i × lanes + k.
+struct ColumnStorage {
+  std::vector<double> hi, lo, error;
+  std::vector<long> e;
+
+  void bind(std::size_t n, std::size_t lanes, std::size_t count, Column* columns) {
+    hi.resize(n * lanes);
+    lo.resize(n * lanes);
+    error.resize(n * lanes);
+    e.resize(n * lanes);
+    for (std::size_t k = 0; k < count; ++k) {
+      Column& c = columns[k];
+      c.hi = hi.data() + k;
+      c.lo = lo.data() + k;
+      c.error = error.data() + k;
+      c.e = e.data() + k;
+      c.stride = lanes;
+      c.settled.resize(n);
+    }
+  }
 };
 
 // One half of a column under way: the recurrence from one edge towards the centre.
@@ -379,29 +428,48 @@ struct Half {
   bool downwards;
   double two_m;
   Column* out;
-  // The column's arrays, at hand for the stores of every step.
-  Double2* values;
-  long* exponents;
-  double* errors;
+  double* norm;  // the column's norm of this half's residuals
 };
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 __attribute__((always_inline)) inline void store(const Half& h) {
-  const auto i = static_cast<std::size_t>(h.i);
-  h.values[i] = h.f;
-  h.exponents[i] = h.e;
-  h.errors[i] = h.relative;
+  h.out->set(static_cast<std::size_t>(h.i), h.f, h.e, h.relative);
 }
 
-// Adds the norm of the residuals gathered in the current scale to the column's, unscaled: the
-// norm of the whole is at most the sum of its pieces' norms.
+// The norm `squares` gathered in the scale 2^e, unscaled and widened for its rounding, added to
+// `norm`: the norm of the whole is at most the sum of its pieces' norms.
+__attribute__((always_inline)) inline void add_piece(double& norm, double squares, long e) {
+  const double piece = std::sqrt(squares) * bound_slack;
+  norm += e >= -1022 && e <= 1023
+              ? piece * power_of_two(e)
+              : std::ldexp(piece, static_cast<int>(std::clamp<long>(e, -4000, 4000)));
+}
+
 __attribute__((always_inline)) inline void flush(Half& h) {
-  const double piece = std::sqrt(h.squares) * bound_slack;
-  h.out->step_norm += h.e >= -1022 && h.e <= 1023
-                          ? piece * power_of_two(h.e)
-                          : std::ldexp(piece, static_cast<int>(std::clamp<long>(h.e, -4000, 4000)));
+  add_piece(*h.norm, h.squares, h.e);
   h.squares = 0;
+}
+
+// Whether a pair in the running scale is to be brought back near 1: its value beyond 2^256, or
+// both below 2^-256 (and not zero, which stays zero).
+__attribute__((always_inline)) inline bool needs_rescaling(double f, double side) {
+  const double size = std::fabs(f);
+  return size > 0x1p256 || (size < 0x1p-256 && std::fabs(side) < 0x1p-256 && size > 0);
+}
+
+// Brings the pair (f, side) of a half near 1 in its own scale, the spread and the exponent with
+// it, after the norm gathered in the old scale is added to the column's.
+__attribute__((always_inline)) inline void rescale(Double2& f, Double2& side, double& spread,
+                                                   double& squares, long& e, double& norm) {
+  int k = 0;
+  std::frexp(std::max(std::fabs(f.hi), std::fabs(side.hi)), &k);
+  add_piece(norm, squares, e);
+  squares = 0;
+  f = {std::ldexp(f.hi, -k), std::ldexp(f.lo, -k)};
+  side = {std::ldexp(side.hi, -k), std::ldexp(side.lo, -k)};
+  spread = std::ldexp(spread, -k);
+  e += k;
 }
 
 // One step of a half, its value stored.
@@ -436,34 +504,20 @@ __attribute__((always_inline)) inline void advance(Half& h, const Rows& r) {
   h.side = h.f;
   h.f = next;
   // Keep the pair near 1 in its own scale.
-  const double size = std::fabs(h.f.hi);
-  if (size > 0x1p256 || (size < 0x1p-256 && std::fabs(h.side.hi) < 0x1p-256 && size > 0)) {
-    int k = 0;
-    std::frexp(std::max(size, std::fabs(h.side.hi)), &k);
-    flush(h);
-    h.f = {std::ldexp(h.f.hi, -k), std::ldexp(h.f.lo, -k)};
-    h.side = {std::ldexp(h.side.hi, -k), std::ldexp(h.side.lo, -k)};
-    h.spread = std::ldexp(h.spread, -k);
-    h.e += k;
-  }
+  if (needs_rescaling(h.f.hi, h.side.hi)) rescale(h.f, h.side, h.spread, h.squares, h.e, *h.norm);
   h.i += h.downwards ? -1 : 1;
   store(h);
 }
 
 // Sets up column m = two_m / 2 and its two halves (the top one from m' = j down to the centre,
 // the bottom one from m' = -j up to just below it), storing their edges; gives the number of
-// halves that have steps to take, placed at `halves`.
+// halves that have steps to take, placed at `halves`. The column's arrays are bound already.
 int begin_column(const Rows& r, int two_m, const Edges& edges, double cos_beta, Column& out,
                  Half* halves) {
   const int two_j = r.two_j;
-  const auto n = static_cast<std::size_t>(two_j + 1);
-  out.m.resize(n);
-  out.e.resize(n);
-  out.error.resize(n);
-  out.settled.resize(n);
   out.two_m = two_m;
-  out.step_norm = 0;
-  out.centre = std::clamp<long>(std::lround((two_m * cos_beta + two_j) / 2), 0, two_j);
+  out.half_norm[0] = out.half_norm[1] = 0;
+  out.centre = column_centre(two_j, two_m, cos_beta);
   const auto m = static_cast<double>(two_m);
   int count = 0;
   Half top{};
@@ -475,9 +529,7 @@ int begin_column(const Rows& r, int two_m, const Edges& edges, double cos_beta, 
   top.downwards = true;
   top.two_m = m;
   top.out = &out;
-  top.values = out.m.data();
-  top.exponents = out.e.data();
-  top.errors = out.error.data();
+  top.norm = &out.half_norm[0];
   store(top);
   if (top.i != top.stop) halves[count++] = top;
   if (out.centre > 0) {
@@ -487,6 +539,7 @@ int begin_column(const Rows& r, int two_m, const Edges& edges, double cos_beta, 
     bottom.i = 0;
     bottom.stop = out.centre - 1;
     bottom.downwards = false;
+    bottom.norm = &out.half_norm[1];
     store(bottom);
     if (bottom.i != bottom.stop) halves[count++] = bottom;
   }
@@ -531,6 +584,232 @@ __attribute__((always_inline)) inline void recur_columns_body(const Rows& r, int
   }
 }
 
+#if defined(__x86_64__)
+#define WIGNER_D_VECTOR_LANES 1
+
+// ---- Eight columns in the lanes of 512-bit vectors ---------------------------------------------
+//
+// The same recurrence for a group of up to eight consecutive columns, column k of the group in
+// lane k: every top half starts at row 2j and every bottom half at row 0, so one step of all the
+// top halves (and one of all the bottom halves) is one row, whose coefficients are the same for
+// every lane but the shift 2m csc. Each lane does exactly the operations of advance() in the same
+// order, each vector operation rounding every lane as its scalar twin rounds one value (fused
+// multiply-adds are fused in both), so each column comes out bit for bit as the lone column does.
+// A lane whose half has reached its end keeps its state (masked moves) and stores nothing; the
+// rare change of scale is done lane by lane by rescale().
+
+constexpr int group_lanes = 8;
+
+#define WIGNER_D_AVX512 __attribute__((target("avx512f"), always_inline)) inline
+
+struct Pair8 {
+  __m512d hi, lo;
+};
+
+WIGNER_D_AVX512 __m512d negated8(__m512d x) {
+  return _mm512_castsi512_pd(
+      _mm512_xor_epi64(_mm512_castpd_si512(x), _mm512_set1_epi64(INT64_MIN)));
+}
+
+WIGNER_D_AVX512 Pair8 quick_two_sum8(__m512d a, __m512d b) {
+  const __m512d s = _mm512_add_pd(a, b);
+  return {s, _mm512_sub_pd(b, _mm512_sub_pd(s, a))};
+}
+
+// sum_of() lane by lane.
+WIGNER_D_AVX512 Pair8 sum_of8(const Pair8& a, const Pair8& b) {
+  const __m512d s = _mm512_add_pd(a.hi, b.hi);
+  const __m512d bb = _mm512_sub_pd(s, a.hi);
+  const __m512d error =
+      _mm512_add_pd(_mm512_sub_pd(a.hi, _mm512_sub_pd(s, bb)), _mm512_sub_pd(b.hi, bb));
+  return quick_two_sum8(s, _mm512_add_pd(error, _mm512_add_pd(a.lo, b.lo)));
+}
+
+// multiply(Double2, Double2) lane by lane; fma(a, b, -p) is fmsub(a, b, p), one rounding each.
+WIGNER_D_AVX512 Pair8 multiply8(const Pair8& x, const Pair8& y) {
+  const __m512d p = _mm512_mul_pd(x.hi, y.hi);
+  const __m512d p_lo = _mm512_fmsub_pd(x.hi, y.hi, p);
+  const __m512d cross = _mm512_fmadd_pd(x.hi, y.lo, _mm512_mul_pd(x.lo, y.hi));
+  return quick_two_sum8(p, _mm512_add_pd(p_lo, cross));
+}
+
+// multiply(Double2, double) lane by lane.
+WIGNER_D_AVX512 Pair8 multiply8(const Pair8& x, __m512d y) {
+  const __m512d p = _mm512_mul_pd(x.hi, y);
+  const __m512d p_lo = _mm512_fmsub_pd(x.hi, y, p);
+  return quick_two_sum8(p, _mm512_fmadd_pd(x.lo, y, p_lo));
+}
+
+WIGNER_D_AVX512 Pair8 broadcast8(const Double2& x) {
+  return {_mm512_set1_pd(x.hi), _mm512_set1_pd(x.lo)};
+}
+
+// The halves of one direction of a group, lane by lane as in Half.
+struct Halves8 {
+  Pair8 f, side;
+  __m512d relative, spread, squares, two_m;
+  alignas(64) long e[group_lanes];
+  double* norm[group_lanes];  // each lane's column's norm of this half's residuals
+};
+
+// One step of the active lanes from row i, as advance() does it, and the values stored at the
+// next row.
+WIGNER_D_AVX512 void advance8(Halves8& h, __mmask8 active, const Rows& r, long i, bool downwards,
+                              ColumnStorage& storage) {
+  const Row& row = r.row[static_cast<std::size_t>(i)];
+  const Pair8 a = broadcast8(downwards ? row.down_a : row.up_a);
+  const Pair8 ratio = broadcast8(downwards ? row.down_ratio : row.up_ratio);
+  const Pair8 csc = broadcast8(downwards ? row.down_csc : row.up_csc);
+  const double q_to = downwards ? r.row[static_cast<std::size_t>(i - 1)].q.hi : row.q.hi;
+  const Pair8 shift = multiply8(csc, h.two_m);
+  const Pair8 alpha = sum_of8(a, {negated8(shift.hi), negated8(shift.lo)});
+  const Pair8 side_term = multiply8(ratio, h.side);
+  const Pair8 sum = sum_of8(multiply8(alpha, h.f), side_term);
+  const Pair8 next = {negated8(sum.hi), negated8(sum.lo)};
+  const __m512d size =
+      _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(_mm512_abs_pd(a.hi), _mm512_abs_pd(shift.hi)),
+                                  _mm512_abs_pd(h.f.hi)),
+                    _mm512_abs_pd(side_term.hi));
+  const __m512d rounding =
+      _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(dd_delta), size), _mm512_set1_pd(bound_slack));
+  const __m512d residual = _mm512_mul_pd(rounding, _mm512_set1_pd(q_to));
+  const __m512d squares = _mm512_add_pd(h.squares, _mm512_mul_pd(residual, residual));
+  // The running bound: kept where τ' and ρ stay small, given up (infinite) otherwise, and an
+  // infinite ρ stays so (it fails the test).
+  const __m512d spread =
+      _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_abs_pd(ratio.hi), h.spread), rounding),
+                    _mm512_set1_pd(1 + 0x1p-36));
+  const __m512d moved = _mm512_div_pd(spread, _mm512_abs_pd(next.hi));
+  const __m512d small = _mm512_set1_pd(0x1p-40);
+  const __mmask8 kept = _mm512_cmp_pd_mask(moved, small, _CMP_LE_OQ) &
+                        _mm512_cmp_pd_mask(h.relative, small, _CMP_LE_OQ);
+  const __m512d grown = _mm512_mul_pd(
+      _mm512_add_pd(_mm512_add_pd(h.relative, moved), _mm512_mul_pd(h.relative, moved)),
+      _mm512_set1_pd(bound_slack));
+  const __m512d relative = _mm512_mask_mov_pd(_mm512_set1_pd(infinity), kept, grown);
+  h.relative = _mm512_mask_mov_pd(h.relative, active, relative);
+  h.spread = _mm512_mask_mov_pd(h.spread, active & kept, spread);
+  h.squares = _mm512_mask_mov_pd(h.squares, active, squares);
+  h.side.hi = _mm512_mask_mov_pd(h.side.hi, active, h.f.hi);
+  h.side.lo = _mm512_mask_mov_pd(h.side.lo, active, h.f.lo);
+  h.f.hi = _mm512_mask_mov_pd(h.f.hi, active, next.hi);
+  h.f.lo = _mm512_mask_mov_pd(h.f.lo, active, next.lo);
+
+  // Keep each pair near 1 in its own scale (as needs_rescaling() decides).
+  const __m512d f_size = _mm512_abs_pd(h.f.hi);
+  const __m512d tiny = _mm512_set1_pd(0x1p-256);
+  const __mmask8 large = _mm512_cmp_pd_mask(f_size, _mm512_set1_pd(0x1p256), _CMP_GT_OQ);
+  const __mmask8 little = _mm512_cmp_pd_mask(f_size, tiny, _CMP_LT_OQ) &
+                          _mm512_cmp_pd_mask(_mm512_abs_pd(h.side.hi), tiny, _CMP_LT_OQ) &
+                          _mm512_cmp_pd_mask(f_size, _mm512_setzero_pd(), _CMP_GT_OQ);
+  const auto rescaled = static_cast<unsigned>((large | little) & active);
+  if (rescaled != 0) {
+    alignas(64) double f_hi[group_lanes], f_lo[group_lanes], side_hi[group_lanes],
+        side_lo[group_lanes], spreads[group_lanes], squares_of[group_lanes];
+    _mm512_store_pd(f_hi, h.f.hi);
+    _mm512_store_pd(f_lo, h.f.lo);
+    _mm512_store_pd(side_hi, h.side.hi);
+    _mm512_store_pd(side_lo, h.side.lo);
+    _mm512_store_pd(spreads, h.spread);
+    _mm512_store_pd(squares_of, h.squares);
+    for (int k = 0; k < group_lanes; ++k) {
+      if ((rescaled >> k & 1U) == 0) continue;
+      Double2 f{f_hi[k], f_lo[k]}, side{side_hi[k], side_lo[k]};
+      rescale(f, side, spreads[k], squares_of[k], h.e[k], *h.norm[k]);
+      f_hi[k] = f.hi;
+      f_lo[k] = f.lo;
+      side_hi[k] = side.hi;
+      side_lo[k] = side.lo;
+    }
+    h.f = {_mm512_load_pd(f_hi), _mm512_load_pd(f_lo)};
+    h.side = {_mm512_load_pd(side_hi), _mm512_load_pd(side_lo)};
+    h.spread = _mm512_load_pd(spreads);
+    h.squares = _mm512_load_pd(squares_of);
+  }
+
+  // The values at the next row.
+  const auto at = static_cast<std::size_t>(downwards ? i - 1 : i + 1) * group_lanes;
+  _mm512_mask_storeu_pd(storage.hi.data() + at, active, h.f.hi);
+  _mm512_mask_storeu_pd(storage.lo.data() + at, active, h.f.lo);
+  _mm512_mask_storeu_pd(storage.error.data() + at, active, h.relative);
+  _mm512_mask_storeu_epi64(storage.e.data() + at, active, _mm512_load_si512(h.e));
+}
+
+// The columns two_m[0 .. count) (count <= 8) as recur_columns_body() computes them one by one,
+// in the lanes of `storage`, bound to `out`.
+__attribute__((target("avx512f"))) void recur_group_avx512(const Rows& r, int count,
+                                                           const int* two_m,
+                                                           const Edges* const* edges,
+                                                           double cos_beta, ColumnStorage& storage,
+                                                           Column* out) {
+  const int two_j = r.two_j;
+  Halves8 top{}, bottom{};
+  alignas(64) double two_ms[group_lanes] = {}, top_f[2][group_lanes] = {},
+                     bottom_f[2][group_lanes] = {}, relative[group_lanes] = {};
+  long centre[group_lanes] = {};
+  double spare_norm = 0;
+  unsigned lanes = 0;
+  for (int k = 0; k < group_lanes; ++k) {
+    top.norm[k] = bottom.norm[k] = &spare_norm;
+    if (k >= count) continue;
+    lanes |= 1U << k;
+    Column& c = out[k];
+    c.two_m = two_m[k];
+    c.half_norm[0] = c.half_norm[1] = 0;
+    c.centre = centre[k] = column_centre(two_j, two_m[k], cos_beta);
+    two_ms[k] = static_cast<double>(two_m[k]);
+    relative[k] = edges[k]->relative;
+    top_f[0][k] = edges[k]->top.m.hi;
+    top_f[1][k] = edges[k]->top.m.lo;
+    top.e[k] = edges[k]->top.e;
+    top.norm[k] = &c.half_norm[0];
+    c.set(static_cast<std::size_t>(two_j), edges[k]->top.m, edges[k]->top.e, relative[k]);
+    if (centre[k] > 0) {
+      bottom_f[0][k] = edges[k]->bottom.m.hi;
+      bottom_f[1][k] = edges[k]->bottom.m.lo;
+      bottom.e[k] = edges[k]->bottom.e;
+      bottom.norm[k] = &c.half_norm[1];
+      c.set(0, edges[k]->bottom.m, edges[k]->bottom.e, relative[k]);
+    }
+  }
+  for (Halves8* h : {&top, &bottom}) {
+    h->side = {_mm512_setzero_pd(), _mm512_setzero_pd()};
+    h->spread = h->squares = _mm512_setzero_pd();
+    h->relative = _mm512_load_pd(relative);
+    h->two_m = _mm512_load_pd(two_ms);
+  }
+  top.f = {_mm512_load_pd(top_f[0]), _mm512_load_pd(top_f[1])};
+  bottom.f = {_mm512_load_pd(bottom_f[0]), _mm512_load_pd(bottom_f[1])};
+
+  // The top halves step from row i while i > centre, the bottom ones while i < centre - 1.
+  const __m512i centres = _mm512_loadu_si512(centre);
+  const __m512i below_centres = _mm512_sub_epi64(centres, _mm512_set1_epi64(1));
+  long i_top = two_j, i_bottom = 0;
+  for (;;) {
+    const __mmask8 top_active =
+        static_cast<__mmask8>(_mm512_cmpgt_epi64_mask(_mm512_set1_epi64(i_top), centres) & lanes);
+    const __mmask8 bottom_active = static_cast<__mmask8>(
+        _mm512_cmplt_epi64_mask(_mm512_set1_epi64(i_bottom), below_centres) & lanes);
+    if ((top_active | bottom_active) == 0) break;
+    if (top_active != 0) advance8(top, top_active, r, i_top--, true, storage);
+    if (bottom_active != 0) advance8(bottom, bottom_active, r, i_bottom++, false, storage);
+  }
+
+  // Each half's residuals since its last change of scale, as flush() adds them.
+  alignas(64) double squares[group_lanes];
+  _mm512_store_pd(squares, top.squares);
+  for (int k = 0; k < count; ++k) {
+    if (centre[k] != two_j) add_piece(*top.norm[k], squares[k], top.e[k]);
+  }
+  _mm512_store_pd(squares, bottom.squares);
+  for (int k = 0; k < count; ++k) {
+    if (centre[k] > 1) add_piece(*bottom.norm[k], squares[k], bottom.e[k]);
+  }
+}
+
+#undef WIGNER_D_AVX512
+#endif  // __x86_64__
+
 // The residual's bound where the running bounds leave values open: see recur_columns.
 //
 // The residual needs no pass of its own: in the rows whose relation computed a value, the
@@ -543,15 +822,15 @@ __attribute__((always_inline)) inline void finish_column_body(const Rows& r, Col
   const auto n = static_cast<std::size_t>(two_j + 1);
   const int two_m = out.two_m;
   const long centre = out.centre;
-  const double step_norm = out.step_norm;
+  const double step_norm = out.half_norm[0] + out.half_norm[1];
   bool open = false;
   for (std::size_t i = 0; i < n; ++i) {
-    out.settled[i] = out.error[i] <= certified_part && out.m[i].hi != 0;
-    if (out.settled[i] == 0 && out.error[i] < 1) {
+    out.settled[i] = out.relative(i) <= certified_part && out.value(i).hi != 0;
+    if (out.settled[i] == 0 && out.relative(i) < 1) {
       // Below every subnormal, with its error: a zero.
       int k = 0;
-      std::frexp(2 * std::fabs(out.m[i].hi), &k);
-      if (k + out.e[i] < -1077) out.settled[i] = 1;
+      std::frexp(2 * std::fabs(out.value(i).hi), &k);
+      if (k + out.exponent(i) < -1077) out.settled[i] = 1;
     }
     open = open || out.settled[i] == 0;
   }
@@ -560,7 +839,7 @@ __attribute__((always_inline)) inline void finish_column_body(const Rows& r, Col
   // The column w as it stands, unscaled, and its squared norm.
   Double2 norm{0.0, 0.0};
   for (std::size_t i = 0; i < n; ++i) {
-    const Double2 w = unscaled(out.m[i], out.e[i]);
+    const Double2 w = unscaled(out.value(i), out.exponent(i));
     norm = sum_of(norm, multiply(w, w));
   }
   // The residual r = (cos β J_z + sin β J_x - m) w in the two rows where the halves meet, with
@@ -569,7 +848,8 @@ __attribute__((always_inline)) inline void finish_column_body(const Rows& r, Col
   const double half_m = two_m / 2.0;
   auto w_at = [&](long i) {
     if (i < 0 || i > two_j) return Double2{0.0, 0.0};
-    return unscaled(out.m[static_cast<std::size_t>(i)], out.e[static_cast<std::size_t>(i)]);
+    return unscaled(out.value(static_cast<std::size_t>(i)),
+                    out.exponent(static_cast<std::size_t>(i)));
   };
   double seam_squares = 0;
   for (long i = std::max<long>(centre - 1, 0); i <= centre; ++i) {
@@ -605,16 +885,15 @@ __attribute__((always_inline)) inline void finish_column_body(const Rows& r, Col
   // that stands clear of the distance tells which.
   bool aligned = false;
   for (std::size_t i = 0; i < n && !aligned; ++i) {
-    aligned = out.error[i] <= 0.25 && std::fabs(unscaled(out.m[i], out.e[i]).hi) > 4 * distance;
+    aligned = out.relative(i) <= 0.25 &&
+              std::fabs(unscaled(out.value(i), out.exponent(i)).hi) > 4 * distance;
   }
   if (!aligned) return;
   for (std::size_t i = 0; i < n; ++i) {
     if (out.settled[i] != 0) continue;
-    const Double2 w = unscaled(out.m[i], out.e[i]);
+    const Double2 w = unscaled(out.value(i), out.exponent(i));
     if (distance <= certified_part * std::fabs(w.hi)) {
-      out.m[i] = w;
-      out.e[i] = 0;
-      out.error[i] = distance / std::fabs(w.hi);
+      out.set(i, w, 0, distance / std::fabs(w.hi));
       out.settled[i] = 1;
     }
   }
@@ -681,11 +960,13 @@ Double2 small_d_value(int two_j, int two_m1, int two_m2, double beta) {
   Rows r;
   fill_rows(two_j, t, r);
   Column column;
+  ColumnStorage storage;
+  storage.bind(static_cast<std::size_t>(two_j + 1), 1, 1, &column);
   const Edges* edge = &edges[static_cast<std::size_t>(c)];
   recur_columns(r, 1, &two_m2, &edge, t.cos_beta.hi, &column);
   finish_column(r, column);
-  const int i = (two_m1 + two_j) / 2;
-  if (column.settled[i] != 0) return unscaled(column.m[i], column.e[i]);
+  const auto i = static_cast<std::size_t>((two_m1 + two_j) / 2);
+  if (column.settled[i] != 0) return unscaled(column.value(i), column.exponent(i));
   return small_d_by_sum(two_j, two_m1, two_m2, beta);
 }
 
@@ -727,11 +1008,10 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
     const bool reflected = n - 1 - c < first;
     for (int i = 0; i < n; ++i) {
       const int two_m1 = 2 * i - two_j;
+      const auto row = static_cast<std::size_t>(i);
       double value = 0;
-      if (recurrence && column.settled[static_cast<std::size_t>(i)] != 0) {
-        value =
-            unscaled(column.m[static_cast<std::size_t>(i)], column.e[static_cast<std::size_t>(i)])
-                .hi;
+      if (recurrence && column.settled[row] != 0) {
+        value = unscaled(column.value(row), column.exponent(row)).hi;
       } else if (tiny && std::abs(two_m1 - two_m) >= 4) {
         value = tiny_off_diagonal(two_m1, two_m, t.s.hi);
       } else {
@@ -742,17 +1022,39 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
       if (reflected && n - 1 - i < first) at(n - 1 - c, n - 1 - i) = value;
     }
   };
-  Column columns[2];
-  for (int pair = first; pair < n; pair += 2) {
-    const int count = std::min(2, n - pair);
+  // The columns in groups: eight in the lanes of 512-bit vectors where the processor has them,
+  // two interleaved otherwise; the same bits either way.
+#if defined(WIGNER_D_VECTOR_LANES)
+  static const bool vectors = __builtin_cpu_supports("avx512f") != 0;
+  const int group = vectors ? group_lanes : 2;
+#else
+  const int group = 2;
+#endif
+  Column columns[8];
+  ColumnStorage storage;
+  storage.bind(static_cast<std::size_t>(n), static_cast<std::size_t>(group),
+               static_cast<std::size_t>(group), columns);
+  for (int start = first; start < n; start += group) {
+    const int count = std::min(group, n - start);
     if (recurrence) {
-      const int two_ms[2] = {2 * pair - two_j, 2 * pair + 2 - two_j};
-      const Edges* pair_edges[2] = {&edges[static_cast<std::size_t>(pair)],
-                                    &edges[static_cast<std::size_t>(pair + count - 1)]};
-      recur_columns(r, count, two_ms, pair_edges, t.cos_beta.hi, columns);
+      int two_ms[8] = {};
+      const Edges* group_edges[8] = {};
+      for (int k = 0; k < count; ++k) {
+        two_ms[k] = 2 * (start + k) - two_j;
+        group_edges[k] = &edges[static_cast<std::size_t>(start + k)];
+      }
+#if defined(WIGNER_D_VECTOR_LANES)
+      if (vectors) {
+        recur_group_avx512(r, count, two_ms, group_edges, t.cos_beta.hi, storage, columns);
+      } else {
+        recur_columns(r, count, two_ms, group_edges, t.cos_beta.hi, columns);
+      }
+#else
+      recur_columns(r, count, two_ms, group_edges, t.cos_beta.hi, columns);
+#endif
       for (int k = 0; k < count; ++k) finish_column(r, columns[k]);
     }
-    for (int k = 0; k < count; ++k) write_column(pair + k, columns[k]);
+    for (int k = 0; k < count; ++k) write_column(start + k, columns[k]);
   }
 }
 
