@@ -807,6 +807,44 @@ __attribute__((target("avx512f"))) void recur_group_avx512(const Rows& r, int co
   }
 }
 
+// The values of a group's columns as doubles, row by row into values[i × 8 + k], where every
+// value of the column is settled by its running bound (finish_column's first test, which then
+// leaves nothing open): the double of m × 2^e, one product rounded once where 2^e is a normal
+// double, as unscaled() forms it. Gives the lanes whose columns have a value left open, for
+// finish_column() and the element's own path.
+__attribute__((target("avx512f"))) unsigned settle_group_avx512(std::size_t n, int count,
+                                                                const ColumnStorage& storage,
+                                                                double* values) {
+  const auto lanes = static_cast<__mmask8>((1U << count) - 1);
+  const __m512d certified = _mm512_set1_pd(certified_part);
+  const __m512i bias = _mm512_set1_epi64(1023);
+  const __m512i lowest = _mm512_set1_epi64(-1022), highest = _mm512_set1_epi64(1023);
+  __mmask8 open = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = i * group_lanes;
+    const __m512d hi = _mm512_loadu_pd(storage.hi.data() + at);
+    const __m512d error = _mm512_loadu_pd(storage.error.data() + at);
+    const __m512i e = _mm512_loadu_si512(storage.e.data() + at);
+    const __mmask8 settled = _mm512_cmp_pd_mask(error, certified, _CMP_LE_OQ) &
+                             _mm512_cmp_pd_mask(hi, _mm512_setzero_pd(), _CMP_NEQ_UQ);
+    open |= static_cast<__mmask8>(~settled & lanes);
+    const __mmask8 normal =
+        _mm512_cmpge_epi64_mask(e, lowest) & _mm512_cmple_epi64_mask(e, highest);
+    const __m512d scale =
+        _mm512_castsi512_pd(_mm512_maskz_slli_epi64(0xFF, _mm512_add_epi64(e, bias), 52));
+    _mm512_storeu_pd(values + at, _mm512_mul_pd(hi, scale));
+    const auto far = static_cast<unsigned>(~normal & lanes & settled);
+    if (far != 0) {
+      for (int k = 0; k < group_lanes; ++k) {
+        if ((far >> k & 1U) == 0) continue;
+        const std::size_t lane = at + static_cast<std::size_t>(k);
+        values[lane] = unscaled({storage.hi[lane], storage.lo[lane]}, storage.e[lane]).hi;
+      }
+    }
+  }
+  return open;
+}
+
 #undef WIGNER_D_AVX512
 #endif  // __x86_64__
 
@@ -999,29 +1037,6 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
     column_edges(two_j, first, t, edges);
     fill_rows(two_j, t, r);
   }
-  // Column c of the matrix from its computed values (or MPFR's sums, or the zeros of a tiny β),
-  // and the elements of the columns not computed (m < 0) by its images under
-  // d_{m m'} = (-1)^(m - m') d_{m'm} (for rows m' < 0) and d_{-m,-m'} = d_{m'm} (where m' > 0 and
-  // the image's row -m is negative too): each element is written once.
-  auto write_column = [&](int c, const Column& column) {
-    const int two_m = 2 * c - two_j;
-    const bool reflected = n - 1 - c < first;
-    for (int i = 0; i < n; ++i) {
-      const int two_m1 = 2 * i - two_j;
-      const auto row = static_cast<std::size_t>(i);
-      double value = 0;
-      if (recurrence && column.settled[row] != 0) {
-        value = unscaled(column.value(row), column.exponent(row)).hi;
-      } else if (tiny && std::abs(two_m1 - two_m) >= 4) {
-        value = tiny_off_diagonal(two_m1, two_m, t.s.hi);
-      } else {
-        value = small_d_by_sum(two_j, two_m1, two_m, beta).hi;
-      }
-      at(i, c) = value;
-      if (i < first) at(c, i) = ((two_m - two_m1) / 2) % 2 != 0 ? -value : value;
-      if (reflected && n - 1 - i < first) at(n - 1 - c, n - 1 - i) = value;
-    }
-  };
   // The columns in groups: eight in the lanes of 512-bit vectors where the processor has them,
   // two interleaved otherwise; the same bits either way.
 #if defined(WIGNER_D_VECTOR_LANES)
@@ -1030,12 +1045,18 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
 #else
   const int group = 2;
 #endif
+  const auto rows = static_cast<std::size_t>(n);
+  const auto lanes = static_cast<std::size_t>(group);
   Column columns[8];
   ColumnStorage storage;
-  storage.bind(static_cast<std::size_t>(n), static_cast<std::size_t>(group),
-               static_cast<std::size_t>(group), columns);
+  storage.bind(rows, lanes, lanes, columns);
+  // The group's values, row i of its column k at i × group + k.
+  std::vector<double> values(rows * lanes);
   for (int start = first; start < n; start += group) {
     const int count = std::min(group, n - start);
+    // The columns whose values are not all settled by their running bounds (all of them where
+    // the group is not run in vectors).
+    unsigned open = (1U << count) - 1;
     if (recurrence) {
       int two_ms[8] = {};
       const Edges* group_edges[8] = {};
@@ -1046,15 +1067,55 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
 #if defined(WIGNER_D_VECTOR_LANES)
       if (vectors) {
         recur_group_avx512(r, count, two_ms, group_edges, t.cos_beta.hi, storage, columns);
+        open = settle_group_avx512(rows, count, storage, values.data());
       } else {
         recur_columns(r, count, two_ms, group_edges, t.cos_beta.hi, columns);
       }
 #else
       recur_columns(r, count, two_ms, group_edges, t.cos_beta.hi, columns);
 #endif
-      for (int k = 0; k < count; ++k) finish_column(r, columns[k]);
     }
-    for (int k = 0; k < count; ++k) write_column(start + k, columns[k]);
+    // The other columns' values one by one: settled by the recurrence's bounds, or MPFR's sums,
+    // or the zeros of a tiny β.
+    for (int k = 0; k < count; ++k) {
+      if ((open >> k & 1U) == 0) continue;
+      const Column& column = columns[k];
+      if (recurrence) finish_column(r, columns[k]);
+      const int two_m = 2 * (start + k) - two_j;
+      for (int i = 0; i < n; ++i) {
+        const int two_m1 = 2 * i - two_j;
+        const auto row = static_cast<std::size_t>(i);
+        double& value = values[row * lanes + static_cast<std::size_t>(k)];
+        if (recurrence && column.settled[row] != 0) {
+          value = unscaled(column.value(row), column.exponent(row)).hi;
+        } else if (tiny && std::abs(two_m1 - two_m) >= 4) {
+          value = tiny_off_diagonal(two_m1, two_m, t.s.hi);
+        } else {
+          value = small_d_by_sum(two_j, two_m1, two_m, beta).hi;
+        }
+      }
+    }
+    // The group's columns c into the matrix, and the elements of the columns not computed
+    // (m < 0) by their images under d_{m m'} = (-1)^(m - m') d_{m'm} (for rows m' < 0) and
+    // d_{-m,-m'} = d_{m'm} (where m' > 0 and the image's row -m is negative too): each element is
+    // written once, and each image is a row written in order.
+    for (int i = 0; i < n; ++i) {
+      const double* line = values.data() + static_cast<std::size_t>(i) * lanes;
+      for (int k = 0; k < count; ++k) at(i, start + k) = line[k];
+    }
+    for (int k = 0; k < count; ++k) {
+      const int c = start + k;
+      const double* column = values.data() + k;
+      for (int i = 0; i < first; ++i) {
+        const double value = column[static_cast<std::size_t>(i) * lanes];
+        at(c, i) = (c - i) % 2 != 0 ? -value : value;
+      }
+      if (n - 1 - c < first) {
+        for (int i = n - first; i < n; ++i) {
+          at(n - 1 - c, n - 1 - i) = column[static_cast<std::size_t>(i) * lanes];
+        }
+      }
+    }
   }
 }
 
