@@ -228,8 +228,26 @@ struct Scaled {
   long e;
 };
 
+// 2^k for -1022 <= k <= 1023, from its bits.
+double power_of_two(long k) {
+  const auto bits = static_cast<std::uint64_t>(k + 1023) << 52;
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// frexp and ldexp by the bits where m.hi is a normal double inside the range: the scaling by a
+// power of two is exact, or rounded once into the subnormals (m.lo) as ldexp rounds it.
 Scaled normalized(Double2 m, long e) {
   if (m.hi == 0 || !std::isfinite(m.hi)) return {m, e};
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &m.hi, sizeof bits);
+  const auto biased = static_cast<long>((bits >> 52) & 0x7ff);
+  if (biased != 0 && biased <= 2044) {
+    const long k = biased - 1022;  // m.hi = f 2^k with 1/2 <= |f| < 1
+    const double scale = power_of_two(-k);
+    return {{m.hi * scale, m.lo * scale}, e + k};
+  }
   int k = 0;
   std::frexp(m.hi, &k);
   return {{std::ldexp(m.hi, -k), std::ldexp(m.lo, -k)}, e + k};
@@ -246,14 +264,6 @@ Scaled power(Double2 base, long n) {
     if (n > 0) factor = normalized(multiply(factor.m, factor.m), 2 * factor.e);
   }
   return result;
-}
-
-// 2^k for -1022 <= k <= 1023, from its bits.
-double power_of_two(long k) {
-  const auto bits = static_cast<std::uint64_t>(k + 1023) << 52;
-  double value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
 }
 
 // m × 2^e as a double-double, zero below the subnormals: one product (rounded once, also into the
@@ -293,7 +303,8 @@ struct Rows {
   Double2 cos_beta{0, 0}, half_sine{0, 0};
 };
 
-void fill_rows(int two_j, const Trigonometry& t, Rows& r) {
+__attribute__((always_inline)) inline void fill_rows_body(int two_j, const Trigonometry& t,
+                                                          Rows& r) {
   r.two_j = two_j;
   const auto n = static_cast<std::size_t>(two_j + 1);
   r.row.resize(n);
@@ -335,7 +346,9 @@ struct Edges {
 // The edges of the columns from m = j down to the column `last` (index c = m + j), into
 // edges[c]: d^j_{j,j} = cos(β/2)^2j and d^j_{-j,j} = sin(β/2)^2j, then from column c to c - 1
 // the factors -s/c and c/s times √(c / (2j - c + 1)).
-void column_edges(int two_j, int last, const Trigonometry& t, std::vector<Edges>& edges) {
+__attribute__((always_inline)) inline void column_edges_body(int two_j, int last,
+                                                             const Trigonometry& t,
+                                                             std::vector<Edges>& edges) {
   edges.resize(static_cast<std::size_t>(two_j + 1));
   const Double2 down = negated(divide(t.s, t.c)), up = divide(t.c, t.s);
   Edges current{power(t.c, two_j), power(t.s, two_j), (two_j + 64) * dd_delta};
@@ -352,6 +365,29 @@ void column_edges(int two_j, int last, const Trigonometry& t, std::vector<Edges>
 // The row where the two halves of column m meet: the classical centre m' = m cos β, nearest.
 long column_centre(int two_j, int two_m, double cos_beta) {
   return std::clamp<long>(std::lround((two_m * cos_beta + two_j) / 2), 0, two_j);
+}
+
+// The rows and the edges with the double-double products' fused multiply-adds inlined where the
+// processor has them (the same bits either way, as for the recurrence below).
+__attribute__((target("fma"))) void fill_rows_fma(int two_j, const Trigonometry& t, Rows& r) {
+  fill_rows_body(two_j, t, r);
+}
+void fill_rows_plain(int two_j, const Trigonometry& t, Rows& r) { fill_rows_body(two_j, t, r); }
+void fill_rows(int two_j, const Trigonometry& t, Rows& r) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? fill_rows_fma : fill_rows_plain;
+  chosen(two_j, t, r);
+}
+
+__attribute__((target("fma"))) void column_edges_fma(int two_j, int last, const Trigonometry& t,
+                                                     std::vector<Edges>& edges) {
+  column_edges_body(two_j, last, t, edges);
+}
+void column_edges_plain(int two_j, int last, const Trigonometry& t, std::vector<Edges>& edges) {
+  column_edges_body(two_j, last, t, edges);
+}
+void column_edges(int two_j, int last, const Trigonometry& t, std::vector<Edges>& edges) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? column_edges_fma : column_edges_plain;
+  chosen(two_j, last, t, edges);
 }
 
 // One column's values in their running scales, the relative bound of each and whether each is
@@ -845,6 +881,14 @@ __attribute__((target("avx512f"))) unsigned settle_group_avx512(std::size_t n, i
   return open;
 }
 
+// The first `count` lanes of a row of a group into the matrix's row (a string copy would spend
+// more time starting than copying).
+__attribute__((target("avx512f"))) void copy_lanes_avx512(double* to, const double* from,
+                                                          int count) {
+  const auto lanes = static_cast<__mmask8>((1U << count) - 1);
+  _mm512_mask_storeu_pd(to, lanes, _mm512_maskz_loadu_pd(lanes, from));
+}
+
 #undef WIGNER_D_AVX512
 #endif  // __x86_64__
 
@@ -1101,6 +1145,12 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
     // written once, and each image is a row written in order.
     for (int i = 0; i < n; ++i) {
       const double* line = values.data() + static_cast<std::size_t>(i) * lanes;
+#if defined(WIGNER_D_VECTOR_LANES)
+      if (vectors) {
+        copy_lanes_avx512(&at(i, start), line, count);
+        continue;
+      }
+#endif
       for (int k = 0; k < count; ++k) at(i, start + k) = line[k];
     }
     for (int k = 0; k < count; ++k) {
