@@ -881,12 +881,18 @@ __attribute__((target("avx512f"))) unsigned settle_group_avx512(std::size_t n, i
   return open;
 }
 
-// The first `count` lanes of a row of a group into the matrix's row (a string copy would spend
-// more time starting than copying).
-__attribute__((target("avx512f"))) void copy_lanes_avx512(double* to, const double* from,
-                                                          int count) {
+// The first `count` lanes of each row of a group into the matrix's rows, columns start ..
+// start + count - 1, by masked vector stores (a string copy a row would spend more time starting
+// than copying).
+__attribute__((target("avx512f"))) void copy_rows_avx512(double* matrix, int n, int start,
+                                                         int count, const double* values) {
   const auto lanes = static_cast<__mmask8>((1U << count) - 1);
-  _mm512_mask_storeu_pd(to, lanes, _mm512_maskz_loadu_pd(lanes, from));
+  for (int i = 0; i < n; ++i) {
+    double* row = matrix + static_cast<std::size_t>(i) * static_cast<std::size_t>(n) +
+                  static_cast<std::size_t>(start);
+    const double* line = values + static_cast<std::size_t>(i) * group_lanes;
+    _mm512_mask_storeu_pd(row, lanes, _mm512_maskz_loadu_pd(lanes, line));
+  }
 }
 
 #undef WIGNER_D_AVX512
@@ -1087,6 +1093,7 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
   static const bool vectors = __builtin_cpu_supports("avx512f") != 0;
   const int group = vectors ? group_lanes : 2;
 #else
+  const bool vectors = false;
   const int group = 2;
 #endif
   const auto rows = static_cast<std::size_t>(n);
@@ -1143,14 +1150,11 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
     // (m < 0) by their images under d_{m m'} = (-1)^(m - m') d_{m'm} (for rows m' < 0) and
     // d_{-m,-m'} = d_{m'm} (where m' > 0 and the image's row -m is negative too): each element is
     // written once, and each image is a row written in order.
-    for (int i = 0; i < n; ++i) {
-      const double* line = values.data() + static_cast<std::size_t>(i) * lanes;
 #if defined(WIGNER_D_VECTOR_LANES)
-      if (vectors) {
-        copy_lanes_avx512(&at(i, start), line, count);
-        continue;
-      }
+    if (vectors) copy_rows_avx512(matrix, n, start, count, values.data());
 #endif
+    for (int i = 0; i < n && !vectors; ++i) {
+      const double* line = values.data() + static_cast<std::size_t>(i) * lanes;
       for (int k = 0; k < count; ++k) at(i, start + k) = line[k];
     }
     for (int k = 0; k < count; ++k) {
