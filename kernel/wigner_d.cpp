@@ -623,279 +623,163 @@ __attribute__((always_inline)) inline void recur_columns_body(const Rows& r, int
 #if defined(__x86_64__)
 #define WIGNER_D_VECTOR_LANES 1
 
-// ---- Eight columns in the lanes of 512-bit vectors ---------------------------------------------
+// ---- Columns side by side in vector lanes ------------------------------------------------------
 //
-// The same recurrence for a group of up to eight consecutive columns, column k of the group in
-// lane k: every top half starts at row 2j and every bottom half at row 0, so one step of all the
-// top halves (and one of all the bottom halves) is one row, whose coefficients are the same for
-// every lane but the shift 2m csc. Each lane does exactly the operations of advance() in the same
-// order, each vector operation rounding every lane as its scalar twin rounds one value (fused
-// multiply-adds are fused in both), so each column comes out bit for bit as the lone column does.
-// A lane whose half has reached its end keeps its state (masked moves) and stores nothing; the
-// rare change of scale is done lane by lane by rescale().
+// Eight columns in the lanes of 512-bit vectors (AVX-512F) or four in those of 256-bit vectors
+// (AVX2 with FMA): the operations the group needs, for each, and then the group's recurrence
+// from wigner_d_lanes.inc.
 
-constexpr int group_lanes = 8;
+namespace avx512 {
 
-#define WIGNER_D_AVX512 __attribute__((target("avx512f"), always_inline)) inline
+#define WIGNER_D_LANES_TARGET __attribute__((target("avx512f"), always_inline)) inline
 
-struct Pair8 {
-  __m512d hi, lo;
-};
+using Vec = __m512d;
+using Mask = __mmask8;
+constexpr int lanes = 8;
 
-WIGNER_D_AVX512 __m512d negated8(__m512d x) {
+WIGNER_D_LANES_TARGET Vec add(Vec a, Vec b) { return _mm512_add_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec sub(Vec a, Vec b) { return _mm512_sub_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec mul(Vec a, Vec b) { return _mm512_mul_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec div(Vec a, Vec b) { return _mm512_div_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec fmadd(Vec a, Vec b, Vec c) { return _mm512_fmadd_pd(a, b, c); }
+WIGNER_D_LANES_TARGET Vec fmsub(Vec a, Vec b, Vec c) { return _mm512_fmsub_pd(a, b, c); }
+WIGNER_D_LANES_TARGET Vec magnitude(Vec x) { return _mm512_abs_pd(x); }
+WIGNER_D_LANES_TARGET Vec negated(Vec x) {
   return _mm512_castsi512_pd(
       _mm512_xor_epi64(_mm512_castpd_si512(x), _mm512_set1_epi64(INT64_MIN)));
 }
-
-WIGNER_D_AVX512 Pair8 quick_two_sum8(__m512d a, __m512d b) {
-  const __m512d s = _mm512_add_pd(a, b);
-  return {s, _mm512_sub_pd(b, _mm512_sub_pd(s, a))};
+WIGNER_D_LANES_TARGET Vec set1(double x) { return _mm512_set1_pd(x); }
+WIGNER_D_LANES_TARGET Vec zero() { return _mm512_setzero_pd(); }
+WIGNER_D_LANES_TARGET Vec load(const double* p) { return _mm512_loadu_pd(p); }
+WIGNER_D_LANES_TARGET void store(double* p, Vec x) { _mm512_storeu_pd(p, x); }
+WIGNER_D_LANES_TARGET Mask less_or_equal(Vec a, Vec b) {
+  return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ);
+}
+WIGNER_D_LANES_TARGET Mask less(Vec a, Vec b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+WIGNER_D_LANES_TARGET Mask greater(Vec a, Vec b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+WIGNER_D_LANES_TARGET Mask not_equal(Vec a, Vec b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
+WIGNER_D_LANES_TARGET Mask mask_and(Mask a, Mask b) { return static_cast<Mask>(a & b); }
+WIGNER_D_LANES_TARGET Mask mask_or(Mask a, Mask b) { return static_cast<Mask>(a | b); }
+WIGNER_D_LANES_TARGET unsigned bits(Mask m) { return m; }
+WIGNER_D_LANES_TARGET Mask from_bits(unsigned b) { return static_cast<Mask>(b); }
+// The lanes of `if_set` where m is set, those of `if_clear` elsewhere.
+WIGNER_D_LANES_TARGET Vec select(Mask m, Vec if_clear, Vec if_set) {
+  return _mm512_mask_mov_pd(if_clear, m, if_set);
+}
+WIGNER_D_LANES_TARGET void store_where(double* p, Mask m, Vec x) { _mm512_mask_storeu_pd(p, m, x); }
+WIGNER_D_LANES_TARGET void store_where(long* p, Mask m, const long* from) {
+  _mm512_mask_storeu_epi64(p, m, _mm512_loadu_si512(from));
+}
+// 2^e lane by lane from the bits, for -1022 <= e <= 1023 (others give no meaningful value).
+WIGNER_D_LANES_TARGET Vec power_of_two_lanes(const long* e) {
+  const __m512i biased = _mm512_add_epi64(_mm512_loadu_si512(e), _mm512_set1_epi64(1023));
+  return _mm512_castsi512_pd(_mm512_maskz_slli_epi64(0xFF, biased, 52));
+}
+// The lanes whose e lies outside -1022 .. 1023, as bits.
+WIGNER_D_LANES_TARGET unsigned outside_normal_powers(const long* e) {
+  const __m512i exponents = _mm512_loadu_si512(e);
+  return static_cast<unsigned>(_mm512_cmplt_epi64_mask(exponents, _mm512_set1_epi64(-1022)) |
+                               _mm512_cmpgt_epi64_mask(exponents, _mm512_set1_epi64(1023)));
 }
 
-// sum_of() lane by lane.
-WIGNER_D_AVX512 Pair8 sum_of8(const Pair8& a, const Pair8& b) {
-  const __m512d s = _mm512_add_pd(a.hi, b.hi);
-  const __m512d bb = _mm512_sub_pd(s, a.hi);
-  const __m512d error =
-      _mm512_add_pd(_mm512_sub_pd(a.hi, _mm512_sub_pd(s, bb)), _mm512_sub_pd(b.hi, bb));
-  return quick_two_sum8(s, _mm512_add_pd(error, _mm512_add_pd(a.lo, b.lo)));
+#include "wigner_d_lanes.inc"
+
+__attribute__((target("avx512f"))) void recur_group(const Rows& r, int count, const int* two_m,
+                                                    const Edges* const* edges, double cos_beta,
+                                                    ColumnStorage& storage, Column* out) {
+  recur_group_body(r, count, two_m, edges, cos_beta, storage, out);
+}
+__attribute__((target("avx512f"))) unsigned settle_group(std::size_t n, int count,
+                                                         const ColumnStorage& storage,
+                                                         double* values) {
+  return settle_group_body(n, count, storage, values);
+}
+__attribute__((target("avx512f"))) void copy_rows(double* matrix, int n, int start, int count,
+                                                  const double* values) {
+  copy_rows_body(matrix, n, start, count, values);
 }
 
-// multiply(Double2, Double2) lane by lane; fma(a, b, -p) is fmsub(a, b, p), one rounding each.
-WIGNER_D_AVX512 Pair8 multiply8(const Pair8& x, const Pair8& y) {
-  const __m512d p = _mm512_mul_pd(x.hi, y.hi);
-  const __m512d p_lo = _mm512_fmsub_pd(x.hi, y.hi, p);
-  const __m512d cross = _mm512_fmadd_pd(x.hi, y.lo, _mm512_mul_pd(x.lo, y.hi));
-  return quick_two_sum8(p, _mm512_add_pd(p_lo, cross));
+#undef WIGNER_D_LANES_TARGET
+
+}  // namespace avx512
+
+namespace avx2 {
+
+#define WIGNER_D_LANES_TARGET __attribute__((target("avx2,fma"), always_inline)) inline
+
+using Vec = __m256d;
+using Mask = __m256d;  // all ones in a lane that is set
+constexpr int lanes = 4;
+
+WIGNER_D_LANES_TARGET Vec add(Vec a, Vec b) { return _mm256_add_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec sub(Vec a, Vec b) { return _mm256_sub_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec mul(Vec a, Vec b) { return _mm256_mul_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec div(Vec a, Vec b) { return _mm256_div_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec fmadd(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
+WIGNER_D_LANES_TARGET Vec fmsub(Vec a, Vec b, Vec c) { return _mm256_fmsub_pd(a, b, c); }
+WIGNER_D_LANES_TARGET Vec magnitude(Vec x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x); }
+WIGNER_D_LANES_TARGET Vec negated(Vec x) { return _mm256_xor_pd(x, _mm256_set1_pd(-0.0)); }
+WIGNER_D_LANES_TARGET Vec set1(double x) { return _mm256_set1_pd(x); }
+WIGNER_D_LANES_TARGET Vec zero() { return _mm256_setzero_pd(); }
+WIGNER_D_LANES_TARGET Vec load(const double* p) { return _mm256_loadu_pd(p); }
+WIGNER_D_LANES_TARGET void store(double* p, Vec x) { _mm256_storeu_pd(p, x); }
+WIGNER_D_LANES_TARGET Mask less_or_equal(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+WIGNER_D_LANES_TARGET Mask less(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+WIGNER_D_LANES_TARGET Mask greater(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+WIGNER_D_LANES_TARGET Mask not_equal(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
+WIGNER_D_LANES_TARGET Mask mask_and(Mask a, Mask b) { return _mm256_and_pd(a, b); }
+WIGNER_D_LANES_TARGET Mask mask_or(Mask a, Mask b) { return _mm256_or_pd(a, b); }
+WIGNER_D_LANES_TARGET unsigned bits(Mask m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
+WIGNER_D_LANES_TARGET Mask from_bits(unsigned b) {
+  auto lane = [b](int k) { return -static_cast<long long>(b >> k & 1U); };
+  return _mm256_castsi256_pd(_mm256_set_epi64x(lane(3), lane(2), lane(1), lane(0)));
+}
+// The lanes of `if_set` where m is set, those of `if_clear` elsewhere.
+WIGNER_D_LANES_TARGET Vec select(Mask m, Vec if_clear, Vec if_set) {
+  return _mm256_blendv_pd(if_clear, if_set, m);
+}
+WIGNER_D_LANES_TARGET void store_where(double* p, Mask m, Vec x) {
+  _mm256_maskstore_pd(p, _mm256_castpd_si256(m), x);
+}
+WIGNER_D_LANES_TARGET void store_where(long* p, Mask m, const long* from) {
+  const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  _mm256_maskstore_epi64(reinterpret_cast<long long*>(p), _mm256_castpd_si256(m), values);
+}
+// 2^e lane by lane from the bits, for -1022 <= e <= 1023 (others give no meaningful value).
+WIGNER_D_LANES_TARGET Vec power_of_two_lanes(const long* e) {
+  const __m256i biased = _mm256_add_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(e)),
+                                          _mm256_set1_epi64x(1023));
+  return _mm256_castsi256_pd(_mm256_slli_epi64(biased, 52));
+}
+// The lanes whose e lies outside -1022 .. 1023, as bits.
+WIGNER_D_LANES_TARGET unsigned outside_normal_powers(const long* e) {
+  const __m256i exponents = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e));
+  const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_set1_epi64x(-1022), exponents),
+                                          _mm256_cmpgt_epi64(exponents, _mm256_set1_epi64x(1023)));
+  return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(outside)));
 }
 
-// multiply(Double2, double) lane by lane.
-WIGNER_D_AVX512 Pair8 multiply8(const Pair8& x, __m512d y) {
-  const __m512d p = _mm512_mul_pd(x.hi, y);
-  const __m512d p_lo = _mm512_fmsub_pd(x.hi, y, p);
-  return quick_two_sum8(p, _mm512_fmadd_pd(x.lo, y, p_lo));
+#include "wigner_d_lanes.inc"
+
+__attribute__((target("avx2,fma"))) void recur_group(const Rows& r, int count, const int* two_m,
+                                                     const Edges* const* edges, double cos_beta,
+                                                     ColumnStorage& storage, Column* out) {
+  recur_group_body(r, count, two_m, edges, cos_beta, storage, out);
+}
+__attribute__((target("avx2,fma"))) unsigned settle_group(std::size_t n, int count,
+                                                          const ColumnStorage& storage,
+                                                          double* values) {
+  return settle_group_body(n, count, storage, values);
+}
+__attribute__((target("avx2,fma"))) void copy_rows(double* matrix, int n, int start, int count,
+                                                   const double* values) {
+  copy_rows_body(matrix, n, start, count, values);
 }
 
-WIGNER_D_AVX512 Pair8 broadcast8(const Double2& x) {
-  return {_mm512_set1_pd(x.hi), _mm512_set1_pd(x.lo)};
-}
+#undef WIGNER_D_LANES_TARGET
 
-// The halves of one direction of a group, lane by lane as in Half.
-struct Halves8 {
-  Pair8 f, side;
-  __m512d relative, spread, squares, two_m;
-  alignas(64) long e[group_lanes];
-  double* norm[group_lanes];  // each lane's column's norm of this half's residuals
-};
+}  // namespace avx2
 
-// One step of the active lanes from row i, as advance() does it, and the values stored at the
-// next row.
-WIGNER_D_AVX512 void advance8(Halves8& h, __mmask8 active, const Rows& r, long i, bool downwards,
-                              ColumnStorage& storage) {
-  const Row& row = r.row[static_cast<std::size_t>(i)];
-  const Pair8 a = broadcast8(downwards ? row.down_a : row.up_a);
-  const Pair8 ratio = broadcast8(downwards ? row.down_ratio : row.up_ratio);
-  const Pair8 csc = broadcast8(downwards ? row.down_csc : row.up_csc);
-  const double q_to = downwards ? r.row[static_cast<std::size_t>(i - 1)].q.hi : row.q.hi;
-  const Pair8 shift = multiply8(csc, h.two_m);
-  const Pair8 alpha = sum_of8(a, {negated8(shift.hi), negated8(shift.lo)});
-  const Pair8 side_term = multiply8(ratio, h.side);
-  const Pair8 sum = sum_of8(multiply8(alpha, h.f), side_term);
-  const Pair8 next = {negated8(sum.hi), negated8(sum.lo)};
-  const __m512d size =
-      _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(_mm512_abs_pd(a.hi), _mm512_abs_pd(shift.hi)),
-                                  _mm512_abs_pd(h.f.hi)),
-                    _mm512_abs_pd(side_term.hi));
-  const __m512d rounding =
-      _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(dd_delta), size), _mm512_set1_pd(bound_slack));
-  const __m512d residual = _mm512_mul_pd(rounding, _mm512_set1_pd(q_to));
-  const __m512d squares = _mm512_add_pd(h.squares, _mm512_mul_pd(residual, residual));
-  // The running bound: kept where τ' and ρ stay small, given up (infinite) otherwise, and an
-  // infinite ρ stays so (it fails the test).
-  const __m512d spread =
-      _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_abs_pd(ratio.hi), h.spread), rounding),
-                    _mm512_set1_pd(1 + 0x1p-36));
-  const __m512d moved = _mm512_div_pd(spread, _mm512_abs_pd(next.hi));
-  const __m512d small = _mm512_set1_pd(0x1p-40);
-  const __mmask8 kept = _mm512_cmp_pd_mask(moved, small, _CMP_LE_OQ) &
-                        _mm512_cmp_pd_mask(h.relative, small, _CMP_LE_OQ);
-  const __m512d grown = _mm512_mul_pd(
-      _mm512_add_pd(_mm512_add_pd(h.relative, moved), _mm512_mul_pd(h.relative, moved)),
-      _mm512_set1_pd(bound_slack));
-  const __m512d relative = _mm512_mask_mov_pd(_mm512_set1_pd(infinity), kept, grown);
-  h.relative = _mm512_mask_mov_pd(h.relative, active, relative);
-  h.spread = _mm512_mask_mov_pd(h.spread, active & kept, spread);
-  h.squares = _mm512_mask_mov_pd(h.squares, active, squares);
-  h.side.hi = _mm512_mask_mov_pd(h.side.hi, active, h.f.hi);
-  h.side.lo = _mm512_mask_mov_pd(h.side.lo, active, h.f.lo);
-  h.f.hi = _mm512_mask_mov_pd(h.f.hi, active, next.hi);
-  h.f.lo = _mm512_mask_mov_pd(h.f.lo, active, next.lo);
-
-  // Keep each pair near 1 in its own scale (as needs_rescaling() decides).
-  const __m512d f_size = _mm512_abs_pd(h.f.hi);
-  const __m512d tiny = _mm512_set1_pd(0x1p-256);
-  const __mmask8 large = _mm512_cmp_pd_mask(f_size, _mm512_set1_pd(0x1p256), _CMP_GT_OQ);
-  const __mmask8 little = _mm512_cmp_pd_mask(f_size, tiny, _CMP_LT_OQ) &
-                          _mm512_cmp_pd_mask(_mm512_abs_pd(h.side.hi), tiny, _CMP_LT_OQ) &
-                          _mm512_cmp_pd_mask(f_size, _mm512_setzero_pd(), _CMP_GT_OQ);
-  const auto rescaled = static_cast<unsigned>((large | little) & active);
-  if (rescaled != 0) {
-    alignas(64) double f_hi[group_lanes], f_lo[group_lanes], side_hi[group_lanes],
-        side_lo[group_lanes], spreads[group_lanes], squares_of[group_lanes];
-    _mm512_store_pd(f_hi, h.f.hi);
-    _mm512_store_pd(f_lo, h.f.lo);
-    _mm512_store_pd(side_hi, h.side.hi);
-    _mm512_store_pd(side_lo, h.side.lo);
-    _mm512_store_pd(spreads, h.spread);
-    _mm512_store_pd(squares_of, h.squares);
-    for (int k = 0; k < group_lanes; ++k) {
-      if ((rescaled >> k & 1U) == 0) continue;
-      Double2 f{f_hi[k], f_lo[k]}, side{side_hi[k], side_lo[k]};
-      rescale(f, side, spreads[k], squares_of[k], h.e[k], *h.norm[k]);
-      f_hi[k] = f.hi;
-      f_lo[k] = f.lo;
-      side_hi[k] = side.hi;
-      side_lo[k] = side.lo;
-    }
-    h.f = {_mm512_load_pd(f_hi), _mm512_load_pd(f_lo)};
-    h.side = {_mm512_load_pd(side_hi), _mm512_load_pd(side_lo)};
-    h.spread = _mm512_load_pd(spreads);
-    h.squares = _mm512_load_pd(squares_of);
-  }
-
-  // The values at the next row.
-  const auto at = static_cast<std::size_t>(downwards ? i - 1 : i + 1) * group_lanes;
-  _mm512_mask_storeu_pd(storage.hi.data() + at, active, h.f.hi);
-  _mm512_mask_storeu_pd(storage.lo.data() + at, active, h.f.lo);
-  _mm512_mask_storeu_pd(storage.error.data() + at, active, h.relative);
-  _mm512_mask_storeu_epi64(storage.e.data() + at, active, _mm512_load_si512(h.e));
-}
-
-// The columns two_m[0 .. count) (count <= 8) as recur_columns_body() computes them one by one,
-// in the lanes of `storage`, bound to `out`.
-__attribute__((target("avx512f"))) void recur_group_avx512(const Rows& r, int count,
-                                                           const int* two_m,
-                                                           const Edges* const* edges,
-                                                           double cos_beta, ColumnStorage& storage,
-                                                           Column* out) {
-  const int two_j = r.two_j;
-  Halves8 top{}, bottom{};
-  alignas(64) double two_ms[group_lanes] = {}, top_f[2][group_lanes] = {},
-                     bottom_f[2][group_lanes] = {}, relative[group_lanes] = {};
-  long centre[group_lanes] = {};
-  double spare_norm = 0;
-  unsigned lanes = 0;
-  for (int k = 0; k < group_lanes; ++k) {
-    top.norm[k] = bottom.norm[k] = &spare_norm;
-    if (k >= count) continue;
-    lanes |= 1U << k;
-    Column& c = out[k];
-    c.two_m = two_m[k];
-    c.half_norm[0] = c.half_norm[1] = 0;
-    c.centre = centre[k] = column_centre(two_j, two_m[k], cos_beta);
-    two_ms[k] = static_cast<double>(two_m[k]);
-    relative[k] = edges[k]->relative;
-    top_f[0][k] = edges[k]->top.m.hi;
-    top_f[1][k] = edges[k]->top.m.lo;
-    top.e[k] = edges[k]->top.e;
-    top.norm[k] = &c.half_norm[0];
-    c.set(static_cast<std::size_t>(two_j), edges[k]->top.m, edges[k]->top.e, relative[k]);
-    if (centre[k] > 0) {
-      bottom_f[0][k] = edges[k]->bottom.m.hi;
-      bottom_f[1][k] = edges[k]->bottom.m.lo;
-      bottom.e[k] = edges[k]->bottom.e;
-      bottom.norm[k] = &c.half_norm[1];
-      c.set(0, edges[k]->bottom.m, edges[k]->bottom.e, relative[k]);
-    }
-  }
-  for (Halves8* h : {&top, &bottom}) {
-    h->side = {_mm512_setzero_pd(), _mm512_setzero_pd()};
-    h->spread = h->squares = _mm512_setzero_pd();
-    h->relative = _mm512_load_pd(relative);
-    h->two_m = _mm512_load_pd(two_ms);
-  }
-  top.f = {_mm512_load_pd(top_f[0]), _mm512_load_pd(top_f[1])};
-  bottom.f = {_mm512_load_pd(bottom_f[0]), _mm512_load_pd(bottom_f[1])};
-
-  // The top halves step from row i while i > centre, the bottom ones while i < centre - 1.
-  const __m512i centres = _mm512_loadu_si512(centre);
-  const __m512i below_centres = _mm512_sub_epi64(centres, _mm512_set1_epi64(1));
-  long i_top = two_j, i_bottom = 0;
-  for (;;) {
-    const __mmask8 top_active =
-        static_cast<__mmask8>(_mm512_cmpgt_epi64_mask(_mm512_set1_epi64(i_top), centres) & lanes);
-    const __mmask8 bottom_active = static_cast<__mmask8>(
-        _mm512_cmplt_epi64_mask(_mm512_set1_epi64(i_bottom), below_centres) & lanes);
-    if ((top_active | bottom_active) == 0) break;
-    if (top_active != 0) advance8(top, top_active, r, i_top--, true, storage);
-    if (bottom_active != 0) advance8(bottom, bottom_active, r, i_bottom++, false, storage);
-  }
-
-  // Each half's residuals since its last change of scale, as flush() adds them.
-  alignas(64) double squares[group_lanes];
-  _mm512_store_pd(squares, top.squares);
-  for (int k = 0; k < count; ++k) {
-    if (centre[k] != two_j) add_piece(*top.norm[k], squares[k], top.e[k]);
-  }
-  _mm512_store_pd(squares, bottom.squares);
-  for (int k = 0; k < count; ++k) {
-    if (centre[k] > 1) add_piece(*bottom.norm[k], squares[k], bottom.e[k]);
-  }
-}
-
-// The values of a group's columns as doubles, row by row into values[i × 8 + k], where every
-// value of the column is settled by its running bound (finish_column's first test, which then
-// leaves nothing open): the double of m × 2^e, one product rounded once where 2^e is a normal
-// double, as unscaled() forms it. Gives the lanes whose columns have a value left open, for
-// finish_column() and the element's own path.
-__attribute__((target("avx512f"))) unsigned settle_group_avx512(std::size_t n, int count,
-                                                                const ColumnStorage& storage,
-                                                                double* values) {
-  const auto lanes = static_cast<__mmask8>((1U << count) - 1);
-  const __m512d certified = _mm512_set1_pd(certified_part);
-  const __m512i bias = _mm512_set1_epi64(1023);
-  const __m512i lowest = _mm512_set1_epi64(-1022), highest = _mm512_set1_epi64(1023);
-  __mmask8 open = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t at = i * group_lanes;
-    const __m512d hi = _mm512_loadu_pd(storage.hi.data() + at);
-    const __m512d error = _mm512_loadu_pd(storage.error.data() + at);
-    const __m512i e = _mm512_loadu_si512(storage.e.data() + at);
-    const __mmask8 settled = _mm512_cmp_pd_mask(error, certified, _CMP_LE_OQ) &
-                             _mm512_cmp_pd_mask(hi, _mm512_setzero_pd(), _CMP_NEQ_UQ);
-    open |= static_cast<__mmask8>(~settled & lanes);
-    const __mmask8 normal =
-        _mm512_cmpge_epi64_mask(e, lowest) & _mm512_cmple_epi64_mask(e, highest);
-    const __m512d scale =
-        _mm512_castsi512_pd(_mm512_maskz_slli_epi64(0xFF, _mm512_add_epi64(e, bias), 52));
-    _mm512_storeu_pd(values + at, _mm512_mul_pd(hi, scale));
-    const auto far = static_cast<unsigned>(~normal & lanes & settled);
-    if (far != 0) {
-      for (int k = 0; k < group_lanes; ++k) {
-        if ((far >> k & 1U) == 0) continue;
-        const std::size_t lane = at + static_cast<std::size_t>(k);
-        values[lane] = unscaled({storage.hi[lane], storage.lo[lane]}, storage.e[lane]).hi;
-      }
-    }
-  }
-  return open;
-}
-
-// The first `count` lanes of each row of a group into the matrix's rows, columns start ..
-// start + count - 1, by masked vector stores (a string copy a row would spend more time starting
-// than copying).
-__attribute__((target("avx512f"))) void copy_rows_avx512(double* matrix, int n, int start,
-                                                         int count, const double* values) {
-  const auto lanes = static_cast<__mmask8>((1U << count) - 1);
-  for (int i = 0; i < n; ++i) {
-    double* row = matrix + static_cast<std::size_t>(i) * static_cast<std::size_t>(n) +
-                  static_cast<std::size_t>(start);
-    const double* line = values + static_cast<std::size_t>(i) * group_lanes;
-    _mm512_mask_storeu_pd(row, lanes, _mm512_maskz_loadu_pd(lanes, line));
-  }
-}
-
-#undef WIGNER_D_AVX512
 #endif  // __x86_64__
 
 // The residual's bound where the running bounds leave values open: see recur_columns.
@@ -1087,11 +971,15 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
     column_edges(two_j, first, t, edges);
     fill_rows(two_j, t, r);
   }
-  // The columns in groups: eight in the lanes of 512-bit vectors where the processor has them,
-  // two interleaved otherwise; the same bits either way.
+  // The columns in groups: eight in the lanes of 512-bit vectors or four in those of 256-bit
+  // ones, where the processor has them, two interleaved otherwise; the same bits every way.
 #if defined(WIGNER_D_VECTOR_LANES)
-  static const bool vectors = __builtin_cpu_supports("avx512f") != 0;
-  const int group = vectors ? group_lanes : 2;
+  static const int vector_lanes =
+      __builtin_cpu_supports("avx512f") != 0                                      ? 8
+      : __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0 ? 4
+                                                                                  : 0;
+  const bool vectors = vector_lanes != 0;
+  const int group = vectors ? vector_lanes : 2;
 #else
   const bool vectors = false;
   const int group = 2;
@@ -1116,9 +1004,12 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
         group_edges[k] = &edges[static_cast<std::size_t>(start + k)];
       }
 #if defined(WIGNER_D_VECTOR_LANES)
-      if (vectors) {
-        recur_group_avx512(r, count, two_ms, group_edges, t.cos_beta.hi, storage, columns);
-        open = settle_group_avx512(rows, count, storage, values.data());
+      if (vector_lanes == 8) {
+        avx512::recur_group(r, count, two_ms, group_edges, t.cos_beta.hi, storage, columns);
+        open = avx512::settle_group(rows, count, storage, values.data());
+      } else if (vector_lanes == 4) {
+        avx2::recur_group(r, count, two_ms, group_edges, t.cos_beta.hi, storage, columns);
+        open = avx2::settle_group(rows, count, storage, values.data());
       } else {
         recur_columns(r, count, two_ms, group_edges, t.cos_beta.hi, columns);
       }
@@ -1151,7 +1042,8 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
     // d_{-m,-m'} = d_{m'm} (where m' > 0 and the image's row -m is negative too): each element is
     // written once, and each image is a row written in order.
 #if defined(WIGNER_D_VECTOR_LANES)
-    if (vectors) copy_rows_avx512(matrix, n, start, count, values.data());
+    if (vector_lanes == 8) avx512::copy_rows(matrix, n, start, count, values.data());
+    if (vector_lanes == 4) avx2::copy_rows(matrix, n, start, count, values.data());
 #endif
     for (int i = 0; i < n && !vectors; ++i) {
       const double* line = values.data() + static_cast<std::size_t>(i) * lanes;
