@@ -948,7 +948,25 @@ double wigner_small_d(int two_j, int two_m1, int two_m2, double beta) {
   return small_d_value(two_j, two_m1, two_m2, beta).hi;
 }
 
-void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
+namespace {
+
+// Whether the processor has the instructions for groups of `lanes` columns in vector lanes: 8
+// (AVX-512F) or 4 (AVX2 and FMA).
+bool has_lanes(int lanes) {
+#if defined(WIGNER_D_VECTOR_LANES)
+  static const bool avx512 = __builtin_cpu_supports("avx512f") != 0;
+  static const bool avx2 =
+      __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+  return (lanes == 8 && avx512) || (lanes == 4 && avx2);
+#else
+  static_cast<void>(lanes);
+  return false;
+#endif
+}
+
+// The whole matrix with the columns in groups of `group` in vector lanes (8 or 4, which the
+// processor has), or two interleaved in scalar code (group 2).
+void small_d_matrix(int two_j, double beta, double* matrix, int group) {
   const int n = two_j + 1;
   auto at = [&](int row, int column) -> double& {
     return matrix[static_cast<std::size_t>(row) * static_cast<std::size_t>(n) +
@@ -971,19 +989,8 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
     column_edges(two_j, first, t, edges);
     fill_rows(two_j, t, r);
   }
-  // The columns in groups: eight in the lanes of 512-bit vectors or four in those of 256-bit
-  // ones, where the processor has them, two interleaved otherwise; the same bits every way.
-#if defined(WIGNER_D_VECTOR_LANES)
-  static const int vector_lanes =
-      __builtin_cpu_supports("avx512f") != 0                                      ? 8
-      : __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0 ? 4
-                                                                                  : 0;
+  const int vector_lanes = group == 2 ? 0 : group;
   const bool vectors = vector_lanes != 0;
-  const int group = vectors ? vector_lanes : 2;
-#else
-  const bool vectors = false;
-  const int group = 2;
-#endif
   const auto rows = static_cast<std::size_t>(n);
   const auto lanes = static_cast<std::size_t>(group);
   Column columns[8];
@@ -1063,6 +1070,19 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
       }
     }
   }
+}
+
+}  // namespace
+
+void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
+  static const int group = has_lanes(8) ? 8 : has_lanes(4) ? 4 : 2;
+  small_d_matrix(two_j, beta, matrix, group);
+}
+
+int wigner_small_d_matrix_in_groups(int two_j, double beta, double* matrix, int group) {
+  if (group != 2 && !has_lanes(group)) group = 2;
+  small_d_matrix(two_j, beta, matrix, group);
+  return group;
 }
 
 void wigner_big_d(int two_j, int two_m1, int two_m2, double alpha, double beta, double gamma,

@@ -72,6 +72,12 @@ double wigner_small_d(int two_j, int two_m1, int two_m2, double beta);
 // and column c is d^j_{m'm}(β) with m' = -j + r and m = -j + c.
 void wigner_small_d_matrix(int two_j, double beta, double* matrix);
 
+// The whole matrix as wigner_small_d_matrix gives it, with its columns in groups of `group`: 8
+// in the lanes of 512-bit vectors, 4 in those of 256-bit ones or 2 in scalar code; a width that
+// the processor lacks is taken as 2. Gives the width used. The same bits for every width (for
+// tests and benchmarks of each path on one machine).
+int wigner_small_d_matrix_in_groups(int two_j, double beta, double* matrix, int group);
+
 // D^j_{m'm}(α, β, γ) as its real and imaginary parts, each within 2 ulps of the exact part.
 void wigner_big_d(int two_j, int two_m1, int two_m2, double alpha, double beta, double gamma,
                   double& real, double& imaginary);

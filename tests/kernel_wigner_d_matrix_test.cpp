@@ -1,7 +1,8 @@
 // The whole matrix d^j(beta) against the single-element path, bit for bit: the matrix runs its
-// columns side by side (in vector lanes where the processor has them) and fills the rest by the
-// symmetries, the single element runs its one column alone, and both must round every element
-// to the same double, sign of zero included.
+// columns side by side (eight or four in vector lanes, or two in scalar code, each path tested
+// where the processor has it) and fills the rest by the symmetries, the single element runs its
+// one column alone, and both must round every element to the same double, sign of zero
+// included.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +15,10 @@ namespace {
 
 using angmom::kernel::wigner_small_d;
 using angmom::kernel::wigner_small_d_matrix;
+using angmom::kernel::wigner_small_d_matrix_in_groups;
+
+// The widths of the column groups: the lanes of 512-bit and 256-bit vectors, and scalar pairs.
+constexpr int kGroups[] = {8, 4, 2};
 
 std::uint64_t bits_of(double x) {
   std::uint64_t bits = 0;
@@ -56,19 +61,32 @@ constexpr MatrixCase kWholeMatrices[] = {
 TEST(WignerSmallDMatrix, EveryElementIsTheSingleValueBitForBit) {
   for (const MatrixCase& c : kWholeMatrices) {
     const int n = c.two_j + 1;
-    std::vector<double> matrix(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-    wigner_small_d_matrix(c.two_j, c.beta, matrix.data());
-    int mismatches = 0;
-    for (int row = 0; row < n && mismatches < 5; ++row) {
-      for (int column = 0; column < n && mismatches < 5; ++column) {
-        const double single =
+    const auto size = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    std::vector<double> single(size);
+    for (int row = 0; row < n; ++row) {
+      for (int column = 0; column < n; ++column) {
+        single[static_cast<std::size_t>(row * n + column)] =
             wigner_small_d(c.two_j, 2 * row - c.two_j, 2 * column - c.two_j, c.beta);
-        const double element = matrix[static_cast<std::size_t>(row * n + column)];
-        if (bits_of(element) != bits_of(single)) {
-          ++mismatches;
-          ADD_FAILURE() << "2j=" << c.two_j << " beta=" << c.beta << " row " << row << " column "
-                        << column << ": matrix " << element << ", single " << single;
-        }
+      }
+    }
+    std::vector<double> matrix(size);
+    wigner_small_d_matrix(c.two_j, c.beta, matrix.data());
+    std::vector<std::vector<double>> grouped;
+    for (int group : kGroups) {
+      grouped.emplace_back(size);
+      if (wigner_small_d_matrix_in_groups(c.two_j, c.beta, grouped.back().data(), group) != group) {
+        grouped.pop_back();  // not on this processor
+      }
+    }
+    int mismatches = 0;
+    for (std::size_t i = 0; i < size && mismatches < 5; ++i) {
+      bool same = bits_of(matrix[i]) == bits_of(single[i]);
+      for (const std::vector<double>& other : grouped)
+        same = same && bits_of(other[i]) == bits_of(single[i]);
+      if (!same) {
+        ++mismatches;
+        ADD_FAILURE() << "2j=" << c.two_j << " beta=" << c.beta << " row " << i / n << " column "
+                      << i % n << ": matrix " << matrix[i] << ", single " << single[i];
       }
     }
   }
@@ -81,15 +99,18 @@ TEST(WignerSmallDMatrix, LargeSpinsAgreeWithTheSingleValuesBitForBit) {
                               MatrixCase{2000, -3.05}}) {
     const int n = c.two_j + 1;
     std::vector<double> matrix(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-    wigner_small_d_matrix(c.two_j, c.beta, matrix.data());
-    for (int column = 0; column < n; column += n / 23 + 1) {
-      for (int row = column % 7; row < n; row += n / 5 + 3) {
-        const double single =
-            wigner_small_d(c.two_j, 2 * row - c.two_j, 2 * column - c.two_j, c.beta);
-        EXPECT_EQ(bits_of(matrix[static_cast<std::size_t>(row) * static_cast<std::size_t>(n) +
-                                 static_cast<std::size_t>(column)]),
-                  bits_of(single))
-            << "2j=" << c.two_j << " beta=" << c.beta << " row " << row << " column " << column;
+    for (int group : kGroups) {
+      if (wigner_small_d_matrix_in_groups(c.two_j, c.beta, matrix.data(), group) != group) continue;
+      for (int column = 0; column < n; column += n / 23 + 1) {
+        for (int row = column % 7; row < n; row += n / 5 + 3) {
+          const double single =
+              wigner_small_d(c.two_j, 2 * row - c.two_j, 2 * column - c.two_j, c.beta);
+          EXPECT_EQ(bits_of(matrix[static_cast<std::size_t>(row) * static_cast<std::size_t>(n) +
+                                   static_cast<std::size_t>(column)]),
+                    bits_of(single))
+              << "2j=" << c.two_j << " beta=" << c.beta << " groups of " << group << " row " << row
+              << " column " << column;
+        }
       }
     }
   }
