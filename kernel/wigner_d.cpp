@@ -25,8 +25,8 @@ namespace {
 
 // The relative error, against the sizes of its terms, of one step of the recurrence (or one row
 // of the residual, or one factor of the edges): its coefficients, each within about 2^-101 of
-// the exact one (cot β and 1 / sin β correctly rounded to 128 bits, then to double-double, times
-// an integer and an inverse root), and six double-double operations, each within 2^-104 or so:
+// the exact one (cot β and 1 / sin β within 2^-140, then to double-double, times an integer and
+// an inverse root), and six double-double operations, each within 2^-104 or so:
 // about 2^-99.4 in all, so 2^-98 leaves a margin of more than two.
 constexpr double dd_delta = 0x1p-98;
 // A bound formed in a handful of rounded double operations, widened so that it stays a bound.
@@ -79,31 +79,54 @@ Double2 to_double2(mpfr_ptr x) {
   return {hi, mpfr_get_d(rest.get(), MPFR_RNDN)};
 }
 
-// cos(β/2), sin(β/2), cos β, sin β, cot β and 1 / sin β of the double β, each correctly rounded
-// to 128 bits and then to a double-double (within 2^-105 relative).
+// The double-double nearest to x as to_double2 gives it, with `rest` (of x's precision) as the
+// working number.
+Double2 to_double2(mpfr_ptr x, mpfr_ptr rest) {
+  const double hi = mpfr_get_d(x, MPFR_RNDN);
+  if (!std::isfinite(hi) || hi == 0) return {hi, 0.0};
+  mpfr_sub_d(rest, x, hi, MPFR_RNDN);
+  return {hi, mpfr_get_d(rest, MPFR_RNDN)};
+}
+
+// cos(β/2), sin(β/2), cos β, sin β, cot β and 1 / sin β of the double β, each within 2^-140 of
+// it relative and then rounded to a double-double (within 2^-105 relative).
 struct Trigonometry {
   Double2 c, s, cos_beta, sin_beta, cot_beta, csc_beta;
 };
 
+// One sine and cosine, of β/2, correctly rounded to 192 bits (each within u = 2^-192 relative),
+// give the rest: sin β = 2 s c within 3u relative; cos β = (c - s)(c + s) within 4u absolute
+// (the rounded c and s are off by at most u, both sums are below √2) plus 3u relative, so
+// within 2^-147 relative where |cos β| >= 2^-40; nearer a zero of the cosine, where the
+// difference cancels, cos β is taken by its own cosine, correctly rounded. Then cot β and
+// 1 / sin β within 2^-146.
 Trigonometry trigonometry(double beta) {
   release_mpfr_caches_at_thread_end();
-  constexpr mpfr_prec_t precision = 128;
-  Real half(precision), sine(precision), cosine(precision), quotient(precision);
-  mpfr_set_d(half.get(), beta, MPFR_RNDN);  // exact: 53 bits in 128
+  constexpr mpfr_prec_t precision = 192;
+  Real half(precision), s(precision), c(precision), sine(precision), cosine(precision),
+      scratch(precision);
+  mpfr_set_d(half.get(), beta, MPFR_RNDN);  // exact: 53 bits in 192
   mpfr_div_2ui(half.get(), half.get(), 1, MPFR_RNDN);
   Trigonometry t{};
-  mpfr_sin_cos(sine.get(), cosine.get(), half.get(), MPFR_RNDN);
-  t.c = to_double2(cosine.get());
-  t.s = to_double2(sine.get());
-  mpfr_set_d(half.get(), beta, MPFR_RNDN);
-  mpfr_sin_cos(sine.get(), cosine.get(), half.get(), MPFR_RNDN);
-  t.cos_beta = to_double2(cosine.get());
-  t.sin_beta = to_double2(sine.get());
+  mpfr_sin_cos(s.get(), c.get(), half.get(), MPFR_RNDN);
+  t.c = to_double2(c.get(), scratch.get());
+  t.s = to_double2(s.get(), scratch.get());
+  mpfr_mul(sine.get(), s.get(), c.get(), MPFR_RNDN);
+  mpfr_mul_2ui(sine.get(), sine.get(), 1, MPFR_RNDN);
+  mpfr_sub(cosine.get(), c.get(), s.get(), MPFR_RNDN);
+  mpfr_add(scratch.get(), c.get(), s.get(), MPFR_RNDN);
+  mpfr_mul(cosine.get(), cosine.get(), scratch.get(), MPFR_RNDN);
+  if (mpfr_zero_p(cosine.get()) != 0 || mpfr_get_exp(cosine.get()) < -39) {
+    mpfr_set_d(half.get(), beta, MPFR_RNDN);
+    mpfr_cos(cosine.get(), half.get(), MPFR_RNDN);
+  }
+  t.cos_beta = to_double2(cosine.get(), scratch.get());
+  t.sin_beta = to_double2(sine.get(), scratch.get());
   if (mpfr_zero_p(sine.get()) == 0) {
-    mpfr_div(quotient.get(), cosine.get(), sine.get(), MPFR_RNDN);
-    t.cot_beta = to_double2(quotient.get());
-    mpfr_ui_div(quotient.get(), 1, sine.get(), MPFR_RNDN);
-    t.csc_beta = to_double2(quotient.get());
+    mpfr_div(half.get(), cosine.get(), sine.get(), MPFR_RNDN);
+    t.cot_beta = to_double2(half.get(), scratch.get());
+    mpfr_ui_div(half.get(), 1, sine.get(), MPFR_RNDN);
+    t.csc_beta = to_double2(half.get(), scratch.get());
   }
   return t;
 }
