@@ -46,12 +46,12 @@
 //   code otherwise (chosen at run time, once). Each lane does the lone column's operations in the
 //   same order, so every element of the matrix has the bits of the single value, on every
 //   processor.
-// Costs (one core of an AMD EPYC with AVX-512): MPFR's correctly rounded sines and
-// cosines, about 3 µs a call; a single value is one column, O(2j + 1): about 6 µs at 2j = 100,
-// 70 µs at 2j = 2000. The whole matrix is O((2j + 1)^2) time with O(2j + 1) working memory
-// (about 0.5 kB a row, 1 MB at 2j = 2000): 4.5 µs at 2j = 20, 17 µs at 2j = 100 (24 µs with
-// AVX2 only, 64 µs with neither), 0.19 ms at 2j = 400, 6.2 ms at 2j = 2000 (1.2 to 1.7 ns an
-// element). An element by Wigner's sum in MPFR costs some microseconds at small j and about
+// Costs (one core of an AMD EPYC with AVX-512): MPFR's correctly rounded sine and cosine, about
+// 2 µs a call; a single value is one column, O(2j + 1): about 5.5 µs at 2j = 100, 70 µs at
+// 2j = 2000. The whole matrix is O((2j + 1)^2) time with O(2j + 1) working memory (about 0.5 kB
+// a row, 1 MB at 2j = 2000): 3.6 µs at 2j = 20, 16 µs at 2j = 100 (22 µs with AVX2 only, 65 µs
+// with neither), 0.18 ms at 2j = 400, 6 ms at 2j = 2000 (1.1 to 1.5 ns an element beyond
+// 2j = 100). An element by Wigner's sum in MPFR costs some microseconds at small j and about
 // 0.3 ms next to a zero at 2j = 2000.
 //
 // State and threads: none kept but MPFR's caches, which it keeps per thread and which are freed
