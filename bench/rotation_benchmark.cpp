@@ -1,11 +1,15 @@
 // Google Benchmark for Wigner's rotation matrices: the whole matrix d^j(beta) beside a
 // matrix-vector product of the same size, (2j + 1)^2 multiply-adds of doubles, the yardstick of
 // the matrix's cost (and the same multiply-adds as one dependent chain); single values of d and D,
-// and a value that only Wigner's sum in MPFR settles (next to a zero of d).
+// and a value that only Wigner's sum in MPFR settles (next to a zero of d). The whole matrix is
+// also timed on each path of the kernel that this processor has: its columns eight or four at a
+// time in vector lanes, or two in scalar code.
 #include <benchmark/benchmark.h>
 
 #include <angmom.hpp>
 #include <vector>
+
+#include "wigner_d.h"
 
 namespace {
 
@@ -30,6 +34,30 @@ void whole_matrix(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 BENCHMARK(whole_matrix)->Arg(20)->Arg(100)->Arg(400)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// The whole matrix with the columns in groups of range(1): 8 and 4 in vector lanes, 2 in scalar
+// code; a path that this processor lacks is reported as skipped.
+void whole_matrix_in_groups(benchmark::State& state) {
+  const int two_j = static_cast<int>(state.range(0));
+  const int group = static_cast<int>(state.range(1));
+  const auto n = static_cast<std::size_t>(two_j + 1);
+  std::vector<double> matrix(n * n);
+  double beta = kBeta;
+  if (angmom::kernel::wigner_small_d_matrix_in_groups(two_j, beta, matrix.data(), group) != group) {
+    state.SkipWithError("no such vector lanes on this processor");
+    return;
+  }
+  for (auto _ : state) {
+    angmom::kernel::wigner_small_d_matrix_in_groups(two_j, beta, matrix.data(), group);
+    benchmark::DoNotOptimize(matrix.data());
+    benchmark::ClobberMemory();
+    beta += 1e-9;
+  }
+}
+BENCHMARK(whole_matrix_in_groups)
+    ->ArgNames({"2j", "group"})
+    ->ArgsProduct({{100, 400}, {8, 4, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 // y = A x for a (2j + 1)-square matrix A: (2j + 1)^2 multiplications each added into its row's
 // sum, in plain double arithmetic (no fused multiply-add, no reordering: the build's flags), as

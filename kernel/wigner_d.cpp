@@ -13,6 +13,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "double_double.h"
 
 namespace angmom::kernel {
@@ -21,8 +25,8 @@ namespace {
 
 // The relative error, against the sizes of its terms, of one step of the recurrence (or one row
 // of the residual, or one factor of the edges): its coefficients, each within about 2^-101 of
-// the exact one (cot β and 1 / sin β correctly rounded to 128 bits, then to double-double, times
-// an integer and an inverse root), and six double-double operations, each within 2^-104 or so:
+// the exact one (cot β and 1 / sin β within 2^-140, then to double-double, times an integer and
+// an inverse root), and six double-double operations, each within 2^-104 or so:
 // about 2^-99.4 in all, so 2^-98 leaves a margin of more than two.
 constexpr double dd_delta = 0x1p-98;
 // A bound formed in a handful of rounded double operations, widened so that it stays a bound.
@@ -75,31 +79,54 @@ Double2 to_double2(mpfr_ptr x) {
   return {hi, mpfr_get_d(rest.get(), MPFR_RNDN)};
 }
 
-// cos(β/2), sin(β/2), cos β, sin β, cot β and 1 / sin β of the double β, each correctly rounded
-// to 128 bits and then to a double-double (within 2^-105 relative).
+// The double-double nearest to x as to_double2 gives it, with `rest` (of x's precision) as the
+// working number.
+Double2 to_double2(mpfr_ptr x, mpfr_ptr rest) {
+  const double hi = mpfr_get_d(x, MPFR_RNDN);
+  if (!std::isfinite(hi) || hi == 0) return {hi, 0.0};
+  mpfr_sub_d(rest, x, hi, MPFR_RNDN);
+  return {hi, mpfr_get_d(rest, MPFR_RNDN)};
+}
+
+// cos(β/2), sin(β/2), cos β, sin β, cot β and 1 / sin β of the double β, each within 2^-140 of
+// it relative and then rounded to a double-double (within 2^-105 relative).
 struct Trigonometry {
   Double2 c, s, cos_beta, sin_beta, cot_beta, csc_beta;
 };
 
+// One sine and cosine, of β/2, correctly rounded to 192 bits (each within u = 2^-192 relative),
+// give the rest: sin β = 2 s c within 3u relative; cos β = (c - s)(c + s) within 4u absolute
+// (the rounded c and s are off by at most u, both sums are below √2) plus 3u relative, so
+// within 2^-147 relative where |cos β| >= 2^-40; nearer a zero of the cosine, where the
+// difference cancels, cos β is taken by its own cosine, correctly rounded. Then cot β and
+// 1 / sin β within 2^-146.
 Trigonometry trigonometry(double beta) {
   release_mpfr_caches_at_thread_end();
-  constexpr mpfr_prec_t precision = 128;
-  Real half(precision), sine(precision), cosine(precision), quotient(precision);
-  mpfr_set_d(half.get(), beta, MPFR_RNDN);  // exact: 53 bits in 128
+  constexpr mpfr_prec_t precision = 192;
+  Real half(precision), s(precision), c(precision), sine(precision), cosine(precision),
+      scratch(precision);
+  mpfr_set_d(half.get(), beta, MPFR_RNDN);  // exact: 53 bits in 192
   mpfr_div_2ui(half.get(), half.get(), 1, MPFR_RNDN);
   Trigonometry t{};
-  mpfr_sin_cos(sine.get(), cosine.get(), half.get(), MPFR_RNDN);
-  t.c = to_double2(cosine.get());
-  t.s = to_double2(sine.get());
-  mpfr_set_d(half.get(), beta, MPFR_RNDN);
-  mpfr_sin_cos(sine.get(), cosine.get(), half.get(), MPFR_RNDN);
-  t.cos_beta = to_double2(cosine.get());
-  t.sin_beta = to_double2(sine.get());
+  mpfr_sin_cos(s.get(), c.get(), half.get(), MPFR_RNDN);
+  t.c = to_double2(c.get(), scratch.get());
+  t.s = to_double2(s.get(), scratch.get());
+  mpfr_mul(sine.get(), s.get(), c.get(), MPFR_RNDN);
+  mpfr_mul_2ui(sine.get(), sine.get(), 1, MPFR_RNDN);
+  mpfr_sub(cosine.get(), c.get(), s.get(), MPFR_RNDN);
+  mpfr_add(scratch.get(), c.get(), s.get(), MPFR_RNDN);
+  mpfr_mul(cosine.get(), cosine.get(), scratch.get(), MPFR_RNDN);
+  if (mpfr_zero_p(cosine.get()) != 0 || mpfr_get_exp(cosine.get()) < -39) {
+    mpfr_set_d(half.get(), beta, MPFR_RNDN);
+    mpfr_cos(cosine.get(), half.get(), MPFR_RNDN);
+  }
+  t.cos_beta = to_double2(cosine.get(), scratch.get());
+  t.sin_beta = to_double2(sine.get(), scratch.get());
   if (mpfr_zero_p(sine.get()) == 0) {
-    mpfr_div(quotient.get(), cosine.get(), sine.get(), MPFR_RNDN);
-    t.cot_beta = to_double2(quotient.get());
-    mpfr_ui_div(quotient.get(), 1, sine.get(), MPFR_RNDN);
-    t.csc_beta = to_double2(quotient.get());
+    mpfr_div(half.get(), cosine.get(), sine.get(), MPFR_RNDN);
+    t.cot_beta = to_double2(half.get(), scratch.get());
+    mpfr_ui_div(half.get(), 1, sine.get(), MPFR_RNDN);
+    t.csc_beta = to_double2(half.get(), scratch.get());
   }
   return t;
 }
@@ -224,8 +251,26 @@ struct Scaled {
   long e;
 };
 
+// 2^k for -1022 <= k <= 1023, from its bits.
+double power_of_two(long k) {
+  const auto bits = static_cast<std::uint64_t>(k + 1023) << 52;
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// frexp and ldexp by the bits where m.hi is a normal double inside the range: the scaling by a
+// power of two is exact, or rounded once into the subnormals (m.lo) as ldexp rounds it.
 Scaled normalized(Double2 m, long e) {
   if (m.hi == 0 || !std::isfinite(m.hi)) return {m, e};
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &m.hi, sizeof bits);
+  const auto biased = static_cast<long>((bits >> 52) & 0x7ff);
+  if (biased != 0 && biased <= 2044) {
+    const long k = biased - 1022;  // m.hi = f 2^k with 1/2 <= |f| < 1
+    const double scale = power_of_two(-k);
+    return {{m.hi * scale, m.lo * scale}, e + k};
+  }
   int k = 0;
   std::frexp(m.hi, &k);
   return {{std::ldexp(m.hi, -k), std::ldexp(m.lo, -k)}, e + k};
@@ -242,14 +287,6 @@ Scaled power(Double2 base, long n) {
     if (n > 0) factor = normalized(multiply(factor.m, factor.m), 2 * factor.e);
   }
   return result;
-}
-
-// 2^k for -1022 <= k <= 1023, from its bits.
-double power_of_two(long k) {
-  const auto bits = static_cast<std::uint64_t>(k + 1023) << 52;
-  double value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
 }
 
 // m × 2^e as a double-double, zero below the subnormals: one product (rounded once, also into the
@@ -289,7 +326,8 @@ struct Rows {
   Double2 cos_beta{0, 0}, half_sine{0, 0};
 };
 
-void fill_rows(int two_j, const Trigonometry& t, Rows& r) {
+__attribute__((always_inline)) inline void fill_rows_body(int two_j, const Trigonometry& t,
+                                                          Rows& r) {
   r.two_j = two_j;
   const auto n = static_cast<std::size_t>(two_j + 1);
   r.row.resize(n);
@@ -331,7 +369,9 @@ struct Edges {
 // The edges of the columns from m = j down to the column `last` (index c = m + j), into
 // edges[c]: d^j_{j,j} = cos(β/2)^2j and d^j_{-j,j} = sin(β/2)^2j, then from column c to c - 1
 // the factors -s/c and c/s times √(c / (2j - c + 1)).
-void column_edges(int two_j, int last, const Trigonometry& t, std::vector<Edges>& edges) {
+__attribute__((always_inline)) inline void column_edges_body(int two_j, int last,
+                                                             const Trigonometry& t,
+                                                             std::vector<Edges>& edges) {
   edges.resize(static_cast<std::size_t>(two_j + 1));
   const Double2 down = negated(divide(t.s, t.c)), up = divide(t.c, t.s);
   Edges current{power(t.c, two_j), power(t.s, two_j), (two_j + 64) * dd_delta};
@@ -345,15 +385,83 @@ void column_edges(int two_j, int last, const Trigonometry& t, std::vector<Edges>
   }
 }
 
-// One column's values and whether each is settled.
+// The row where the two halves of column m meet: the classical centre m' = m cos β, nearest.
+long column_centre(int two_j, int two_m, double cos_beta) {
+  return std::clamp<long>(std::lround((two_m * cos_beta + two_j) / 2), 0, two_j);
+}
+
+// The rows and the edges with the double-double products' fused multiply-adds inlined where the
+// processor has them (the same bits either way, as for the recurrence below).
+__attribute__((target("fma"))) void fill_rows_fma(int two_j, const Trigonometry& t, Rows& r) {
+  fill_rows_body(two_j, t, r);
+}
+void fill_rows_plain(int two_j, const Trigonometry& t, Rows& r) { fill_rows_body(two_j, t, r); }
+void fill_rows(int two_j, const Trigonometry& t, Rows& r) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? fill_rows_fma : fill_rows_plain;
+  chosen(two_j, t, r);
+}
+
+__attribute__((target("fma"))) void column_edges_fma(int two_j, int last, const Trigonometry& t,
+                                                     std::vector<Edges>& edges) {
+  column_edges_body(two_j, last, t, edges);
+}
+void column_edges_plain(int two_j, int last, const Trigonometry& t, std::vector<Edges>& edges) {
+  column_edges_body(two_j, last, t, edges);
+}
+void column_edges(int two_j, int last, const Trigonometry& t, std::vector<Edges>& edges) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? column_edges_fma : column_edges_plain;
+  chosen(two_j, last, t, edges);
+}
+
+// One column's values in their running scales, the relative bound of each and whether each is
+// settled. Row i of the column is element i × stride of each array: a lone column has stride 1,
+// the columns of a group that the recurrence runs side by side share interleaved arrays, so that
+// one step of all of them stores one vector of each.
 struct Column {
-  std::vector<Double2> m;
-  std::vector<long> e;
-  std::vector<double> error;  // relative
+  double* hi = nullptr;
+  double* lo = nullptr;
+  double* error = nullptr;  // relative
+  long* e = nullptr;
+  std::size_t stride = 1;
   std::vector<char> settled;
   int two_m = 0;
-  long centre = 0;       // the row where the two halves meet
-  double step_norm = 0;  // of the steps' residuals, unscaled, in the recurrence's units
+  long centre = 0;  // the row where the two halves meet
+  // The norms of the steps' residuals, unscaled, in the recurrence's units: of the top half and
+  // of the bottom half, each gathered in its own order, so that the sum is the same however the
+  // halves of the columns are interleaved.
+  double half_norm[2] = {0, 0};
+
+  Double2 value(std::size_t i) const { return {hi[i * stride], lo[i * stride]}; }
+  long exponent(std::size_t i) const { return e[i * stride]; }
+  double relative(std::size_t i) const { return error[i * stride]; }
+  void set(std::size_t i, const Double2& m, long exponent, double relative) {
+    hi[i * stride] = m.hi;
+    lo[i * stride] = m.lo;
+    e[i * stride] = exponent;
+    error[i * stride] = relative;
+  }
+};
+
+// The arrays of up to `lanes` columns of n rows, interleaved: column k's row i at i × lanes + k.
+struct ColumnStorage {
+  std::vector<double> hi, lo, error;
+  std::vector<long> e;
+
+  void bind(std::size_t n, std::size_t lanes, std::size_t count, Column* columns) {
+    hi.resize(n * lanes);
+    lo.resize(n * lanes);
+    error.resize(n * lanes);
+    e.resize(n * lanes);
+    for (std::size_t k = 0; k < count; ++k) {
+      Column& c = columns[k];
+      c.hi = hi.data() + k;
+      c.lo = lo.data() + k;
+      c.error = error.data() + k;
+      c.e = e.data() + k;
+      c.stride = lanes;
+      c.settled.resize(n);
+    }
+  }
 };
 
 // One half of a column under way: the recurrence from one edge towards the centre.
@@ -379,29 +487,48 @@ struct Half {
   bool downwards;
   double two_m;
   Column* out;
-  // The column's arrays, at hand for the stores of every step.
-  Double2* values;
-  long* exponents;
-  double* errors;
+  double* norm;  // the column's norm of this half's residuals
 };
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 __attribute__((always_inline)) inline void store(const Half& h) {
-  const auto i = static_cast<std::size_t>(h.i);
-  h.values[i] = h.f;
-  h.exponents[i] = h.e;
-  h.errors[i] = h.relative;
+  h.out->set(static_cast<std::size_t>(h.i), h.f, h.e, h.relative);
 }
 
-// Adds the norm of the residuals gathered in the current scale to the column's, unscaled: the
-// norm of the whole is at most the sum of its pieces' norms.
+// The norm `squares` gathered in the scale 2^e, unscaled and widened for its rounding, added to
+// `norm`: the norm of the whole is at most the sum of its pieces' norms.
+__attribute__((always_inline)) inline void add_piece(double& norm, double squares, long e) {
+  const double piece = std::sqrt(squares) * bound_slack;
+  norm += e >= -1022 && e <= 1023
+              ? piece * power_of_two(e)
+              : std::ldexp(piece, static_cast<int>(std::clamp<long>(e, -4000, 4000)));
+}
+
 __attribute__((always_inline)) inline void flush(Half& h) {
-  const double piece = std::sqrt(h.squares) * bound_slack;
-  h.out->step_norm += h.e >= -1022 && h.e <= 1023
-                          ? piece * power_of_two(h.e)
-                          : std::ldexp(piece, static_cast<int>(std::clamp<long>(h.e, -4000, 4000)));
+  add_piece(*h.norm, h.squares, h.e);
   h.squares = 0;
+}
+
+// Whether a pair in the running scale is to be brought back near 1: its value beyond 2^256, or
+// both below 2^-256 (and not zero, which stays zero).
+__attribute__((always_inline)) inline bool needs_rescaling(double f, double side) {
+  const double size = std::fabs(f);
+  return size > 0x1p256 || (size < 0x1p-256 && std::fabs(side) < 0x1p-256 && size > 0);
+}
+
+// Brings the pair (f, side) of a half near 1 in its own scale, the spread and the exponent with
+// it, after the norm gathered in the old scale is added to the column's.
+__attribute__((always_inline)) inline void rescale(Double2& f, Double2& side, double& spread,
+                                                   double& squares, long& e, double& norm) {
+  int k = 0;
+  std::frexp(std::max(std::fabs(f.hi), std::fabs(side.hi)), &k);
+  add_piece(norm, squares, e);
+  squares = 0;
+  f = {std::ldexp(f.hi, -k), std::ldexp(f.lo, -k)};
+  side = {std::ldexp(side.hi, -k), std::ldexp(side.lo, -k)};
+  spread = std::ldexp(spread, -k);
+  e += k;
 }
 
 // One step of a half, its value stored.
@@ -436,34 +563,20 @@ __attribute__((always_inline)) inline void advance(Half& h, const Rows& r) {
   h.side = h.f;
   h.f = next;
   // Keep the pair near 1 in its own scale.
-  const double size = std::fabs(h.f.hi);
-  if (size > 0x1p256 || (size < 0x1p-256 && std::fabs(h.side.hi) < 0x1p-256 && size > 0)) {
-    int k = 0;
-    std::frexp(std::max(size, std::fabs(h.side.hi)), &k);
-    flush(h);
-    h.f = {std::ldexp(h.f.hi, -k), std::ldexp(h.f.lo, -k)};
-    h.side = {std::ldexp(h.side.hi, -k), std::ldexp(h.side.lo, -k)};
-    h.spread = std::ldexp(h.spread, -k);
-    h.e += k;
-  }
+  if (needs_rescaling(h.f.hi, h.side.hi)) rescale(h.f, h.side, h.spread, h.squares, h.e, *h.norm);
   h.i += h.downwards ? -1 : 1;
   store(h);
 }
 
 // Sets up column m = two_m / 2 and its two halves (the top one from m' = j down to the centre,
 // the bottom one from m' = -j up to just below it), storing their edges; gives the number of
-// halves that have steps to take, placed at `halves`.
+// halves that have steps to take, placed at `halves`. The column's arrays are bound already.
 int begin_column(const Rows& r, int two_m, const Edges& edges, double cos_beta, Column& out,
                  Half* halves) {
   const int two_j = r.two_j;
-  const auto n = static_cast<std::size_t>(two_j + 1);
-  out.m.resize(n);
-  out.e.resize(n);
-  out.error.resize(n);
-  out.settled.resize(n);
   out.two_m = two_m;
-  out.step_norm = 0;
-  out.centre = std::clamp<long>(std::lround((two_m * cos_beta + two_j) / 2), 0, two_j);
+  out.half_norm[0] = out.half_norm[1] = 0;
+  out.centre = column_centre(two_j, two_m, cos_beta);
   const auto m = static_cast<double>(two_m);
   int count = 0;
   Half top{};
@@ -475,9 +588,7 @@ int begin_column(const Rows& r, int two_m, const Edges& edges, double cos_beta, 
   top.downwards = true;
   top.two_m = m;
   top.out = &out;
-  top.values = out.m.data();
-  top.exponents = out.e.data();
-  top.errors = out.error.data();
+  top.norm = &out.half_norm[0];
   store(top);
   if (top.i != top.stop) halves[count++] = top;
   if (out.centre > 0) {
@@ -487,6 +598,7 @@ int begin_column(const Rows& r, int two_m, const Edges& edges, double cos_beta, 
     bottom.i = 0;
     bottom.stop = out.centre - 1;
     bottom.downwards = false;
+    bottom.norm = &out.half_norm[1];
     store(bottom);
     if (bottom.i != bottom.stop) halves[count++] = bottom;
   }
@@ -531,6 +643,168 @@ __attribute__((always_inline)) inline void recur_columns_body(const Rows& r, int
   }
 }
 
+#if defined(__x86_64__)
+#define WIGNER_D_VECTOR_LANES 1
+
+// ---- Columns side by side in vector lanes ------------------------------------------------------
+//
+// Eight columns in the lanes of 512-bit vectors (AVX-512F) or four in those of 256-bit vectors
+// (AVX2 with FMA): the operations the group needs, for each, and then the group's recurrence
+// from wigner_d_lanes.inc.
+
+namespace avx512 {
+
+#define WIGNER_D_LANES_TARGET __attribute__((target("avx512f"), always_inline)) inline
+
+using Vec = __m512d;
+using Mask = __mmask8;
+constexpr int lanes = 8;
+
+WIGNER_D_LANES_TARGET Vec add(Vec a, Vec b) { return _mm512_add_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec sub(Vec a, Vec b) { return _mm512_sub_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec mul(Vec a, Vec b) { return _mm512_mul_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec div(Vec a, Vec b) { return _mm512_div_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec fmadd(Vec a, Vec b, Vec c) { return _mm512_fmadd_pd(a, b, c); }
+WIGNER_D_LANES_TARGET Vec fmsub(Vec a, Vec b, Vec c) { return _mm512_fmsub_pd(a, b, c); }
+WIGNER_D_LANES_TARGET Vec magnitude(Vec x) { return _mm512_abs_pd(x); }
+WIGNER_D_LANES_TARGET Vec negated(Vec x) {
+  return _mm512_castsi512_pd(
+      _mm512_xor_epi64(_mm512_castpd_si512(x), _mm512_set1_epi64(INT64_MIN)));
+}
+WIGNER_D_LANES_TARGET Vec set1(double x) { return _mm512_set1_pd(x); }
+WIGNER_D_LANES_TARGET Vec zero() { return _mm512_setzero_pd(); }
+WIGNER_D_LANES_TARGET Vec load(const double* p) { return _mm512_loadu_pd(p); }
+WIGNER_D_LANES_TARGET void store(double* p, Vec x) { _mm512_storeu_pd(p, x); }
+WIGNER_D_LANES_TARGET Mask less_or_equal(Vec a, Vec b) {
+  return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ);
+}
+WIGNER_D_LANES_TARGET Mask less(Vec a, Vec b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+WIGNER_D_LANES_TARGET Mask greater(Vec a, Vec b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+WIGNER_D_LANES_TARGET Mask not_equal(Vec a, Vec b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
+WIGNER_D_LANES_TARGET Mask mask_and(Mask a, Mask b) { return static_cast<Mask>(a & b); }
+WIGNER_D_LANES_TARGET Mask mask_or(Mask a, Mask b) { return static_cast<Mask>(a | b); }
+WIGNER_D_LANES_TARGET unsigned bits(Mask m) { return m; }
+WIGNER_D_LANES_TARGET Mask from_bits(unsigned b) { return static_cast<Mask>(b); }
+// The lanes of `if_set` where m is set, those of `if_clear` elsewhere.
+WIGNER_D_LANES_TARGET Vec select(Mask m, Vec if_clear, Vec if_set) {
+  return _mm512_mask_mov_pd(if_clear, m, if_set);
+}
+WIGNER_D_LANES_TARGET void store_where(double* p, Mask m, Vec x) { _mm512_mask_storeu_pd(p, m, x); }
+WIGNER_D_LANES_TARGET void store_where(long* p, Mask m, const long* from) {
+  _mm512_mask_storeu_epi64(p, m, _mm512_loadu_si512(from));
+}
+// 2^e lane by lane from the bits, for -1022 <= e <= 1023 (others give no meaningful value).
+WIGNER_D_LANES_TARGET Vec power_of_two_lanes(const long* e) {
+  const __m512i biased = _mm512_add_epi64(_mm512_loadu_si512(e), _mm512_set1_epi64(1023));
+  return _mm512_castsi512_pd(_mm512_maskz_slli_epi64(0xFF, biased, 52));
+}
+// The lanes whose e lies outside -1022 .. 1023, as bits.
+WIGNER_D_LANES_TARGET unsigned outside_normal_powers(const long* e) {
+  const __m512i exponents = _mm512_loadu_si512(e);
+  return static_cast<unsigned>(_mm512_cmplt_epi64_mask(exponents, _mm512_set1_epi64(-1022)) |
+                               _mm512_cmpgt_epi64_mask(exponents, _mm512_set1_epi64(1023)));
+}
+
+#include "wigner_d_lanes.inc"
+
+__attribute__((target("avx512f"))) void recur_group(const Rows& r, int count, const int* two_m,
+                                                    const Edges* const* edges, double cos_beta,
+                                                    ColumnStorage& storage, Column* out) {
+  recur_group_body(r, count, two_m, edges, cos_beta, storage, out);
+}
+__attribute__((target("avx512f"))) unsigned settle_group(std::size_t n, int count,
+                                                         const ColumnStorage& storage,
+                                                         double* values) {
+  return settle_group_body(n, count, storage, values);
+}
+__attribute__((target("avx512f"))) void copy_rows(double* matrix, int n, int start, int count,
+                                                  const double* values) {
+  copy_rows_body(matrix, n, start, count, values);
+}
+
+#undef WIGNER_D_LANES_TARGET
+
+}  // namespace avx512
+
+namespace avx2 {
+
+#define WIGNER_D_LANES_TARGET __attribute__((target("avx2,fma"), always_inline)) inline
+
+using Vec = __m256d;
+using Mask = __m256d;  // all ones in a lane that is set
+constexpr int lanes = 4;
+
+WIGNER_D_LANES_TARGET Vec add(Vec a, Vec b) { return _mm256_add_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec sub(Vec a, Vec b) { return _mm256_sub_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec mul(Vec a, Vec b) { return _mm256_mul_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec div(Vec a, Vec b) { return _mm256_div_pd(a, b); }
+WIGNER_D_LANES_TARGET Vec fmadd(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
+WIGNER_D_LANES_TARGET Vec fmsub(Vec a, Vec b, Vec c) { return _mm256_fmsub_pd(a, b, c); }
+WIGNER_D_LANES_TARGET Vec magnitude(Vec x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x); }
+WIGNER_D_LANES_TARGET Vec negated(Vec x) { return _mm256_xor_pd(x, _mm256_set1_pd(-0.0)); }
+WIGNER_D_LANES_TARGET Vec set1(double x) { return _mm256_set1_pd(x); }
+WIGNER_D_LANES_TARGET Vec zero() { return _mm256_setzero_pd(); }
+WIGNER_D_LANES_TARGET Vec load(const double* p) { return _mm256_loadu_pd(p); }
+WIGNER_D_LANES_TARGET void store(double* p, Vec x) { _mm256_storeu_pd(p, x); }
+WIGNER_D_LANES_TARGET Mask less_or_equal(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+WIGNER_D_LANES_TARGET Mask less(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+WIGNER_D_LANES_TARGET Mask greater(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+WIGNER_D_LANES_TARGET Mask not_equal(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
+WIGNER_D_LANES_TARGET Mask mask_and(Mask a, Mask b) { return _mm256_and_pd(a, b); }
+WIGNER_D_LANES_TARGET Mask mask_or(Mask a, Mask b) { return _mm256_or_pd(a, b); }
+WIGNER_D_LANES_TARGET unsigned bits(Mask m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
+WIGNER_D_LANES_TARGET Mask from_bits(unsigned b) {
+  auto lane = [b](int k) { return -static_cast<long long>(b >> k & 1U); };
+  return _mm256_castsi256_pd(_mm256_set_epi64x(lane(3), lane(2), lane(1), lane(0)));
+}
+// The lanes of `if_set` where m is set, those of `if_clear` elsewhere.
+WIGNER_D_LANES_TARGET Vec select(Mask m, Vec if_clear, Vec if_set) {
+  return _mm256_blendv_pd(if_clear, if_set, m);
+}
+WIGNER_D_LANES_TARGET void store_where(double* p, Mask m, Vec x) {
+  _mm256_maskstore_pd(p, _mm256_castpd_si256(m), x);
+}
+WIGNER_D_LANES_TARGET void store_where(long* p, Mask m, const long* from) {
+  const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  _mm256_maskstore_epi64(reinterpret_cast<long long*>(p), _mm256_castpd_si256(m), values);
+}
+// 2^e lane by lane from the bits, for -1022 <= e <= 1023 (others give no meaningful value).
+WIGNER_D_LANES_TARGET Vec power_of_two_lanes(const long* e) {
+  const __m256i biased = _mm256_add_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(e)),
+                                          _mm256_set1_epi64x(1023));
+  return _mm256_castsi256_pd(_mm256_slli_epi64(biased, 52));
+}
+// The lanes whose e lies outside -1022 .. 1023, as bits.
+WIGNER_D_LANES_TARGET unsigned outside_normal_powers(const long* e) {
+  const __m256i exponents = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e));
+  const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_set1_epi64x(-1022), exponents),
+                                          _mm256_cmpgt_epi64(exponents, _mm256_set1_epi64x(1023)));
+  return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(outside)));
+}
+
+#include "wigner_d_lanes.inc"
+
+__attribute__((target("avx2,fma"))) void recur_group(const Rows& r, int count, const int* two_m,
+                                                     const Edges* const* edges, double cos_beta,
+                                                     ColumnStorage& storage, Column* out) {
+  recur_group_body(r, count, two_m, edges, cos_beta, storage, out);
+}
+__attribute__((target("avx2,fma"))) unsigned settle_group(std::size_t n, int count,
+                                                          const ColumnStorage& storage,
+                                                          double* values) {
+  return settle_group_body(n, count, storage, values);
+}
+__attribute__((target("avx2,fma"))) void copy_rows(double* matrix, int n, int start, int count,
+                                                   const double* values) {
+  copy_rows_body(matrix, n, start, count, values);
+}
+
+#undef WIGNER_D_LANES_TARGET
+
+}  // namespace avx2
+
+#endif  // __x86_64__
+
 // The residual's bound where the running bounds leave values open: see recur_columns.
 //
 // The residual needs no pass of its own: in the rows whose relation computed a value, the
@@ -543,15 +817,15 @@ __attribute__((always_inline)) inline void finish_column_body(const Rows& r, Col
   const auto n = static_cast<std::size_t>(two_j + 1);
   const int two_m = out.two_m;
   const long centre = out.centre;
-  const double step_norm = out.step_norm;
+  const double step_norm = out.half_norm[0] + out.half_norm[1];
   bool open = false;
   for (std::size_t i = 0; i < n; ++i) {
-    out.settled[i] = out.error[i] <= certified_part && out.m[i].hi != 0;
-    if (out.settled[i] == 0 && out.error[i] < 1) {
+    out.settled[i] = out.relative(i) <= certified_part && out.value(i).hi != 0;
+    if (out.settled[i] == 0 && out.relative(i) < 1) {
       // Below every subnormal, with its error: a zero.
       int k = 0;
-      std::frexp(2 * std::fabs(out.m[i].hi), &k);
-      if (k + out.e[i] < -1077) out.settled[i] = 1;
+      std::frexp(2 * std::fabs(out.value(i).hi), &k);
+      if (k + out.exponent(i) < -1077) out.settled[i] = 1;
     }
     open = open || out.settled[i] == 0;
   }
@@ -560,7 +834,7 @@ __attribute__((always_inline)) inline void finish_column_body(const Rows& r, Col
   // The column w as it stands, unscaled, and its squared norm.
   Double2 norm{0.0, 0.0};
   for (std::size_t i = 0; i < n; ++i) {
-    const Double2 w = unscaled(out.m[i], out.e[i]);
+    const Double2 w = unscaled(out.value(i), out.exponent(i));
     norm = sum_of(norm, multiply(w, w));
   }
   // The residual r = (cos β J_z + sin β J_x - m) w in the two rows where the halves meet, with
@@ -569,7 +843,8 @@ __attribute__((always_inline)) inline void finish_column_body(const Rows& r, Col
   const double half_m = two_m / 2.0;
   auto w_at = [&](long i) {
     if (i < 0 || i > two_j) return Double2{0.0, 0.0};
-    return unscaled(out.m[static_cast<std::size_t>(i)], out.e[static_cast<std::size_t>(i)]);
+    return unscaled(out.value(static_cast<std::size_t>(i)),
+                    out.exponent(static_cast<std::size_t>(i)));
   };
   double seam_squares = 0;
   for (long i = std::max<long>(centre - 1, 0); i <= centre; ++i) {
@@ -605,16 +880,15 @@ __attribute__((always_inline)) inline void finish_column_body(const Rows& r, Col
   // that stands clear of the distance tells which.
   bool aligned = false;
   for (std::size_t i = 0; i < n && !aligned; ++i) {
-    aligned = out.error[i] <= 0.25 && std::fabs(unscaled(out.m[i], out.e[i]).hi) > 4 * distance;
+    aligned = out.relative(i) <= 0.25 &&
+              std::fabs(unscaled(out.value(i), out.exponent(i)).hi) > 4 * distance;
   }
   if (!aligned) return;
   for (std::size_t i = 0; i < n; ++i) {
     if (out.settled[i] != 0) continue;
-    const Double2 w = unscaled(out.m[i], out.e[i]);
+    const Double2 w = unscaled(out.value(i), out.exponent(i));
     if (distance <= certified_part * std::fabs(w.hi)) {
-      out.m[i] = w;
-      out.e[i] = 0;
-      out.error[i] = distance / std::fabs(w.hi);
+      out.set(i, w, 0, distance / std::fabs(w.hi));
       out.settled[i] = 1;
     }
   }
@@ -681,11 +955,13 @@ Double2 small_d_value(int two_j, int two_m1, int two_m2, double beta) {
   Rows r;
   fill_rows(two_j, t, r);
   Column column;
+  ColumnStorage storage;
+  storage.bind(static_cast<std::size_t>(two_j + 1), 1, 1, &column);
   const Edges* edge = &edges[static_cast<std::size_t>(c)];
   recur_columns(r, 1, &two_m2, &edge, t.cos_beta.hi, &column);
   finish_column(r, column);
-  const int i = (two_m1 + two_j) / 2;
-  if (column.settled[i] != 0) return unscaled(column.m[i], column.e[i]);
+  const auto i = static_cast<std::size_t>((two_m1 + two_j) / 2);
+  if (column.settled[i] != 0) return unscaled(column.value(i), column.exponent(i));
   return small_d_by_sum(two_j, two_m1, two_m2, beta);
 }
 
@@ -695,7 +971,25 @@ double wigner_small_d(int two_j, int two_m1, int two_m2, double beta) {
   return small_d_value(two_j, two_m1, two_m2, beta).hi;
 }
 
-void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
+namespace {
+
+// Whether the processor has the instructions for groups of `lanes` columns in vector lanes: 8
+// (AVX-512F) or 4 (AVX2 and FMA).
+bool has_lanes(int lanes) {
+#if defined(WIGNER_D_VECTOR_LANES)
+  static const bool avx512 = __builtin_cpu_supports("avx512f") != 0;
+  static const bool avx2 =
+      __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+  return (lanes == 8 && avx512) || (lanes == 4 && avx2);
+#else
+  static_cast<void>(lanes);
+  return false;
+#endif
+}
+
+// The whole matrix with the columns in groups of `group` in vector lanes (8 or 4, which the
+// processor has), or two interleaved in scalar code (group 2).
+void small_d_matrix(int two_j, double beta, double* matrix, int group) {
   const int n = two_j + 1;
   auto at = [&](int row, int column) -> double& {
     return matrix[static_cast<std::size_t>(row) * static_cast<std::size_t>(n) +
@@ -718,42 +1012,100 @@ void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
     column_edges(two_j, first, t, edges);
     fill_rows(two_j, t, r);
   }
-  // Column c of the matrix from its computed values (or MPFR's sums, or the zeros of a tiny β),
-  // and the elements of the columns not computed (m < 0) by its images under
-  // d_{m m'} = (-1)^(m - m') d_{m'm} (for rows m' < 0) and d_{-m,-m'} = d_{m'm} (where m' > 0 and
-  // the image's row -m is negative too): each element is written once.
-  auto write_column = [&](int c, const Column& column) {
-    const int two_m = 2 * c - two_j;
-    const bool reflected = n - 1 - c < first;
-    for (int i = 0; i < n; ++i) {
-      const int two_m1 = 2 * i - two_j;
-      double value = 0;
-      if (recurrence && column.settled[static_cast<std::size_t>(i)] != 0) {
-        value =
-            unscaled(column.m[static_cast<std::size_t>(i)], column.e[static_cast<std::size_t>(i)])
-                .hi;
-      } else if (tiny && std::abs(two_m1 - two_m) >= 4) {
-        value = tiny_off_diagonal(two_m1, two_m, t.s.hi);
-      } else {
-        value = small_d_by_sum(two_j, two_m1, two_m, beta).hi;
-      }
-      at(i, c) = value;
-      if (i < first) at(c, i) = ((two_m - two_m1) / 2) % 2 != 0 ? -value : value;
-      if (reflected && n - 1 - i < first) at(n - 1 - c, n - 1 - i) = value;
-    }
-  };
-  Column columns[2];
-  for (int pair = first; pair < n; pair += 2) {
-    const int count = std::min(2, n - pair);
+  const int vector_lanes = group == 2 ? 0 : group;
+  const bool vectors = vector_lanes != 0;
+  const auto rows = static_cast<std::size_t>(n);
+  const auto lanes = static_cast<std::size_t>(group);
+  Column columns[8];
+  ColumnStorage storage;
+  storage.bind(rows, lanes, lanes, columns);
+  // The group's values, row i of its column k at i × group + k.
+  std::vector<double> values(rows * lanes);
+  for (int start = first; start < n; start += group) {
+    const int count = std::min(group, n - start);
+    // The columns whose values are not all settled by their running bounds (all of them where
+    // the group is not run in vectors).
+    unsigned open = (1U << count) - 1;
     if (recurrence) {
-      const int two_ms[2] = {2 * pair - two_j, 2 * pair + 2 - two_j};
-      const Edges* pair_edges[2] = {&edges[static_cast<std::size_t>(pair)],
-                                    &edges[static_cast<std::size_t>(pair + count - 1)]};
-      recur_columns(r, count, two_ms, pair_edges, t.cos_beta.hi, columns);
-      for (int k = 0; k < count; ++k) finish_column(r, columns[k]);
+      int two_ms[8] = {};
+      const Edges* group_edges[8] = {};
+      for (int k = 0; k < count; ++k) {
+        two_ms[k] = 2 * (start + k) - two_j;
+        group_edges[k] = &edges[static_cast<std::size_t>(start + k)];
+      }
+#if defined(WIGNER_D_VECTOR_LANES)
+      if (vector_lanes == 8) {
+        avx512::recur_group(r, count, two_ms, group_edges, t.cos_beta.hi, storage, columns);
+        open = avx512::settle_group(rows, count, storage, values.data());
+      } else if (vector_lanes == 4) {
+        avx2::recur_group(r, count, two_ms, group_edges, t.cos_beta.hi, storage, columns);
+        open = avx2::settle_group(rows, count, storage, values.data());
+      } else {
+        recur_columns(r, count, two_ms, group_edges, t.cos_beta.hi, columns);
+      }
+#else
+      recur_columns(r, count, two_ms, group_edges, t.cos_beta.hi, columns);
+#endif
     }
-    for (int k = 0; k < count; ++k) write_column(pair + k, columns[k]);
+    // The other columns' values one by one: settled by the recurrence's bounds, or MPFR's sums,
+    // or the zeros of a tiny β.
+    for (int k = 0; k < count; ++k) {
+      if ((open >> k & 1U) == 0) continue;
+      const Column& column = columns[k];
+      if (recurrence) finish_column(r, columns[k]);
+      const int two_m = 2 * (start + k) - two_j;
+      for (int i = 0; i < n; ++i) {
+        const int two_m1 = 2 * i - two_j;
+        const auto row = static_cast<std::size_t>(i);
+        double& value = values[row * lanes + static_cast<std::size_t>(k)];
+        if (recurrence && column.settled[row] != 0) {
+          value = unscaled(column.value(row), column.exponent(row)).hi;
+        } else if (tiny && std::abs(two_m1 - two_m) >= 4) {
+          value = tiny_off_diagonal(two_m1, two_m, t.s.hi);
+        } else {
+          value = small_d_by_sum(two_j, two_m1, two_m, beta).hi;
+        }
+      }
+    }
+    // The group's columns c into the matrix, and the elements of the columns not computed
+    // (m < 0) by their images under d_{m m'} = (-1)^(m - m') d_{m'm} (for rows m' < 0) and
+    // d_{-m,-m'} = d_{m'm} (where m' > 0 and the image's row -m is negative too): each element is
+    // written once, and each image is a row written in order.
+#if defined(WIGNER_D_VECTOR_LANES)
+    if (vector_lanes == 8) avx512::copy_rows(matrix, n, start, count, values.data());
+    if (vector_lanes == 4) avx2::copy_rows(matrix, n, start, count, values.data());
+#endif
+    for (int i = 0; i < n && !vectors; ++i) {
+      const double* line = values.data() + static_cast<std::size_t>(i) * lanes;
+      for (int k = 0; k < count; ++k) at(i, start + k) = line[k];
+    }
+    for (int k = 0; k < count; ++k) {
+      const int c = start + k;
+      const double* column = values.data() + k;
+      for (int i = 0; i < first; ++i) {
+        const double value = column[static_cast<std::size_t>(i) * lanes];
+        at(c, i) = (c - i) % 2 != 0 ? -value : value;
+      }
+      if (n - 1 - c < first) {
+        for (int i = n - first; i < n; ++i) {
+          at(n - 1 - c, n - 1 - i) = column[static_cast<std::size_t>(i) * lanes];
+        }
+      }
+    }
   }
+}
+
+}  // namespace
+
+void wigner_small_d_matrix(int two_j, double beta, double* matrix) {
+  static const int group = has_lanes(8) ? 8 : has_lanes(4) ? 4 : 2;
+  small_d_matrix(two_j, beta, matrix, group);
+}
+
+int wigner_small_d_matrix_in_groups(int two_j, double beta, double* matrix, int group) {
+  if (group != 2 && !has_lanes(group)) group = 2;
+  small_d_matrix(two_j, beta, matrix, group);
+  return group;
 }
 
 void wigner_big_d(int two_j, int two_m1, int two_m2, double alpha, double beta, double gamma,

@@ -39,12 +39,20 @@
 //   near a zero of d, rare) and for β so small (|sin(β/2)| < 2^-600) that the recurrence's
 //   coefficients would overflow; there every element two or more off the diagonal is below
 //   2^-1100 and is given as a zero.
-// Costs: MPFR's correctly rounded sines and cosines, about 3 µs a call; a single value is one
-// column, O(2j + 1): about 10 µs at 2j = 100, 0.13 ms at 2j = 2000. The whole matrix is half its
-// columns (the others by d^j_{m'm} = (-1)^(m-m') d^j_{mm'} = d^j_{-m,-m'}), O((2j + 1)^2) with
-// O(2j + 1) working memory: 7 µs at 2j = 20, 0.07 ms at 2j = 100, 26 ms at 2j = 2000 (6 to 7 ns
-// an element). An element by Wigner's sum in MPFR costs some microseconds at small j and about
-// 0.35 ms next to a zero at 2j = 2000.
+// - the whole matrix: the columns m >= 0 (the others by d^j_{m'm} = (-1)^(m-m') d^j_{mm'} =
+//   d^j_{-m,-m'}), in groups of consecutive columns whose recurrences run side by side, one
+//   column in each lane of a vector: eight lanes of 512-bit vectors where the processor has
+//   AVX-512F, four of 256-bit ones where it has AVX2 and FMA, two columns interleaved in scalar
+//   code otherwise (chosen at run time, once). Each lane does the lone column's operations in the
+//   same order, so every element of the matrix has the bits of the single value, on every
+//   processor.
+// Costs (one core of an AMD EPYC with AVX-512): MPFR's correctly rounded sine and cosine, about
+// 2 µs a call; a single value is one column, O(2j + 1): about 5.5 µs at 2j = 100, 70 µs at
+// 2j = 2000. The whole matrix is O((2j + 1)^2) time with O(2j + 1) working memory (about 0.5 kB
+// a row, 1 MB at 2j = 2000): 3.6 µs at 2j = 20, 16 µs at 2j = 100 (22 µs with AVX2 only, 65 µs
+// with neither), 0.18 ms at 2j = 400, 6 ms at 2j = 2000 (1.1 to 1.5 ns an element beyond
+// 2j = 100). An element by Wigner's sum in MPFR costs some microseconds at small j and about
+// 0.3 ms next to a zero at 2j = 2000.
 //
 // State and threads: none kept but MPFR's caches, which it keeps per thread and which are freed
 // when the thread ends; every function may run in several threads at once (MPFR's working
@@ -63,6 +71,12 @@ double wigner_small_d(int two_j, int two_m1, int two_m2, double beta);
 // The whole matrix d^j(β) into `matrix`, (2j + 1)^2 doubles row by row: the element of row r
 // and column c is d^j_{m'm}(β) with m' = -j + r and m = -j + c.
 void wigner_small_d_matrix(int two_j, double beta, double* matrix);
+
+// The whole matrix as wigner_small_d_matrix gives it, with its columns in groups of `group`: 8
+// in the lanes of 512-bit vectors, 4 in those of 256-bit ones or 2 in scalar code; a width that
+// the processor lacks is taken as 2. Gives the width used. The same bits for every width (for
+// tests and benchmarks of each path on one machine).
+int wigner_small_d_matrix_in_groups(int two_j, double beta, double* matrix, int group);
 
 // D^j_{m'm}(α, β, γ) as its real and imaginary parts, each within 2 ulps of the exact part.
 void wigner_big_d(int two_j, int two_m1, int two_m2, double alpha, double beta, double gamma,
