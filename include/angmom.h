@@ -328,8 +328,9 @@ ANGMOM_API void angmom_wigner_D(int two_j, int two_m1, int two_m2, double alpha,
  * it (within 2 ulps). Returns 0; -2 when `size` (the number of doubles at `matrix`) is below
  * (2j + 1)^2, and -3 with errno EDOM or ERANGE as above, both writing nothing. Cost
  * O((2j + 1)^2): half the columns by the recurrence, the rest by the symmetries
- * d_{m1 m2} = (-1)^(m2 - m1) d_{m2 m1} = d_{-m2,-m1}; about 0.07 ms at 2j = 100 and 26 ms at
- * 2j = 2000, with O(2j + 1) working memory beside the matrix. */
+ * d_{m1 m2} = (-1)^(m2 - m1) d_{m2 m1} = d_{-m2,-m1}, eight columns at a time in AVX-512 lanes
+ * (four with AVX2, two without); about 16 us at 2j = 100, 0.18 ms at 400 and 6 ms at 2j = 2000
+ * with AVX-512, with O(2j + 1) working memory beside the matrix. */
 ANGMOM_API int angmom_wigner_d_matrix(double* matrix, size_t size, int two_j, double beta);
 
 #ifdef __cplusplus
