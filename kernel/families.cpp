@@ -10,6 +10,7 @@
 
 #include "double_double.h"
 #include "selection_rules.h"
+#include "symbol_tables.h"
 #include "symbols.h"
 
 namespace angmom::kernel {
@@ -497,11 +498,16 @@ void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, doub
     return;
   }
   std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
+  int from = 0;
   if (range.count >= 3 && two_j1 + two_j2 >= recurrence_smallest_two_j_sum) {
     three_j_by_recurrence(two_j1, two_j2, two_m1, two_m2, range, values);
+  } else {
+    // The leading values that the table holds, by one walk along it.
+    from = three_j_family_tabulated(two_j1, two_j2, two_m1, two_m2, range.two_first, range.count,
+                                    values);
   }
-  // Every value the recurrence has not certified, as a single symbol.
-  for (int i = 0; i < range.count; ++i) {
+  // Every value the recurrence or the table has not given, as a single symbol.
+  for (int i = from; i < range.count; ++i) {
     if (std::isnan(values[i])) {
       values[i] = three_j_rounded(two_j1, two_j2, range.two_first + 2 * i, two_m1, two_m2,
                                   static_cast<int>(two_m3));
@@ -562,6 +568,8 @@ void clebsch_gordan_table_rounded(int two_j1, int two_j2, int two_j, double* val
     std::fill(row, row + length, std::numeric_limits<double>::quiet_NaN());
     if (recurrence && length >= 3) {
       coupling_row_by_recurrence(two_j1, two_j2, two_j, two_m, lowest, length, row);
+    } else {
+      clebsch_gordan_row_tabulated(two_j1, two_j2, two_j, two_m, lowest, length, row);
     }
     // Every coefficient the recurrence has not certified, as a single one.
     for (int k = 0; k < length; ++k) {

@@ -75,6 +75,20 @@ bool three_j_tabulated_precise(int two_j1, int two_j2, int two_j3, int two_m1, i
 double nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
                         int two_j23, int two_j31, int two_j32, int two_j33);
 
+// Walks along the tables for the families (families.h), each value bit for bit the single
+// lookup's, without the single lookups' calls and dispatch: the 3j family (j1 j2 j3; m1 m2
+// -m1-m2) at two_j3 = two_first + 2i, i < count, writes values[i] for the leading i with j1 + j2
+// + j3 <= three_j_largest_sum (those the table holds; j1 + j2 + j3 grows with i) and gives their
+// number (0 where the table is empty). Any doubled j and m; the symbols need not be admissible.
+int three_j_family_tabulated(int two_j1, int two_j2, int two_m1, int two_m2, int two_first,
+                             int count, double* values);
+// The Clebsch-Gordan coefficients <j1 m1, j2 M-m1 | J M> at two_m1 = two_lowest + 2k, k <
+// length, of one row M of a coupling's table: writes values[k], as clebsch_gordan_tabulated
+// gives it (NaN where it is not proved), and gives true, or writes nothing and gives false where
+// j1 + j2 + J > three_j_largest_sum or the table is empty.
+bool clebsch_gordan_row_tabulated(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
+                                  int length, double* values);
+
 // NaN, the lookups' answer for a symbol not in a table.
 constexpr double not_tabulated = std::numeric_limits<double>::quiet_NaN();
 
