@@ -19,14 +19,13 @@ bool racah_phase_is_odd(long long two_a, long long two_b, long long two_c, long 
 }  // namespace
 
 double racah_w_rounded(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f) {
-  const bool odd = racah_phase_is_odd(two_a, two_b, two_c, two_d);
-  // Straight to the table of small symbols, as the 6j symbol's pipeline begins, so that W costs
-  // what its 6j symbol does. The table checks the selection rules and holds no symbol that
-  // underflows, so its zeros are +0.0 and stay so.
-  const double tabulated = six_j_tabulated(two_a, two_b, two_e, two_d, two_c, two_f);
-  if (!std::isnan(tabulated)) return odd && tabulated != 0 ? -tabulated : tabulated;
+  // Straight to the table of small symbols with the phase folded in, as the 6j symbol's pipeline
+  // begins, so that W costs what its 6j symbol does.
+  const double tabulated = racah_w_tabulated(two_a, two_b, two_c, two_d, two_e, two_f);
+  if (!std::isnan(tabulated)) return tabulated;
   // The rest of the 6j symbol's pipeline; a nonzero value takes the sign.
   const double value = six_j_rounded(two_a, two_b, two_e, two_d, two_c, two_f);
+  const bool odd = racah_phase_is_odd(two_a, two_b, two_c, two_d);
   if (value != 0) return odd ? -value : value;
   // A zero is +0.0 where a rule makes the symbol vanish or it vanishes otherwise, and stays so;
   // but a symbol below half the smallest subnormal rounds to a zero of its sign, which the phase

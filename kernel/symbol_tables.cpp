@@ -301,6 +301,17 @@ double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j
   return entry->value;
 }
 
+double racah_w_tabulated(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f) {
+  const CanonicalForm form = six_j_form(two_a, two_b, two_e, two_d, two_c, two_f);
+  if (form.sign == 0) return 0.0;
+  if (form.sign != 1) return not_tabulated;
+  const TableEntry* entry = find(angmom_kernel_six_j_table, form.key);
+  if (entry == nullptr) return not_tabulated;
+  // (-1)^(a+b+c+d); a + b + c + d is whole where the triads (a b e) and (d c e) hold.
+  const bool odd = (((two_a + two_b + two_c + two_d) >> 1) & 1) != 0;
+  return signed_value(entry->value, odd ? -1 : 1);
+}
+
 double nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
                         int two_j23, int two_j31, int two_j32, int two_j33) {
   const CanonicalForm form = nine_j_canonical(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23,

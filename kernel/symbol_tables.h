@@ -65,6 +65,9 @@ double three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two
 double clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                                 int two_m);
 double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
+// Racah's W(a b c d; e f) = (-1)^(a+b+c+d) {a b e; d c f} from the 6j table, the phase folded
+// into the lookup (+0.0 for a zero; the table holds no symbol that underflows).
+double racah_w_tabulated(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f);
 // The tabulated 3j symbol's more precise value: sets `high` + `low` within 2^-76.9 of the symbol
 // relative (`high` the correctly rounded double, `low` the stored rest) and gives true, or gives
 // false where the table lacks the symbol. A selection rule's zero and a symbol that vanishes
