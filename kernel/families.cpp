@@ -559,26 +559,53 @@ std::size_t clebsch_gordan_table_count(int two_j1, int two_j2, int two_j) {
 
 void clebsch_gordan_table_rounded(int two_j1, int two_j2, int two_j, double* values) {
   if (!triad_holds(two_j1, two_j2, two_j)) return;
-  std::size_t at = 0;
   const bool recurrence = two_j1 + two_j2 >= recurrence_smallest_two_j_sum;
-  for (int two_m = -two_j; two_m <= two_j; two_m += 2) {
+  // The rows' places, M = -J ... J; a row and its mirror -M have the same length.
+  thread_local std::vector<std::size_t> starts;
+  starts.assign(static_cast<std::size_t>(two_j) + 2, 0);
+  for (int k = 0; k <= two_j; ++k) {
+    starts[static_cast<std::size_t>(k) + 1] =
+        starts[static_cast<std::size_t>(k)] +
+        static_cast<std::size_t>(clebsch_gordan_row_length(two_j1, two_j2, two_j, -two_j + 2 * k));
+  }
+  // The rows M >= 0, by the recurrence or the table, each coefficient neither gives as a single
+  // one.
+  for (int two_m = two_j % 2; two_m <= two_j; two_m += 2) {
     const int lowest = std::max(-two_j1, two_m - two_j2);
     const int length = clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m);
-    double* row = values + at;
+    double* row = values + starts[static_cast<std::size_t>((two_m + two_j) / 2)];
     std::fill(row, row + length, std::numeric_limits<double>::quiet_NaN());
     if (recurrence && length >= 3) {
       coupling_row_by_recurrence(two_j1, two_j2, two_j, two_m, lowest, length, row);
     } else {
       clebsch_gordan_row_tabulated(two_j1, two_j2, two_j, two_m, lowest, length, row);
     }
-    // Every coefficient the recurrence has not certified, as a single one.
     for (int k = 0; k < length; ++k) {
       const int two_m1 = lowest + 2 * k;
       if (std::isnan(row[k])) {
         row[k] = clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
       }
     }
-    at += static_cast<std::size_t>(length);
+  }
+  // The rows M < 0 mirror them: <j1 -m1, j2 -m2 | J -M> = (-1)^(j1 + j2 - J) <j1 m1, j2 m2 | J M>,
+  // exactly, so their correctly rounded values are the same doubles or their negations, and the
+  // row of -M over m1 is that of M over -m1, reversed. A zero (+0.0 from a selection rule, or a
+  // value below the subnormal range with its sign) is taken as a single coefficient.
+  const bool odd = ((two_j1 + two_j2 - two_j) / 2) % 2 != 0;
+  for (int two_m = -two_j; two_m < 0; two_m += 2) {
+    const int lowest = std::max(-two_j1, two_m - two_j2);
+    const int length = clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m);
+    double* row = values + starts[static_cast<std::size_t>((two_m + two_j) / 2)];
+    const double* mirror = values + starts[static_cast<std::size_t>((two_j - two_m) / 2)];
+    for (int k = 0; k < length; ++k) {
+      const double value = mirror[length - 1 - k];
+      if (value != 0) {
+        row[k] = odd ? -value : value;
+      } else {
+        const int two_m1 = lowest + 2 * k;
+        row[k] = clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
+      }
+    }
   }
 }
 
