@@ -205,6 +205,22 @@ struct RecurrenceStorage {
   return {x.hi * power_of_two, x.lo * power_of_two};
 }
 
+// a x + b y for the recurrence's chain: the exact products of the high parts (two_product), their
+// exact sum (two_sum), and the rest (the products' errors and the cross terms, within about u^2
+// of |a x| + |b y|) added to its low part, left unnormalised: the next step's products need only
+// the high part at once. Its inputs may be unnormalised too, their low parts at most of the order
+// of u times the magnitudes they came from, so the dropped products of two low parts stay of
+// that order u^2.
+[[gnu::always_inline]] inline Double2 chain_step(const Double2& a, const Double2& x,
+                                                 const Double2& b, const Double2& y) {
+  const Double2 p = two_product(a.hi, x.hi);
+  const Double2 q = two_product(b.hi, y.hi);
+  const Double2 s = two_sum(p.hi, q.hi);
+  const double rest =
+      (p.lo + std::fma(a.hi, x.lo, a.lo * x.hi)) + (q.lo + std::fma(b.hi, y.lo, b.lo * y.hi));
+  return {s.hi, s.lo + rest};
+}
+
 // Multiplies entries [from, to) by 2^-500 once the last of them exceeds 2^500, so that no
 // partial solution overflows; entries far below the largest may fall below the normal range,
 // where their relative accuracy is lost, but each such value is then far inside the bound δ and
@@ -234,54 +250,56 @@ template <typename ExactSign, typename Weight>
   u.resize(n);
   t[0] = t[n] = {0.0, 0.0};
 
-  // The recurrence multiplies by the reciprocals of the off-diagonal elements, which keeps the
-  // divisions off its chain of dependent operations; its accuracy is no part of the bound, which
-  // is proved below on the vector as computed.
+  // The recurrence's accuracy is no part of the bound, which is proved below on the vector as
+  // computed; so each step is u_(i-1) = a u_i + b u_(i+1) with the coefficients a = -d_i / t_i and
+  // b = -t_(i+1) / t_i formed beside it (by the reciprocals, off the chain of dependent
+  // operations), and chain_step keeps its result unnormalised: the chain then waits on two
+  // products and a sum of the high parts only, the low parts following. Each component is
+  // normalised once, after the recurrence.
   // Down from the last index while the solution grows.
   u[n - 1] = {1.0, 0.0};
   std::size_t join = n - 1;
   for (std::size_t i = n - 1; i > 0; --i) {
     // t_i u_(i-1) = -(d_i u_i + t_(i+1) u_(i+1)).
     const Double2 above = i + 1 < n ? u[i + 1] : Double2{0.0, 0.0};
-    const Double2 rest = add_fast(multiply(d[i], u[i]), multiply(t[i + 1], above));
-    const Double2 next = negated(multiply(rest, inverse[i]));
+    const Double2 a = negated(multiply(d[i], inverse[i]));
+    const Double2 b = negated(multiply(t[i + 1], inverse[i]));
+    const Double2 next = chain_step(a, u[i], b, above);
     if (std::fabs(next.hi) <= std::fabs(u[i].hi)) break;
     u[i - 1] = next;
     join = i - 1;
     keep_in_range(u, join, n, join);
   }
-  // Up from the first index to the joining point, then scaled to agree there.
+  for (std::size_t i = join; i < n; ++i) u[i] = two_sum(u[i].hi, u[i].lo);
+  // Up from the first index to the joining point; scaled to agree there below.
+  Double2 factor = {1.0, 0.0};
+  std::vector<Double2>& lower = storage.lower;
   if (join > 0) {
-    const Double2 joined = u[join];
-    std::vector<Double2>& lower = storage.lower;
     lower.resize(join + 1);
     lower[0] = {1.0, 0.0};
     for (std::size_t i = 0; i < join; ++i) {
+      // t_(i+1) u_(i+1) = -(d_i u_i + t_i u_(i-1)).
       const Double2 below = i > 0 ? lower[i - 1] : Double2{0.0, 0.0};
-      const Double2 rest = add_fast(multiply(d[i], lower[i]), multiply(t[i], below));
-      lower[i + 1] = negated(multiply(rest, inverse[i + 1]));
+      const Double2 a = negated(multiply(d[i], inverse[i + 1]));
+      const Double2 b = negated(multiply(t[i], inverse[i + 1]));
+      lower[i + 1] = chain_step(a, lower[i], b, below);
       keep_in_range(lower, 0, i + 2, i + 1);
     }
-    const Double2 factor = divide(joined, lower[join]);
-    for (std::size_t i = 0; i < join; ++i) u[i] = multiply(lower[i], factor);
+    for (std::size_t i = 0; i <= join; ++i) lower[i] = two_sum(lower[i].hi, lower[i].lo);
+    factor = divide(u[join], lower[join]);
   }
 
-  // Normalised in double-double, since |u| - 1 is part of the bound.
-  Double2 norm = {0.0, 0.0};
-  std::size_t largest = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    norm = add_fast(norm, multiply(u[i], u[i]));
-    if (std::fabs(u[i].hi) > std::fabs(u[largest].hi)) largest = i;
-  }
-  if (!(norm.hi > 0) || !std::isfinite(norm.hi)) return;
-  const Double2 factor = divide(Double2{1.0, 0.0}, square_root(norm));
-  for (std::size_t i = 0; i < n; ++i) u[i] = multiply(u[i], factor);
-
-  // The bound δ, as proved above.
+  // The vector v as computed, left unnormalised: its square |v|² and residual in one pass, the
+  // lower part scaled as it goes (each component of v is the double-double held, whatever its
+  // rounding).
   Double2 length = {0.0, 0.0};
   double residual = 0, magnitudes = 0;
+  std::size_t largest = 0;
+  if (join > 0) u[0] = multiply(lower[0], factor);
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + 1 < join) u[i + 1] = multiply(lower[i + 1], factor);
     length = add_fast(length, multiply(u[i], u[i]));
+    if (std::fabs(u[i].hi) > std::fabs(u[largest].hi)) largest = i;
     const Double2 below = i > 0 ? multiply(t[i], u[i - 1]) : Double2{0.0, 0.0};
     const Double2 centre = multiply(d[i], u[i]);
     const Double2 above = i + 1 < n ? multiply(t[i + 1], u[i + 1]) : Double2{0.0, 0.0};
@@ -291,23 +309,42 @@ template <typename ExactSign, typename Weight>
     residual += size * size;
     magnitudes += m * m;
   }
+  if (!(length.hi > 0) || !std::isfinite(length.hi) || !std::isfinite(residual) ||
+      !std::isfinite(magnitudes)) {
+    return;
+  }
+  // The unit vector u = f v for the double-double f ≈ |v|^-1 as computed (a real multiple of v,
+  // not rounded): |u|² = f² |v|², and |v|² is within (n + 2) 2^-102 s̃ of s̃ (above); f² s̃ - 1 is
+  // formed within 2^-100 (three products within 7u^2 each, on numbers near 1, and an exact
+  // difference), so ν = |f² s̃ - 1| + 2^-100 + (n + 2) 2^-102 f² s̃ bounds ||u|² - 1|. The
+  // residual of u is f times that of v, so the bound W on v's residual (as proved above for the
+  // normalised vector: the components' errors, 2^-98 m, are relative to them, and v's largest
+  // component is at least 1, v[n - 1] = 1 or the larger one the recurrence grew to, so f <= 1
+  // keeps the absolute term below n 2^-1000) becomes f W.
+  const Double2 f = divide(Double2{1.0, 0.0}, square_root(length));
+  const Double2 f_squared_length = multiply(multiply(f, f), length);
   const double count = static_cast<double>(n);
   const double slack = 1 + 0x1p-40;  // the plain sums and roots of n <= 2001 terms, within n u
-  const double w = (std::sqrt(residual) + 0x1p-98 * std::sqrt(magnitudes) + count * 0x1p-1000) /
+  const double w = f.hi * (1 + 0x1p-50) *
+                   (std::sqrt(residual) + 0x1p-98 * std::sqrt(magnitudes) + count * 0x1p-1000) /
                    gap * slack * slack;
-  const double nu =
-      (std::fabs((length.hi - 1) + length.lo) + (count + 2) * 0x1p-102 * length.hi) * slack;
+  const double nu = (std::fabs((f_squared_length.hi - 1) + f_squared_length.lo) + 0x1p-100 +
+                     (count + 2) * 0x1p-102 * f_squared_length.hi) *
+                    slack;
   // The component whose exact sign turns u, above 2W, so that α > 0 once u has its sign.
-  const std::size_t k = preferred < n && std::fabs(u[preferred].hi) > 2 * w ? preferred : largest;
-  if (!(nu < 0.5) || !(std::fabs(u[k].hi) > 2 * w)) return;
+  auto size_of = [&](std::size_t i) { return std::fabs(u[i].hi) * f.hi * (1 - 0x1p-50); };
+  const std::size_t k = preferred < n && size_of(preferred) > 2 * w ? preferred : largest;
+  if (!(nu < 0.5) || !(size_of(k) > 2 * w)) return;
   const int sign = exact_sign(k);
   if (sign == 0) return;
   if ((u[k].hi < 0) != (sign < 0)) negate = !negate;
   const double delta = (nu + w + w * w / (1 - nu)) * slack;
 
+  // Each value f v_i / √weight(i), as v_i × (f × weight^(-1/2)): the root within 2^-102.2, the
+  // two products within 7u^2 each, together below 2^-101.3 relative, inside the test's 2^-99.
   for (std::size_t i = 0; i < n; ++i) {
     const Double2 root = reciprocal_root(weight(i));
-    Double2 value = multiply(u[i], root);
+    Double2 value = multiply(u[i], multiply(f, root));
     if (negate) value = negated(value);
     const double absolute = delta * root.hi * (1 + 0x1p-50) + 0x1p-1000;
     double rounded = 0;
