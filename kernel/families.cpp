@@ -65,14 +65,14 @@ FamilyRange six_j_family_range(int two_j1, int two_j2, int two_j4, int two_j5) {
 // (below); certified_eigenvector serves all three.
 //
 // The recurrence in double-double, from J1 down while the solution grows (where it is stable)
-// and from J0 up to that point, the two joined there, normalised, and signed by a component k
-// whose exact sign is known: c_J1 > 0 (the stretched coefficient is positive with the
+// and from J0 up to that point, the two joined there, normalised (in the bound), and signed by a
+// component k whose exact sign is known: c_J1 > 0 (the stretched coefficient is positive with the
 // Condon-Shortley phase), or a single symbol's. Then, for the vector u as computed:
-// - the residual r = (T - m1) u in double-double. T's entries are within 2^-102.5 of their values
-//   relative (an exact integer product, a quotient within 3u^2 and a root within 3u^2 plus half
-//   of that, u = 2^-53; the diagonal one quotient), each product within 7u^2 < 2^-103 and each of
-//   the two sums (add_fast) within 2^-104.4 of its operands' magnitudes, at most the sum m_J of
-//   the three products' magnitudes: each component within 2^-101 m_J, bounded here by 2^-98 m_J,
+// - the residual r = (T - m1) u in double-double. T's entries are within 2^-101.3 of their values
+//   relative (an exact integer product, a quotient within 3u^2 and its root by scaled_root, u =
+//   2^-53; the diagonal one quotient), each product within 7u^2 < 2^-103 and each of the two sums
+//   (add_fast) within 2^-104.4 of its operands' magnitudes, at most the sum m_J of the three
+//   products' magnitudes: each component within 2^-100.6 m_J, bounded here by 2^-98 m_J,
 //   which also covers the plain-double rounding of m_J; below the normal range each operation may
 //   lose 2^-1074 more, covered by 2^-1000 per component. So |w| <= W = (|r̃| + 2^-98 |m| + n
 //   2^-1000) / g.
@@ -84,9 +84,10 @@ FamilyRange six_j_family_range(int two_j1, int two_j2, int two_j4, int two_j5) {
 //   every component of u - v is within
 //   |u - v| <= |1 - |u|| + (|u| - α) + |w| <= δ = ν + W + W² / (1 - ν).
 // The 3j symbol is (-1)^(j1 - j2 + M) c_J / √(2J + 1), formed as u_J × (2J + 1)^(-1/2) (the
-// root within 2^-102.2, reciprocal_root, the product within 7u^2) within 2^-101 relative (the 6j
-// symbol likewise with the weight (2j3 + 1)(2j6 + 1), a coefficient of the table with the weight
-// 1); so each value is certified with the slack δ / √weight (widened by 2^-50 for the rounding of
+// root within 2^-102.2, reciprocal_root, from a table) within 2^-100.2 relative with the products
+// (the 6j symbol likewise with the weight (2j3 + 1)(2j6 + 1), a coefficient of the table with the
+// weight 1; u itself is the computed vector times its normalising factor, certified_eigenvector);
+// so each value is certified with the slack δ / √weight (widened by 2^-48 for the rounding of
 // δ times the root's high part) and 2^-99 relative, and evaluated as a single symbol where it is
 // not (a value within δ of zero, or near a halfway point). Vectors too wide or not finite
 // (overflow, which the rescaling below prevents, NaN) leave every value to the single symbol.
@@ -102,8 +103,31 @@ struct RecurrenceStorage {
   std::vector<Double2> lower;  // the solution up from the first J
 };
 
-[[gnu::always_inline]] inline Double2 off_diagonal_element(long long two_j, long long two_m,
-                                                           long long two_j1, long long two_j2) {
+// An off-diagonal element t = c √q (q > 0 a double-double, c a power of two) and its reciprocal,
+// for the recurrence only, from one root and one quotient: y = fl(1 / fl(√q.hi)) is within
+// ε <= 2u of q^(-1/2) (u = 2^-53), and one Newton step y' = y (1 + e/2), e ≈ 1 - q y² formed from
+// the exact y² = p.hi + p.lo and q.hi p.hi = r.hi + r.lo (two_product; 1 - r.hi exact, r.hi within
+// 4.1u of 1) within 15u² of its value (the roundings of three differences and sums of size at
+// most 5u, and the dropped q.lo p.lo), brings y' within 1.5 ε² + ε³ + 7.5u² + 2.1u² (the
+// rounding of y e / 2) < 16u² of q^(-1/2) relative; then √q = q y' (the product within 7u²) within
+// 23u² of √q. So t is within 23u² plus half of q's own error (3u² for a quotient: 1.5u²) < 2^-101.3
+// of its value relative; the reciprocal's accuracy is no part of any bound.
+struct OffDiagonal {
+  Double2 value, reciprocal;
+};
+[[gnu::always_inline]] inline OffDiagonal scaled_root(const Double2& q, double power_of_two) {
+  const double y = 1 / std::sqrt(q.hi);
+  const Double2 p = two_product(y, y);
+  const Double2 r = two_product(q.hi, p.hi);
+  const double e = ((1 - r.hi) - r.lo) - (q.hi * p.lo + q.lo * p.hi);
+  const Double2 inverse_root = quick_two_sum(y, y * e * 0.5);
+  const Double2 root = multiply(q, inverse_root);
+  return {{root.hi * power_of_two, root.lo * power_of_two},
+          {inverse_root.hi / power_of_two, inverse_root.lo / power_of_two}};
+}
+
+[[gnu::always_inline]] inline OffDiagonal off_diagonal_element(long long two_j, long long two_m,
+                                                               long long two_j1, long long two_j2) {
   const long long j_squared = two_j * two_j;
   const double a = static_cast<double>(j_squared - two_m * two_m);
   const double b = static_cast<double>(j_squared - (two_j1 - two_j2) * (two_j1 - two_j2));
@@ -111,9 +135,7 @@ struct RecurrenceStorage {
   // A B < 2^48 exactly, times C (< 2^24) exactly in double-double; the denominator (2J)²((2J)² -
   // 1) < 2^48 exactly; the factor 1/64 under the root is 1/8 outside it, exactly.
   const Double2 numerator = two_product(a * b, c);
-  const Double2 root =
-      square_root(divide(numerator, static_cast<double>(j_squared * (j_squared - 1))));
-  return {root.hi * 0.125, root.lo * 0.125};
+  return scaled_root(divide(numerator, static_cast<double>(j_squared * (j_squared - 1))), 0.125);
 }
 
 [[gnu::always_inline]] inline Double2 diagonal_element(long long two_j, long long two_m,
@@ -149,17 +171,16 @@ struct RecurrenceStorage {
   return divide(Double2{static_cast<double>(numerator), 0.0}, static_cast<double>(4 * pj));
 }
 
-[[gnu::always_inline]] inline Double2 six_j_off_diagonal(long long two_j, long long a, long long b,
-                                                         long long l2, long long l3) {
+[[gnu::always_inline]] inline OffDiagonal six_j_off_diagonal(long long two_j, long long a,
+                                                             long long b, long long l2,
+                                                             long long l3) {
   const long long j_squared = two_j * two_j;
   const double first = static_cast<double>(j_squared - (a - b) * (a - b));
   const double second = static_cast<double>((a + b + 2) * (a + b + 2) - j_squared);
   const double third = static_cast<double>(j_squared - (l2 - l3) * (l2 - l3));
   const double fourth = static_cast<double>((l2 + l3 + 2) * (l2 + l3 + 2) - j_squared);
   const Double2 numerator = two_product(first * second, third * fourth);
-  const Double2 root =
-      square_root(divide(numerator, static_cast<double>(j_squared * (j_squared - 1))));
-  return {root.hi * 0.125, root.lo * 0.125};
+  return scaled_root(divide(numerator, static_cast<double>(j_squared * (j_squared - 1))), 0.125);
 }
 
 // x + y in eight operations rather than the accurate sum's fourteen: the high parts' sum is exact
@@ -172,18 +193,6 @@ struct RecurrenceStorage {
 [[gnu::always_inline]] inline Double2 add_fast(const Double2& x, const Double2& y) {
   const Double2 s = two_sum(x.hi, y.hi);
   return quick_two_sum(s.hi, s.lo + (x.lo + y.lo));
-}
-
-// 1 / x for x > 0 by one Newton step from the double quotient y = 1 / x.hi: with the exact
-// product x.hi y = p (two_product) the residual 1 - x y is (1 - p.hi) - p.lo - x.lo y, its first
-// difference exact (p.hi is within an ulp of 1), and y + y (1 - x y) is within about 2^-104 of
-// 1 / x: one division where the general quotient takes three. Only the recurrence uses it, whose
-// accuracy the bound does not assume.
-[[gnu::always_inline]] inline Double2 reciprocal(const Double2& x) {
-  const double y = 1 / x.hi;
-  const Double2 p = two_product(x.hi, y);
-  const double residual = ((1 - p.hi) - p.lo) - x.lo * y;
-  return quick_two_sum(y, y * residual);
 }
 
 // w^(-1/2) for an integer 1 <= w < 2^26 by one Newton step from y = fl(1 / fl(√w)), within
@@ -199,6 +208,21 @@ struct RecurrenceStorage {
   const Double2 q = two_product(w, p.hi);
   const double residual = ((1 - q.hi) - q.lo) - w * p.lo;
   return quick_two_sum(y, y * residual * 0.5);
+}
+
+// (2j + 1)^(-1/2) for every doubled j from 0 to largest_two_j by reciprocal_root, built once at
+// the first call (the initialization of a function-local static is safe from several threads;
+// 32 kB), and formed afresh beyond.
+Double2 inverse_root_of_weight(long long two_j) {
+  static const std::vector<Double2> roots = [] {
+    std::vector<Double2> table(largest_two_j + 1);
+    for (int i = 0; i <= largest_two_j; ++i) {
+      table[static_cast<std::size_t>(i)] = reciprocal_root(static_cast<double>(i + 1));
+    }
+    return table;
+  }();
+  return two_j <= largest_two_j ? roots[static_cast<std::size_t>(two_j)]
+                                : reciprocal_root(static_cast<double>(two_j + 1));
 }
 
 [[gnu::always_inline]] inline Double2 scaled(const Double2& x, double power_of_two) {
@@ -238,11 +262,13 @@ struct RecurrenceStorage {
 // `exact_sign(k)` gives the exact sign of the k-th component: k = `preferred` where that component
 // is above twice the bound W below, else the largest.
 // Inlined into the variants below, with and without fused multiply-add instructions.
-template <typename ExactSign, typename Weight>
+template <typename ExactSign, typename InverseRoot>
 [[gnu::always_inline]] inline void certified_eigenvector(RecurrenceStorage& storage, std::size_t n,
                                                          double gap, std::size_t preferred,
-                                                         ExactSign exact_sign, Weight weight,
-                                                         bool negate, double* values) {
+                                                         ExactSign exact_sign,
+                                                         const Double2& common,
+                                                         InverseRoot inverse_root, bool negate,
+                                                         double* values) {
   std::vector<Double2>& t = storage.off_diagonal;
   std::vector<Double2>& d = storage.diagonal;
   std::vector<Double2>& u = storage.vector;
@@ -340,13 +366,19 @@ template <typename ExactSign, typename Weight>
   if ((u[k].hi < 0) != (sign < 0)) negate = !negate;
   const double delta = (nu + w + w * w / (1 - nu)) * slack;
 
-  // Each value f v_i / √weight(i), as v_i × (f × weight^(-1/2)): the root within 2^-102.2, the
-  // two products within 7u^2 each, together below 2^-101.3 relative, inside the test's 2^-99.
+  // Each value f v_i c / √w_i, as v_i × ((f × c) × w_i^(-1/2)), c the common factor of the
+  // weights' roots: the roots within 2^-102.2 each (reciprocal_root, or two of them and their
+  // product), the three products within 7u^2 each, together below 2^-100.2 relative, inside the
+  // test's 2^-99.
+  const Double2 f_common = multiply(f, common);
+  // δ bounds the unit vector's components, so a value's slack is δ c / √w_i, formed as δ times
+  // the root (f c / √w_i) over f (plain roundings, a few u, within the widening 2^-48).
+  const double inverse_f = 1 / f.hi;
   for (std::size_t i = 0; i < n; ++i) {
-    const Double2 root = reciprocal_root(weight(i));
-    Double2 value = multiply(u[i], multiply(f, root));
+    const Double2 root = multiply(f_common, inverse_root(i));
+    Double2 value = multiply(u[i], root);
     if (negate) value = negated(value);
-    const double absolute = delta * root.hi * (1 + 0x1p-50) + 0x1p-1000;
+    const double absolute = delta * root.hi * inverse_f * (1 + 0x1p-48) + 0x1p-1000;
     double rounded = 0;
     if (certified_nearest(value, 0x1p-99, absolute, rounded)) values[i] = rounded;
   }
@@ -365,8 +397,9 @@ template <typename ExactSign, typename Weight>
   for (std::size_t i = 0; i < n; ++i) {
     storage.diagonal[i] = diagonal_element(two_j_of(i), two_m, two_m1, two_j1, two_j2);
     if (i > 0) {
-      storage.off_diagonal[i] = off_diagonal_element(two_j_of(i), two_m, two_j1, two_j2);
-      storage.reciprocals[i] = reciprocal(storage.off_diagonal[i]);
+      const OffDiagonal element = off_diagonal_element(two_j_of(i), two_m, two_j1, two_j2);
+      storage.off_diagonal[i] = element.value;
+      storage.reciprocals[i] = element.reciprocal;
     }
   }
   // The stretched coefficient c_(j1+j2) is positive; the values are signed by (-1)^(j1-j2+M).
@@ -377,8 +410,8 @@ template <typename ExactSign, typename Weight>
     const bool odd = ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
     return single == 0 ? 0 : ((single < 0) != odd ? -1 : 1);
   };
-  auto weight = [&](std::size_t i) { return static_cast<double>(two_j_of(i) + 1); };
-  certified_eigenvector(storage, n, 1.0, n - 1, exact_sign, weight,
+  auto inverse_root = [&](std::size_t i) { return inverse_root_of_weight(two_j_of(i)); };
+  certified_eigenvector(storage, n, 1.0, n - 1, exact_sign, Double2{1.0, 0.0}, inverse_root,
                         ((two_j1 - two_j2 + two_m) / 2) % 2 != 0, values);
 }
 
@@ -420,8 +453,9 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
   for (std::size_t i = 0; i < n; ++i) {
     storage.diagonal[i] = six_j_diagonal(two_j_of(i), two_j1, two_j2, two_j6, two_j4, two_j5);
     if (i > 0) {
-      storage.off_diagonal[i] = six_j_off_diagonal(two_j_of(i), two_j1, two_j2, two_j4, two_j5);
-      storage.reciprocals[i] = reciprocal(storage.off_diagonal[i]);
+      const OffDiagonal element = six_j_off_diagonal(two_j_of(i), two_j1, two_j2, two_j4, two_j5);
+      storage.off_diagonal[i] = element.value;
+      storage.reciprocals[i] = element.reciprocal;
     }
   }
   auto exact_sign = [&](std::size_t k) {
@@ -429,11 +463,11 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
         six_j_rounded(two_j1, two_j2, static_cast<int>(two_j_of(k)), two_j4, two_j5, two_j6);
     return single == 0 ? 0 : (single < 0 ? -1 : 1);
   };
-  auto weight = [&](std::size_t i) {
-    return static_cast<double>((two_j_of(i) + 1) * (two_j6 + 1));
-  };
+  // The weight (2j3 + 1)(2j6 + 1): the root of 2j6 + 1 is common to the family.
+  auto inverse_root = [&](std::size_t i) { return inverse_root_of_weight(two_j_of(i)); };
   const double gap = two_j6 > 0 ? 2.0 * two_j6 : 2.0;
-  certified_eigenvector(storage, n, gap, n, exact_sign, weight, false, values);
+  certified_eigenvector(storage, n, gap, n, exact_sign, inverse_root_of_weight(two_j6),
+                        inverse_root, false, values);
 }
 
 __attribute__((target("fma"))) void six_j_fma(int two_j1, int two_j2, int two_j4, int two_j5,
@@ -479,9 +513,9 @@ void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two
       const long long below = m1 - 2, above = m2 + 2;
       const double product = static_cast<double>((t1 - below) * (t1 + below + 2)) *
                              static_cast<double>((t2 + above) * (t2 - above + 2));
-      const Double2 root = square_root(Double2{product, 0.0});
-      storage.off_diagonal[i] = {root.hi * 0.25, root.lo * 0.25};
-      storage.reciprocals[i] = reciprocal(storage.off_diagonal[i]);
+      const OffDiagonal element = scaled_root(Double2{product, 0.0}, 0.25);
+      storage.off_diagonal[i] = element.value;
+      storage.reciprocals[i] = element.reciprocal;
     }
   }
   auto exact_sign = [&](std::size_t k) {
@@ -491,9 +525,9 @@ void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two
         clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
     return single == 0 ? 0 : (single < 0 ? -1 : 1);
   };
-  auto weight = [](std::size_t) { return 1.0; };
+  auto inverse_root = [](std::size_t) { return Double2{1.0, 0.0}; };
   certified_eigenvector(storage, n, two_j > 0 ? static_cast<double>(two_j) : 1.0, n - 1, exact_sign,
-                        weight, false, values);
+                        Double2{1.0, 0.0}, inverse_root, false, values);
 }
 
 __attribute__((target("fma"))) void coupling_row_fma(int two_j1, int two_j2, int two_j, int two_m,
