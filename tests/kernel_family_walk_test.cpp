@@ -1,12 +1,18 @@
-// The families at small spins, where they walk along the tables of small symbols instead of
-// looking each symbol up: every family and every coupling's table with each doubled j up to 30
-// (and so every stretch, crossing and tie of Regge's square that they meet) against the single
-// symbols, bit for bit, zeros with their sign. The 3j symbols' walk also reaches past the table
-// (j1 + j2 + j3 > 60) within a family, where the single symbols take over.
+// The families against their single symbols, bit for bit, zeros with their sign:
+// - at small spins, where they walk along the tables of small symbols instead of looking each
+//   symbol up: every family and every coupling's table with each doubled j up to 30 (and so every
+//   stretch, crossing and tie of Regge's square that they meet; the 3j walk also reaches past the
+//   table, j1 + j2 + j3 > 60, where the single symbols take over), the rows M < 0 of a table
+//   mirrored from M > 0;
+// - at the spins of the certified recurrence, random 3j and 6j families (its unnormalised
+//   vector, short chain and tabulated roots).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,6 +80,49 @@ TEST(FamilyWalk, CouplingTablesEqualTheirSingleCoefficients) {
         }
         ASSERT_EQ(at, values.size());
       }
+    }
+  }
+}
+
+TEST(FamilyRecurrence, RandomFamiliesEqualTheirSingleSymbols) {
+  std::mt19937 random(23);
+  std::vector<double> values(401);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int two_j1 = 41 + static_cast<int>(random() % 160);
+    const int two_j2 = 41 + static_cast<int>(random() % 160);
+    const int two_m1 = -two_j1 + 2 * static_cast<int>(random() % (two_j1 + 1));
+    const int two_m2 = -two_j2 + 2 * static_cast<int>(random() % (two_j2 + 1));
+    const FamilyRange range = three_j_family_range(two_j1, two_j2, two_m1, two_m2);
+    three_j_family_rounded(two_j1, two_j2, two_m1, two_m2, values.data());
+    for (int i = 0; i < range.count; ++i) {
+      const int two_j3 = range.two_first + 2 * i;
+      ASSERT_EQ(
+          bits_of(values[static_cast<std::size_t>(i)]),
+          bits_of(three_j_rounded(two_j1, two_j2, two_j3, two_m1, two_m2, -(two_m1 + two_m2))))
+          << "(" << two_j1 << " " << two_j2 << " " << two_j3 << "; " << two_m1 << " " << two_m2
+          << ")/2";
+    }
+  }
+  for (int trial = 0; trial < 200;) {
+    int two_j[5];
+    for (int& x : two_j) x = static_cast<int>(random() % 121);
+    const FamilyRange range = six_j_family_range(two_j[0], two_j[1], two_j[2], two_j[3]);
+    // j6 within the triads (j1 j5 j6) and (j4 j2 j6), so that the values are not all zero.
+    const int low = std::max(std::abs(two_j[0] - two_j[3]), std::abs(two_j[2] - two_j[1]));
+    const int high = std::min(two_j[0] + two_j[3], two_j[2] + two_j[1]);
+    if (range.count < 3 || low > high || (low - two_j[0] - two_j[3]) % 2 != 0 ||
+        (low - two_j[2] - two_j[1]) % 2 != 0) {
+      continue;
+    }
+    two_j[4] = low + 2 * static_cast<int>(random() % ((high - low) / 2 + 1));
+    ++trial;
+    six_j_family_rounded(two_j[0], two_j[1], two_j[2], two_j[3], two_j[4], values.data());
+    for (int i = 0; i < range.count; ++i) {
+      const int two_j3 = range.two_first + 2 * i;
+      ASSERT_EQ(bits_of(values[static_cast<std::size_t>(i)]),
+                bits_of(six_j_rounded(two_j[0], two_j[1], two_j3, two_j[2], two_j[3], two_j[4])))
+          << "{" << two_j[0] << " " << two_j[1] << " " << two_j3 << "; " << two_j[2] << " "
+          << two_j[3] << " " << two_j[4] << "}/2";
     }
   }
 }
