@@ -2,6 +2,8 @@
 // over j3 and the coefficients of a coupling by the single symbols' pipelines.
 #include "families.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -384,24 +386,152 @@ template <typename ExactSign, typename InverseRoot>
   }
 }
 
+// The matrix elements of the 3j and 6j families from exact doubles, element by element: the
+// diagonal ones n_i / e_i (divide) and the off-diagonal ones √(a_i b_i / c_i) / 8 with their
+// reciprocals (two_product, divide, scaled_root), for i < n; element 0's off-diagonal inputs
+// are placeholders (1, 1, 1), its value unused.
+struct ElementInputs {
+  std::vector<double> factor_a, factor_b, denominator;           // a_i, b_i, c_i
+  std::vector<double> diagonal_numerator, diagonal_denominator;  // n_i, e_i
+  void resize(std::size_t n) {
+    for (auto* v : {&factor_a, &factor_b, &denominator, &diagonal_numerator, &diagonal_denominator})
+      v->resize(n);
+  }
+};
+
+[[gnu::always_inline]] inline void elements_one_by_one(const ElementInputs& in, std::size_t n,
+                                                       RecurrenceStorage& storage) {
+  for (std::size_t i = 0; i < n; ++i) {
+    storage.diagonal[i] =
+        divide(Double2{in.diagonal_numerator[i], 0.0}, in.diagonal_denominator[i]);
+    const OffDiagonal element =
+        scaled_root(divide(two_product(in.factor_a[i], in.factor_b[i]), in.denominator[i]), 0.125);
+    storage.off_diagonal[i] = element.value;
+    storage.reciprocals[i] = element.reciprocal;
+  }
+}
+
+// Stores the high and the low parts of four double-doubles into four consecutive Double2.
+__attribute__((target("avx2,fma"), always_inline)) inline void store_four(Double2* to, __m256d hi,
+                                                                          __m256d lo) {
+  const __m256d first = _mm256_unpacklo_pd(hi, lo), second = _mm256_unpackhi_pd(hi, lo);
+  _mm256_storeu_pd(&to[0].hi, _mm256_permute2f128_pd(first, second, 0x20));
+  _mm256_storeu_pd(&to[2].hi, _mm256_permute2f128_pd(first, second, 0x31));
+}
+
+// The same operations four elements at a time in AVX2 registers, for processors that have them
+// (with FMA): each operation is the same correctly rounded one as in elements_one_by_one, so the
+// bits are the same; the elements are independent, and the divisions and roots, the setup's
+// cost, overlap four to an instruction.
+__attribute__((target("avx2,fma"))) void elements_four_by_four(const ElementInputs& in,
+                                                               std::size_t n,
+                                                               RecurrenceStorage& storage) {
+  const std::size_t whole = n / 4 * 4;
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5),
+                eighth = _mm256_set1_pd(0.125), zero = _mm256_setzero_pd();
+  for (std::size_t i = 0; i < whole; i += 4) {
+    // divide(Double2{n, 0}, e)
+    const __m256d num = _mm256_loadu_pd(&in.diagonal_numerator[i]);
+    const __m256d den = _mm256_loadu_pd(&in.diagonal_denominator[i]);
+    const __m256d q1 = _mm256_div_pd(num, den);
+    const __m256d p_hi = _mm256_mul_pd(q1, den);
+    const __m256d p_lo = _mm256_fmsub_pd(q1, den, p_hi);
+    const __m256d remainder = _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(num, p_hi), p_lo), zero);
+    const __m256d q2 = _mm256_div_pd(remainder, den);
+    const __m256d d_hi = _mm256_add_pd(q1, q2);
+    const __m256d d_lo = _mm256_sub_pd(q2, _mm256_sub_pd(d_hi, q1));
+    store_four(&storage.diagonal[i], d_hi, d_lo);
+    // divide(two_product(a, b), c)
+    const __m256d a = _mm256_loadu_pd(&in.factor_a[i]);
+    const __m256d b = _mm256_loadu_pd(&in.factor_b[i]);
+    const __m256d c = _mm256_loadu_pd(&in.denominator[i]);
+    const __m256d x_hi = _mm256_mul_pd(a, b);
+    const __m256d x_lo = _mm256_fmsub_pd(a, b, x_hi);
+    const __m256d r1 = _mm256_div_pd(x_hi, c);
+    const __m256d rp_hi = _mm256_mul_pd(r1, c);
+    const __m256d rp_lo = _mm256_fmsub_pd(r1, c, rp_hi);
+    const __m256d rest = _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(x_hi, rp_hi), rp_lo), x_lo);
+    const __m256d r2 = _mm256_div_pd(rest, c);
+    const __m256d q_hi = _mm256_add_pd(r1, r2);
+    const __m256d q_lo = _mm256_sub_pd(r2, _mm256_sub_pd(q_hi, r1));
+    // scaled_root(q, 1/8)
+    const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
+    const __m256d yy_hi = _mm256_mul_pd(y, y);
+    const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
+    const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
+    const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m256d e =
+        _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
+                      _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), _mm256_mul_pd(q_lo, yy_hi)));
+    const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
+    const __m256d w_hi = _mm256_add_pd(y, correction);
+    const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
+    // multiply(q, w)
+    const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
+    const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, _mm256_mul_pd(q_lo, w_hi));
+    const __m256d root_hi = _mm256_add_pd(m_hi, _mm256_add_pd(m_lo, cross));
+    const __m256d root_lo = _mm256_sub_pd(_mm256_add_pd(m_lo, cross), _mm256_sub_pd(root_hi, m_hi));
+    store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, eighth),
+               _mm256_mul_pd(root_lo, eighth));
+    store_four(&storage.reciprocals[i], _mm256_div_pd(w_hi, eighth), _mm256_div_pd(w_lo, eighth));
+  }
+  for (std::size_t i = whole; i < n; ++i) {
+    storage.diagonal[i] =
+        divide(Double2{in.diagonal_numerator[i], 0.0}, in.diagonal_denominator[i]);
+    const OffDiagonal element =
+        scaled_root(divide(two_product(in.factor_a[i], in.factor_b[i]), in.denominator[i]), 0.125);
+    storage.off_diagonal[i] = element.value;
+    storage.reciprocals[i] = element.reciprocal;
+  }
+}
+
+// The elements, four by four where the processor has AVX2 and the caller is the variant with
+// fused multiply-add, else one by one.
+[[gnu::always_inline]] inline void matrix_elements(const ElementInputs& in, std::size_t n,
+                                                   RecurrenceStorage& storage, bool with_fma) {
+  static const bool four = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (with_fma && four) {
+    elements_four_by_four(in, n, storage);
+    return;
+  }
+  elements_one_by_one(in, n, storage);
+}
+
 // The 3j family's matrix, J1z - m1 among the coupled states, and its eigenvector.
 [[gnu::always_inline]] inline void three_j_body(int two_j1, int two_j2, int two_m1, int two_m2,
-                                                FamilyRange range, double* values) {
+                                                FamilyRange range, double* values, bool with_fma) {
   const auto n = static_cast<std::size_t>(range.count);
   const long long two_m = static_cast<long long>(two_m1) + two_m2;
   thread_local RecurrenceStorage storage;
+  thread_local ElementInputs inputs;
   storage.off_diagonal.resize(n + 1);
   storage.reciprocals.resize(n + 1);
   storage.diagonal.resize(n);
+  inputs.resize(n);
   auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
+  // The inputs of diagonal_element and off_diagonal_element, exact doubles.
+  const long long b = static_cast<long long>(two_j1) * (two_j1 + 2),
+                  c = static_cast<long long>(two_j2) * (two_j2 + 2);
+  const long long difference = static_cast<long long>(two_j1) - two_j2,
+                  sum = static_cast<long long>(two_j1) + two_j2 + 2;
   for (std::size_t i = 0; i < n; ++i) {
-    storage.diagonal[i] = diagonal_element(two_j_of(i), two_m, two_m1, two_j1, two_j2);
+    const long long two_j = two_j_of(i);
+    const long long a = two_j * (two_j + 2);
+    inputs.diagonal_numerator[i] = static_cast<double>(two_m * (a + b - c) - 2 * a * two_m1);
+    inputs.diagonal_denominator[i] = two_j == 0 ? 1.0 : static_cast<double>(4 * a);
+    const long long j_squared = two_j * two_j;
     if (i > 0) {
-      const OffDiagonal element = off_diagonal_element(two_j_of(i), two_m, two_j1, two_j2);
-      storage.off_diagonal[i] = element.value;
-      storage.reciprocals[i] = element.reciprocal;
+      inputs.factor_a[i] = static_cast<double>(j_squared - two_m * two_m) *
+                           static_cast<double>(j_squared - difference * difference);
+      inputs.factor_b[i] = static_cast<double>(sum * sum - j_squared);
+      inputs.denominator[i] = static_cast<double>(j_squared * (j_squared - 1));
+    } else {
+      inputs.factor_a[i] = inputs.factor_b[i] = inputs.denominator[i] = 1.0;
     }
   }
+  matrix_elements(inputs, n, storage, with_fma);
+  if (two_j_of(0) == 0) storage.diagonal[0] = diagonal_element(0, two_m, two_m1, two_j1, two_j2);
   // The stretched coefficient c_(j1+j2) is positive; the values are signed by (-1)^(j1-j2+M).
   auto exact_sign = [&](std::size_t k) {
     if (k == n - 1) return 1;
@@ -420,11 +550,11 @@ template <typename ExactSign, typename InverseRoot>
 // is the C library's; both give the same bits. The processor chooses once, at the first call.
 __attribute__((target("fma"))) void three_j_fma(int two_j1, int two_j2, int two_m1, int two_m2,
                                                 FamilyRange range, double* values) {
-  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values);
+  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values, true);
 }
 void three_j_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
                    double* values) {
-  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values);
+  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values, false);
 }
 
 void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
@@ -443,20 +573,41 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
 // least 4 j6 away (4 at j6 = 0), so the bound takes the gap max(2 × 2j6, 2). The sign: that of
 // the single symbol at the largest component.
 [[gnu::always_inline]] inline void six_j_body(int two_j1, int two_j2, int two_j4, int two_j5,
-                                              int two_j6, FamilyRange range, double* values) {
+                                              int two_j6, FamilyRange range, double* values,
+                                              bool with_fma) {
   const auto n = static_cast<std::size_t>(range.count);
   thread_local RecurrenceStorage storage;
+  thread_local ElementInputs inputs;
   storage.off_diagonal.resize(n + 1);
   storage.reciprocals.resize(n + 1);
   storage.diagonal.resize(n);
+  inputs.resize(n);
   auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
+  // The inputs of six_j_diagonal and six_j_off_diagonal (a, b = j1, j2; l1, l2, l3 = j6, j4, j5),
+  // exact doubles.
+  const long long a = two_j1, b = two_j2, l2 = two_j4, l3 = two_j5;
+  const long long pa = doubled_casimir(a), pb = doubled_casimir(b), p1 = doubled_casimir(two_j6),
+                  p2 = doubled_casimir(l2), p3 = doubled_casimir(l3);
   for (std::size_t i = 0; i < n; ++i) {
-    storage.diagonal[i] = six_j_diagonal(two_j_of(i), two_j1, two_j2, two_j6, two_j4, two_j5);
+    const long long two_j = two_j_of(i);
+    const long long pj = doubled_casimir(two_j);
+    inputs.diagonal_numerator[i] = static_cast<double>(pj * (-pj + pa + pb) + p2 * (pj + pa - pb) +
+                                                       p3 * (pj - pa + pb) - 2 * pj * p1);
+    inputs.diagonal_denominator[i] = two_j == 0 ? 1.0 : static_cast<double>(4 * pj);
+    const long long j_squared = two_j * two_j;
     if (i > 0) {
-      const OffDiagonal element = six_j_off_diagonal(two_j_of(i), two_j1, two_j2, two_j4, two_j5);
-      storage.off_diagonal[i] = element.value;
-      storage.reciprocals[i] = element.reciprocal;
+      inputs.factor_a[i] = static_cast<double>(j_squared - (a - b) * (a - b)) *
+                           static_cast<double>((a + b + 2) * (a + b + 2) - j_squared);
+      inputs.factor_b[i] = static_cast<double>(j_squared - (l2 - l3) * (l2 - l3)) *
+                           static_cast<double>((l2 + l3 + 2) * (l2 + l3 + 2) - j_squared);
+      inputs.denominator[i] = static_cast<double>(j_squared * (j_squared - 1));
+    } else {
+      inputs.factor_a[i] = inputs.factor_b[i] = inputs.denominator[i] = 1.0;
     }
+  }
+  matrix_elements(inputs, n, storage, with_fma);
+  if (two_j_of(0) == 0) {
+    storage.diagonal[0] = six_j_diagonal(0, two_j1, two_j2, two_j6, two_j4, two_j5);
   }
   auto exact_sign = [&](std::size_t k) {
     const double single =
@@ -472,11 +623,11 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
 
 __attribute__((target("fma"))) void six_j_fma(int two_j1, int two_j2, int two_j4, int two_j5,
                                               int two_j6, FamilyRange range, double* values) {
-  six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
+  six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values, true);
 }
 void six_j_plain(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6, FamilyRange range,
                  double* values) {
-  six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
+  six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values, false);
 }
 
 void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
