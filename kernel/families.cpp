@@ -696,17 +696,31 @@ void coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, in
   chosen(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
 }
 
-// A 6j family whose spins all stay within 2j <= 40 is evaluated symbol by symbol: from the table
-// (every 2j <= 20), the binomial path and the wide path, some 40 ns a value on average, against
-// about 50 ns by the recurrence; beyond, single symbols take 100-350 ns (2j <= 200) and
-// microseconds (exact).
-constexpr int recurrence_smallest_two_j_6j = 41;
+// A 6j family whose spins all stay within the table (every 2j <= 20) is read from it, symbol by
+// symbol, some 6 ns a value; beyond, single symbols take 50-100 ns (binomial path, every 2j <= 40),
+// 100-350 ns (2j <= 200) and microseconds (exact), the recurrence about 30 ns a value.
+constexpr int recurrence_smallest_two_j_6j = 21;
 
-// Where 2j1 + 2j2 <= 80 every symbol of the family comes from the table (j1 + j2 + j3 <= 60) or
-// the binomial path (every 2j <= 40), some 15-50 ns each; the recurrence takes about 47 ns a
-// value, so it is used beyond, where the single symbols take 100-350 ns (2j <= 300) and tens of
-// microseconds (exact, 2j > 300).
-constexpr int recurrence_smallest_two_j_sum = 81;
+// A 3j family whose symbols all have j1 + j2 + j3 <= 60 comes from the table by one walk along it,
+// some 4 ns a value; beyond, single symbols take 50-100 ns (binomial path, every 2j <= 40),
+// 100-350 ns (2j <= 300) and tens of microseconds (exact, 2j > 300), the recurrence about 26 ns a
+// value over the whole family. So the recurrence is taken where more than a third of the family
+// lies beyond the table (the break-even, 4 h + 75 (n - h) = 26 n, is near 30% of the n values
+// beyond it).
+bool three_j_family_by_recurrence(int two_j1, int two_j2, FamilyRange range) {
+  if (range.count < 3) return false;
+  const long long two_last_held = 2LL * three_j_largest_sum - two_j1 - two_j2;
+  const long long held =
+      two_last_held < range.two_first ? 0 : (two_last_held - range.two_first) / 2 + 1;
+  return 3 * (range.count - std::min<long long>(held, range.count)) > range.count;
+}
+
+// The rows of a coupling's table come from the table of 3j symbols where j1 + j2 + J <= 60, by
+// one walk each (mirrored for M < 0), and by the recurrence beyond: there single coefficients
+// take 50-500 ns and the recurrence about 15 ns a value.
+bool coupling_by_recurrence(int two_j1, int two_j2, int two_j) {
+  return static_cast<long long>(two_j1) + two_j2 + two_j > 2LL * three_j_largest_sum;
+}
 
 }  // namespace
 
@@ -721,7 +735,7 @@ void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, doub
   }
   std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
   int from = 0;
-  if (range.count >= 3 && two_j1 + two_j2 >= recurrence_smallest_two_j_sum) {
+  if (three_j_family_by_recurrence(two_j1, two_j2, range)) {
     three_j_by_recurrence(two_j1, two_j2, two_m1, two_m2, range, values);
   } else {
     // The leading values that the table holds, by one walk along it.
@@ -781,7 +795,7 @@ std::size_t clebsch_gordan_table_count(int two_j1, int two_j2, int two_j) {
 
 void clebsch_gordan_table_rounded(int two_j1, int two_j2, int two_j, double* values) {
   if (!triad_holds(two_j1, two_j2, two_j)) return;
-  const bool recurrence = two_j1 + two_j2 >= recurrence_smallest_two_j_sum;
+  const bool recurrence = coupling_by_recurrence(two_j1, two_j2, two_j);
   // The rows' places, M = -J ... J; a row and its mirror -M have the same length.
   thread_local std::vector<std::size_t> starts;
   starts.assign(static_cast<std::size_t>(two_j) + 2, 0);

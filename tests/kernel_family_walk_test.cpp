@@ -88,8 +88,8 @@ TEST(FamilyRecurrence, RandomFamiliesEqualTheirSingleSymbols) {
   std::mt19937 random(23);
   std::vector<double> values(401);
   for (int trial = 0; trial < 200; ++trial) {
-    const int two_j1 = 41 + static_cast<int>(random() % 160);
-    const int two_j2 = 41 + static_cast<int>(random() % 160);
+    const int two_j1 = 20 + static_cast<int>(random() % 181);
+    const int two_j2 = 20 + static_cast<int>(random() % 181);
     const int two_m1 = -two_j1 + 2 * static_cast<int>(random() % (two_j1 + 1));
     const int two_m2 = -two_j2 + 2 * static_cast<int>(random() % (two_j2 + 1));
     const FamilyRange range = three_j_family_range(two_j1, two_j2, two_m1, two_m2);
