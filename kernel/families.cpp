@@ -617,7 +617,14 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
   // The weight (2j3 + 1)(2j6 + 1): the root of 2j6 + 1 is common to the family.
   auto inverse_root = [&](std::size_t i) { return inverse_root_of_weight(two_j_of(i)); };
   const double gap = two_j6 > 0 ? 2.0 * two_j6 : 2.0;
-  certified_eigenvector(storage, n, gap, n, exact_sign, inverse_root_of_weight(two_j6),
+  // The sign from the table of small symbols where it holds the family's symbols up to some j3:
+  // the last of those, where it is large enough; else the largest component.
+  std::size_t preferred = n;
+  if (std::max({two_j1, two_j2, two_j4, two_j5, two_j6}) <= tabulated_largest_two_j_6j &&
+      range.two_first <= tabulated_largest_two_j_6j) {
+    preferred = static_cast<std::size_t>((tabulated_largest_two_j_6j - range.two_first) / 2);
+  }
+  certified_eigenvector(storage, n, gap, preferred, exact_sign, inverse_root_of_weight(two_j6),
                         inverse_root, false, values);
 }
 
