@@ -1,5 +1,6 @@
-// The families of families.h: the 3j symbols over j3 by a certified recurrence, the 6j symbols
-// over j3 and the coefficients of a coupling by the single symbols' pipelines.
+// The families of families.h: the 3j and 6j symbols over j3 and the coefficients of a coupling by
+// a certified recurrence, or from the tables of small symbols, with the single symbols' pipelines
+// for every value neither gives.
 #include "families.h"
 
 #include <immintrin.h>
