@@ -215,8 +215,9 @@ struct OffDiagonal {
 
 // (2j + 1)^(-1/2) for every doubled j from 0 to largest_two_j by reciprocal_root, built once at
 // the first call (the initialization of a function-local static is safe from several threads;
-// 32 kB), and formed afresh beyond.
-Double2 inverse_root_of_weight(long long two_j) {
+// 32 kB); a family takes the table once and reads it inline (inverse_root_in), forming the root
+// afresh beyond.
+const Double2* inverse_roots_of_weights() {
   static const std::vector<Double2> roots = [] {
     std::vector<Double2> table(largest_two_j + 1);
     for (int i = 0; i <= largest_two_j; ++i) {
@@ -224,8 +225,11 @@ Double2 inverse_root_of_weight(long long two_j) {
     }
     return table;
   }();
-  return two_j <= largest_two_j ? roots[static_cast<std::size_t>(two_j)]
-                                : reciprocal_root(static_cast<double>(two_j + 1));
+  return roots.data();
+}
+
+[[gnu::always_inline]] inline Double2 inverse_root_in(const Double2* roots, long long two_j) {
+  return two_j <= largest_two_j ? roots[two_j] : reciprocal_root(static_cast<double>(two_j + 1));
 }
 
 [[gnu::always_inline]] inline Double2 scaled(const Double2& x, double power_of_two) {
@@ -541,7 +545,8 @@ __attribute__((target("avx2,fma"))) void elements_four_by_four(const ElementInpu
     const bool odd = ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
     return single == 0 ? 0 : ((single < 0) != odd ? -1 : 1);
   };
-  auto inverse_root = [&](std::size_t i) { return inverse_root_of_weight(two_j_of(i)); };
+  const Double2* roots = inverse_roots_of_weights();
+  auto inverse_root = [&](std::size_t i) { return inverse_root_in(roots, two_j_of(i)); };
   certified_eigenvector(storage, n, 1.0, n - 1, exact_sign, Double2{1.0, 0.0}, inverse_root,
                         ((two_j1 - two_j2 + two_m) / 2) % 2 != 0, values);
 }
@@ -616,7 +621,8 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
     return single == 0 ? 0 : (single < 0 ? -1 : 1);
   };
   // The weight (2j3 + 1)(2j6 + 1): the root of 2j6 + 1 is common to the family.
-  auto inverse_root = [&](std::size_t i) { return inverse_root_of_weight(two_j_of(i)); };
+  const Double2* roots = inverse_roots_of_weights();
+  auto inverse_root = [&](std::size_t i) { return inverse_root_in(roots, two_j_of(i)); };
   const double gap = two_j6 > 0 ? 2.0 * two_j6 : 2.0;
   // The sign from the table of small symbols where it holds the family's symbols up to some j3:
   // the last of those, where it is large enough; else the largest component.
@@ -625,7 +631,7 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
       range.two_first <= tabulated_largest_two_j_6j) {
     preferred = static_cast<std::size_t>((tabulated_largest_two_j_6j - range.two_first) / 2);
   }
-  certified_eigenvector(storage, n, gap, preferred, exact_sign, inverse_root_of_weight(two_j6),
+  certified_eigenvector(storage, n, gap, preferred, exact_sign, inverse_root_in(roots, two_j6),
                         inverse_root, false, values);
 }
 
