@@ -262,12 +262,120 @@ const Double2* inverse_roots_of_weights() {
   for (std::size_t i = from; i < to; ++i) u[i] = scaled(u[i], 0x1p-500);
 }
 
+// Whether the processor has AVX2 and FMA, asked once.
+inline bool avx2_available() {
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return available;
+}
+
+// The sums over the rows of a vector v that its bound takes: |v|² in double-double, and the
+// squares of the rows' residuals and of their products' magnitudes in plain doubles.
+struct ResidualSums {
+  Double2 length = {0.0, 0.0};
+  double residual = 0, magnitudes = 0;
+};
+
+// Row i (of n) of (T - λ) v and v_i², added to the sums: its products and sums as the bound
+// (above) takes them.
+[[gnu::always_inline]] inline void residual_row(const Double2* t, const Double2* d,
+                                                const Double2* u, std::size_t i, std::size_t n,
+                                                ResidualSums& sums) {
+  sums.length = add_fast(sums.length, multiply(u[i], u[i]));
+  const Double2 below = i > 0 ? multiply(t[i], u[i - 1]) : Double2{0.0, 0.0};
+  const Double2 centre = multiply(d[i], u[i]);
+  const Double2 above = i + 1 < n ? multiply(t[i + 1], u[i + 1]) : Double2{0.0, 0.0};
+  const Double2 r = add_fast(add_fast(below, centre), above);
+  const double size = std::fabs(r.hi) + std::fabs(r.lo);
+  const double m = std::fabs(below.hi) + std::fabs(centre.hi) + std::fabs(above.hi);
+  sums.residual += size * size;
+  sums.magnitudes += m * m;
+}
+
+// Four double-doubles from four consecutive Double2, as high and low parts in the lane order
+// 0, 2, 1, 3 (the same for every array, so element-wise operations pair the right rows).
+__attribute__((target("avx2,fma"), always_inline)) inline void load_four(const Double2* from,
+                                                                         __m256d& hi, __m256d& lo) {
+  const __m256d first = _mm256_loadu_pd(&from[0].hi), second = _mm256_loadu_pd(&from[2].hi);
+  hi = _mm256_unpacklo_pd(first, second);
+  lo = _mm256_unpackhi_pd(first, second);
+}
+
+// multiply and add_fast of double_double.h and above, four lanes at a time, operation for
+// operation.
+struct Four {
+  __m256d hi, lo;
+};
+__attribute__((target("avx2,fma"), always_inline)) inline Four multiply_four(const Four& x,
+                                                                             const Four& y) {
+  const __m256d p = _mm256_mul_pd(x.hi, y.hi);
+  const __m256d error = _mm256_fmsub_pd(x.hi, y.hi, p);
+  const __m256d cross = _mm256_fmadd_pd(x.hi, y.lo, _mm256_mul_pd(x.lo, y.hi));
+  const __m256d rest = _mm256_add_pd(error, cross);
+  const __m256d hi = _mm256_add_pd(p, rest);
+  return {hi, _mm256_sub_pd(rest, _mm256_sub_pd(hi, p))};
+}
+__attribute__((target("avx2,fma"), always_inline)) inline Four add_fast_four(const Four& x,
+                                                                             const Four& y) {
+  const __m256d s = _mm256_add_pd(x.hi, y.hi);
+  const __m256d bb = _mm256_sub_pd(s, x.hi);
+  const __m256d error =
+      _mm256_add_pd(_mm256_sub_pd(x.hi, _mm256_sub_pd(s, bb)), _mm256_sub_pd(y.hi, bb));
+  const __m256d rest = _mm256_add_pd(error, _mm256_add_pd(x.lo, y.lo));
+  const __m256d hi = _mm256_add_pd(s, rest);
+  return {hi, _mm256_sub_pd(rest, _mm256_sub_pd(hi, s))};
+}
+
+// residual_row for the inner rows from, from + 1, ... (each with both neighbours, from >= 1),
+// four at a time while four fit before `to`; gives the first row left. The sums' order differs
+// from row by row (four partial sums of |v|², combined at the end), which the bound allows: each
+// of its at most n + 5 sums of positive terms is within 2^-104.4 of the sum so far.
+__attribute__((target("avx2,fma"))) std::size_t residual_rows_four_by_four(
+    const Double2* t, const Double2* d, const Double2* u, std::size_t from, std::size_t to,
+    ResidualSums& sums) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  Four length = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+  __m256d residual = _mm256_setzero_pd(), magnitudes = _mm256_setzero_pd();
+  std::size_t i = from;
+  for (; i + 4 <= to; i += 4) {
+    Four u_below{}, u_here{}, u_above{}, t_here{}, t_above{}, d_here{};
+    load_four(u + i - 1, u_below.hi, u_below.lo);
+    load_four(u + i, u_here.hi, u_here.lo);
+    load_four(u + i + 1, u_above.hi, u_above.lo);
+    load_four(t + i, t_here.hi, t_here.lo);
+    load_four(t + i + 1, t_above.hi, t_above.lo);
+    load_four(d + i, d_here.hi, d_here.lo);
+    length = add_fast_four(length, multiply_four(u_here, u_here));
+    const Four below = multiply_four(t_here, u_below);
+    const Four centre = multiply_four(d_here, u_here);
+    const Four above = multiply_four(t_above, u_above);
+    const Four r = add_fast_four(add_fast_four(below, centre), above);
+    const __m256d size = _mm256_add_pd(_mm256_andnot_pd(sign, r.hi), _mm256_andnot_pd(sign, r.lo));
+    const __m256d m = _mm256_add_pd(
+        _mm256_add_pd(_mm256_andnot_pd(sign, below.hi), _mm256_andnot_pd(sign, centre.hi)),
+        _mm256_andnot_pd(sign, above.hi));
+    residual = _mm256_fmadd_pd(size, size, residual);
+    magnitudes = _mm256_fmadd_pd(m, m, magnitudes);
+  }
+  alignas(32) double hi[4], lo[4], r[4], m[4];
+  _mm256_store_pd(hi, length.hi);
+  _mm256_store_pd(lo, length.lo);
+  _mm256_store_pd(r, residual);
+  _mm256_store_pd(m, magnitudes);
+  for (int k = 0; k < 4; ++k) {
+    sums.length = add_fast(sums.length, Double2{hi[k], lo[k]});
+    sums.residual += r[k];
+    sums.magnitudes += m[k];
+  }
+  return i;
+}
+
 // The eigenvector u of the symmetric tridiagonal matrix held in `storage` (n diagonal elements
 // less the eigenvalue, d, and off-diagonal elements t[1] .. t[n-1] with their reciprocals), by
 // the recurrence, and each certified value sign × u_i / √weight(i) into values[i], the others
 // left NaN. `gap` is a lower bound on the distance from the eigenvalue to the matrix's others;
 // `exact_sign(k)` gives the exact sign of the k-th component: k = `preferred` where that component
-// is above twice the bound W below, else the largest.
+// is above twice the bound W below, else the largest. `with_fma`: called from the variant with
+// fused multiply-add, which may take the inner rows four at a time.
 // Inlined into the variants below, with and without fused multiply-add instructions.
 template <typename ExactSign, typename InverseRoot>
 [[gnu::always_inline]] inline void certified_eigenvector(RecurrenceStorage& storage, std::size_t n,
@@ -275,7 +383,7 @@ template <typename ExactSign, typename InverseRoot>
                                                          ExactSign exact_sign,
                                                          const Double2& common,
                                                          InverseRoot inverse_root, bool negate,
-                                                         double* values) {
+                                                         double* values, bool with_fma) {
   std::vector<Double2>& t = storage.off_diagonal;
   std::vector<Double2>& d = storage.diagonal;
   std::vector<Double2>& u = storage.vector;
@@ -322,26 +430,25 @@ template <typename ExactSign, typename InverseRoot>
     factor = divide(u[join], lower[join]);
   }
 
-  // The vector v as computed, left unnormalised: its square |v|² and residual in one pass, the
-  // lower part scaled as it goes (each component of v is the double-double held, whatever its
-  // rounding).
-  Double2 length = {0.0, 0.0};
-  double residual = 0, magnitudes = 0;
-  std::size_t largest = 0;
-  if (join > 0) u[0] = multiply(lower[0], factor);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + 1 < join) u[i + 1] = multiply(lower[i + 1], factor);
-    length = add_fast(length, multiply(u[i], u[i]));
-    if (std::fabs(u[i].hi) > std::fabs(u[largest].hi)) largest = i;
-    const Double2 below = i > 0 ? multiply(t[i], u[i - 1]) : Double2{0.0, 0.0};
-    const Double2 centre = multiply(d[i], u[i]);
-    const Double2 above = i + 1 < n ? multiply(t[i + 1], u[i + 1]) : Double2{0.0, 0.0};
-    const Double2 r = add_fast(add_fast(below, centre), above);
-    const double size = std::fabs(r.hi) + std::fabs(r.lo);
-    const double m = std::fabs(below.hi) + std::fabs(centre.hi) + std::fabs(above.hi);
-    residual += size * size;
-    magnitudes += m * m;
+  // The vector v as computed, left unnormalised (each component of v is the double-double held,
+  // whatever its rounding): the lower part scaled, then its square |v|² and residual in one pass
+  // over the rows, the inner rows four at a time where the processor allows.
+  if (join > 0) {
+    for (std::size_t i = 0; i < join; ++i) u[i] = multiply(lower[i], factor);
   }
+  std::size_t largest = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (std::fabs(u[i].hi) > std::fabs(u[largest].hi)) largest = i;
+  }
+  ResidualSums sums;
+  residual_row(t.data(), d.data(), u.data(), 0, n, sums);
+  std::size_t row = 1;
+  if (with_fma && avx2_available() && n > 2) {
+    row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 1, n - 1, sums);
+  }
+  for (; row < n; ++row) residual_row(t.data(), d.data(), u.data(), row, n, sums);
+  const Double2 length = sums.length;
+  const double residual = sums.residual, magnitudes = sums.magnitudes;
   if (!(length.hi > 0) || !std::isfinite(length.hi) || !std::isfinite(residual) ||
       !std::isfinite(magnitudes)) {
     return;
@@ -495,8 +602,7 @@ __attribute__((target("avx2,fma"))) void elements_four_by_four(const ElementInpu
 // fused multiply-add, else one by one.
 [[gnu::always_inline]] inline void matrix_elements(const ElementInputs& in, std::size_t n,
                                                    RecurrenceStorage& storage, bool with_fma) {
-  static const bool four = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  if (with_fma && four) {
+  if (with_fma && avx2_available()) {
     elements_four_by_four(in, n, storage);
     return;
   }
@@ -548,7 +654,7 @@ __attribute__((target("avx2,fma"))) void elements_four_by_four(const ElementInpu
   const Double2* roots = inverse_roots_of_weights();
   auto inverse_root = [&](std::size_t i) { return inverse_root_in(roots, two_j_of(i)); };
   certified_eigenvector(storage, n, 1.0, n - 1, exact_sign, Double2{1.0, 0.0}, inverse_root,
-                        ((two_j1 - two_j2 + two_m) / 2) % 2 != 0, values);
+                        ((two_j1 - two_j2 + two_m) / 2) % 2 != 0, values, with_fma);
 }
 
 // Two variants, as the certified paths of the single symbols have: one compiled for processors
@@ -632,7 +738,7 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
     preferred = static_cast<std::size_t>((tabulated_largest_two_j_6j - range.two_first) / 2);
   }
   certified_eigenvector(storage, n, gap, preferred, exact_sign, inverse_root_in(roots, two_j6),
-                        inverse_root, false, values);
+                        inverse_root, false, values, with_fma);
 }
 
 __attribute__((target("fma"))) void six_j_fma(int two_j1, int two_j2, int two_j4, int two_j5,
@@ -661,7 +767,8 @@ void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two
 // row does not reach m1 = j1, a single coefficient gives the sign. The coefficients are the
 // components themselves (weight 1).
 [[gnu::always_inline]] inline void coupling_row_body(int two_j1, int two_j2, int two_j, int two_m,
-                                                     int two_lowest, int length, double* values) {
+                                                     int two_lowest, int length, double* values,
+                                                     bool with_fma) {
   const auto n = static_cast<std::size_t>(length);
   thread_local RecurrenceStorage storage;
   storage.off_diagonal.resize(n + 1);
@@ -692,16 +799,16 @@ void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two
   };
   auto inverse_root = [](std::size_t) { return Double2{1.0, 0.0}; };
   certified_eigenvector(storage, n, two_j > 0 ? static_cast<double>(two_j) : 1.0, n - 1, exact_sign,
-                        Double2{1.0, 0.0}, inverse_root, false, values);
+                        Double2{1.0, 0.0}, inverse_root, false, values, with_fma);
 }
 
 __attribute__((target("fma"))) void coupling_row_fma(int two_j1, int two_j2, int two_j, int two_m,
                                                      int two_lowest, int length, double* values) {
-  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values, true);
 }
 void coupling_row_plain(int two_j1, int two_j2, int two_j, int two_m, int two_lowest, int length,
                         double* values) {
-  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values, false);
 }
 
 void coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
