@@ -104,6 +104,7 @@ struct RecurrenceStorage {
   std::vector<Double2> diagonal;      // T_JJ - m1
   std::vector<Double2> vector;
   std::vector<Double2> lower;  // the solution up from the first J
+  std::vector<Double2> roots;  // each value's weight^(-1/2), for the values four at a time
 };
 
 // An off-diagonal element t = c √q (q > 0 a double-double, c a power of two) and its reciprocal,
@@ -369,6 +370,55 @@ __attribute__((target("avx2,fma"))) std::size_t residual_rows_four_by_four(
   return i;
 }
 
+// The values of the output loop below, four at a time from i = 0 while four fit: each v_i ×
+// (f c × w_i^(-1/2)) with its slack as row by row, and certified_nearest's test on the bit
+// patterns of the four high parts (their neighbours one bit pattern above and below), operation
+// for operation; a value that the test proves is stored, the others left NaN. Gives the first
+// value left. `roots` in natural order; `u` read as load_four does, lanes put back in order.
+__attribute__((target("avx2,fma"))) std::size_t certified_values_four_by_four(
+    const Double2* u, const Double2* roots, std::size_t n, const Double2& f_common,
+    double widened_delta, double inverse_f, bool negate, double* values) {
+  const __m256d sign = _mm256_set1_pd(-0.0), relative = _mm256_set1_pd(0x1p-99),
+                tiny = _mm256_set1_pd(0x1p-1000), half = _mm256_set1_pd(0.5),
+                scale = _mm256_set1_pd(inverse_f), delta = _mm256_set1_pd(widened_delta);
+  const Four common = {_mm256_set1_pd(f_common.hi), _mm256_set1_pd(f_common.lo)};
+  const __m256d flip = negate ? sign : _mm256_setzero_pd();
+  const __m256i one = _mm256_set1_epi64x(1);
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Four v{}, r{};
+    load_four(u + i, v.hi, v.lo);
+    load_four(roots + i, r.hi, r.lo);
+    const Four root = multiply_four(common, r);
+    Four value = multiply_four(v, root);
+    value.hi = _mm256_xor_pd(value.hi, flip);
+    value.lo = _mm256_xor_pd(value.lo, flip);
+    // The slack δ (1 + 2^-48) root / f + 2^-1000: the widening applied first, a few u apart.
+    const __m256d absolute =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(delta, root.hi), scale), tiny);
+    // certified_nearest: hi = |value.hi|, lo with the sign turned where value.hi < 0.
+    const __m256d hi = _mm256_andnot_pd(sign, value.hi);
+    const __m256d lo = _mm256_xor_pd(value.lo, _mm256_and_pd(value.hi, sign));
+    const __m256d slack = _mm256_add_pd(
+        _mm256_mul_pd(relative, _mm256_add_pd(hi, _mm256_andnot_pd(sign, lo))), absolute);
+    const __m256i bits = _mm256_castpd_si256(hi);
+    const __m256d above = _mm256_castsi256_pd(_mm256_add_epi64(bits, one));
+    const __m256d below = _mm256_castsi256_pd(_mm256_sub_epi64(bits, one));
+    const __m256d gap_above = _mm256_sub_pd(above, hi), gap_below = _mm256_sub_pd(hi, below);
+    const __m256d proved = _mm256_and_pd(
+        _mm256_and_pd(
+            _mm256_cmp_pd(_mm256_add_pd(lo, slack), _mm256_mul_pd(gap_above, half), _CMP_LT_OQ),
+            _mm256_cmp_pd(_mm256_add_pd(_mm256_xor_pd(lo, sign), slack),
+                          _mm256_mul_pd(gap_below, half), _CMP_LT_OQ)),
+        _mm256_cmp_pd(hi, _mm256_setzero_pd(), _CMP_NEQ_OQ));
+    // Lanes 0, 2, 1, 3 back to 0, 1, 2, 3.
+    const __m256d ordered = _mm256_permute4x64_pd(value.hi, 0xD8);
+    const __m256i mask = _mm256_castpd_si256(_mm256_permute4x64_pd(proved, 0xD8));
+    _mm256_maskstore_pd(values + i, mask, ordered);
+  }
+  return i;
+}
+
 // The eigenvector u of the symmetric tridiagonal matrix held in `storage` (n diagonal elements
 // less the eigenvalue, d, and off-diagonal elements t[1] .. t[n-1] with their reciprocals), by
 // the recurrence, and each certified value sign × u_i / √weight(i) into values[i], the others
@@ -488,7 +538,15 @@ template <typename ExactSign, typename InverseRoot>
   // δ bounds the unit vector's components, so a value's slack is δ c / √w_i, formed as δ times
   // the root (f c / √w_i) over f (plain roundings, a few u, within the widening 2^-48).
   const double inverse_f = 1 / f.hi;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  if (with_fma && avx2_available()) {
+    std::vector<Double2>& roots = storage.roots;
+    roots.resize(n);
+    for (std::size_t at = 0; at < n; ++at) roots[at] = inverse_root(at);
+    i = certified_values_four_by_four(u.data(), roots.data(), n, f_common, delta * (1 + 0x1p-48),
+                                      inverse_f, negate, values);
+  }
+  for (; i < n; ++i) {
     const Double2 root = multiply(f_common, inverse_root(i));
     Double2 value = multiply(u[i], root);
     if (negate) value = negated(value);
