@@ -877,14 +877,14 @@ void coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, in
 
 // A 6j family whose spins all stay within the table (every 2j <= 20) is read from it, symbol by
 // symbol, some 6 ns a value; beyond, single symbols take 50-100 ns (binomial path, every 2j <= 40),
-// 100-350 ns (2j <= 200) and microseconds (exact), the recurrence about 25 ns a value.
+// 100-350 ns (2j <= 200) and microseconds (exact), the recurrence about 21-26 ns a value.
 constexpr int recurrence_smallest_two_j_6j = 21;
 
 // A 3j family whose symbols all have j1 + j2 + j3 <= 60 comes from the table by one walk along it,
 // some 4 ns a value; beyond, single symbols take 50-100 ns (binomial path, every 2j <= 40),
-// 100-350 ns (2j <= 300) and tens of microseconds (exact, 2j > 300), the recurrence about 21 ns a
+// 100-350 ns (2j <= 300) and tens of microseconds (exact, 2j > 300), the recurrence about 19 ns a
 // value over the whole family (50 ns without FMA). So the recurrence is taken where more than a
-// third of the family lies beyond the table (the break-even, 4 h + 75 (n - h) = 21 n, is near a
+// third of the family lies beyond the table (the break-even, 4 h + 75 (n - h) = 19 n, is near a
 // quarter of the n values beyond it; a third keeps a margin for the recurrence's fixed costs).
 bool three_j_family_by_recurrence(int two_j1, int two_j2, FamilyRange range) {
   if (range.count < 3) return false;
