@@ -885,7 +885,8 @@ constexpr int recurrence_smallest_two_j_6j = 21;
 // 100-350 ns (2j <= 300) and tens of microseconds (exact, 2j > 300), the recurrence about 19 ns a
 // value over the whole family (50 ns without FMA). So the recurrence is taken where more than a
 // third of the family lies beyond the table (the break-even, 4 h + 75 (n - h) = 19 n, is near a
-// quarter of the n values beyond it; a third keeps a margin for the recurrence's fixed costs).
+// fifth of the n values beyond it; a third keeps a margin for the recurrence's fixed costs and
+// for processors without FMA, where it lies near two thirds).
 bool three_j_family_by_recurrence(int two_j1, int two_j2, FamilyRange range) {
   if (range.count < 3) return false;
   const long long two_last_held = 2LL * three_j_largest_sum - two_j1 - two_j2;
