@@ -2,8 +2,9 @@
 // integrals of three spherical harmonics, each correctly rounded to the nearest double and exact.
 //
 // Racah's W(a b c d; e f) = (-1)^(a+b+c+d) {a b e; d c f}: the 6j symbol's value with a sign,
-// so its pipeline (symbols.h) is the 6j symbol's, and the negation is exact. Range: every doubled
-// spin from 0 to largest_two_j.
+// so its pipeline (symbols.h) is the 6j symbol's, and the negation is exact; where the 6j table
+// holds the symbol (every 2j <= 20) W reads it directly with the phase folded in, as fast as the
+// 6j symbol. Range: every doubled spin from 0 to largest_two_j.
 //
 // The Gaunt coefficients, on doubled integer degrees and orders (two_l = 2l, two_m = 2m, both
 // even: the callers check that every l and m is whole):
@@ -31,12 +32,13 @@
 // - every 2l <= 300: the two 3j symbols as the wide certified path's double-double estimates
 //   with their bounds (certified_wide.h), multiplied by √(weight / π), rounded where that is
 //   proved: some 0.1-0.3 µs, a little over twice the 3j symbol;
-// - otherwise, and where no path above proves its rounding: the exact squares of
-//   the two 3j symbols (prime_factorised.h), multiplied, in lowest terms, and √(p / (q π)) rounded
-//   once: bracketed by the correctly rounded roots of p / (q π⁺) and p / (q π⁻) with rational
-//   bounds π⁻ < π < π⁺ from Machin's formula, at 128 bits and more until both roots agree (the
-//   value is irrational, π being transcendental, so they do): 3 µs at l of tens, 10-100 µs at l
-//   of hundreds.
+// - otherwise, and where no path above proves its rounding: the exact square of the 3j symbol of
+//   the orders (prime_factorised.h) and that of (l1 l2 l3; 0 0 0) in closed form (a quotient of
+//   multinomial coefficients, four binomials: no sum), multiplied, in lowest terms, and
+//   √(p / (q π)) rounded once: bracketed by the correctly rounded roots of p / (q π⁺) and p / (q
+//   π⁻) with rational bounds π⁻ < π < π⁺ from Machin's formula, at 128 bits and more until both
+//   roots agree (the value is irrational, π being transcendental, so they do): about 6 µs a
+//   coefficient on average over random ones with every l <= 200, some twice the 3j symbol there.
 //
 // State and threads: every function may be called from several threads at once. The table of
 // the degrees' factors is built once, at the first call, safely from any thread; each thread

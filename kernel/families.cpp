@@ -1,6 +1,9 @@
-// The families of families.h: the 3j symbols over j3 by a certified recurrence, the 6j symbols
-// over j3 and the coefficients of a coupling by the single symbols' pipelines.
+// The families of families.h: the 3j and 6j symbols over j3 and the coefficients of a coupling by
+// a certified recurrence, or from the tables of small symbols, with the single symbols' pipelines
+// for every value neither gives.
 #include "families.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +13,7 @@
 
 #include "double_double.h"
 #include "selection_rules.h"
+#include "symbol_tables.h"
 #include "symbols.h"
 
 namespace angmom::kernel {
@@ -64,14 +68,14 @@ FamilyRange six_j_family_range(int two_j1, int two_j2, int two_j4, int two_j5) {
 // (below); certified_eigenvector serves all three.
 //
 // The recurrence in double-double, from J1 down while the solution grows (where it is stable)
-// and from J0 up to that point, the two joined there, normalised, and signed by a component k
-// whose exact sign is known: c_J1 > 0 (the stretched coefficient is positive with the
+// and from J0 up to that point, the two joined there, normalised (in the bound), and signed by a
+// component k whose exact sign is known: c_J1 > 0 (the stretched coefficient is positive with the
 // Condon-Shortley phase), or a single symbol's. Then, for the vector u as computed:
-// - the residual r = (T - m1) u in double-double. T's entries are within 2^-102.5 of their values
-//   relative (an exact integer product, a quotient within 3u^2 and a root within 3u^2 plus half
-//   of that, u = 2^-53; the diagonal one quotient), each product within 7u^2 < 2^-103 and each of
-//   the two sums (add_fast) within 2^-104.4 of its operands' magnitudes, at most the sum m_J of
-//   the three products' magnitudes: each component within 2^-101 m_J, bounded here by 2^-98 m_J,
+// - the residual r = (T - m1) u in double-double. T's entries are within 2^-101.3 of their values
+//   relative (an exact integer product, a quotient within 3u^2 and its root by scaled_root, u =
+//   2^-53; the diagonal one quotient), each product within 7u^2 < 2^-103 and each of the two sums
+//   (add_fast) within 2^-104.4 of its operands' magnitudes, at most the sum m_J of the three
+//   products' magnitudes: each component within 2^-100.6 m_J, bounded here by 2^-98 m_J,
 //   which also covers the plain-double rounding of m_J; below the normal range each operation may
 //   lose 2^-1074 more, covered by 2^-1000 per component. So |w| <= W = (|r̃| + 2^-98 |m| + n
 //   2^-1000) / g.
@@ -83,9 +87,10 @@ FamilyRange six_j_family_range(int two_j1, int two_j2, int two_j4, int two_j5) {
 //   every component of u - v is within
 //   |u - v| <= |1 - |u|| + (|u| - α) + |w| <= δ = ν + W + W² / (1 - ν).
 // The 3j symbol is (-1)^(j1 - j2 + M) c_J / √(2J + 1), formed as u_J × (2J + 1)^(-1/2) (the
-// root within 2^-102.2, reciprocal_root, the product within 7u^2) within 2^-101 relative (the 6j
-// symbol likewise with the weight (2j3 + 1)(2j6 + 1), a coefficient of the table with the weight
-// 1); so each value is certified with the slack δ / √weight (widened by 2^-50 for the rounding of
+// root within 2^-102.2, reciprocal_root, from a table) within 2^-100.2 relative with the products
+// (the 6j symbol likewise with the weight (2j3 + 1)(2j6 + 1), a coefficient of the table with the
+// weight 1; u itself is the computed vector times its normalising factor, certified_eigenvector);
+// so each value is certified with the slack δ / √weight (widened by 2^-48 for the rounding of
 // δ times the root's high part) and 2^-99 relative, and evaluated as a single symbol where it is
 // not (a value within δ of zero, or near a halfway point). Vectors too wide or not finite
 // (overflow, which the rescaling below prevents, NaN) leave every value to the single symbol.
@@ -99,10 +104,34 @@ struct RecurrenceStorage {
   std::vector<Double2> diagonal;      // T_JJ - m1
   std::vector<Double2> vector;
   std::vector<Double2> lower;  // the solution up from the first J
+  std::vector<Double2> roots;  // each value's weight^(-1/2), for the values four at a time
 };
 
-[[gnu::always_inline]] inline Double2 off_diagonal_element(long long two_j, long long two_m,
-                                                           long long two_j1, long long two_j2) {
+// An off-diagonal element t = c √q (q > 0 a double-double, c a power of two) and its reciprocal,
+// for the recurrence only, from one root and one quotient: y = fl(1 / fl(√q.hi)) is within
+// ε <= 2u of q^(-1/2) (u = 2^-53), and one Newton step y' = y (1 + e/2), e ≈ 1 - q y² formed from
+// the exact y² = p.hi + p.lo and q.hi p.hi = r.hi + r.lo (two_product; 1 - r.hi exact, r.hi within
+// 4.1u of 1) within 15u² of its value (the roundings of three differences and sums of size at
+// most 5u, and the dropped q.lo p.lo), brings y' within 1.5 ε² + ε³ + 7.5u² + 2.1u² (the
+// rounding of y e / 2) < 16u² of q^(-1/2) relative; then √q = q y' (the product within 7u²) within
+// 23u² of √q. So t is within 23u² plus half of q's own error (3u² for a quotient: 1.5u²) < 2^-101.3
+// of its value relative; the reciprocal's accuracy is no part of any bound.
+struct OffDiagonal {
+  Double2 value, reciprocal;
+};
+[[gnu::always_inline]] inline OffDiagonal scaled_root(const Double2& q, double power_of_two) {
+  const double y = 1 / std::sqrt(q.hi);
+  const Double2 p = two_product(y, y);
+  const Double2 r = two_product(q.hi, p.hi);
+  const double e = ((1 - r.hi) - r.lo) - (q.hi * p.lo + q.lo * p.hi);
+  const Double2 inverse_root = quick_two_sum(y, y * e * 0.5);
+  const Double2 root = multiply(q, inverse_root);
+  return {{root.hi * power_of_two, root.lo * power_of_two},
+          {inverse_root.hi / power_of_two, inverse_root.lo / power_of_two}};
+}
+
+[[gnu::always_inline]] inline OffDiagonal off_diagonal_element(long long two_j, long long two_m,
+                                                               long long two_j1, long long two_j2) {
   const long long j_squared = two_j * two_j;
   const double a = static_cast<double>(j_squared - two_m * two_m);
   const double b = static_cast<double>(j_squared - (two_j1 - two_j2) * (two_j1 - two_j2));
@@ -110,9 +139,7 @@ struct RecurrenceStorage {
   // A B < 2^48 exactly, times C (< 2^24) exactly in double-double; the denominator (2J)²((2J)² -
   // 1) < 2^48 exactly; the factor 1/64 under the root is 1/8 outside it, exactly.
   const Double2 numerator = two_product(a * b, c);
-  const Double2 root =
-      square_root(divide(numerator, static_cast<double>(j_squared * (j_squared - 1))));
-  return {root.hi * 0.125, root.lo * 0.125};
+  return scaled_root(divide(numerator, static_cast<double>(j_squared * (j_squared - 1))), 0.125);
 }
 
 [[gnu::always_inline]] inline Double2 diagonal_element(long long two_j, long long two_m,
@@ -148,17 +175,16 @@ struct RecurrenceStorage {
   return divide(Double2{static_cast<double>(numerator), 0.0}, static_cast<double>(4 * pj));
 }
 
-[[gnu::always_inline]] inline Double2 six_j_off_diagonal(long long two_j, long long a, long long b,
-                                                         long long l2, long long l3) {
+[[gnu::always_inline]] inline OffDiagonal six_j_off_diagonal(long long two_j, long long a,
+                                                             long long b, long long l2,
+                                                             long long l3) {
   const long long j_squared = two_j * two_j;
   const double first = static_cast<double>(j_squared - (a - b) * (a - b));
   const double second = static_cast<double>((a + b + 2) * (a + b + 2) - j_squared);
   const double third = static_cast<double>(j_squared - (l2 - l3) * (l2 - l3));
   const double fourth = static_cast<double>((l2 + l3 + 2) * (l2 + l3 + 2) - j_squared);
   const Double2 numerator = two_product(first * second, third * fourth);
-  const Double2 root =
-      square_root(divide(numerator, static_cast<double>(j_squared * (j_squared - 1))));
-  return {root.hi * 0.125, root.lo * 0.125};
+  return scaled_root(divide(numerator, static_cast<double>(j_squared * (j_squared - 1))), 0.125);
 }
 
 // x + y in eight operations rather than the accurate sum's fourteen: the high parts' sum is exact
@@ -171,18 +197,6 @@ struct RecurrenceStorage {
 [[gnu::always_inline]] inline Double2 add_fast(const Double2& x, const Double2& y) {
   const Double2 s = two_sum(x.hi, y.hi);
   return quick_two_sum(s.hi, s.lo + (x.lo + y.lo));
-}
-
-// 1 / x for x > 0 by one Newton step from the double quotient y = 1 / x.hi: with the exact
-// product x.hi y = p (two_product) the residual 1 - x y is (1 - p.hi) - p.lo - x.lo y, its first
-// difference exact (p.hi is within an ulp of 1), and y + y (1 - x y) is within about 2^-104 of
-// 1 / x: one division where the general quotient takes three. Only the recurrence uses it, whose
-// accuracy the bound does not assume.
-[[gnu::always_inline]] inline Double2 reciprocal(const Double2& x) {
-  const double y = 1 / x.hi;
-  const Double2 p = two_product(x.hi, y);
-  const double residual = ((1 - p.hi) - p.lo) - x.lo * y;
-  return quick_two_sum(y, y * residual);
 }
 
 // w^(-1/2) for an integer 1 <= w < 2^26 by one Newton step from y = fl(1 / fl(√w)), within
@@ -200,8 +214,43 @@ struct RecurrenceStorage {
   return quick_two_sum(y, y * residual * 0.5);
 }
 
+// (2j + 1)^(-1/2) for every doubled j from 0 to largest_two_j by reciprocal_root, built once at
+// the first call (the initialization of a function-local static is safe from several threads;
+// 32 kB); a family takes the table once and reads it inline (inverse_root_in), forming the root
+// afresh beyond.
+const Double2* inverse_roots_of_weights() {
+  static const std::vector<Double2> roots = [] {
+    std::vector<Double2> table(largest_two_j + 1);
+    for (int i = 0; i <= largest_two_j; ++i) {
+      table[static_cast<std::size_t>(i)] = reciprocal_root(static_cast<double>(i + 1));
+    }
+    return table;
+  }();
+  return roots.data();
+}
+
+[[gnu::always_inline]] inline Double2 inverse_root_in(const Double2* roots, long long two_j) {
+  return two_j <= largest_two_j ? roots[two_j] : reciprocal_root(static_cast<double>(two_j + 1));
+}
+
 [[gnu::always_inline]] inline Double2 scaled(const Double2& x, double power_of_two) {
   return {x.hi * power_of_two, x.lo * power_of_two};
+}
+
+// a x + b y for the recurrence's chain: the exact products of the high parts (two_product), their
+// exact sum (two_sum), and the rest (the products' errors and the cross terms, within about u^2
+// of |a x| + |b y|) added to its low part, left unnormalised: the next step's products need only
+// the high part at once. Its inputs may be unnormalised too, their low parts at most of the order
+// of u times the magnitudes they came from, so the dropped products of two low parts stay of
+// that order u^2.
+[[gnu::always_inline]] inline Double2 chain_step(const Double2& a, const Double2& x,
+                                                 const Double2& b, const Double2& y) {
+  const Double2 p = two_product(a.hi, x.hi);
+  const Double2 q = two_product(b.hi, y.hi);
+  const Double2 s = two_sum(p.hi, q.hi);
+  const double rest =
+      (p.lo + std::fma(a.hi, x.lo, a.lo * x.hi)) + (q.lo + std::fma(b.hi, y.lo, b.lo * y.hi));
+  return {s.hi, s.lo + rest};
 }
 
 // Multiplies entries [from, to) by 2^-500 once the last of them exceeds 2^500, so that no
@@ -214,18 +263,177 @@ struct RecurrenceStorage {
   for (std::size_t i = from; i < to; ++i) u[i] = scaled(u[i], 0x1p-500);
 }
 
+// Whether the processor has AVX2 and FMA, asked once.
+inline bool avx2_available() {
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return available;
+}
+
+// The sums over the rows of a vector v that its bound takes: |v|² in double-double, and the
+// squares of the rows' residuals and of their products' magnitudes in plain doubles.
+struct ResidualSums {
+  Double2 length = {0.0, 0.0};
+  double residual = 0, magnitudes = 0;
+};
+
+// Row i (of n) of (T - λ) v and v_i², added to the sums: its products and sums as the bound
+// (above) takes them.
+[[gnu::always_inline]] inline void residual_row(const Double2* t, const Double2* d,
+                                                const Double2* u, std::size_t i, std::size_t n,
+                                                ResidualSums& sums) {
+  sums.length = add_fast(sums.length, multiply(u[i], u[i]));
+  const Double2 below = i > 0 ? multiply(t[i], u[i - 1]) : Double2{0.0, 0.0};
+  const Double2 centre = multiply(d[i], u[i]);
+  const Double2 above = i + 1 < n ? multiply(t[i + 1], u[i + 1]) : Double2{0.0, 0.0};
+  const Double2 r = add_fast(add_fast(below, centre), above);
+  const double size = std::fabs(r.hi) + std::fabs(r.lo);
+  const double m = std::fabs(below.hi) + std::fabs(centre.hi) + std::fabs(above.hi);
+  sums.residual += size * size;
+  sums.magnitudes += m * m;
+}
+
+// Four double-doubles from four consecutive Double2, as high and low parts in the lane order
+// 0, 2, 1, 3 (the same for every array, so element-wise operations pair the right rows).
+__attribute__((target("avx2,fma"), always_inline)) inline void load_four(const Double2* from,
+                                                                         __m256d& hi, __m256d& lo) {
+  const __m256d first = _mm256_loadu_pd(&from[0].hi), second = _mm256_loadu_pd(&from[2].hi);
+  hi = _mm256_unpacklo_pd(first, second);
+  lo = _mm256_unpackhi_pd(first, second);
+}
+
+// multiply and add_fast of double_double.h and above, four lanes at a time, operation for
+// operation.
+struct Four {
+  __m256d hi, lo;
+};
+__attribute__((target("avx2,fma"), always_inline)) inline Four multiply_four(const Four& x,
+                                                                             const Four& y) {
+  const __m256d p = _mm256_mul_pd(x.hi, y.hi);
+  const __m256d error = _mm256_fmsub_pd(x.hi, y.hi, p);
+  const __m256d cross = _mm256_fmadd_pd(x.hi, y.lo, _mm256_mul_pd(x.lo, y.hi));
+  const __m256d rest = _mm256_add_pd(error, cross);
+  const __m256d hi = _mm256_add_pd(p, rest);
+  return {hi, _mm256_sub_pd(rest, _mm256_sub_pd(hi, p))};
+}
+__attribute__((target("avx2,fma"), always_inline)) inline Four add_fast_four(const Four& x,
+                                                                             const Four& y) {
+  const __m256d s = _mm256_add_pd(x.hi, y.hi);
+  const __m256d bb = _mm256_sub_pd(s, x.hi);
+  const __m256d error =
+      _mm256_add_pd(_mm256_sub_pd(x.hi, _mm256_sub_pd(s, bb)), _mm256_sub_pd(y.hi, bb));
+  const __m256d rest = _mm256_add_pd(error, _mm256_add_pd(x.lo, y.lo));
+  const __m256d hi = _mm256_add_pd(s, rest);
+  return {hi, _mm256_sub_pd(rest, _mm256_sub_pd(hi, s))};
+}
+
+// residual_row for the inner rows from, from + 1, ... (each with both neighbours, from >= 1),
+// four at a time while four fit before `to`; gives the first row left. The sums' order differs
+// from row by row (four partial sums of |v|², combined at the end), which the bound allows: each
+// of its at most n + 5 sums of positive terms is within 2^-104.4 of the sum so far.
+__attribute__((target("avx2,fma"))) std::size_t residual_rows_four_by_four(
+    const Double2* t, const Double2* d, const Double2* u, std::size_t from, std::size_t to,
+    ResidualSums& sums) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  Four length = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+  __m256d residual = _mm256_setzero_pd(), magnitudes = _mm256_setzero_pd();
+  std::size_t i = from;
+  for (; i + 4 <= to; i += 4) {
+    Four u_below{}, u_here{}, u_above{}, t_here{}, t_above{}, d_here{};
+    load_four(u + i - 1, u_below.hi, u_below.lo);
+    load_four(u + i, u_here.hi, u_here.lo);
+    load_four(u + i + 1, u_above.hi, u_above.lo);
+    load_four(t + i, t_here.hi, t_here.lo);
+    load_four(t + i + 1, t_above.hi, t_above.lo);
+    load_four(d + i, d_here.hi, d_here.lo);
+    length = add_fast_four(length, multiply_four(u_here, u_here));
+    const Four below = multiply_four(t_here, u_below);
+    const Four centre = multiply_four(d_here, u_here);
+    const Four above = multiply_four(t_above, u_above);
+    const Four r = add_fast_four(add_fast_four(below, centre), above);
+    const __m256d size = _mm256_add_pd(_mm256_andnot_pd(sign, r.hi), _mm256_andnot_pd(sign, r.lo));
+    const __m256d m = _mm256_add_pd(
+        _mm256_add_pd(_mm256_andnot_pd(sign, below.hi), _mm256_andnot_pd(sign, centre.hi)),
+        _mm256_andnot_pd(sign, above.hi));
+    residual = _mm256_fmadd_pd(size, size, residual);
+    magnitudes = _mm256_fmadd_pd(m, m, magnitudes);
+  }
+  alignas(32) double hi[4], lo[4], r[4], m[4];
+  _mm256_store_pd(hi, length.hi);
+  _mm256_store_pd(lo, length.lo);
+  _mm256_store_pd(r, residual);
+  _mm256_store_pd(m, magnitudes);
+  for (int k = 0; k < 4; ++k) {
+    sums.length = add_fast(sums.length, Double2{hi[k], lo[k]});
+    sums.residual += r[k];
+    sums.magnitudes += m[k];
+  }
+  return i;
+}
+
+// The values of the output loop below, four at a time from i = 0 while four fit: each v_i ×
+// (f c × w_i^(-1/2)) with its slack as row by row, and certified_nearest's test on the bit
+// patterns of the four high parts (their neighbours one bit pattern above and below), operation
+// for operation; a value that the test proves is stored, the others left NaN. Gives the first
+// value left. `roots` in natural order; `u` read as load_four does, lanes put back in order.
+__attribute__((target("avx2,fma"))) std::size_t certified_values_four_by_four(
+    const Double2* u, const Double2* roots, std::size_t n, const Double2& f_common,
+    double widened_delta, double inverse_f, bool negate, double* values) {
+  const __m256d sign = _mm256_set1_pd(-0.0), relative = _mm256_set1_pd(0x1p-99),
+                tiny = _mm256_set1_pd(0x1p-1000), half = _mm256_set1_pd(0.5),
+                scale = _mm256_set1_pd(inverse_f), delta = _mm256_set1_pd(widened_delta);
+  const Four common = {_mm256_set1_pd(f_common.hi), _mm256_set1_pd(f_common.lo)};
+  const __m256d flip = negate ? sign : _mm256_setzero_pd();
+  const __m256i one = _mm256_set1_epi64x(1);
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Four v{}, r{};
+    load_four(u + i, v.hi, v.lo);
+    load_four(roots + i, r.hi, r.lo);
+    const Four root = multiply_four(common, r);
+    Four value = multiply_four(v, root);
+    value.hi = _mm256_xor_pd(value.hi, flip);
+    value.lo = _mm256_xor_pd(value.lo, flip);
+    // The slack δ (1 + 2^-48) root / f + 2^-1000: the widening applied first, a few u apart.
+    const __m256d absolute =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(delta, root.hi), scale), tiny);
+    // certified_nearest: hi = |value.hi|, lo with the sign turned where value.hi < 0.
+    const __m256d hi = _mm256_andnot_pd(sign, value.hi);
+    const __m256d lo = _mm256_xor_pd(value.lo, _mm256_and_pd(value.hi, sign));
+    const __m256d slack = _mm256_add_pd(
+        _mm256_mul_pd(relative, _mm256_add_pd(hi, _mm256_andnot_pd(sign, lo))), absolute);
+    const __m256i bits = _mm256_castpd_si256(hi);
+    const __m256d above = _mm256_castsi256_pd(_mm256_add_epi64(bits, one));
+    const __m256d below = _mm256_castsi256_pd(_mm256_sub_epi64(bits, one));
+    const __m256d gap_above = _mm256_sub_pd(above, hi), gap_below = _mm256_sub_pd(hi, below);
+    const __m256d proved = _mm256_and_pd(
+        _mm256_and_pd(
+            _mm256_cmp_pd(_mm256_add_pd(lo, slack), _mm256_mul_pd(gap_above, half), _CMP_LT_OQ),
+            _mm256_cmp_pd(_mm256_add_pd(_mm256_xor_pd(lo, sign), slack),
+                          _mm256_mul_pd(gap_below, half), _CMP_LT_OQ)),
+        _mm256_cmp_pd(hi, _mm256_setzero_pd(), _CMP_NEQ_OQ));
+    // Lanes 0, 2, 1, 3 back to 0, 1, 2, 3.
+    const __m256d ordered = _mm256_permute4x64_pd(value.hi, 0xD8);
+    const __m256i mask = _mm256_castpd_si256(_mm256_permute4x64_pd(proved, 0xD8));
+    _mm256_maskstore_pd(values + i, mask, ordered);
+  }
+  return i;
+}
+
 // The eigenvector u of the symmetric tridiagonal matrix held in `storage` (n diagonal elements
 // less the eigenvalue, d, and off-diagonal elements t[1] .. t[n-1] with their reciprocals), by
 // the recurrence, and each certified value sign × u_i / √weight(i) into values[i], the others
 // left NaN. `gap` is a lower bound on the distance from the eigenvalue to the matrix's others;
 // `exact_sign(k)` gives the exact sign of the k-th component: k = `preferred` where that component
-// is above twice the bound W below, else the largest.
+// is above twice the bound W below, else the largest. `with_fma`: called from the variant with
+// fused multiply-add, which may take the inner rows four at a time.
 // Inlined into the variants below, with and without fused multiply-add instructions.
-template <typename ExactSign, typename Weight>
+template <typename ExactSign, typename InverseRoot>
 [[gnu::always_inline]] inline void certified_eigenvector(RecurrenceStorage& storage, std::size_t n,
                                                          double gap, std::size_t preferred,
-                                                         ExactSign exact_sign, Weight weight,
-                                                         bool negate, double* values) {
+                                                         ExactSign exact_sign,
+                                                         const Double2& common,
+                                                         InverseRoot inverse_root, bool negate,
+                                                         double* values, bool with_fma) {
   std::vector<Double2>& t = storage.off_diagonal;
   std::vector<Double2>& d = storage.diagonal;
   std::vector<Double2>& u = storage.vector;
@@ -233,104 +441,266 @@ template <typename ExactSign, typename Weight>
   u.resize(n);
   t[0] = t[n] = {0.0, 0.0};
 
-  // The recurrence multiplies by the reciprocals of the off-diagonal elements, which keeps the
-  // divisions off its chain of dependent operations; its accuracy is no part of the bound, which
-  // is proved below on the vector as computed.
+  // The recurrence's accuracy is no part of the bound, which is proved below on the vector as
+  // computed; so each step is u_(i-1) = a u_i + b u_(i+1) with the coefficients a = -d_i / t_i and
+  // b = -t_(i+1) / t_i formed beside it (by the reciprocals, off the chain of dependent
+  // operations), and chain_step keeps its result unnormalised: the chain then waits on two
+  // products and a sum of the high parts only, the low parts following. Each component is
+  // normalised once, after the recurrence.
   // Down from the last index while the solution grows.
   u[n - 1] = {1.0, 0.0};
   std::size_t join = n - 1;
   for (std::size_t i = n - 1; i > 0; --i) {
     // t_i u_(i-1) = -(d_i u_i + t_(i+1) u_(i+1)).
     const Double2 above = i + 1 < n ? u[i + 1] : Double2{0.0, 0.0};
-    const Double2 rest = add_fast(multiply(d[i], u[i]), multiply(t[i + 1], above));
-    const Double2 next = negated(multiply(rest, inverse[i]));
+    const Double2 a = negated(multiply(d[i], inverse[i]));
+    const Double2 b = negated(multiply(t[i + 1], inverse[i]));
+    const Double2 next = chain_step(a, u[i], b, above);
     if (std::fabs(next.hi) <= std::fabs(u[i].hi)) break;
     u[i - 1] = next;
     join = i - 1;
     keep_in_range(u, join, n, join);
   }
-  // Up from the first index to the joining point, then scaled to agree there.
+  for (std::size_t i = join; i < n; ++i) u[i] = two_sum(u[i].hi, u[i].lo);
+  // Up from the first index to the joining point; scaled to agree there below.
+  Double2 factor = {1.0, 0.0};
+  std::vector<Double2>& lower = storage.lower;
   if (join > 0) {
-    const Double2 joined = u[join];
-    std::vector<Double2>& lower = storage.lower;
     lower.resize(join + 1);
     lower[0] = {1.0, 0.0};
     for (std::size_t i = 0; i < join; ++i) {
+      // t_(i+1) u_(i+1) = -(d_i u_i + t_i u_(i-1)).
       const Double2 below = i > 0 ? lower[i - 1] : Double2{0.0, 0.0};
-      const Double2 rest = add_fast(multiply(d[i], lower[i]), multiply(t[i], below));
-      lower[i + 1] = negated(multiply(rest, inverse[i + 1]));
+      const Double2 a = negated(multiply(d[i], inverse[i + 1]));
+      const Double2 b = negated(multiply(t[i], inverse[i + 1]));
+      lower[i + 1] = chain_step(a, lower[i], b, below);
       keep_in_range(lower, 0, i + 2, i + 1);
     }
-    const Double2 factor = divide(joined, lower[join]);
+    for (std::size_t i = 0; i <= join; ++i) lower[i] = two_sum(lower[i].hi, lower[i].lo);
+    factor = divide(u[join], lower[join]);
+  }
+
+  // The vector v as computed, left unnormalised (each component of v is the double-double held,
+  // whatever its rounding): the lower part scaled, then its square |v|² and residual in one pass
+  // over the rows, the inner rows four at a time where the processor allows.
+  if (join > 0) {
     for (std::size_t i = 0; i < join; ++i) u[i] = multiply(lower[i], factor);
   }
-
-  // Normalised in double-double, since |u| - 1 is part of the bound.
-  Double2 norm = {0.0, 0.0};
   std::size_t largest = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    norm = add_fast(norm, multiply(u[i], u[i]));
+  for (std::size_t i = 1; i < n; ++i) {
     if (std::fabs(u[i].hi) > std::fabs(u[largest].hi)) largest = i;
   }
-  if (!(norm.hi > 0) || !std::isfinite(norm.hi)) return;
-  const Double2 factor = divide(Double2{1.0, 0.0}, square_root(norm));
-  for (std::size_t i = 0; i < n; ++i) u[i] = multiply(u[i], factor);
-
-  // The bound δ, as proved above.
-  Double2 length = {0.0, 0.0};
-  double residual = 0, magnitudes = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    length = add_fast(length, multiply(u[i], u[i]));
-    const Double2 below = i > 0 ? multiply(t[i], u[i - 1]) : Double2{0.0, 0.0};
-    const Double2 centre = multiply(d[i], u[i]);
-    const Double2 above = i + 1 < n ? multiply(t[i + 1], u[i + 1]) : Double2{0.0, 0.0};
-    const Double2 r = add_fast(add_fast(below, centre), above);
-    const double size = std::fabs(r.hi) + std::fabs(r.lo);
-    const double m = std::fabs(below.hi) + std::fabs(centre.hi) + std::fabs(above.hi);
-    residual += size * size;
-    magnitudes += m * m;
+  ResidualSums sums;
+  residual_row(t.data(), d.data(), u.data(), 0, n, sums);
+  std::size_t row = 1;
+  if (with_fma && avx2_available() && n > 2) {
+    row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 1, n - 1, sums);
   }
+  for (; row < n; ++row) residual_row(t.data(), d.data(), u.data(), row, n, sums);
+  const Double2 length = sums.length;
+  const double residual = sums.residual, magnitudes = sums.magnitudes;
+  if (!(length.hi > 0) || !std::isfinite(length.hi) || !std::isfinite(residual) ||
+      !std::isfinite(magnitudes)) {
+    return;
+  }
+  // The unit vector u = f v for the double-double f ≈ |v|^-1 as computed (a real multiple of v,
+  // not rounded): |u|² = f² |v|², and |v|² is within (n + 2) 2^-102 s̃ of s̃ (above); f² s̃ - 1 is
+  // formed within 2^-100 (three products within 7u^2 each, on numbers near 1, and an exact
+  // difference), so ν = |f² s̃ - 1| + 2^-100 + (n + 2) 2^-102 f² s̃ bounds ||u|² - 1|. The
+  // residual of u is f times that of v, so the bound W on v's residual (as proved above for the
+  // normalised vector: the components' errors, 2^-98 m, are relative to them, and v's largest
+  // component is at least 1, v[n - 1] = 1 or the larger one the recurrence grew to, so f <= 1
+  // keeps the absolute term below n 2^-1000) becomes f W.
+  const Double2 f = divide(Double2{1.0, 0.0}, square_root(length));
+  const Double2 f_squared_length = multiply(multiply(f, f), length);
   const double count = static_cast<double>(n);
   const double slack = 1 + 0x1p-40;  // the plain sums and roots of n <= 2001 terms, within n u
-  const double w = (std::sqrt(residual) + 0x1p-98 * std::sqrt(magnitudes) + count * 0x1p-1000) /
+  const double w = f.hi * (1 + 0x1p-50) *
+                   (std::sqrt(residual) + 0x1p-98 * std::sqrt(magnitudes) + count * 0x1p-1000) /
                    gap * slack * slack;
-  const double nu =
-      (std::fabs((length.hi - 1) + length.lo) + (count + 2) * 0x1p-102 * length.hi) * slack;
+  const double nu = (std::fabs((f_squared_length.hi - 1) + f_squared_length.lo) + 0x1p-100 +
+                     (count + 2) * 0x1p-102 * f_squared_length.hi) *
+                    slack;
   // The component whose exact sign turns u, above 2W, so that α > 0 once u has its sign.
-  const std::size_t k = preferred < n && std::fabs(u[preferred].hi) > 2 * w ? preferred : largest;
-  if (!(nu < 0.5) || !(std::fabs(u[k].hi) > 2 * w)) return;
+  auto size_of = [&](std::size_t i) { return std::fabs(u[i].hi) * f.hi * (1 - 0x1p-50); };
+  const std::size_t k = preferred < n && size_of(preferred) > 2 * w ? preferred : largest;
+  if (!(nu < 0.5) || !(size_of(k) > 2 * w)) return;
   const int sign = exact_sign(k);
   if (sign == 0) return;
   if ((u[k].hi < 0) != (sign < 0)) negate = !negate;
   const double delta = (nu + w + w * w / (1 - nu)) * slack;
 
-  for (std::size_t i = 0; i < n; ++i) {
-    const Double2 root = reciprocal_root(weight(i));
+  // Each value f v_i c / √w_i, as v_i × ((f × c) × w_i^(-1/2)), c the common factor of the
+  // weights' roots: the roots within 2^-102.2 each (reciprocal_root, or two of them and their
+  // product), the three products within 7u^2 each, together below 2^-100.2 relative, inside the
+  // test's 2^-99.
+  const Double2 f_common = multiply(f, common);
+  // δ bounds the unit vector's components, so a value's slack is δ c / √w_i, formed as δ times
+  // the root (f c / √w_i) over f (plain roundings, a few u, within the widening 2^-48).
+  const double inverse_f = 1 / f.hi;
+  std::size_t i = 0;
+  if (with_fma && avx2_available()) {
+    std::vector<Double2>& roots = storage.roots;
+    roots.resize(n);
+    for (std::size_t at = 0; at < n; ++at) roots[at] = inverse_root(at);
+    i = certified_values_four_by_four(u.data(), roots.data(), n, f_common, delta * (1 + 0x1p-48),
+                                      inverse_f, negate, values);
+  }
+  for (; i < n; ++i) {
+    const Double2 root = multiply(f_common, inverse_root(i));
     Double2 value = multiply(u[i], root);
     if (negate) value = negated(value);
-    const double absolute = delta * root.hi * (1 + 0x1p-50) + 0x1p-1000;
+    const double absolute = delta * root.hi * inverse_f * (1 + 0x1p-48) + 0x1p-1000;
     double rounded = 0;
     if (certified_nearest(value, 0x1p-99, absolute, rounded)) values[i] = rounded;
   }
 }
 
+// The matrix elements of the 3j and 6j families from exact doubles, element by element: the
+// diagonal ones n_i / e_i (divide) and the off-diagonal ones √(a_i b_i / c_i) / 8 with their
+// reciprocals (two_product, divide, scaled_root), for i < n; element 0's off-diagonal inputs
+// are placeholders (1, 1, 1), its value unused.
+struct ElementInputs {
+  std::vector<double> factor_a, factor_b, denominator;           // a_i, b_i, c_i
+  std::vector<double> diagonal_numerator, diagonal_denominator;  // n_i, e_i
+  void resize(std::size_t n) {
+    for (auto* v : {&factor_a, &factor_b, &denominator, &diagonal_numerator, &diagonal_denominator})
+      v->resize(n);
+  }
+};
+
+[[gnu::always_inline]] inline void elements_one_by_one(const ElementInputs& in, std::size_t n,
+                                                       RecurrenceStorage& storage) {
+  for (std::size_t i = 0; i < n; ++i) {
+    storage.diagonal[i] =
+        divide(Double2{in.diagonal_numerator[i], 0.0}, in.diagonal_denominator[i]);
+    const OffDiagonal element =
+        scaled_root(divide(two_product(in.factor_a[i], in.factor_b[i]), in.denominator[i]), 0.125);
+    storage.off_diagonal[i] = element.value;
+    storage.reciprocals[i] = element.reciprocal;
+  }
+}
+
+// Stores the high and the low parts of four double-doubles into four consecutive Double2.
+__attribute__((target("avx2,fma"), always_inline)) inline void store_four(Double2* to, __m256d hi,
+                                                                          __m256d lo) {
+  const __m256d first = _mm256_unpacklo_pd(hi, lo), second = _mm256_unpackhi_pd(hi, lo);
+  _mm256_storeu_pd(&to[0].hi, _mm256_permute2f128_pd(first, second, 0x20));
+  _mm256_storeu_pd(&to[2].hi, _mm256_permute2f128_pd(first, second, 0x31));
+}
+
+// The same operations four elements at a time in AVX2 registers, for processors that have them
+// (with FMA): each operation is the same correctly rounded one as in elements_one_by_one, so the
+// bits are the same; the elements are independent, and the divisions and roots, the setup's
+// cost, overlap four to an instruction.
+__attribute__((target("avx2,fma"))) void elements_four_by_four(const ElementInputs& in,
+                                                               std::size_t n,
+                                                               RecurrenceStorage& storage) {
+  const std::size_t whole = n / 4 * 4;
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5),
+                eighth = _mm256_set1_pd(0.125), zero = _mm256_setzero_pd();
+  for (std::size_t i = 0; i < whole; i += 4) {
+    // divide(Double2{n, 0}, e)
+    const __m256d num = _mm256_loadu_pd(&in.diagonal_numerator[i]);
+    const __m256d den = _mm256_loadu_pd(&in.diagonal_denominator[i]);
+    const __m256d q1 = _mm256_div_pd(num, den);
+    const __m256d p_hi = _mm256_mul_pd(q1, den);
+    const __m256d p_lo = _mm256_fmsub_pd(q1, den, p_hi);
+    const __m256d remainder = _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(num, p_hi), p_lo), zero);
+    const __m256d q2 = _mm256_div_pd(remainder, den);
+    const __m256d d_hi = _mm256_add_pd(q1, q2);
+    const __m256d d_lo = _mm256_sub_pd(q2, _mm256_sub_pd(d_hi, q1));
+    store_four(&storage.diagonal[i], d_hi, d_lo);
+    // divide(two_product(a, b), c)
+    const __m256d a = _mm256_loadu_pd(&in.factor_a[i]);
+    const __m256d b = _mm256_loadu_pd(&in.factor_b[i]);
+    const __m256d c = _mm256_loadu_pd(&in.denominator[i]);
+    const __m256d x_hi = _mm256_mul_pd(a, b);
+    const __m256d x_lo = _mm256_fmsub_pd(a, b, x_hi);
+    const __m256d r1 = _mm256_div_pd(x_hi, c);
+    const __m256d rp_hi = _mm256_mul_pd(r1, c);
+    const __m256d rp_lo = _mm256_fmsub_pd(r1, c, rp_hi);
+    const __m256d rest = _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(x_hi, rp_hi), rp_lo), x_lo);
+    const __m256d r2 = _mm256_div_pd(rest, c);
+    const __m256d q_hi = _mm256_add_pd(r1, r2);
+    const __m256d q_lo = _mm256_sub_pd(r2, _mm256_sub_pd(q_hi, r1));
+    // scaled_root(q, 1/8)
+    const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
+    const __m256d yy_hi = _mm256_mul_pd(y, y);
+    const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
+    const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
+    const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m256d e =
+        _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
+                      _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), _mm256_mul_pd(q_lo, yy_hi)));
+    const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
+    const __m256d w_hi = _mm256_add_pd(y, correction);
+    const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
+    // multiply(q, w)
+    const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
+    const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, _mm256_mul_pd(q_lo, w_hi));
+    const __m256d root_hi = _mm256_add_pd(m_hi, _mm256_add_pd(m_lo, cross));
+    const __m256d root_lo = _mm256_sub_pd(_mm256_add_pd(m_lo, cross), _mm256_sub_pd(root_hi, m_hi));
+    store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, eighth),
+               _mm256_mul_pd(root_lo, eighth));
+    store_four(&storage.reciprocals[i], _mm256_div_pd(w_hi, eighth), _mm256_div_pd(w_lo, eighth));
+  }
+  for (std::size_t i = whole; i < n; ++i) {
+    storage.diagonal[i] =
+        divide(Double2{in.diagonal_numerator[i], 0.0}, in.diagonal_denominator[i]);
+    const OffDiagonal element =
+        scaled_root(divide(two_product(in.factor_a[i], in.factor_b[i]), in.denominator[i]), 0.125);
+    storage.off_diagonal[i] = element.value;
+    storage.reciprocals[i] = element.reciprocal;
+  }
+}
+
+// The elements, four by four where the processor has AVX2 and the caller is the variant with
+// fused multiply-add, else one by one.
+[[gnu::always_inline]] inline void matrix_elements(const ElementInputs& in, std::size_t n,
+                                                   RecurrenceStorage& storage, bool with_fma) {
+  if (with_fma && avx2_available()) {
+    elements_four_by_four(in, n, storage);
+    return;
+  }
+  elements_one_by_one(in, n, storage);
+}
+
 // The 3j family's matrix, J1z - m1 among the coupled states, and its eigenvector.
 [[gnu::always_inline]] inline void three_j_body(int two_j1, int two_j2, int two_m1, int two_m2,
-                                                FamilyRange range, double* values) {
+                                                FamilyRange range, double* values, bool with_fma) {
   const auto n = static_cast<std::size_t>(range.count);
   const long long two_m = static_cast<long long>(two_m1) + two_m2;
   thread_local RecurrenceStorage storage;
+  thread_local ElementInputs inputs;
   storage.off_diagonal.resize(n + 1);
   storage.reciprocals.resize(n + 1);
   storage.diagonal.resize(n);
+  inputs.resize(n);
   auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
+  // The inputs of diagonal_element and off_diagonal_element, exact doubles.
+  const long long b = static_cast<long long>(two_j1) * (two_j1 + 2),
+                  c = static_cast<long long>(two_j2) * (two_j2 + 2);
+  const long long difference = static_cast<long long>(two_j1) - two_j2,
+                  sum = static_cast<long long>(two_j1) + two_j2 + 2;
   for (std::size_t i = 0; i < n; ++i) {
-    storage.diagonal[i] = diagonal_element(two_j_of(i), two_m, two_m1, two_j1, two_j2);
+    const long long two_j = two_j_of(i);
+    const long long a = two_j * (two_j + 2);
+    inputs.diagonal_numerator[i] = static_cast<double>(two_m * (a + b - c) - 2 * a * two_m1);
+    inputs.diagonal_denominator[i] = two_j == 0 ? 1.0 : static_cast<double>(4 * a);
+    const long long j_squared = two_j * two_j;
     if (i > 0) {
-      storage.off_diagonal[i] = off_diagonal_element(two_j_of(i), two_m, two_j1, two_j2);
-      storage.reciprocals[i] = reciprocal(storage.off_diagonal[i]);
+      inputs.factor_a[i] = static_cast<double>(j_squared - two_m * two_m) *
+                           static_cast<double>(j_squared - difference * difference);
+      inputs.factor_b[i] = static_cast<double>(sum * sum - j_squared);
+      inputs.denominator[i] = static_cast<double>(j_squared * (j_squared - 1));
+    } else {
+      inputs.factor_a[i] = inputs.factor_b[i] = inputs.denominator[i] = 1.0;
     }
   }
+  matrix_elements(inputs, n, storage, with_fma);
+  if (two_j_of(0) == 0) storage.diagonal[0] = diagonal_element(0, two_m, two_m1, two_j1, two_j2);
   // The stretched coefficient c_(j1+j2) is positive; the values are signed by (-1)^(j1-j2+M).
   auto exact_sign = [&](std::size_t k) {
     if (k == n - 1) return 1;
@@ -339,9 +709,10 @@ template <typename ExactSign, typename Weight>
     const bool odd = ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
     return single == 0 ? 0 : ((single < 0) != odd ? -1 : 1);
   };
-  auto weight = [&](std::size_t i) { return static_cast<double>(two_j_of(i) + 1); };
-  certified_eigenvector(storage, n, 1.0, n - 1, exact_sign, weight,
-                        ((two_j1 - two_j2 + two_m) / 2) % 2 != 0, values);
+  const Double2* roots = inverse_roots_of_weights();
+  auto inverse_root = [&](std::size_t i) { return inverse_root_in(roots, two_j_of(i)); };
+  certified_eigenvector(storage, n, 1.0, n - 1, exact_sign, Double2{1.0, 0.0}, inverse_root,
+                        ((two_j1 - two_j2 + two_m) / 2) % 2 != 0, values, with_fma);
 }
 
 // Two variants, as the certified paths of the single symbols have: one compiled for processors
@@ -349,11 +720,11 @@ template <typename ExactSign, typename Weight>
 // is the C library's; both give the same bits. The processor chooses once, at the first call.
 __attribute__((target("fma"))) void three_j_fma(int two_j1, int two_j2, int two_m1, int two_m2,
                                                 FamilyRange range, double* values) {
-  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values);
+  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values, true);
 }
 void three_j_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
                    double* values) {
-  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values);
+  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values, false);
 }
 
 void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
@@ -372,39 +743,69 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
 // least 4 j6 away (4 at j6 = 0), so the bound takes the gap max(2 × 2j6, 2). The sign: that of
 // the single symbol at the largest component.
 [[gnu::always_inline]] inline void six_j_body(int two_j1, int two_j2, int two_j4, int two_j5,
-                                              int two_j6, FamilyRange range, double* values) {
+                                              int two_j6, FamilyRange range, double* values,
+                                              bool with_fma) {
   const auto n = static_cast<std::size_t>(range.count);
   thread_local RecurrenceStorage storage;
+  thread_local ElementInputs inputs;
   storage.off_diagonal.resize(n + 1);
   storage.reciprocals.resize(n + 1);
   storage.diagonal.resize(n);
+  inputs.resize(n);
   auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
+  // The inputs of six_j_diagonal and six_j_off_diagonal (a, b = j1, j2; l1, l2, l3 = j6, j4, j5),
+  // exact doubles.
+  const long long a = two_j1, b = two_j2, l2 = two_j4, l3 = two_j5;
+  const long long pa = doubled_casimir(a), pb = doubled_casimir(b), p1 = doubled_casimir(two_j6),
+                  p2 = doubled_casimir(l2), p3 = doubled_casimir(l3);
   for (std::size_t i = 0; i < n; ++i) {
-    storage.diagonal[i] = six_j_diagonal(two_j_of(i), two_j1, two_j2, two_j6, two_j4, two_j5);
+    const long long two_j = two_j_of(i);
+    const long long pj = doubled_casimir(two_j);
+    inputs.diagonal_numerator[i] = static_cast<double>(pj * (-pj + pa + pb) + p2 * (pj + pa - pb) +
+                                                       p3 * (pj - pa + pb) - 2 * pj * p1);
+    inputs.diagonal_denominator[i] = two_j == 0 ? 1.0 : static_cast<double>(4 * pj);
+    const long long j_squared = two_j * two_j;
     if (i > 0) {
-      storage.off_diagonal[i] = six_j_off_diagonal(two_j_of(i), two_j1, two_j2, two_j4, two_j5);
-      storage.reciprocals[i] = reciprocal(storage.off_diagonal[i]);
+      inputs.factor_a[i] = static_cast<double>(j_squared - (a - b) * (a - b)) *
+                           static_cast<double>((a + b + 2) * (a + b + 2) - j_squared);
+      inputs.factor_b[i] = static_cast<double>(j_squared - (l2 - l3) * (l2 - l3)) *
+                           static_cast<double>((l2 + l3 + 2) * (l2 + l3 + 2) - j_squared);
+      inputs.denominator[i] = static_cast<double>(j_squared * (j_squared - 1));
+    } else {
+      inputs.factor_a[i] = inputs.factor_b[i] = inputs.denominator[i] = 1.0;
     }
+  }
+  matrix_elements(inputs, n, storage, with_fma);
+  if (two_j_of(0) == 0) {
+    storage.diagonal[0] = six_j_diagonal(0, two_j1, two_j2, two_j6, two_j4, two_j5);
   }
   auto exact_sign = [&](std::size_t k) {
     const double single =
         six_j_rounded(two_j1, two_j2, static_cast<int>(two_j_of(k)), two_j4, two_j5, two_j6);
     return single == 0 ? 0 : (single < 0 ? -1 : 1);
   };
-  auto weight = [&](std::size_t i) {
-    return static_cast<double>((two_j_of(i) + 1) * (two_j6 + 1));
-  };
+  // The weight (2j3 + 1)(2j6 + 1): the root of 2j6 + 1 is common to the family.
+  const Double2* roots = inverse_roots_of_weights();
+  auto inverse_root = [&](std::size_t i) { return inverse_root_in(roots, two_j_of(i)); };
   const double gap = two_j6 > 0 ? 2.0 * two_j6 : 2.0;
-  certified_eigenvector(storage, n, gap, n, exact_sign, weight, false, values);
+  // The sign from the table of small symbols where it holds the family's symbols up to some j3:
+  // the last of those, where it is large enough; else the largest component.
+  std::size_t preferred = n;
+  if (std::max({two_j1, two_j2, two_j4, two_j5, two_j6}) <= tabulated_largest_two_j_6j &&
+      range.two_first <= tabulated_largest_two_j_6j) {
+    preferred = static_cast<std::size_t>((tabulated_largest_two_j_6j - range.two_first) / 2);
+  }
+  certified_eigenvector(storage, n, gap, preferred, exact_sign, inverse_root_in(roots, two_j6),
+                        inverse_root, false, values, with_fma);
 }
 
 __attribute__((target("fma"))) void six_j_fma(int two_j1, int two_j2, int two_j4, int two_j5,
                                               int two_j6, FamilyRange range, double* values) {
-  six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
+  six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values, true);
 }
 void six_j_plain(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6, FamilyRange range,
                  double* values) {
-  six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
+  six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values, false);
 }
 
 void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
@@ -424,7 +825,8 @@ void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two
 // row does not reach m1 = j1, a single coefficient gives the sign. The coefficients are the
 // components themselves (weight 1).
 [[gnu::always_inline]] inline void coupling_row_body(int two_j1, int two_j2, int two_j, int two_m,
-                                                     int two_lowest, int length, double* values) {
+                                                     int two_lowest, int length, double* values,
+                                                     bool with_fma) {
   const auto n = static_cast<std::size_t>(length);
   thread_local RecurrenceStorage storage;
   storage.off_diagonal.resize(n + 1);
@@ -441,9 +843,9 @@ void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two
       const long long below = m1 - 2, above = m2 + 2;
       const double product = static_cast<double>((t1 - below) * (t1 + below + 2)) *
                              static_cast<double>((t2 + above) * (t2 - above + 2));
-      const Double2 root = square_root(Double2{product, 0.0});
-      storage.off_diagonal[i] = {root.hi * 0.25, root.lo * 0.25};
-      storage.reciprocals[i] = reciprocal(storage.off_diagonal[i]);
+      const OffDiagonal element = scaled_root(Double2{product, 0.0}, 0.25);
+      storage.off_diagonal[i] = element.value;
+      storage.reciprocals[i] = element.reciprocal;
     }
   }
   auto exact_sign = [&](std::size_t k) {
@@ -453,18 +855,18 @@ void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two
         clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
     return single == 0 ? 0 : (single < 0 ? -1 : 1);
   };
-  auto weight = [](std::size_t) { return 1.0; };
+  auto inverse_root = [](std::size_t) { return Double2{1.0, 0.0}; };
   certified_eigenvector(storage, n, two_j > 0 ? static_cast<double>(two_j) : 1.0, n - 1, exact_sign,
-                        weight, false, values);
+                        Double2{1.0, 0.0}, inverse_root, false, values, with_fma);
 }
 
 __attribute__((target("fma"))) void coupling_row_fma(int two_j1, int two_j2, int two_j, int two_m,
                                                      int two_lowest, int length, double* values) {
-  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values, true);
 }
 void coupling_row_plain(int two_j1, int two_j2, int two_j, int two_m, int two_lowest, int length,
                         double* values) {
-  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values, false);
 }
 
 void coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
@@ -473,17 +875,32 @@ void coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, in
   chosen(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
 }
 
-// A 6j family whose spins all stay within 2j <= 40 is evaluated symbol by symbol: from the table
-// (every 2j <= 20), the binomial path and the wide path, some 40 ns a value on average, against
-// about 50 ns by the recurrence; beyond, single symbols take 100-350 ns (2j <= 200) and
-// microseconds (exact).
-constexpr int recurrence_smallest_two_j_6j = 41;
+// A 6j family whose spins all stay within the table (every 2j <= 20) is read from it, symbol by
+// symbol, some 6 ns a value; beyond, single symbols take 50-100 ns (binomial path, every 2j <= 40),
+// 100-350 ns (2j <= 200) and microseconds (exact), the recurrence about 21-26 ns a value.
+constexpr int recurrence_smallest_two_j_6j = 21;
 
-// Where 2j1 + 2j2 <= 80 every symbol of the family comes from the table (j1 + j2 + j3 <= 60) or
-// the binomial path (every 2j <= 40), some 15-50 ns each; the recurrence takes about 47 ns a
-// value, so it is used beyond, where the single symbols take 100-350 ns (2j <= 300) and tens of
-// microseconds (exact, 2j > 300).
-constexpr int recurrence_smallest_two_j_sum = 81;
+// A 3j family whose symbols all have j1 + j2 + j3 <= 60 comes from the table by one walk along it,
+// some 4 ns a value; beyond, single symbols take 50-100 ns (binomial path, every 2j <= 40),
+// 100-350 ns (2j <= 300) and tens of microseconds (exact, 2j > 300), the recurrence about 19 ns a
+// value over the whole family (50 ns without FMA). So the recurrence is taken where more than a
+// third of the family lies beyond the table (the break-even, 4 h + 75 (n - h) = 19 n, is near a
+// fifth of the n values beyond it; a third keeps a margin for the recurrence's fixed costs and
+// for processors without FMA, where it lies near two thirds).
+bool three_j_family_by_recurrence(int two_j1, int two_j2, FamilyRange range) {
+  if (range.count < 3) return false;
+  const long long two_last_held = 2LL * three_j_largest_sum - two_j1 - two_j2;
+  const long long held =
+      two_last_held < range.two_first ? 0 : (two_last_held - range.two_first) / 2 + 1;
+  return 3 * (range.count - std::min<long long>(held, range.count)) > range.count;
+}
+
+// The rows of a coupling's table come from the table of 3j symbols where j1 + j2 + J <= 60, by
+// one walk each (mirrored for M < 0), and by the recurrence beyond: there single coefficients
+// take 50-500 ns and the recurrence about 10 ns a value.
+bool coupling_by_recurrence(int two_j1, int two_j2, int two_j) {
+  return static_cast<long long>(two_j1) + two_j2 + two_j > 2LL * three_j_largest_sum;
+}
 
 }  // namespace
 
@@ -497,11 +914,16 @@ void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, doub
     return;
   }
   std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
-  if (range.count >= 3 && two_j1 + two_j2 >= recurrence_smallest_two_j_sum) {
+  int from = 0;
+  if (three_j_family_by_recurrence(two_j1, two_j2, range)) {
     three_j_by_recurrence(two_j1, two_j2, two_m1, two_m2, range, values);
+  } else {
+    // The leading values that the table holds, by one walk along it.
+    from = three_j_family_tabulated(two_j1, two_j2, two_m1, two_m2, range.two_first, range.count,
+                                    values);
   }
-  // Every value the recurrence has not certified, as a single symbol.
-  for (int i = 0; i < range.count; ++i) {
+  // Every value the recurrence or the table has not given, as a single symbol.
+  for (int i = from; i < range.count; ++i) {
     if (std::isnan(values[i])) {
       values[i] = three_j_rounded(two_j1, two_j2, range.two_first + 2 * i, two_m1, two_m2,
                                   static_cast<int>(two_m3));
@@ -553,24 +975,53 @@ std::size_t clebsch_gordan_table_count(int two_j1, int two_j2, int two_j) {
 
 void clebsch_gordan_table_rounded(int two_j1, int two_j2, int two_j, double* values) {
   if (!triad_holds(two_j1, two_j2, two_j)) return;
-  std::size_t at = 0;
-  const bool recurrence = two_j1 + two_j2 >= recurrence_smallest_two_j_sum;
-  for (int two_m = -two_j; two_m <= two_j; two_m += 2) {
+  const bool recurrence = coupling_by_recurrence(two_j1, two_j2, two_j);
+  // The rows' places, M = -J ... J; a row and its mirror -M have the same length.
+  thread_local std::vector<std::size_t> starts;
+  starts.assign(static_cast<std::size_t>(two_j) + 2, 0);
+  for (int k = 0; k <= two_j; ++k) {
+    starts[static_cast<std::size_t>(k) + 1] =
+        starts[static_cast<std::size_t>(k)] +
+        static_cast<std::size_t>(clebsch_gordan_row_length(two_j1, two_j2, two_j, -two_j + 2 * k));
+  }
+  // The rows M >= 0, by the recurrence or the table, each coefficient neither gives as a single
+  // one.
+  for (int two_m = two_j % 2; two_m <= two_j; two_m += 2) {
     const int lowest = std::max(-two_j1, two_m - two_j2);
     const int length = clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m);
-    double* row = values + at;
+    double* row = values + starts[static_cast<std::size_t>((two_m + two_j) / 2)];
     std::fill(row, row + length, std::numeric_limits<double>::quiet_NaN());
     if (recurrence && length >= 3) {
       coupling_row_by_recurrence(two_j1, two_j2, two_j, two_m, lowest, length, row);
+    } else {
+      clebsch_gordan_row_tabulated(two_j1, two_j2, two_j, two_m, lowest, length, row);
     }
-    // Every coefficient the recurrence has not certified, as a single one.
     for (int k = 0; k < length; ++k) {
       const int two_m1 = lowest + 2 * k;
       if (std::isnan(row[k])) {
         row[k] = clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
       }
     }
-    at += static_cast<std::size_t>(length);
+  }
+  // The rows M < 0 mirror them: <j1 -m1, j2 -m2 | J -M> = (-1)^(j1 + j2 - J) <j1 m1, j2 m2 | J M>,
+  // exactly, so their correctly rounded values are the same doubles or their negations, and the
+  // row of -M over m1 is that of M over -m1, reversed. A zero (+0.0 from a selection rule, or a
+  // value below the subnormal range with its sign) is taken as a single coefficient.
+  const bool odd = ((two_j1 + two_j2 - two_j) / 2) % 2 != 0;
+  for (int two_m = -two_j; two_m < 0; two_m += 2) {
+    const int lowest = std::max(-two_j1, two_m - two_j2);
+    const int length = clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m);
+    double* row = values + starts[static_cast<std::size_t>((two_m + two_j) / 2)];
+    const double* mirror = values + starts[static_cast<std::size_t>((two_j - two_m) / 2)];
+    for (int k = 0; k < length; ++k) {
+      const double value = mirror[length - 1 - k];
+      if (value != 0) {
+        row[k] = odd ? -value : value;
+      } else {
+        const int two_m1 = lowest + 2 * k;
+        row[k] = clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
+      }
+    }
   }
 }
 

@@ -275,27 +275,54 @@ bool gaunt_from_wide(int two_l1, int two_l2, int two_l3, const GauntForm& form, 
 
 // ---- The exact path -----------------------------------------------------------------------------
 
-// The square of the coefficient times π, in lowest terms, from the exact squares of its two 3j
-// symbols and its weight.
+// The square of (l1 l2 l3; 0 0 0) for an even L = l1 + l2 + l3 = 2g and a triad that holds, in
+// closed form (no sum): with a = g - l1, b = g - l2, c = g - l3 (a + b + c = g),
+//   (l1 l2 l3; 0 0 0) = (-1)^g √((2a)! (2b)! (2c)! / (2g + 1)!) g! / (a! b! c!),
+// so its square is M² / ((2g + 1) N) with the multinomial coefficients M = g! / (a! b! c!) =
+// C(g, a) C(g - a, b) and N = (2g)! / ((2a)! (2b)! (2c)!) = C(2g, 2a) C(2g - 2a, 2b): four
+// binomial coefficients of at most 2g <= 3000 (GMP's, from their primes), not in lowest terms.
+// Returns the sign (-1)^g.
+int zero_orders_square(int two_l1, int two_l2, int two_l3, mpz_class& numerator,
+                       mpz_class& denominator) {
+  const unsigned long g = static_cast<unsigned long>(two_l1 + two_l2 + two_l3) / 4;
+  const unsigned long a = g - static_cast<unsigned long>(two_l1) / 2;
+  const unsigned long b = g - static_cast<unsigned long>(two_l2) / 2;
+  thread_local mpz_class binomial;
+  mpz_bin_uiui(numerator.get_mpz_t(), g, a);
+  mpz_bin_uiui(binomial.get_mpz_t(), g - a, b);
+  numerator *= binomial;
+  numerator *= numerator;
+  mpz_bin_uiui(denominator.get_mpz_t(), 2 * g, 2 * a);
+  mpz_bin_uiui(binomial.get_mpz_t(), 2 * g - 2 * a, 2 * b);
+  denominator *= binomial;
+  denominator *= 2 * g + 1;
+  return g % 2 == 0 ? 1 : -1;
+}
+
+// The square of the coefficient times π, in lowest terms, from the exact square of the 3j symbol
+// of the orders, the closed form of that of the zero orders and the weight.
 void exact_square_of(int two_l1, int two_l2, int two_l3, const GauntForm& form,
                      ExactSquare& square) {
   if (form.zero) {
     set_zero(square);
     return;
   }
-  thread_local ExactSquare zero_orders, orders;
-  three_j_square(two_l1, two_l2, two_l3, 0, 0, 0, zero_orders);
+  thread_local ExactSquare orders;
+  thread_local mpz_class zero_numerator, zero_denominator;
   three_j_square(two_l1, two_l2, two_l3, form.two_m[0], form.two_m[1], form.two_m[2], orders);
-  if (zero_orders.sign == 0 || orders.sign == 0) {
+  if (orders.sign == 0) {
     set_zero(square);
     return;
   }
-  square.sign = form.sign * zero_orders.sign * orders.sign;
-  square.numerator = zero_orders.numerator * orders.numerator;
+  // Admissible degrees with an even sum: (l1 l2 l3; 0 0 0) is not zero.
+  const int zero_sign =
+      zero_orders_square(two_l1, two_l2, two_l3, zero_numerator, zero_denominator);
+  square.sign = form.sign * zero_sign * orders.sign;
+  square.numerator = zero_numerator * orders.numerator;
   square.numerator *= static_cast<unsigned long>(form.weight_numerator);
-  square.denominator = zero_orders.denominator * orders.denominator;
+  square.denominator = zero_denominator * orders.denominator;
   square.denominator *= static_cast<unsigned long>(form.weight_denominator);
-  // Each symbol's square is in lowest terms, but not their product with the weight.
+  // The square of the orders is in lowest terms, but not the closed form nor the product.
   thread_local mpz_class common;
   mpz_gcd(common.get_mpz_t(), square.numerator.get_mpz_t(), square.denominator.get_mpz_t());
   if (common != 1) {

@@ -301,6 +301,17 @@ double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j
   return entry->value;
 }
 
+double racah_w_tabulated(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f) {
+  const CanonicalForm form = six_j_form(two_a, two_b, two_e, two_d, two_c, two_f);
+  if (form.sign == 0) return 0.0;
+  if (form.sign != 1) return not_tabulated;
+  const TableEntry* entry = find(angmom_kernel_six_j_table, form.key);
+  if (entry == nullptr) return not_tabulated;
+  // (-1)^(a+b+c+d); a + b + c + d is whole where the triads (a b e) and (d c e) hold.
+  const bool odd = (((two_a + two_b + two_c + two_d) >> 1) & 1) != 0;
+  return signed_value(entry->value, odd ? -1 : 1);
+}
+
 double nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
                         int two_j23, int two_j31, int two_j32, int two_j33) {
   const CanonicalForm form = nine_j_canonical(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23,
@@ -308,6 +319,195 @@ double nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int 
   const TableEntry* entry = find(angmom_kernel_nine_j_table, form.key);
   if (entry == nullptr) return not_tabulated;
   return signed_value(entry->value, form.sign);
+}
+
+// ---- Walks for the families ----------------------------------------------------------------
+//
+// Along a family every entry of Regge's square is a linear function of the step i with a slope
+// of -1, 0 or 1 (a 3j family over j3: the entries -j1+j2+j3, j1-j2+j3, j3-m3 and j3+m3 rise,
+// j1+j2-j3 falls, J rises; a row of a coupling's table over m1: j1-m1 and j2+m2 fall, j1+m1
+// and j2-m2 rise, J stays). The table holds every square whose corner is a smallest entry, whose
+// first row (S, a, J-S-a) and first column (S, c, J-S-c) have a <= J-S-a, c <= J-S-c and a <= c,
+// under whichever symmetry brought it there (a tie only makes two such squares hold the same
+// value). So one choice of the corner, of the order of the other rows and columns and of the
+// transposition serves every step for which these few linear inequalities keep holding: the
+// walk chooses as three_j_place does at the first step of a stretch, finds from the slopes the
+// last step for which the choice holds, and there reads S, a, c, d and J as linear functions,
+// one index sum and one load a value. A stretch changes only where two entries cross, a few times
+// a family.
+namespace {
+
+// The entries of the square at the first step, their slopes, and J's.
+struct SquareWalk {
+  int entries[9];
+  int slopes[9];
+  int j, j_slope;
+};
+
+// Calls visit(i, index, negative) for every step i < count: `index` the place of the value in
+// the table, `negative` whether the symmetry's sign is -1. For squares whose every entry is a
+// whole number >= 0 at every step, with J <= three_j_largest_sum throughout.
+template <typename Visit>
+[[gnu::always_inline]] inline void walk_squares(const ThreeJTable& table, const SquareWalk& walk,
+                                                int count, Visit visit) {
+  int i = 0;
+  while (i < count) {
+    int at[9];
+    for (int k = 0; k < 9; ++k) at[k] = walk.entries[k] + walk.slopes[k] * i;
+    int place = 0;
+    for (int k = 1; k < 9; ++k)
+      if (at[k] < at[place]) place = k;
+    const int row = place / 3, column = place % 3;
+    const int p0 = row == 0 ? 1 : 0, q0 = row == 2 ? 1 : 2;
+    const int u0 = column == 0 ? 1 : 0, v0 = column == 2 ? 1 : 2;
+    const bool rows_exchanged = at[3 * q0 + column] < at[3 * p0 + column];
+    const bool columns_exchanged = at[3 * row + v0] < at[3 * row + u0];
+    const int p = rows_exchanged ? q0 : p0, q = rows_exchanged ? p0 : q0;
+    const int u = columns_exchanged ? v0 : u0, v = columns_exchanged ? u0 : v0;
+    const bool odd = ((row + column) ^ rows_exchanged ^ columns_exchanged) & 1;
+    const int first_row = 3 * row + u, first_column = 3 * p + column;
+    const bool transposed = at[first_column] < at[first_row];
+    const int a_place = transposed ? first_column : first_row;
+    const int c_place = transposed ? first_row : first_column;
+    const int d_place = 3 * p + u;
+    // The choice holds while each difference below stays >= 0; a difference x + t dx with dx < 0
+    // does for t <= x / -dx more steps.
+    int steps = count - i - 1;
+    auto keep = [&](int larger, int smaller) {
+      const int x = at[larger] - at[smaller];
+      const int dx = walk.slopes[larger] - walk.slopes[smaller];
+      if (dx < 0) steps = std::min(steps, x / -dx);
+    };
+    for (int k = 0; k < 9; ++k) keep(k, place);
+    keep(3 * q + column, 3 * p + column);
+    keep(3 * row + v, 3 * row + u);
+    keep(c_place, a_place);
+    const int s0 = at[place], a0 = at[a_place], c0 = at[c_place], d0 = at[d_place];
+    const int ds = walk.slopes[place], da = walk.slopes[a_place], dc = walk.slopes[c_place],
+              dd = walk.slopes[d_place];
+    const int end = i + steps + 1;
+    for (int t = 0; i < end; ++i, ++t) {
+      const int j = walk.j + walk.j_slope * i;
+      const int s = s0 + ds * t, a = a0 + da * t, c = c0 + dc * t, d = d0 + dd * t;
+      const long long index = static_cast<long long>(table.starts[three_j_start_place(j, s, a)]) +
+                              three_j_offset(j, s, a, c, d);
+      visit(i, index, odd && (j & 1) != 0);
+    }
+  }
+}
+
+// Regge's square of (j1 j2 j3; m1 m2 m3), row by row, in whole numbers; false where the symbol
+// breaks a selection rule.
+bool regge_square(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
+                  long long two_m2, long long two_m3, int entries[9]) {
+  const long long sums[9] = {
+      -two_j1 + two_j2 + two_j3, two_j1 - two_j2 + two_j3, two_j1 + two_j2 - two_j3,
+      two_j1 - two_m1,           two_j2 - two_m2,          two_j3 - two_m3,
+      two_j1 + two_m1,           two_j2 + two_m2,          two_j3 + two_m3};
+  long long either = two_m1 + two_m2 + two_m3 == 0 ? 0 : -1;
+  for (long long sum : sums) either |= sum;
+  if (either < 0 || (either & 1) != 0) return false;
+  for (int k = 0; k < 9; ++k) entries[k] = static_cast<int>(sums[k] >> 1);
+  return true;
+}
+
+}  // namespace
+
+int three_j_family_tabulated(int two_j1, int two_j2, int two_m1, int two_m2, int two_first,
+                             int count, double* values) {
+  const ThreeJTable table = three_j_table();
+  if (table.count == 0 || count <= 0) return 0;
+  // j1 + j2 + j3 <= three_j_largest_sum, that is two_j3 <= 2 three_j_largest_sum - two_j1 -
+  // two_j2, for the first `held` values.
+  const long long two_last = 2LL * three_j_largest_sum - two_j1 - two_j2;
+  const long long reach = two_last < two_first ? 0 : (two_last - two_first) / 2 + 1;
+  const int held = static_cast<int>(std::min<long long>(reach, count));
+  if (held == 0) return 0;
+  const long long two_m3 = -(static_cast<long long>(two_m1) + two_m2);
+  // The entries are linear in the step, so where the first and the last square are admissible
+  // every one between is.
+  SquareWalk walk{};
+  int last[9];
+  if (!regge_square(two_j1, two_j2, two_first, two_m1, two_m2, two_m3, walk.entries) ||
+      !regge_square(two_j1, two_j2, two_first + 2LL * (held - 1), two_m1, two_m2, two_m3, last)) {
+    // Symbols that break a rule somewhere: one lookup each, which checks the rules.
+    for (int i = 0; i < held; ++i) {
+      const ThreeJPlace place =
+          three_j_place(table, two_j1, two_j2, two_first + 2LL * i, two_m1, two_m2, two_m3);
+      values[i] = place.sign == 0 ? 0.0 : signed_value(table.values[place.index], place.sign);
+    }
+    return held;
+  }
+  constexpr int slopes[9] = {1, 1, -1, 0, 0, 1, 0, 0, 1};
+  std::copy(slopes, slopes + 9, walk.slopes);
+  walk.j = static_cast<int>((static_cast<long long>(two_j1) + two_j2 + two_first) / 2);
+  walk.j_slope = 1;
+  const double* stored = table.values;
+  walk_squares(table, walk, held, [&](int i, long long index, bool negative) {
+    const double value = stored[index];
+    values[i] = negative && value != 0 ? -value : value;
+  });
+  return held;
+}
+
+namespace {
+
+// One row's coefficients, inlined into the two variants below as the single coefficient is.
+[[gnu::always_inline]] inline bool clebsch_gordan_row_body(int two_j1, int two_j2, int two_j,
+                                                           int two_m, int two_lowest, int length,
+                                                           double* values) {
+  const ThreeJTable table = three_j_table();
+  if (table.count == 0 ||
+      static_cast<long long>(two_j1) + two_j2 + two_j > 2LL * three_j_largest_sum) {
+    return false;
+  }
+  if (length <= 0) return true;
+  SquareWalk walk{};
+  int last[9];
+  const long long two_m1_last = two_lowest + 2LL * (length - 1);
+  if (!regge_square(two_j1, two_j2, two_j, two_lowest, two_m - two_lowest, -two_m, walk.entries) ||
+      !regge_square(two_j1, two_j2, two_j, two_m1_last, two_m - two_m1_last, -two_m, last)) {
+    return false;
+  }
+  // Over m1: j1 - m1 and j2 + m2 fall, j1 + m1 and j2 - m2 rise.
+  constexpr int slopes[9] = {0, 0, 0, -1, 1, 0, 1, -1, 0};
+  std::copy(slopes, slopes + 9, walk.slopes);
+  walk.j = static_cast<int>((static_cast<long long>(two_j1) + two_j2 + two_j) / 2);
+  walk.j_slope = 0;
+  const Double2 root = root_of_weight(two_j);
+  const bool odd_phase = ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
+  walk_squares(table, walk, length, [&](int k, long long index, bool negative) {
+    if (table.values[index] == 0) {
+      values[k] = 0.0;
+      return;
+    }
+    // As clebsch_gordan_body above, with the same bound.
+    const Double2 three_j = {table.values[index], static_cast<double>(table.rests[index])};
+    Double2 result = multiply(root, three_j);
+    if (odd_phase != negative) result = negated(result);
+    double value = 0;
+    values[k] = certified_nearest(result, 0x1p-75, 0.0, value) ? value : not_tabulated;
+  });
+  return true;
+}
+
+__attribute__((target("fma"))) bool clebsch_gordan_row_fma(int two_j1, int two_j2, int two_j,
+                                                           int two_m, int two_lowest, int length,
+                                                           double* values) {
+  return clebsch_gordan_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+}
+bool clebsch_gordan_row_plain(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
+                              int length, double* values) {
+  return clebsch_gordan_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+}
+
+}  // namespace
+
+bool clebsch_gordan_row_tabulated(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
+                                  int length, double* values) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? clebsch_gordan_row_fma : clebsch_gordan_row_plain;
+  return chosen(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
 }
 
 }  // namespace angmom::kernel

@@ -65,6 +65,9 @@ double three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two
 double clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                                 int two_m);
 double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
+// Racah's W(a b c d; e f) = (-1)^(a+b+c+d) {a b e; d c f} from the 6j table, the phase folded
+// into the lookup (+0.0 for a zero; the table holds no symbol that underflows).
+double racah_w_tabulated(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f);
 // The tabulated 3j symbol's more precise value: sets `high` + `low` within 2^-76.9 of the symbol
 // relative (`high` the correctly rounded double, `low` the stored rest) and gives true, or gives
 // false where the table lacks the symbol. A selection rule's zero and a symbol that vanishes
@@ -74,6 +77,20 @@ bool three_j_tabulated_precise(int two_j1, int two_j2, int two_j3, int two_m1, i
 // The 9j symbol must be admissible: its rules are checked before.
 double nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
                         int two_j23, int two_j31, int two_j32, int two_j33);
+
+// Walks along the tables for the families (families.h), each value bit for bit the single
+// lookup's, without the single lookups' calls and dispatch: the 3j family (j1 j2 j3; m1 m2
+// -m1-m2) at two_j3 = two_first + 2i, i < count, writes values[i] for the leading i with j1 + j2
+// + j3 <= three_j_largest_sum (those the table holds; j1 + j2 + j3 grows with i) and gives their
+// number (0 where the table is empty). Any doubled j and m; the symbols need not be admissible.
+int three_j_family_tabulated(int two_j1, int two_j2, int two_m1, int two_m2, int two_first,
+                             int count, double* values);
+// The Clebsch-Gordan coefficients <j1 m1, j2 M-m1 | J M> at two_m1 = two_lowest + 2k, k <
+// length, of one row M of a coupling's table: writes values[k], as clebsch_gordan_tabulated
+// gives it (NaN where it is not proved), and gives true, or writes nothing and gives false where
+// j1 + j2 + J > three_j_largest_sum or the table is empty.
+bool clebsch_gordan_row_tabulated(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
+                                  int length, double* values);
 
 // NaN, the lookups' answer for a symbol not in a table.
 constexpr double not_tabulated = std::numeric_limits<double>::quiet_NaN();

@@ -1,0 +1,130 @@
+// The families against their single symbols, bit for bit, zeros with their sign:
+// - at small spins, where they walk along the tables of small symbols instead of looking each
+//   symbol up: every family and every coupling's table with each doubled j up to 30 (and so every
+//   stretch, crossing and tie of Regge's square that they meet; the 3j walk also reaches past the
+//   table, j1 + j2 + j3 > 60, where the single symbols take over), the rows M < 0 of a table
+//   mirrored from M > 0;
+// - at the spins of the certified recurrence, random 3j and 6j families (its unnormalised
+//   vector, short chain and tabulated roots).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "families.h"
+#include "symbols.h"
+
+namespace {
+
+using namespace angmom::kernel;
+
+std::uint64_t bits_of(double x) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+constexpr int largest = 30;
+
+TEST(FamilyWalk, ThreeJFamiliesEqualTheirSingleSymbols) {
+  std::vector<double> values(2 * largest + 2);
+  long long compared = 0;
+  for (int two_j1 = 0; two_j1 <= largest; ++two_j1) {
+    for (int two_j2 = 0; two_j2 <= largest; ++two_j2) {
+      // Every projection of each spin, and one that does not belong to it (all zeros).
+      for (int two_m1 = -two_j1 - 2; two_m1 <= two_j1; two_m1 += 2) {
+        for (int two_m2 = -two_j2; two_m2 <= two_j2 + 2; two_m2 += 2) {
+          const FamilyRange range = three_j_family_range(two_j1, two_j2, two_m1, two_m2);
+          if (range.count == 0) continue;
+          three_j_family_rounded(two_j1, two_j2, two_m1, two_m2, values.data());
+          for (int i = 0; i < range.count; ++i) {
+            const int two_j3 = range.two_first + 2 * i;
+            const double single =
+                three_j_rounded(two_j1, two_j2, two_j3, two_m1, two_m2, -(two_m1 + two_m2));
+            ASSERT_EQ(bits_of(values[static_cast<std::size_t>(i)]), bits_of(single))
+                << "(" << two_j1 << " " << two_j2 << " " << two_j3 << "; " << two_m1 << " "
+                << two_m2 << ")/2";
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000000);
+}
+
+TEST(FamilyWalk, CouplingTablesEqualTheirSingleCoefficients) {
+  std::vector<double> values;
+  for (int two_j1 = 0; two_j1 <= largest; ++two_j1) {
+    for (int two_j2 = 0; two_j2 <= largest; ++two_j2) {
+      for (int two_j = 0; two_j <= two_j1 + two_j2 + 2; ++two_j) {
+        values.assign(clebsch_gordan_table_count(two_j1, two_j2, two_j), 0.0);
+        clebsch_gordan_table_rounded(two_j1, two_j2, two_j, values.data());
+        std::size_t at = 0;
+        for (int two_m = -two_j; two_m <= two_j; two_m += 2) {
+          const int length = clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m);
+          const int lowest = std::max(-two_j1, two_m - two_j2);
+          for (int k = 0; k < length; ++k, ++at) {
+            const int two_m1 = lowest + 2 * k;
+            const double single =
+                clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
+            ASSERT_EQ(bits_of(values[at]), bits_of(single))
+                << "<" << two_j1 << " " << two_m1 << ", " << two_j2 << " " << two_m - two_m1
+                << " | " << two_j << " " << two_m << ">/2";
+          }
+        }
+        ASSERT_EQ(at, values.size());
+      }
+    }
+  }
+}
+
+TEST(FamilyRecurrence, RandomFamiliesEqualTheirSingleSymbols) {
+  std::mt19937 random(23);
+  std::vector<double> values(401);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int two_j1 = 20 + static_cast<int>(random() % 181);
+    const int two_j2 = 20 + static_cast<int>(random() % 181);
+    const int two_m1 = -two_j1 + 2 * static_cast<int>(random() % (two_j1 + 1));
+    const int two_m2 = -two_j2 + 2 * static_cast<int>(random() % (two_j2 + 1));
+    const FamilyRange range = three_j_family_range(two_j1, two_j2, two_m1, two_m2);
+    three_j_family_rounded(two_j1, two_j2, two_m1, two_m2, values.data());
+    for (int i = 0; i < range.count; ++i) {
+      const int two_j3 = range.two_first + 2 * i;
+      ASSERT_EQ(
+          bits_of(values[static_cast<std::size_t>(i)]),
+          bits_of(three_j_rounded(two_j1, two_j2, two_j3, two_m1, two_m2, -(two_m1 + two_m2))))
+          << "(" << two_j1 << " " << two_j2 << " " << two_j3 << "; " << two_m1 << " " << two_m2
+          << ")/2";
+    }
+  }
+  for (int trial = 0; trial < 200;) {
+    int two_j[5];
+    for (int& x : two_j) x = static_cast<int>(random() % 121);
+    const FamilyRange range = six_j_family_range(two_j[0], two_j[1], two_j[2], two_j[3]);
+    // j6 within the triads (j1 j5 j6) and (j4 j2 j6), so that the values are not all zero.
+    const int low = std::max(std::abs(two_j[0] - two_j[3]), std::abs(two_j[2] - two_j[1]));
+    const int high = std::min(two_j[0] + two_j[3], two_j[2] + two_j[1]);
+    if (range.count < 3 || low > high || (low - two_j[0] - two_j[3]) % 2 != 0 ||
+        (low - two_j[2] - two_j[1]) % 2 != 0) {
+      continue;
+    }
+    two_j[4] = low + 2 * static_cast<int>(random() % ((high - low) / 2 + 1));
+    ++trial;
+    six_j_family_rounded(two_j[0], two_j[1], two_j[2], two_j[3], two_j[4], values.data());
+    for (int i = 0; i < range.count; ++i) {
+      const int two_j3 = range.two_first + 2 * i;
+      ASSERT_EQ(bits_of(values[static_cast<std::size_t>(i)]),
+                bits_of(six_j_rounded(two_j[0], two_j[1], two_j3, two_j[2], two_j[3], two_j[4])))
+          << "{" << two_j[0] << " " << two_j[1] << " " << two_j3 << "; " << two_j[2] << " "
+          << two_j[3] << " " << two_j[4] << "}/2";
+    }
+  }
+}
+
+}  // namespace
