@@ -92,6 +92,47 @@ class ExactFormMemo {
     return true;
   }
 
+  // The margins of settled_form for every value of at most `size` in magnitude and the reach
+  // `reach`, formed once for a column of estimates that share them: a larger size or reach only
+  // widens the margins, so the test with them settles no value that settled_form would not.
+  struct Margins {
+    double size;    // the largest magnitude they hold for
+    double square;  // the reach of the square in millionths
+    double scaled;  // the reach of the magnitude in millionths
+    bool usable;    // the reach is below 1e-3 (not infinite, not a NaN), the size below 1.4
+  };
+  static Margins margins(double size, double reach) {
+    return {size, (2 * size + reach) * reach * 1e6 * (1 + 1e-6) + 1e-9,
+            reach * 1e6 * (1 + 1e-6) + 1e-9, reach < 1e-3 && size < 1.4};
+  }
+  // settled_form with the margins prepared: the same answers wherever it settles, for a value
+  // within the margins' size (so that its square stays below 2e6 millionths); false beyond it.
+  bool settled_form_within(const Margins& margins, double value, DisplayForm& form,
+                           unsigned long long& millionths) {
+    const double size = std::fabs(value);
+    if (!(margins.usable && size <= margins.size)) return false;
+    const double square = (value * value) * 1e6;
+    const double target = nearest_integer(square);
+    if (!(std::fabs(square - target) + margins.square < 0.5)) return false;
+    const int whole_target = static_cast<int>(target);
+    if (whole_target == 0) {
+      form = {DisplayKind::integer, {0, 0, '+'}};
+      return true;
+    }
+    const char sign = value >= 0 ? '+' : '-';
+    if (matchable(whole_target)) {
+      form = display_form_of_record(record(whole_target, sign));
+      if (form.kind != DisplayKind::decimal) return true;
+    } else {
+      form = {DisplayKind::decimal, {-1, bound_, sign}};
+    }
+    const double scaled = size * 1e6;
+    const double nearest = nearest_integer(scaled);
+    if (!(std::fabs(scaled - nearest) + margins.scaled < 0.5)) return false;
+    millionths = static_cast<unsigned long long>(nearest);
+    return true;
+  }
+
  private:
   // The integer nearest to a value from 0 to 2^52, halfway cases to even, in two exact
   // operations.

@@ -32,6 +32,10 @@ inline void count_line() {
 }
 }  // namespace expansion_settings
 
+// The exact-form records of the run's search bound, which the term lines of every state share:
+// the programs use one bound each, and another bound starts the records afresh.
+ExactFormMemo& exact_form_memo(int bound);
+
 // The ket of every product state of a run, "|j1,j2;m1,m2> \n", formatted when first printed and
 // copied whole after that: each product state appears in many coupled states. The texts are kept
 // by the total projection M, then the projections but the last (which M implies), so that the

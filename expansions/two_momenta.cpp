@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "console.h"
+#include "dialogue_lines.h"
 #include "expansion_program.h"
 #include "kernel.h"
 #include "term_printer.h"
@@ -81,6 +82,51 @@ const ExpansionProgram add_two_program = {
     "  add_two --format=csv 3/2 1\n",
     100};
 
+namespace {
+
+// The dialogue's states and terms, each state's terms from its column of the coupling table:
+// m1 down from its highest value, the coefficients read down the column, the texts of m1 and m2
+// from the table of spin texts.
+void dialogue_states(const double spins[2], int exact_form_bound) {
+  const double j1 = spins[0], j2 = spins[1];
+  const int two_j1 = doubled_if_half_whole(j1), two_j2 = doubled_if_half_whole(j2);
+  static ClebschGordanTable table;
+  CoefficientTexts texts(exact_form_bound);
+  ProjectionTexts texts_1, texts_2;
+  texts_1.prepare(j1, false);
+  texts_2.prepare(j2, false);
+  KetStart start;
+  start.set_spins(spins, 2);
+  long long number = 0;  // 64 bits: large four-spin runs pass 2^31 states.
+  two_momenta_states(j1, j2, [&](const double coupled[2]) {
+    print_state_header(++number, spins, 2, coupled, 2);
+    const double J = coupled[0], M = coupled[1];
+    const int two_m = doubled_if_half_whole(M);
+    table.prepare(two_j1, two_j2, doubled_if_half_whole(J));
+    const ClebschGordanTable::Column column = table.column(two_m);
+    texts.prepare(largest_estimate(column.error));
+    // m2 = M - m1 must lie within [-j2, j2].
+    const int highest = std::min(two_j1, two_m + two_j2),
+              lowest = std::max(-two_j1, two_m - two_j2);
+    const double* value = column.values + (highest - column.two_ma_lowest) / 2;
+    TermLines lines;
+    for (int two_m1 = highest; two_m1 >= lowest; two_m1 -= 2, --value) {
+      char* at = lines.begin();
+      char* end = texts.put_settled(at, *value);
+      if (end == nullptr) {
+        // The projections as the generator's loop holds them.
+        const double m1 = downward_projection(j1, two_m1 * 0.5);
+        const double m2 = downward_projection(j2, (two_m - two_m1) * 0.5);
+        end = texts.put_evaluated(at, clebsch_gordan(j1, m1, j2, m2, J, M));
+      }
+      at = start.put(end);
+      lines.end(put_ket_end(at, texts_1, two_m1, texts_2, two_m - two_m1));
+    }
+  });
+}
+
+}  // namespace
+
 int run_add_two(int exact_form_bound) {
   print_out("Addition of Two Angular Momenta j1 and j2\n");
   print_out("\n\nInput j1 and j2 as decimals separated by commas or -1 to end: ");
@@ -96,13 +142,17 @@ int run_add_two(int exact_form_bound) {
   print_out("%s", expansion_note_line);
   start_expansion(states);
 
-  long long number = 0;  // 64 bits: large four-spin runs pass 2^31 states.
-  two_momenta_states(j1, j2, [&](const double coupled[2]) {
-    print_state_header(++number, spins, 2, coupled, 2);
-    TermPrinter printer(spins, 2, exact_form_bound,
-                        {doubled_if_half_whole(coupled[1]), mirror_sign(j1, j2, coupled[0])});
-    two_momenta_terms_into(j1, j2, coupled[0], coupled[1], printer);
-  });
+  if (dialogue_lines_serve(spins, 2)) {
+    dialogue_states(spins, exact_form_bound);
+  } else {
+    long long number = 0;  // 64 bits: large four-spin runs pass 2^31 states.
+    two_momenta_states(j1, j2, [&](const double coupled[2]) {
+      print_state_header(++number, spins, 2, coupled, 2);
+      TermPrinter printer(spins, 2, exact_form_bound,
+                          {doubled_if_half_whole(coupled[1]), mirror_sign(j1, j2, coupled[0])});
+      two_momenta_terms_into(j1, j2, coupled[0], coupled[1], printer);
+    });
+  }
   finish_expansion();
   return 0;
 }
