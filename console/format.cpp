@@ -51,27 +51,25 @@ unsigned long long millionths_of(double value) {
 
 }  // namespace
 
-ExactFormMemo::ExactFormMemo(int search_bound)
-    : bound_(search_bound),
-      // calloc's large blocks come as untouched zero pages: only the targets met cost memory.
-      matchable_(
-          static_cast<std::uint64_t*>(std::calloc(largest_target / 64 + 1, sizeof(std::uint64_t)))),
-      searched_(
-          static_cast<std::uint64_t*>(std::calloc(largest_target / 64 + 1, sizeof(std::uint64_t)))),
-      fractions_(static_cast<unsigned*>(std::calloc(largest_target + 1, sizeof(unsigned)))) {
-  if (matchable_ == nullptr || searched_ == nullptr || fractions_ == nullptr) {
-    std::free(matchable_);
-    std::free(searched_);
-    std::free(fractions_);
-    throw std::bad_alloc();
-  }
+namespace {
+
+constexpr std::size_t bit_words = largest_target / 64 + 1;
+
+}  // namespace
+
+ExactFormMemo::ExactFormMemo(int search_bound) : bound_(search_bound) {
+  // One block for the two bit sets and the fractions: calloc gives a block this large as
+  // untouched zero pages, so only the targets met cost memory and time (two blocks of 125 kB
+  // would each be cleared whole, at every start of a program).
+  auto* words = static_cast<std::uint64_t*>(std::calloc(
+      2 * bit_words * sizeof(std::uint64_t) + (largest_target + 1) * sizeof(unsigned), 1));
+  if (words == nullptr) throw std::bad_alloc();
+  matchable_ = words;
+  searched_ = words + bit_words;
+  fractions_ = reinterpret_cast<unsigned*>(words + 2 * bit_words);
 }
 
-ExactFormMemo::~ExactFormMemo() {
-  std::free(matchable_);
-  std::free(searched_);
-  std::free(fractions_);
-}
+ExactFormMemo::~ExactFormMemo() { std::free(matchable_); }
 
 void ExactFormMemo::search(int target) {
   searched_[target / 64] |= std::uint64_t{1} << (target % 64);

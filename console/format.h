@@ -157,7 +157,7 @@ class ExactFormMemo {
   void mark_block(int block);
   void search(int target);
   int bound_;
-  std::uint64_t* matchable_;  // by target, a bit: some fraction rounds to it
+  std::uint64_t* matchable_;  // by target, a bit: some fraction rounds to it (the block)
   std::uint64_t* searched_;   // by target, a bit: searched yet (bounds above 100)
   bool marked_[16] = {};      // by block of 65536 targets, whether its bits are set yet
   unsigned* fractions_;       // by target, once searched: 1 + n * 1024 + d

@@ -8,6 +8,7 @@
 
 #include "coefficient_memo.h"
 #include "console.h"
+#include "dialogue_lines.h"
 #include "expansion_program.h"
 #include "kernel.h"
 #include "term_printer.h"
@@ -150,6 +151,80 @@ const ExpansionProgram add_three_23_program = {
     "  add_three_23 --format=latex 1 1/2 1/2\n",
     100};
 
+namespace {
+
+// The dialogue's states and terms, in the generator's order (mA up, then mB up): the first
+// coefficient from a dense block of its coupling, read along mB, the second down the state's
+// column of its table, the kets from a start kept for each mA and the tabulated texts of mB and
+// mC.
+void dialogue_states(const CouplingOrder& order, const double typed[3], int exact_form_bound) {
+  const double jA = typed[order.a], jB = typed[order.b], jC = typed[order.c];
+  const double ket_j[] = {jA, jB, jC};
+  const int two_jA = doubled_if_half_whole(jA), two_jB = doubled_if_half_whole(jB),
+            two_jC = doubled_if_half_whole(jC);
+  static ClebschGordanTable first_table, second_table;
+  static DenseCoupling first;
+  // The evaluation of a term whose estimate leaves its text open.
+  static ProductOfTwo coefficient;
+  CoefficientTexts texts(exact_form_bound);
+  ProjectionTexts texts_A, texts_B, texts_C;
+  texts_A.prepare(jA, true);
+  texts_B.prepare(jB, true);
+  texts_C.prepare(jC, true);
+  KetStart start, outer;
+  start.set_spins(ket_j, 3);
+  const ProjectionTexts* outer_slots[] = {&texts_A};
+  long long number = 0;
+  three_momenta_states(order, typed, [&](const double coupled[3]) {
+    print_state_header(++number, ket_j, 3, coupled, 3);
+    const double jAB = coupled[0], J = coupled[1], M = coupled[2];
+    const int two_jAB = doubled_if_half_whole(jAB), two_m = doubled_if_half_whole(M);
+    first.prepare(first_table, two_jA, two_jB, two_jAB);
+    second_table.prepare(two_jAB, two_jC, doubled_if_half_whole(J));
+    const ClebschGordanTable::Column second = second_table.column(two_m);
+    // The estimate is second × first.
+    texts.prepare(times(largest_estimate(second.error), largest_estimate(first.error())));
+    bool evaluation_ready = false;
+    TermLines lines;
+    for (int two_mA = -two_jA; two_mA <= two_jA; two_mA += 2) {
+      // mAB = mA + mB within [-jAB, jAB], and mC = M - mAB within [-jC, jC].
+      const int highest = std::min({two_jB, two_jAB - two_mA, two_m + two_jC - two_mA});
+      const int lowest = std::max({-two_jB, -two_jAB - two_mA, two_m - two_jC - two_mA});
+      if (lowest > highest) continue;
+      outer.extend(start, outer_slots, &two_mA, 1);
+      const double* first_value = first.of(two_mA, lowest);
+      const double* second_value = second.values + (two_mA + lowest - second.two_ma_lowest) / 2;
+      for (int two_mB = lowest; two_mB <= highest; two_mB += 2, ++first_value, ++second_value) {
+        char* at = lines.begin();
+        char* end = texts.put_settled(at, *second_value * *first_value);
+        if (end == nullptr) {
+          if (!evaluation_ready) {
+            coefficient.firsts.prepare({jAB, 0, 0, 0}, jA, jB);
+            coefficient.seconds.prepare({jAB, J, M, jC}, jAB, 0);
+            coefficient.jA = jA;
+            coefficient.jB = jB;
+            coefficient.jC = jC;
+            coefficient.jAB = jAB;
+            coefficient.J = J;
+            coefficient.M = M;
+            evaluation_ready = true;
+          }
+          // The projections as the generator's loops hold them.
+          coefficient.mA = upward_projection(jA, two_mA * 0.5);
+          coefficient.mB = upward_projection(jB, two_mB * 0.5);
+          coefficient.mAB = upward_projection(jAB, coefficient.mA + coefficient.mB);
+          coefficient.mC = upward_projection(jC, M - coefficient.mAB);
+          end = texts.put_evaluated(at, coefficient.evaluated());
+        }
+        at = outer.put(end);
+        lines.end(put_ket_end(at, texts_B, two_mB, texts_C, two_m - two_mA - two_mB));
+      }
+    }
+  });
+}
+
+}  // namespace
+
 int run_three_momenta(const CouplingOrder& order, int exact_form_bound) {
   print_out("Addition of Three Angular Momenta j1, j2 and j3\n");
   print_out("%s", order.coupling_line);
@@ -165,13 +240,17 @@ int run_three_momenta(const CouplingOrder& order, int exact_form_bound) {
 
   const double jA = j[order.a], jB = j[order.b], jC = j[order.c];
   const double ket_j[] = {jA, jB, jC};
-  long long number = 0;
-  three_momenta_states(order, j, [&](const double coupled[3]) {
-    print_state_header(++number, ket_j, 3, coupled, 3);
-    const int sign = mirror_sign(jA, jB, coupled[0]) * mirror_sign(coupled[0], jC, coupled[1]);
-    TermPrinter printer(ket_j, 3, exact_form_bound, {doubled_if_half_whole(coupled[2]), sign});
-    three_momenta_terms_into(order, j, coupled[0], coupled[1], coupled[2], printer);
-  });
+  if (dialogue_lines_serve(ket_j, 3)) {
+    dialogue_states(order, j, exact_form_bound);
+  } else {
+    long long number = 0;
+    three_momenta_states(order, j, [&](const double coupled[3]) {
+      print_state_header(++number, ket_j, 3, coupled, 3);
+      const int sign = mirror_sign(jA, jB, coupled[0]) * mirror_sign(coupled[0], jC, coupled[1]);
+      TermPrinter printer(ket_j, 3, exact_form_bound, {doubled_if_half_whole(coupled[2]), sign});
+      three_momenta_terms_into(order, j, coupled[0], coupled[1], coupled[2], printer);
+    });
+  }
   finish_expansion();
   return 0;
 }
