@@ -58,15 +58,42 @@ constexpr std::size_t bit_words = largest_target / 64 + 1;
 }  // namespace
 
 ExactFormMemo::ExactFormMemo(int search_bound) : bound_(search_bound) {
-  // One block for the two bit sets and the fractions: calloc gives a block this large as
-  // untouched zero pages, so only the targets met cost memory and time (two blocks of 125 kB
-  // would each be cleared whole, at every start of a program).
-  auto* words = static_cast<std::uint64_t*>(std::calloc(
-      2 * bit_words * sizeof(std::uint64_t) + (largest_target + 1) * sizeof(unsigned), 1));
+  // One block for the two bit sets: calloc gives a block this large as untouched zero pages, so
+  // only the targets met cost memory and time (a block of 125 kB would be cleared whole, at every
+  // start of a program).
+  auto* words = static_cast<std::uint64_t*>(std::calloc(2 * bit_words, sizeof(std::uint64_t)));
   if (words == nullptr) throw std::bad_alloc();
   matchable_ = words;
   searched_ = words + bit_words;
-  fractions_ = reinterpret_cast<unsigned*>(words + 2 * bit_words);
+  fractions_.assign(std::size_t{1} << fraction_bits_, 0);
+}
+
+unsigned ExactFormMemo::find_fraction(int target) const {
+  const std::size_t mask = fractions_.size() - 1;
+  for (std::size_t at = slot_of(target);; at = (at + 1) & mask) {
+    const std::uint64_t slot = fractions_[at];
+    if (slot == 0) return 0;
+    if (static_cast<int>(slot >> 32) == target) return static_cast<unsigned>(slot);
+  }
+}
+
+void ExactFormMemo::keep_fraction(int target, unsigned fraction) {
+  // Kept at most half full, so that a search ends within a few slots.
+  if (2 * (fraction_count_ + 1) > fractions_.size()) {
+    std::vector<std::uint64_t> kept;
+    kept.swap(fractions_);
+    ++fraction_bits_;
+    fractions_.assign(std::size_t{1} << fraction_bits_, 0);
+    fraction_count_ = 0;
+    for (const std::uint64_t slot : kept) {
+      if (slot != 0) keep_fraction(static_cast<int>(slot >> 32), static_cast<unsigned>(slot));
+    }
+  }
+  const std::size_t mask = fractions_.size() - 1;
+  std::size_t at = slot_of(target);
+  while (fractions_[at] != 0) at = (at + 1) & mask;
+  fractions_[at] = static_cast<std::uint64_t>(target) << 32 | fraction;
+  ++fraction_count_;
 }
 
 ExactFormMemo::~ExactFormMemo() { std::free(matchable_); }
@@ -76,8 +103,8 @@ void ExactFormMemo::search(int target) {
   const SquareFraction found = exact_form_of_target(target, '+', bound_);
   if (found.numerator < 1) return;
   matchable_[target / 64] |= std::uint64_t{1} << (target % 64);
-  fractions_[target] = 1u + static_cast<unsigned>(found.numerator) * 1024u +
-                       static_cast<unsigned>(found.denominator);
+  keep_fraction(target, 1u + static_cast<unsigned>(found.numerator) * 1024u +
+                            static_cast<unsigned>(found.denominator));
 }
 
 void ExactFormMemo::mark_block(int block) {
@@ -104,12 +131,13 @@ SquareFraction ExactFormMemo::record(int target, char sign) {
     return exact_form_of_target(target, sign, bound_);
   }
   if (!matchable(target)) return {-1, bound_, sign};
-  unsigned& fraction = fractions_[target];
+  unsigned fraction = find_fraction(target);
   if (fraction == 0) {
     const SquareFraction found = exact_form_of_target(target, sign, bound_);
     if (found.numerator < 1) return found;  // not so for a marked target
     fraction = 1u + static_cast<unsigned>(found.numerator) * 1024u +
                static_cast<unsigned>(found.denominator);
+    keep_fraction(target, fraction);
   }
   return {static_cast<int>((fraction - 1) / 1024), static_cast<int>((fraction - 1) % 1024), sign};
 }

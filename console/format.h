@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "kernel.h"
 
@@ -37,8 +38,8 @@ DisplayForm display_form_of_record(const SquareFraction& record);
 // (n <= d <= bound) rounds to is marked in a bit set of 125 kB, which stays in cache: for bounds
 // up to 100 in blocks of 65536 targets as they are first met (a few microseconds a block), for
 // larger bounds (where a block would take a tenth of a millisecond) one target at a time, by its
-// search. The first fraction of each such target is searched once and kept in 4 MB of address
-// space, mapped only where used. State: the records; one object must not be used from several
+// search. The first fraction of each such target is searched once and kept in a hash table.
+// State: the records; one object must not be used from several
 // threads at once.
 class ExactFormMemo {
  public:
@@ -160,7 +161,18 @@ class ExactFormMemo {
   std::uint64_t* matchable_;  // by target, a bit: some fraction rounds to it (the block)
   std::uint64_t* searched_;   // by target, a bit: searched yet (bounds above 100)
   bool marked_[16] = {};      // by block of 65536 targets, whether its bits are set yet
-  unsigned* fractions_;       // by target, once searched: 1 + n * 1024 + d
+  // The first fraction of each target searched, 1 + n * 1024 + d, in a hash table by target
+  // (target << 32 | fraction, 0 for a free slot): a few hundred kilobytes at most, where an
+  // array by target would touch a page of memory for nearly every target met.
+  unsigned find_fraction(int target) const;  // 0 where not kept
+  void keep_fraction(int target, unsigned fraction);
+  std::size_t slot_of(int target) const {
+    return static_cast<std::size_t>(static_cast<std::uint32_t>(target) * 2654435769u) >>
+           (32 - fraction_bits_);
+  }
+  int fraction_bits_ = 12;
+  std::size_t fraction_count_ = 0;
+  std::vector<std::uint64_t> fractions_;
 };
 
 // ---- Line text --------------------------------------------------------------------------------

@@ -18,10 +18,15 @@
 namespace {
 
 // Whole lines gathered in one block for a pipe or a file, and written out before any other
-// output and at exit: large writes, of a megabyte.
+// output and at exit: large writes, of up to a megabyte. The block is written when it holds
+// 128 kB until 16 MB have gone out, and when full after that: each page of the block costs a
+// fault when first touched, which a short run would feel, while a long run saves the writes.
 constexpr std::size_t block_size = 1 << 20;
+constexpr std::size_t short_run_block = 1 << 17;
+constexpr unsigned long long short_run_bytes = 1ULL << 24;
 char block[block_size];
 std::size_t block_length = 0;
+std::size_t block_limit = short_run_block;
 
 // Bytes handed to standard output so far.
 unsigned long long bytes_written = 0;
@@ -58,6 +63,7 @@ void write_block() {
   const std::size_t length = block_length;
   block_length = 0;
   put_bytes(block, length);
+  if (bytes_written >= short_run_bytes) block_limit = block_size;
   tick_progress();
 }
 
@@ -214,7 +220,7 @@ char* begin_line() {
   if (destination != Destination::file && output_destination() != Destination::file) {
     return block;  // written at once
   }
-  if (block_length + longest_line > block_size) write_block();
+  if (block_length + longest_line > block_limit) write_block();
   return block + block_length;
 }
 
