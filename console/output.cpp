@@ -2,6 +2,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
@@ -18,12 +19,12 @@
 namespace {
 
 // Whole lines gathered in one block for a pipe or a file, and written out before any other
-// output and at exit: large writes, of up to a megabyte. The block is written when it holds
-// 128 kB until 16 MB have gone out, and when full after that: each page of the block costs a
-// fault when first touched, which a short run would feel, while a long run saves the writes.
+// output and at exit: large writes, of up to a megabyte. Each page of the block costs a fault
+// when first touched, which a short run would feel, and each write a system call, which a long
+// run would: the block is written when it holds a quarter of the bytes written so far, at least
+// 128 kB and at most a megabyte.
 constexpr std::size_t block_size = 1 << 20;
 constexpr std::size_t short_run_block = 1 << 17;
-constexpr unsigned long long short_run_bytes = 1ULL << 24;
 char block[block_size];
 std::size_t block_length = 0;
 std::size_t block_limit = short_run_block;
@@ -63,7 +64,9 @@ void write_block() {
   const std::size_t length = block_length;
   block_length = 0;
   put_bytes(block, length);
-  if (bytes_written >= short_run_bytes) block_limit = block_size;
+  const auto quarter = static_cast<std::size_t>(
+      std::min<unsigned long long>(bytes_written / 4, block_size) & ~std::size_t{4095});
+  block_limit = std::max(short_run_block, quarter);
   tick_progress();
 }
 
