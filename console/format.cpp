@@ -107,20 +107,13 @@ void ExactFormMemo::search(int target) {
                             static_cast<unsigned>(found.denominator));
 }
 
-void ExactFormMemo::mark_block(int block) {
-  marked_[block] = true;
-  const long long first = static_cast<long long>(block) << 16;
-  const long long last = std::min(first + 65535, static_cast<long long>(largest_target));
-  // n/d in millionths lies within 1e-9 of the target it rounds to: only n with n × 10^6 / d
-  // within [first - 2, last + 2] can round into the block.
-  for (long long d = 1; d <= bound_; ++d) {
-    const long long lowest = std::max(1LL, (first - 2) * d / 1000000);
-    const long long highest = std::min(d, (last + 2) * d / 1000000 + 1);
-    for (long long n = lowest; n <= highest; ++n) {
-      const int target = exact_form_target_of_fraction(static_cast<int>(n), static_cast<int>(d));
-      if (target >= first && target <= last) {
-        matchable_[target / 64] |= std::uint64_t{1} << (target % 64);
-      }
+void ExactFormMemo::mark_all() {
+  marked_ = true;
+  // The 5050 fractions of the bound 100, each marked at its target.
+  for (int d = 1; d <= bound_; ++d) {
+    for (int n = 1; n <= d; ++n) {
+      const int target = exact_form_target_of_fraction(n, d);
+      matchable_[target / 64] |= std::uint64_t{1} << (target % 64);
     }
   }
 }
