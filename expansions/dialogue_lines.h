@@ -85,6 +85,51 @@ struct KetStart {
   }
 };
 
+// (-1)^(ja + jb - jc) of doubled spins, the sign a coupling's coefficients take in the mirror
+// image (see MirrorTexts).
+inline int mirror_sign_doubled(int two_ja, int two_jb, int two_jc) {
+  return (two_ja + two_jb - two_jc) / 2 % 2 == 0 ? 1 : -1;
+}
+
+// The state headers of a run, "\n7. |1.0,1.0;1.0,0.0>\n", as print_state_header prints them:
+// the number counted up in place, the typed spins copied from the start of the kets.
+class StateHeaders {
+ public:
+  explicit StateHeaders(const KetStart& start) : start_(start) {}
+  // Prints the next state's header, with the coupled momenta `coupled`; counts one step of the
+  // progress line.
+  void print(const double coupled[], int count) {
+    count_progress_step();
+    // The next number, by the carry from its last digit.
+    int at = digit_count_ - 1;
+    while (at >= 0 && digits_[at] == '9') digits_[at--] = '0';
+    if (at >= 0) {
+      ++digits_[at];
+    } else {
+      std::memmove(digits_ + 1, digits_, static_cast<std::size_t>(digit_count_));
+      digits_[0] = '1';
+      ++digit_count_;
+    }
+    char* const line = begin_line();
+    line[0] = '\n';
+    std::memcpy(line + 1, digits_, sizeof digits_);
+    char* end = line + 1 + digit_count_;
+    std::memcpy(end, ". ", 2);
+    char* const coupled_text = start_.put(end + 2);
+    LineText rest(coupled_text);
+    rest.put_spins(coupled, count);
+    rest.put(">\n", 2);
+    end = coupled_text + rest.length();
+    expansion_settings::count_line();
+    end_line(line, static_cast<std::size_t>(end - line));
+  }
+
+ private:
+  const KetStart& start_;
+  char digits_[24] = {'0'};
+  int digit_count_ = 1;
+};
+
 // The end of a ket: the projections of its last two slots, "m3,m4> \n".
 inline char* put_ket_end(char* at, const ProjectionTexts& left, int two_left,
                          const ProjectionTexts& right, int two_right) {
@@ -142,6 +187,36 @@ class TermLines {
 // arithmetic only grows with the magnitudes and errors it is given.
 inline Bounded largest_estimate(double error) { return {1 + error, error}; }
 
+// A settled coefficient's text, kept so that the mirror image of its state can print it with
+// its sign changed: the text in 14 bytes (a decimal always with its minus, "(-0.046524)"), its
+// length and its kind. 16 bytes, copied whole.
+struct CoefficientText {
+  enum Kind : unsigned char { unsettled = 0, unsigned_form = 1, bracket = 2, decimal = 3 };
+  static constexpr unsigned char negative_bit = 4;
+  char text[14];
+  unsigned char length;
+  unsigned char kind;  // a Kind, with negative_bit for a negative coefficient
+  bool negative() const { return (kind & negative_bit) != 0; }
+};
+static_assert(sizeof(CoefficientText) == 16, "copied in 16 bytes");
+
+// Writes `text` at `at` with the sign `negative` (ignored for 0 and 1); gives its end. Writes
+// up to 16 bytes, past the end of a shorter text.
+inline char* put_coefficient_text(char* at, const CoefficientText& text, bool negative) {
+  std::memcpy(at, &text, sizeof text);
+  switch (text.kind & 3) {
+    case CoefficientText::bracket:
+      at[1] = negative ? '-' : '+';
+      return at + text.length;
+    case CoefficientText::decimal:
+      // "(-0.046524)" as it is, or with the minus left out.
+      if (!negative) std::memcpy(at + 1, text.text + 2, 12);
+      return at + text.length - (negative ? 0 : 1);
+    default:
+      return at + text.length;
+  }
+}
+
 // The coefficient texts of a run: from the estimate where every value within its reach prints
 // alike, from the coefficient's evaluation elsewhere, as the term printer decides them, with the
 // reach of a whole state prepared once.
@@ -157,14 +232,26 @@ class CoefficientTexts {
     margins_ = ExactFormMemo::margins(largest.value + reach, reach);
     if (expansion_settings::every_coefficient_evaluated) margins_.usable = false;
   }
-  // The text of the estimate `value` at `at` where it settles the text; null where it does not.
-  char* put_settled(char* at, double value) {
+  // The text of the estimate `value` in `text` where it settles the text; false where it does
+  // not.
+  bool settle(double value, CoefficientText& text) {
     DisplayForm form;
     unsigned long long millionths = 0;
-    if (!memo_.settled_form_within(margins_, value, form, millionths)) return nullptr;
-    return form.kind == DisplayKind::decimal
-               ? term_text::put_decimal_coefficient(at, value < 0, millionths)
-               : term_text::put_exact_coefficient(at, form);
+    if (!memo_.settled_form_within(margins_, value, form, millionths)) return false;
+    char* end;
+    unsigned char kind;
+    if (form.kind == DisplayKind::decimal) {
+      end = term_text::put_decimal_coefficient(text.text, true, millionths);
+      kind = CoefficientText::decimal | (value < 0 ? CoefficientText::negative_bit : 0);
+    } else {
+      end = term_text::put_exact_coefficient(text.text, form);
+      kind = form.kind == DisplayKind::integer ? CoefficientText::unsigned_form
+             : form.record.sign == '-' ? CoefficientText::bracket | CoefficientText::negative_bit
+                                       : CoefficientText::bracket;
+    }
+    text.length = static_cast<unsigned char>(end - text.text);
+    text.kind = kind;
+    return true;
   }
   // The text of an evaluated coefficient at `at`; gives its end.
   char* put_evaluated(char* at, double coefficient);
@@ -173,6 +260,68 @@ class CoefficientTexts {
   ExactFormMemo& memo_;
   ExactFormMemo::Margins margins_{};
 };
+
+// The settled texts of the states of M > 0, kept for their mirror images: the state with every
+// projection negated, whose terms are the image's in reverse order, each coefficient times
+// (-1)^(ja + jb - jc) for each of its couplings (from <ja -ma, jb -mb | jc -mc> = (-1)^(ja + jb
+// - jc) <ja ma, jb mb | jc mc>). The states of one set of coupled momenta come with M from J
+// down to -J, so each state of M < 0 follows its image. Every value printed for a term lies
+// within 1e-10 of its exact coefficient, which is the sign times that of the image's term, whose
+// settled text holds for every value that near. State: the texts by 2M; one thread.
+class MirrorTexts {
+ public:
+  // Starts the terms of a state of doubled projection two_m, whose coefficients are `sign` times
+  // those of its image.
+  void begin_state(int two_m, int sign) {
+    flip_ = sign < 0;
+    const auto slot = static_cast<std::size_t>(two_m < 0 ? -two_m : two_m);
+    image_ = image_end_ = nullptr;
+    recording_ = nullptr;
+    if (two_m > 0) {
+      if (texts_.size() <= slot) texts_.resize(slot + 1);
+      recording_ = &texts_[slot];
+      recording_->clear();
+    } else if (two_m < 0 && slot < texts_.size()) {
+      image_ = texts_[slot].data();
+      image_end_ = image_ + texts_[slot].size();
+    }
+  }
+  // The text of the next term as its image settled it, at `at`; null where the image's text was
+  // not settled (or there is no image).
+  char* put_image(char* at) {
+    if (image_end_ == image_) return nullptr;
+    const CoefficientText& text = *--image_end_;
+    if (text.kind == CoefficientText::unsettled) return nullptr;
+    return put_coefficient_text(at, text, text.negative() != flip_);
+  }
+  // Where the next term's text is kept: for the image of a state of M > 0, else a scratch place.
+  CoefficientText& next() {
+    if (recording_ == nullptr) return scratch_;
+    recording_->emplace_back();
+    return recording_->back();
+  }
+
+ private:
+  std::vector<std::vector<CoefficientText>> texts_;
+  std::vector<CoefficientText>* recording_ = nullptr;
+  const CoefficientText* image_ = nullptr;
+  const CoefficientText* image_end_ = nullptr;
+  CoefficientText scratch_{};
+  bool flip_ = false;
+};
+
+// One term's coefficient text at `at`: the image's where it settled it, else from the estimate
+// `value` where that settles it (kept for the image), else from `evaluate()`. Gives its end.
+template <class Evaluate>
+inline char* put_term_coefficient(char* at, MirrorTexts& mirror, CoefficientTexts& texts,
+                                  double value, Evaluate evaluate) {
+  char* end = mirror.put_image(at);
+  if (end != nullptr) return end;
+  CoefficientText& text = mirror.next();
+  if (texts.settle(value, text)) return put_coefficient_text(at, text, text.negative());
+  text.kind = CoefficientText::unsettled;
+  return texts.put_evaluated(at, evaluate());
+}
 
 // The coefficients <ja ma, jb mb | jc ma+mb> of one coupling in one dense block by ma, then mb
 // (0 where |ma + mb| > jc), so that a loop over mb reads them in memory order, with the largest

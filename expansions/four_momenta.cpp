@@ -287,22 +287,26 @@ void serial_dialogue_states(const double j[4], int exact_form_bound) {
   static ClebschGordanTable first_table, second_table, third_table;
   static DenseCoupling first, second;
   static SerialProduct coefficient;  // the evaluation where the estimate leaves the text open
+  static MirrorTexts mirror;
   CoefficientTexts texts(exact_form_bound);
   FourKets kets(j);
-  long long number = 0;
+  StateHeaders headers(kets.start);
   four_momenta_states(FourMomentaScheme::serial, j, [&](const CoupledState& state) {
     const double coupled[] = {state.jX, state.jY, state.J, state.M};
-    print_state_header(++number, j, 4, coupled, 4);
+    headers.print(coupled, 4);
     const double j12 = state.jX, j123 = state.jY, J = state.J, M = state.M;
     const int two_j12 = doubled_if_half_whole(j12), two_j123 = doubled_if_half_whole(j123),
-              two_m = doubled_if_half_whole(M);
+              two_J = doubled_if_half_whole(J), two_m = doubled_if_half_whole(M);
     first.prepare(first_table, two_j[0], two_j[1], two_j12);
     second.prepare(second_table, two_j12, two_j[2], two_j123);
-    third_table.prepare(two_j123, two_j[3], doubled_if_half_whole(J));
+    third_table.prepare(two_j123, two_j[3], two_J);
     const ClebschGordanTable::Column third = third_table.column(two_m);
     // The estimate is (first × second) × third.
     texts.prepare(times(times(largest_estimate(first.error()), largest_estimate(second.error())),
                         largest_estimate(third.error)));
+    mirror.begin_state(two_m, mirror_sign_doubled(two_j[0], two_j[1], two_j12) *
+                                  mirror_sign_doubled(two_j12, two_j[2], two_j123) *
+                                  mirror_sign_doubled(two_j123, two_j[3], two_J));
     bool evaluation_ready = false;
     TermLines lines;
     for (int two_m1 = -two_j[0]; two_m1 <= two_j[0]; two_m1 += 2) {
@@ -320,29 +324,29 @@ void serial_dialogue_states(const double j[4], int exact_form_bound) {
         const double* third_value = third.values + (two_m12 + lowest - third.two_ma_lowest) / 2;
         for (int two_m3 = lowest; two_m3 <= highest; two_m3 += 2, ++second_value, ++third_value) {
           char* at = lines.begin();
-          char* end = texts.put_settled(at, (first_value * *second_value) * *third_value);
-          if (end == nullptr) {
-            if (!evaluation_ready) {
-              coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
-              coefficient.seconds.prepare({j12, j123, 0, 0}, j12, j[2]);
-              coefficient.thirds.prepare({j123, J, M, j[3]}, j123, 0);
-              coefficient.j = j;
-              coefficient.j12 = j12;
-              coefficient.j123 = j123;
-              coefficient.J = J;
-              coefficient.M = M;
-              evaluation_ready = true;
-            }
-            // The projections as the generator's loops hold them.
-            Projections& p = coefficient.p;
-            p.m1 = upward_projection(j[0], two_m1 * 0.5);
-            p.m2 = upward_projection(j[1], two_m2 * 0.5);
-            p.m12 = upward_projection(j12, p.m1 + p.m2);
-            p.m3 = upward_projection(j[2], two_m3 * 0.5);
-            p.mY = upward_projection(j123, p.m12 + p.m3);
-            p.m4 = upward_projection(j[3], M - p.mY);
-            end = texts.put_evaluated(at, coefficient.evaluated());
-          }
+          char* end = put_term_coefficient(
+              at, mirror, texts, (first_value * *second_value) * *third_value, [&] {
+                if (!evaluation_ready) {
+                  coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
+                  coefficient.seconds.prepare({j12, j123, 0, 0}, j12, j[2]);
+                  coefficient.thirds.prepare({j123, J, M, j[3]}, j123, 0);
+                  coefficient.j = j;
+                  coefficient.j12 = j12;
+                  coefficient.j123 = j123;
+                  coefficient.J = J;
+                  coefficient.M = M;
+                  evaluation_ready = true;
+                }
+                // The projections as the generator's loops hold them.
+                Projections& p = coefficient.p;
+                p.m1 = upward_projection(j[0], two_m1 * 0.5);
+                p.m2 = upward_projection(j[1], two_m2 * 0.5);
+                p.m12 = upward_projection(j12, p.m1 + p.m2);
+                p.m3 = upward_projection(j[2], two_m3 * 0.5);
+                p.mY = upward_projection(j123, p.m12 + p.m3);
+                p.m4 = upward_projection(j[3], M - p.mY);
+                return coefficient.evaluated();
+              });
           lines.end(kets.put(end, two_m3, two_m - two_m12 - two_m3));
         }
       }
@@ -359,22 +363,26 @@ void pair_dialogue_states(const double j[4], int exact_form_bound) {
   static ClebschGordanTable first_table, second_table, third_table;
   static DenseCoupling first, second;
   static PairProduct coefficient;  // the evaluation where the estimate leaves the text open
+  static MirrorTexts mirror;
   CoefficientTexts texts(exact_form_bound);
   FourKets kets(j);
-  long long number = 0;
+  StateHeaders headers(kets.start);
   four_momenta_states(FourMomentaScheme::pair, j, [&](const CoupledState& state) {
     const double coupled[] = {state.jX, state.jY, state.J, state.M};
-    print_state_header(++number, j, 4, coupled, 4);
+    headers.print(coupled, 4);
     const double j12 = state.jX, j34 = state.jY, J = state.J, M = state.M;
     const int two_j12 = doubled_if_half_whole(j12), two_j34 = doubled_if_half_whole(j34),
-              two_m = doubled_if_half_whole(M);
+              two_J = doubled_if_half_whole(J), two_m = doubled_if_half_whole(M);
     first.prepare(first_table, two_j[0], two_j[1], two_j12);
     second.prepare(second_table, two_j[2], two_j[3], two_j34);
-    third_table.prepare(two_j12, two_j34, doubled_if_half_whole(J));
+    third_table.prepare(two_j12, two_j34, two_J);
     const ClebschGordanTable::Column third = third_table.column(two_m);
     // The estimate is (first × second) × third.
     texts.prepare(times(times(largest_estimate(first.error()), largest_estimate(second.error())),
                         largest_estimate(third.error)));
+    mirror.begin_state(two_m, mirror_sign_doubled(two_j[0], two_j[1], two_j12) *
+                                  mirror_sign_doubled(two_j[2], two_j[3], two_j34) *
+                                  mirror_sign_doubled(two_j12, two_j34, two_J));
     bool evaluation_ready = false;
     TermLines lines;
     // m34 = M - m12 within [-j34, j34], m2 = m12 - m1 within [-j2, j2], m4 = m34 - m3 within
@@ -398,28 +406,28 @@ void pair_dialogue_states(const double j[4], int exact_form_bound) {
         const std::size_t step = second.columns() - 1;
         for (int two_m3 = lowest; two_m3 <= highest; two_m3 += 2, second_value += step) {
           char* at = lines.begin();
-          char* end = texts.put_settled(at, (first_value * *second_value) * third_value);
-          if (end == nullptr) {
-            if (!evaluation_ready) {
-              coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
-              coefficient.seconds.prepare({j34, 0, 0, 0}, j[2], j[3]);
-              coefficient.j = j;
-              coefficient.j12 = j12;
-              coefficient.j34 = j34;
-              coefficient.J = J;
-              coefficient.M = M;
-              evaluation_ready = true;
-            }
-            // The projections as the generator's loops hold them.
-            Projections& p = coefficient.p;
-            p.m12 = upward_projection(j12, two_m12 * 0.5);
-            p.mY = upward_projection(j34, M - p.m12);
-            p.m1 = upward_projection(j[0], two_m1 * 0.5);
-            p.m2 = upward_projection(j[1], p.m12 - p.m1);
-            p.m3 = upward_projection(j[2], two_m3 * 0.5);
-            p.m4 = upward_projection(j[3], p.mY - p.m3);
-            end = texts.put_evaluated(at, coefficient.evaluated());
-          }
+          char* end = put_term_coefficient(
+              at, mirror, texts, (first_value * *second_value) * third_value, [&] {
+                if (!evaluation_ready) {
+                  coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
+                  coefficient.seconds.prepare({j34, 0, 0, 0}, j[2], j[3]);
+                  coefficient.j = j;
+                  coefficient.j12 = j12;
+                  coefficient.j34 = j34;
+                  coefficient.J = J;
+                  coefficient.M = M;
+                  evaluation_ready = true;
+                }
+                // The projections as the generator's loops hold them.
+                Projections& p = coefficient.p;
+                p.m12 = upward_projection(j12, two_m12 * 0.5);
+                p.mY = upward_projection(j34, M - p.m12);
+                p.m1 = upward_projection(j[0], two_m1 * 0.5);
+                p.m2 = upward_projection(j[1], p.m12 - p.m1);
+                p.m3 = upward_projection(j[2], two_m3 * 0.5);
+                p.m4 = upward_projection(j[3], p.mY - p.m3);
+                return coefficient.evaluated();
+              });
           lines.end(kets.put(end, two_m3, two_m34 - two_m3));
         }
       }

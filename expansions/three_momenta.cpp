@@ -166,6 +166,7 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
   static DenseCoupling first;
   // The evaluation of a term whose estimate leaves its text open.
   static ProductOfTwo coefficient;
+  static MirrorTexts mirror;
   CoefficientTexts texts(exact_form_bound);
   ProjectionTexts texts_A, texts_B, texts_C;
   texts_A.prepare(jA, true);
@@ -174,16 +175,19 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
   KetStart start, outer;
   start.set_spins(ket_j, 3);
   const ProjectionTexts* outer_slots[] = {&texts_A};
-  long long number = 0;
+  StateHeaders headers(start);
   three_momenta_states(order, typed, [&](const double coupled[3]) {
-    print_state_header(++number, ket_j, 3, coupled, 3);
+    headers.print(coupled, 3);
     const double jAB = coupled[0], J = coupled[1], M = coupled[2];
-    const int two_jAB = doubled_if_half_whole(jAB), two_m = doubled_if_half_whole(M);
+    const int two_jAB = doubled_if_half_whole(jAB), two_J = doubled_if_half_whole(J),
+              two_m = doubled_if_half_whole(M);
     first.prepare(first_table, two_jA, two_jB, two_jAB);
-    second_table.prepare(two_jAB, two_jC, doubled_if_half_whole(J));
+    second_table.prepare(two_jAB, two_jC, two_J);
     const ClebschGordanTable::Column second = second_table.column(two_m);
     // The estimate is second × first.
     texts.prepare(times(largest_estimate(second.error), largest_estimate(first.error())));
+    mirror.begin_state(two_m, mirror_sign_doubled(two_jA, two_jB, two_jAB) *
+                                  mirror_sign_doubled(two_jAB, two_jC, two_J));
     bool evaluation_ready = false;
     TermLines lines;
     for (int two_mA = -two_jA; two_mA <= two_jA; two_mA += 2) {
@@ -196,8 +200,7 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
       const double* second_value = second.values + (two_mA + lowest - second.two_ma_lowest) / 2;
       for (int two_mB = lowest; two_mB <= highest; two_mB += 2, ++first_value, ++second_value) {
         char* at = lines.begin();
-        char* end = texts.put_settled(at, *second_value * *first_value);
-        if (end == nullptr) {
+        char* end = put_term_coefficient(at, mirror, texts, *second_value * *first_value, [&] {
           if (!evaluation_ready) {
             coefficient.firsts.prepare({jAB, 0, 0, 0}, jA, jB);
             coefficient.seconds.prepare({jAB, J, M, jC}, jAB, 0);
@@ -214,8 +217,8 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
           coefficient.mB = upward_projection(jB, two_mB * 0.5);
           coefficient.mAB = upward_projection(jAB, coefficient.mA + coefficient.mB);
           coefficient.mC = upward_projection(jC, M - coefficient.mAB);
-          end = texts.put_evaluated(at, coefficient.evaluated());
-        }
+          return coefficient.evaluated();
+        });
         at = outer.put(end);
         lines.end(put_ket_end(at, texts_B, two_mB, texts_C, two_m - two_mA - two_mB));
       }
