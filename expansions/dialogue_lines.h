@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "clebsch_gordan_table.h"
@@ -44,9 +45,12 @@ class ProjectionTexts {
     std::memcpy(zero_.text, text, sizeof zero_.text);
     base_ = &zero_;  // indexed by 0 only: a j of 0 has only m = 0
   }
+  // The texts by 2m, for put_projection.
+  const SpinText* base() const { return base_; }
   // Appends the text of 2m = two_m at `at`, with room for 8 bytes; gives its end.
-  char* put(char* at, int two_m) const {
-    const SpinText& entry = base_[two_m];
+  char* put(char* at, int two_m) const { return put_projection(at, base_, two_m); }
+  static char* put_projection(char* at, const SpinText* base, int two_m) {
+    const SpinText& entry = base[two_m];
     std::memcpy(at, entry.text, sizeof entry.text);
     return at + entry.length;
   }
@@ -130,12 +134,13 @@ class StateHeaders {
   int digit_count_ = 1;
 };
 
-// The end of a ket: the projections of its last two slots, "m3,m4> \n".
-inline char* put_ket_end(char* at, const ProjectionTexts& left, int two_left,
-                         const ProjectionTexts& right, int two_right) {
-  at = left.put(at, two_left);
+// The end of a ket: the projections of its last two slots, "m3,m4> \n", from their texts by 2m
+// (ProjectionTexts::base).
+inline char* put_ket_end(char* at, const SpinText* left, int two_left, const SpinText* right,
+                         int two_right) {
+  at = ProjectionTexts::put_projection(at, left, two_left);
   *at++ = ',';
-  at = right.put(at, two_right);
+  at = ProjectionTexts::put_projection(at, right, two_right);
   std::memcpy(at, "> \n", 4);
   return at + 3;
 }
@@ -217,27 +222,34 @@ inline char* put_coefficient_text(char* at, const CoefficientText& text, bool ne
   }
 }
 
-// The coefficient texts of a run: from the estimate where every value within its reach prints
-// alike, from the coefficient's evaluation elsewhere, as the term printer decides them, with the
-// reach of a whole state prepared once.
-class CoefficientTexts {
- public:
-  explicit CoefficientTexts(int exact_form_bound) : memo_(exact_form_memo(exact_form_bound)) {}
+// An evaluated coefficient's text at `at`, in the form its exact-form record in `memo` selects;
+// gives its end.
+char* put_evaluated_coefficient(char* at, ExactFormMemo& memo, double coefficient);
+
+// How the coefficient texts of one state are decided: from the estimate where every value within
+// its reach prints alike, from the coefficient's evaluation elsewhere, as the term printer decides
+// them, with the reach of the whole state prepared once. Small, so that a state's loop holds it
+// in registers.
+struct SettleRule {
+  ExactFormMemo* memo;
+  ExactFormMemo::Margins margins;
+
   // For estimates of at most `largest.value` in magnitude with errors of at most
   // `largest.error`.
-  void prepare(const Bounded& largest) {
+  static SettleRule of(ExactFormMemo& memo, const Bounded& largest) {
     // Every value the evaluation may give lies within this reach of the estimate; the margin
     // covers the rounding of the two ends.
     const double reach = (largest.error + largest_printed_error) * (1 + 1e-6);
-    margins_ = ExactFormMemo::margins(largest.value + reach, reach);
-    if (expansion_settings::every_coefficient_evaluated) margins_.usable = false;
+    SettleRule rule = {&memo, ExactFormMemo::margins(largest.value + reach, reach)};
+    if (expansion_settings::every_coefficient_evaluated) rule.margins.usable = false;
+    return rule;
   }
   // The text of the estimate `value` in `text` where it settles the text; false where it does
   // not.
-  bool settle(double value, CoefficientText& text) {
+  bool settle(double value, CoefficientText& text) const {
     DisplayForm form;
     unsigned long long millionths = 0;
-    if (!memo_.settled_form_within(margins_, value, form, millionths)) return false;
+    if (!memo->settled_form_within(margins, value, form, millionths)) return false;
     char* end;
     unsigned char kind;
     if (form.kind == DisplayKind::decimal) {
@@ -253,12 +265,6 @@ class CoefficientTexts {
     text.kind = kind;
     return true;
   }
-  // The text of an evaluated coefficient at `at`; gives its end.
-  char* put_evaluated(char* at, double coefficient);
-
- private:
-  ExactFormMemo& memo_;
-  ExactFormMemo::Margins margins_{};
 };
 
 // The settled texts of the states of M > 0, kept for their mirror images: the state with every
@@ -270,57 +276,69 @@ class CoefficientTexts {
 // settled text holds for every value that near. State: the texts by 2M; one thread.
 class MirrorTexts {
  public:
-  // Starts the terms of a state of doubled projection two_m, whose coefficients are `sign` times
-  // those of its image.
-  void begin_state(int two_m, int sign) {
-    flip_ = sign < 0;
+  // Where a state's loop reads its image's texts (M < 0) and keeps its own (M > 0; a scratch
+  // place otherwise), as locals of the loop.
+  struct Cursor {
+    const CoefficientText* image_begin;
+    const CoefficientText* image_end;  // read backwards; equal to image_begin: no image
+    CoefficientText* kept;             // the next term's place
+    bool flip;                         // the image's sign is -1
+  };
+  // Starts the terms of a state of doubled projection two_m, of at most `most_terms` terms,
+  // whose coefficients are `sign` times those of its image.
+  Cursor begin_state(int two_m, int sign, std::size_t most_terms) {
     const auto slot = static_cast<std::size_t>(two_m < 0 ? -two_m : two_m);
-    image_ = image_end_ = nullptr;
-    recording_ = nullptr;
-    if (two_m > 0) {
-      if (texts_.size() <= slot) texts_.resize(slot + 1);
-      recording_ = &texts_[slot];
-      recording_->clear();
-    } else if (two_m < 0 && slot < texts_.size()) {
-      image_ = texts_[slot].data();
-      image_end_ = image_ + texts_[slot].size();
+    Cursor cursor = {nullptr, nullptr, nullptr, sign < 0};
+    if (two_m < 0 && slot < kept_.size()) {
+      cursor.image_begin = kept_[slot].texts.get();
+      cursor.image_end = cursor.image_begin + kept_[slot].count;
     }
+    Kept& place = two_m > 0 ? slot_of(slot) : scratch_;
+    if (place.capacity < most_terms) {
+      place.texts.reset(new CoefficientText[most_terms]);
+      place.capacity = most_terms;
+    }
+    place.count = 0;
+    recording_ = two_m > 0 ? &place : nullptr;
+    cursor.kept = place.texts.get();
+    return cursor;
   }
-  // The text of the next term as its image settled it, at `at`; null where the image's text was
-  // not settled (or there is no image).
-  char* put_image(char* at) {
-    if (image_end_ == image_) return nullptr;
-    const CoefficientText& text = *--image_end_;
-    if (text.kind == CoefficientText::unsettled) return nullptr;
-    return put_coefficient_text(at, text, text.negative() != flip_);
-  }
-  // Where the next term's text is kept: for the image of a state of M > 0, else a scratch place.
-  CoefficientText& next() {
-    if (recording_ == nullptr) return scratch_;
-    recording_->emplace_back();
-    return recording_->back();
+  // Ends the state that `cursor` walked.
+  void end_state(const Cursor& cursor) {
+    if (recording_ != nullptr) {
+      recording_->count = static_cast<std::size_t>(cursor.kept - recording_->texts.get());
+    }
   }
 
  private:
-  std::vector<std::vector<CoefficientText>> texts_;
-  std::vector<CoefficientText>* recording_ = nullptr;
-  const CoefficientText* image_ = nullptr;
-  const CoefficientText* image_end_ = nullptr;
-  CoefficientText scratch_{};
-  bool flip_ = false;
+  struct Kept {
+    std::unique_ptr<CoefficientText[]> texts;
+    std::size_t capacity = 0, count = 0;
+  };
+  Kept& slot_of(std::size_t slot) {
+    if (kept_.size() <= slot) kept_.resize(slot + 1);
+    return kept_[slot];
+  }
+  std::vector<Kept> kept_;  // by 2M
+  Kept scratch_;
+  Kept* recording_ = nullptr;
 };
 
 // One term's coefficient text at `at`: the image's where it settled it, else from the estimate
 // `value` where that settles it (kept for the image), else from `evaluate()`. Gives its end.
 template <class Evaluate>
-inline char* put_term_coefficient(char* at, MirrorTexts& mirror, CoefficientTexts& texts,
+inline char* put_term_coefficient(char* at, MirrorTexts::Cursor& mirror, const SettleRule& rule,
                                   double value, Evaluate evaluate) {
-  char* end = mirror.put_image(at);
-  if (end != nullptr) return end;
-  CoefficientText& text = mirror.next();
-  if (texts.settle(value, text)) return put_coefficient_text(at, text, text.negative());
+  if (mirror.image_end != mirror.image_begin) {
+    const CoefficientText& image = *--mirror.image_end;
+    if (image.kind != CoefficientText::unsettled) {
+      return put_coefficient_text(at, image, image.negative() != mirror.flip);
+    }
+  }
+  CoefficientText& text = *mirror.kept++;
+  if (rule.settle(value, text)) return put_coefficient_text(at, text, text.negative());
   text.kind = CoefficientText::unsettled;
-  return texts.put_evaluated(at, evaluate());
+  return put_evaluated_coefficient(at, *rule.memo, evaluate());
 }
 
 // The coefficients <ja ma, jb mb | jc ma+mb> of one coupling in one dense block by ma, then mb

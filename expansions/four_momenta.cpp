@@ -273,9 +273,6 @@ struct FourKets {
     const int two_m[] = {two_m1, two_m2};
     outer.extend(start, outer_slots, two_m, 2);
   }
-  char* put(char* at, int two_m3, int two_m4) const {
-    return put_ket_end(outer.put(at), slots[2], two_m3, slots[3], two_m4);
-  }
 };
 
 // The serial coupling's states and terms, in the generator's order (m1 up, m2 up, m3 up): the
@@ -288,8 +285,10 @@ void serial_dialogue_states(const double j[4], int exact_form_bound) {
   static DenseCoupling first, second;
   static SerialProduct coefficient;  // the evaluation where the estimate leaves the text open
   static MirrorTexts mirror;
-  CoefficientTexts texts(exact_form_bound);
+  ExactFormMemo& memo = exact_form_memo(exact_form_bound);
   FourKets kets(j);
+  const auto most_terms =
+      static_cast<std::size_t>((two_j[0] + 1) * (two_j[1] + 1) * (two_j[2] + 1));
   StateHeaders headers(kets.start);
   four_momenta_states(FourMomentaScheme::serial, j, [&](const CoupledState& state) {
     const double coupled[] = {state.jX, state.jY, state.J, state.M};
@@ -301,12 +300,18 @@ void serial_dialogue_states(const double j[4], int exact_form_bound) {
     second.prepare(second_table, two_j12, two_j[2], two_j123);
     third_table.prepare(two_j123, two_j[3], two_J);
     const ClebschGordanTable::Column third = third_table.column(two_m);
-    // The estimate is (first × second) × third.
-    texts.prepare(times(times(largest_estimate(first.error()), largest_estimate(second.error())),
-                        largest_estimate(third.error)));
-    mirror.begin_state(two_m, mirror_sign_doubled(two_j[0], two_j[1], two_j12) *
-                                  mirror_sign_doubled(two_j12, two_j[2], two_j123) *
-                                  mirror_sign_doubled(two_j123, two_j[3], two_J));
+    // The loop's state in locals, which the lines written cannot alias. The estimate is
+    // (first × second) × third.
+    const SettleRule rule = SettleRule::of(
+        memo, times(times(largest_estimate(first.error()), largest_estimate(second.error())),
+                    largest_estimate(third.error)));
+    const SpinText *const base_3 = kets.slots[2].base(), *const base_4 = kets.slots[3].base();
+    MirrorTexts::Cursor images =
+        mirror.begin_state(two_m,
+                           mirror_sign_doubled(two_j[0], two_j[1], two_j12) *
+                               mirror_sign_doubled(two_j12, two_j[2], two_j123) *
+                               mirror_sign_doubled(two_j123, two_j[3], two_J),
+                           most_terms);
     bool evaluation_ready = false;
     TermLines lines;
     for (int two_m1 = -two_j[0]; two_m1 <= two_j[0]; two_m1 += 2) {
@@ -325,7 +330,7 @@ void serial_dialogue_states(const double j[4], int exact_form_bound) {
         for (int two_m3 = lowest; two_m3 <= highest; two_m3 += 2, ++second_value, ++third_value) {
           char* at = lines.begin();
           char* end = put_term_coefficient(
-              at, mirror, texts, (first_value * *second_value) * *third_value, [&] {
+              at, images, rule, (first_value * *second_value) * *third_value, [&] {
                 if (!evaluation_ready) {
                   coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
                   coefficient.seconds.prepare({j12, j123, 0, 0}, j12, j[2]);
@@ -347,10 +352,12 @@ void serial_dialogue_states(const double j[4], int exact_form_bound) {
                 p.m4 = upward_projection(j[3], M - p.mY);
                 return coefficient.evaluated();
               });
-          lines.end(kets.put(end, two_m3, two_m - two_m12 - two_m3));
+          lines.end(
+              put_ket_end(kets.outer.put(end), base_3, two_m3, base_4, two_m - two_m12 - two_m3));
         }
       }
     }
+    mirror.end_state(images);
   });
 }
 
@@ -364,8 +371,10 @@ void pair_dialogue_states(const double j[4], int exact_form_bound) {
   static DenseCoupling first, second;
   static PairProduct coefficient;  // the evaluation where the estimate leaves the text open
   static MirrorTexts mirror;
-  CoefficientTexts texts(exact_form_bound);
+  ExactFormMemo& memo = exact_form_memo(exact_form_bound);
   FourKets kets(j);
+  const auto most_terms =
+      static_cast<std::size_t>((two_j[0] + 1) * (two_j[1] + 1) * (two_j[2] + 1));
   StateHeaders headers(kets.start);
   four_momenta_states(FourMomentaScheme::pair, j, [&](const CoupledState& state) {
     const double coupled[] = {state.jX, state.jY, state.J, state.M};
@@ -377,12 +386,18 @@ void pair_dialogue_states(const double j[4], int exact_form_bound) {
     second.prepare(second_table, two_j[2], two_j[3], two_j34);
     third_table.prepare(two_j12, two_j34, two_J);
     const ClebschGordanTable::Column third = third_table.column(two_m);
-    // The estimate is (first × second) × third.
-    texts.prepare(times(times(largest_estimate(first.error()), largest_estimate(second.error())),
-                        largest_estimate(third.error)));
-    mirror.begin_state(two_m, mirror_sign_doubled(two_j[0], two_j[1], two_j12) *
-                                  mirror_sign_doubled(two_j[2], two_j[3], two_j34) *
-                                  mirror_sign_doubled(two_j12, two_j34, two_J));
+    // The loop's state in locals, which the lines written cannot alias. The estimate is
+    // (first × second) × third.
+    const SettleRule rule = SettleRule::of(
+        memo, times(times(largest_estimate(first.error()), largest_estimate(second.error())),
+                    largest_estimate(third.error)));
+    const SpinText *const base_3 = kets.slots[2].base(), *const base_4 = kets.slots[3].base();
+    MirrorTexts::Cursor images =
+        mirror.begin_state(two_m,
+                           mirror_sign_doubled(two_j[0], two_j[1], two_j12) *
+                               mirror_sign_doubled(two_j[2], two_j[3], two_j34) *
+                               mirror_sign_doubled(two_j12, two_j34, two_J),
+                           most_terms);
     bool evaluation_ready = false;
     TermLines lines;
     // m34 = M - m12 within [-j34, j34], m2 = m12 - m1 within [-j2, j2], m4 = m34 - m3 within
@@ -407,7 +422,7 @@ void pair_dialogue_states(const double j[4], int exact_form_bound) {
         for (int two_m3 = lowest; two_m3 <= highest; two_m3 += 2, second_value += step) {
           char* at = lines.begin();
           char* end = put_term_coefficient(
-              at, mirror, texts, (first_value * *second_value) * third_value, [&] {
+              at, images, rule, (first_value * *second_value) * third_value, [&] {
                 if (!evaluation_ready) {
                   coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
                   coefficient.seconds.prepare({j34, 0, 0, 0}, j[2], j[3]);
@@ -428,10 +443,11 @@ void pair_dialogue_states(const double j[4], int exact_form_bound) {
                 p.m4 = upward_projection(j[3], p.mY - p.m3);
                 return coefficient.evaluated();
               });
-          lines.end(kets.put(end, two_m3, two_m34 - two_m3));
+          lines.end(put_ket_end(kets.outer.put(end), base_3, two_m3, base_4, two_m34 - two_m3));
         }
       }
     }
+    mirror.end_state(images);
   });
 }
 

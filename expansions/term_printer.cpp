@@ -70,8 +70,8 @@ char* TermPrinter::put_evaluated(char* at, const TermCoefficient& coefficient_so
   return put_evaluated_text(at, memo_, coefficient_source.evaluated());
 }
 
-char* CoefficientTexts::put_evaluated(char* at, double coefficient) {
-  return put_evaluated_text(at, memo_, coefficient);
+char* put_evaluated_coefficient(char* at, ExactFormMemo& memo, double coefficient) {
+  return put_evaluated_text(at, memo, coefficient);
 }
 
 void TermPrinter::hand_over() {

@@ -167,7 +167,7 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
   // The evaluation of a term whose estimate leaves its text open.
   static ProductOfTwo coefficient;
   static MirrorTexts mirror;
-  CoefficientTexts texts(exact_form_bound);
+  ExactFormMemo& memo = exact_form_memo(exact_form_bound);
   ProjectionTexts texts_A, texts_B, texts_C;
   texts_A.prepare(jA, true);
   texts_B.prepare(jB, true);
@@ -176,6 +176,7 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
   start.set_spins(ket_j, 3);
   const ProjectionTexts* outer_slots[] = {&texts_A};
   StateHeaders headers(start);
+  const auto most_terms = static_cast<std::size_t>((two_jA + 1) * (two_jB + 1));
   three_momenta_states(order, typed, [&](const double coupled[3]) {
     headers.print(coupled, 3);
     const double jAB = coupled[0], J = coupled[1], M = coupled[2];
@@ -184,10 +185,15 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
     first.prepare(first_table, two_jA, two_jB, two_jAB);
     second_table.prepare(two_jAB, two_jC, two_J);
     const ClebschGordanTable::Column second = second_table.column(two_m);
-    // The estimate is second × first.
-    texts.prepare(times(largest_estimate(second.error), largest_estimate(first.error())));
-    mirror.begin_state(two_m, mirror_sign_doubled(two_jA, two_jB, two_jAB) *
-                                  mirror_sign_doubled(two_jAB, two_jC, two_J));
+    // The loop's state in locals, which the lines written cannot alias. The estimate is
+    // second × first.
+    const SettleRule rule = SettleRule::of(
+        memo, times(largest_estimate(second.error), largest_estimate(first.error())));
+    MirrorTexts::Cursor images = mirror.begin_state(
+        two_m,
+        mirror_sign_doubled(two_jA, two_jB, two_jAB) * mirror_sign_doubled(two_jAB, two_jC, two_J),
+        most_terms);
+    const SpinText *const base_B = texts_B.base(), *const base_C = texts_C.base();
     bool evaluation_ready = false;
     TermLines lines;
     for (int two_mA = -two_jA; two_mA <= two_jA; two_mA += 2) {
@@ -200,7 +206,7 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
       const double* second_value = second.values + (two_mA + lowest - second.two_ma_lowest) / 2;
       for (int two_mB = lowest; two_mB <= highest; two_mB += 2, ++first_value, ++second_value) {
         char* at = lines.begin();
-        char* end = put_term_coefficient(at, mirror, texts, *second_value * *first_value, [&] {
+        char* end = put_term_coefficient(at, images, rule, *second_value * *first_value, [&] {
           if (!evaluation_ready) {
             coefficient.firsts.prepare({jAB, 0, 0, 0}, jA, jB);
             coefficient.seconds.prepare({jAB, J, M, jC}, jAB, 0);
@@ -220,9 +226,10 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
           return coefficient.evaluated();
         });
         at = outer.put(end);
-        lines.end(put_ket_end(at, texts_B, two_mB, texts_C, two_m - two_mA - two_mB));
+        lines.end(put_ket_end(at, base_B, two_mB, base_C, two_m - two_mA - two_mB));
       }
     }
+    mirror.end_state(images);
   });
 }
 

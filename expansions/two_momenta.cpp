@@ -92,21 +92,27 @@ void dialogue_states(const double spins[2], int exact_form_bound) {
   const int two_j1 = doubled_if_half_whole(j1), two_j2 = doubled_if_half_whole(j2);
   static ClebschGordanTable table;
   static MirrorTexts mirror;
-  CoefficientTexts texts(exact_form_bound);
+  ExactFormMemo& memo = exact_form_memo(exact_form_bound);
   ProjectionTexts texts_1, texts_2;
   texts_1.prepare(j1, false);
   texts_2.prepare(j2, false);
   KetStart start;
   start.set_spins(spins, 2);
   StateHeaders headers(start);
+  const auto most_terms = static_cast<std::size_t>(std::min(two_j1, two_j2) + 1);
   two_momenta_states(j1, j2, [&](const double coupled[2]) {
     headers.print(coupled, 2);
     const double J = coupled[0], M = coupled[1];
     const int two_J = doubled_if_half_whole(J), two_m = doubled_if_half_whole(M);
     table.prepare(two_j1, two_j2, two_J);
     const ClebschGordanTable::Column column = table.column(two_m);
-    texts.prepare(largest_estimate(column.error));
-    mirror.begin_state(two_m, mirror_sign_doubled(two_j1, two_j2, two_J));
+    // The loop's state in locals, which the lines written cannot alias.
+    const SettleRule rule = SettleRule::of(memo, largest_estimate(column.error));
+    MirrorTexts::Cursor images =
+        mirror.begin_state(two_m, mirror_sign_doubled(two_j1, two_j2, two_J), most_terms);
+    const SpinText *const base_1 = texts_1.base(), *const base_2 = texts_2.base();
+    const char* const start_text = start.text;
+    const std::size_t start_length = start.length;
     // m2 = M - m1 must lie within [-j2, j2].
     const int highest = std::min(two_j1, two_m + two_j2),
               lowest = std::max(-two_j1, two_m - two_j2);
@@ -114,15 +120,16 @@ void dialogue_states(const double spins[2], int exact_form_bound) {
     TermLines lines;
     for (int two_m1 = highest; two_m1 >= lowest; two_m1 -= 2, --value) {
       char* at = lines.begin();
-      char* end = put_term_coefficient(at, mirror, texts, *value, [&] {
+      at = put_term_coefficient(at, images, rule, *value, [&] {
         // The projections as the generator's loop holds them.
         const double m1 = downward_projection(j1, two_m1 * 0.5);
         const double m2 = downward_projection(j2, (two_m - two_m1) * 0.5);
         return clebsch_gordan(j1, m1, j2, m2, J, M);
       });
-      at = start.put(end);
-      lines.end(put_ket_end(at, texts_1, two_m1, texts_2, two_m - two_m1));
+      std::memcpy(at, start_text, 64);
+      lines.end(put_ket_end(at + start_length, base_1, two_m1, base_2, two_m - two_m1));
     }
+    mirror.end_state(images);
   });
 }
 
