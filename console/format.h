@@ -143,11 +143,13 @@ class ExactFormMemo {
   // Whether some fraction rounds to the target (1 to 1000000); true for bounds beyond 1000,
   // whose targets are searched each time.
   bool matchable(int target) {
-    if (bound_ > 1000) return true;
-    if (bound_ <= 100) {
-      if (!marked_) mark_all();
-    } else if ((searched_[target >> 6] >> (target & 63) & 1) == 0) {
-      search(target);
+    if (!marked_) {  // the common case, a bound up to 100 once marked, first
+      if (bound_ > 1000) return true;
+      if (bound_ <= 100) {
+        mark_all();
+      } else if ((searched_[target >> 6] >> (target & 63) & 1) == 0) {
+        search(target);
+      }
     }
     return (matchable_[target >> 6] >> (target & 63) & 1) != 0;
   }

@@ -84,7 +84,14 @@ struct KetStart {
     length = static_cast<std::size_t>(at - text);
   }
   char* put(char* at) const {
-    std::memcpy(at, text, 64);
+    // As few bytes as hold the text, in one of three fixed sizes.
+    if (length <= 16) {
+      std::memcpy(at, text, 16);
+    } else if (length <= 32) {
+      std::memcpy(at, text, 32);
+    } else {
+      std::memcpy(at, text, 64);
+    }
     return at + length;
   }
 };
@@ -160,8 +167,7 @@ class TermLines {
   // Room for the next line, with its 20 spaces and lead ('=' for the first, '+' after) written;
   // gives where the coefficient goes.
   char* begin() {
-    using namespace expansion_settings;
-    count_line();
+    if (bounded_) expansion_settings::count_line();
     if (pending_ == nullptr) pending_ = end_ = begin_line();
     std::memcpy(end_, lead_, sizeof term_text::first_lead);
     lead_ = term_text::next_lead;
@@ -170,10 +176,7 @@ class TermLines {
   // The line ends before `at`.
   void end(char* at) {
     end_ = at;
-    if (static_cast<std::size_t>(at - pending_) > longest_line - 256 ||
-        expansion_settings::line_limit != 0) {
-      hand_over();
-    }
+    if (static_cast<std::size_t>(at - pending_) > longest_line - 256 || bounded_) hand_over();
   }
 
  private:
@@ -184,6 +187,7 @@ class TermLines {
   char* pending_ = nullptr;
   char* end_ = nullptr;
   const char* lead_ = term_text::first_lead;
+  const bool bounded_ = expansion_settings::line_limit != 0;  // the process has a line bound
 };
 
 // The estimate of a product of coefficients whose factors have errors of at most `error`: their

@@ -111,8 +111,6 @@ void dialogue_states(const double spins[2], int exact_form_bound) {
     MirrorTexts::Cursor images =
         mirror.begin_state(two_m, mirror_sign_doubled(two_j1, two_j2, two_J), most_terms);
     const SpinText *const base_1 = texts_1.base(), *const base_2 = texts_2.base();
-    const char* const start_text = start.text;
-    const std::size_t start_length = start.length;
     // m2 = M - m1 must lie within [-j2, j2].
     const int highest = std::min(two_j1, two_m + two_j2),
               lowest = std::max(-two_j1, two_m - two_j2);
@@ -126,8 +124,7 @@ void dialogue_states(const double spins[2], int exact_form_bound) {
         const double m2 = downward_projection(j2, (two_m - two_m1) * 0.5);
         return clebsch_gordan(j1, m1, j2, m2, J, M);
       });
-      std::memcpy(at, start_text, 64);
-      lines.end(put_ket_end(at + start_length, base_1, two_m1, base_2, two_m - two_m1));
+      lines.end(put_ket_end(start.put(at), base_1, two_m1, base_2, two_m - two_m1));
     }
     mirror.end_state(images);
   });
