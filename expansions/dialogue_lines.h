@@ -103,36 +103,34 @@ inline int mirror_sign_doubled(int two_ja, int two_jb, int two_jc) {
 }
 
 // The state headers of a run, "\n7. |1.0,1.0;1.0,0.0>\n", as print_state_header prints them:
-// the number counted up in place, the typed spins copied from the start of the kets.
+// the number counted up in place, the typed spins copied from the start of the kets. The header
+// starts with its blank line, so it counts as one line of the bound, as there.
 class StateHeaders {
  public:
   explicit StateHeaders(const KetStart& start) : start_(start) {}
-  // Prints the next state's header, with the coupled momenta `coupled`; counts one step of the
-  // progress line.
-  void print(const double coupled[], int count) {
+  // Writes the next state's header at `at`, with the coupled momenta `coupled`; gives its end.
+  // Counts one step of the progress line.
+  char* put(char* at, const double coupled[], int count) {
     count_progress_step();
     // The next number, by the carry from its last digit.
-    int at = digit_count_ - 1;
-    while (at >= 0 && digits_[at] == '9') digits_[at--] = '0';
-    if (at >= 0) {
-      ++digits_[at];
+    int last = digit_count_ - 1;
+    while (last >= 0 && digits_[last] == '9') digits_[last--] = '0';
+    if (last >= 0) {
+      ++digits_[last];
     } else {
       std::memmove(digits_ + 1, digits_, static_cast<std::size_t>(digit_count_));
       digits_[0] = '1';
       ++digit_count_;
     }
-    char* const line = begin_line();
-    line[0] = '\n';
-    std::memcpy(line + 1, digits_, sizeof digits_);
-    char* end = line + 1 + digit_count_;
+    at[0] = '\n';
+    std::memcpy(at + 1, digits_, sizeof digits_);
+    char* end = at + 1 + digit_count_;
     std::memcpy(end, ". ", 2);
     char* const coupled_text = start_.put(end + 2);
     LineText rest(coupled_text);
     rest.put_spins(coupled, count);
     rest.put(">\n", 2);
-    end = coupled_text + rest.length();
-    expansion_settings::count_line();
-    end_line(line, static_cast<std::size_t>(end - line));
+    return coupled_text + rest.length();
   }
 
  private:
@@ -152,20 +150,44 @@ inline char* put_ket_end(char* at, const SpinText* left, int two_left, const Spi
   return at + 3;
 }
 
-// The term lines of one coupled state, gathered in the room of one output line and handed to the
-// output about a kilobyte at a time, the last when the object is destroyed: nothing else may be
-// printed while it lives. Each line is counted against the process's line bound, and under a
-// bound handed over at once, as the term printer does.
+// The lines of a run not yet handed to the output, carried from one state's TermLines to the
+// next, and handed over when the run ends (when this is destroyed): nothing else may be printed
+// while it holds lines.
+class PendingLines {
+ public:
+  PendingLines() = default;
+  PendingLines(const PendingLines&) = delete;
+  PendingLines& operator=(const PendingLines&) = delete;
+  ~PendingLines() {
+    if (start != nullptr) end_line(start, static_cast<std::size_t>(end - start));
+  }
+  char* start = nullptr;
+  char* end = nullptr;
+};
+
+// The header and term lines of one coupled state, gathered with the lines before them in the
+// room of one output line and handed to the output about a kilobyte at a time; the rest goes
+// back to the run's pending lines when the object is destroyed. Each line is counted against
+// the process's line bound, and under a bound handed over at once, as the term printer does.
 class TermLines {
  public:
-  TermLines() = default;
+  explicit TermLines(PendingLines& carried)
+      : carried_(carried), pending_(carried.start), end_(carried.end) {}
   TermLines(const TermLines&) = delete;
   TermLines& operator=(const TermLines&) = delete;
   ~TermLines() {
-    if (pending_ != nullptr) hand_over();
+    carried_.start = pending_;
+    carried_.end = end_;
   }
-  // Room for the next line, with its 20 spaces and lead ('=' for the first, '+' after) written;
-  // gives where the coefficient goes.
+  // Room for the state's header line, which starts the terms afresh.
+  char* begin_header() {
+    if (bounded_) expansion_settings::count_line();
+    if (pending_ == nullptr) pending_ = end_ = begin_line();
+    lead_ = term_text::first_lead;
+    return end_;
+  }
+  // Room for the next term line, with its 20 spaces and lead ('=' for the first, '+' after)
+  // written; gives where the coefficient goes.
   char* begin() {
     if (bounded_) expansion_settings::count_line();
     if (pending_ == nullptr) pending_ = end_ = begin_line();
@@ -184,8 +206,9 @@ class TermLines {
     end_line(pending_, static_cast<std::size_t>(end_ - pending_));
     pending_ = end_ = nullptr;
   }
-  char* pending_ = nullptr;
-  char* end_ = nullptr;
+  PendingLines& carried_;
+  char* pending_;
+  char* end_;
   const char* lead_ = term_text::first_lead;
   const bool bounded_ = expansion_settings::line_limit != 0;  // the process has a line bound
 };

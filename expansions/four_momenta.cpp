@@ -290,9 +290,11 @@ void serial_dialogue_states(const double j[4], int exact_form_bound) {
   const auto most_terms =
       static_cast<std::size_t>((two_j[0] + 1) * (two_j[1] + 1) * (two_j[2] + 1));
   StateHeaders headers(kets.start);
+  PendingLines pending;
   four_momenta_states(FourMomentaScheme::serial, j, [&](const CoupledState& state) {
     const double coupled[] = {state.jX, state.jY, state.J, state.M};
-    headers.print(coupled, 4);
+    TermLines lines(pending);
+    lines.end(headers.put(lines.begin_header(), coupled, 4));
     const double j12 = state.jX, j123 = state.jY, J = state.J, M = state.M;
     const int two_j12 = doubled_if_half_whole(j12), two_j123 = doubled_if_half_whole(j123),
               two_J = doubled_if_half_whole(J), two_m = doubled_if_half_whole(M);
@@ -313,7 +315,6 @@ void serial_dialogue_states(const double j[4], int exact_form_bound) {
                                mirror_sign_doubled(two_j123, two_j[3], two_J),
                            most_terms);
     bool evaluation_ready = false;
-    TermLines lines;
     for (int two_m1 = -two_j[0]; two_m1 <= two_j[0]; two_m1 += 2) {
       // m12 = m1 + m2 within [-j12, j12].
       const int highest_m2 = std::min(two_j[1], two_j12 - two_m1);
@@ -376,9 +377,11 @@ void pair_dialogue_states(const double j[4], int exact_form_bound) {
   const auto most_terms =
       static_cast<std::size_t>((two_j[0] + 1) * (two_j[1] + 1) * (two_j[2] + 1));
   StateHeaders headers(kets.start);
+  PendingLines pending;
   four_momenta_states(FourMomentaScheme::pair, j, [&](const CoupledState& state) {
     const double coupled[] = {state.jX, state.jY, state.J, state.M};
-    headers.print(coupled, 4);
+    TermLines lines(pending);
+    lines.end(headers.put(lines.begin_header(), coupled, 4));
     const double j12 = state.jX, j34 = state.jY, J = state.J, M = state.M;
     const int two_j12 = doubled_if_half_whole(j12), two_j34 = doubled_if_half_whole(j34),
               two_J = doubled_if_half_whole(J), two_m = doubled_if_half_whole(M);
@@ -399,7 +402,6 @@ void pair_dialogue_states(const double j[4], int exact_form_bound) {
                                mirror_sign_doubled(two_j12, two_j34, two_J),
                            most_terms);
     bool evaluation_ready = false;
-    TermLines lines;
     // m34 = M - m12 within [-j34, j34], m2 = m12 - m1 within [-j2, j2], m4 = m34 - m3 within
     // [-j4, j4].
     const int highest_m12 = std::min(two_j12, two_m + two_j34);

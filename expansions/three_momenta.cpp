@@ -176,9 +176,11 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
   start.set_spins(ket_j, 3);
   const ProjectionTexts* outer_slots[] = {&texts_A};
   StateHeaders headers(start);
+  PendingLines pending;
   const auto most_terms = static_cast<std::size_t>((two_jA + 1) * (two_jB + 1));
   three_momenta_states(order, typed, [&](const double coupled[3]) {
-    headers.print(coupled, 3);
+    TermLines lines(pending);
+    lines.end(headers.put(lines.begin_header(), coupled, 3));
     const double jAB = coupled[0], J = coupled[1], M = coupled[2];
     const int two_jAB = doubled_if_half_whole(jAB), two_J = doubled_if_half_whole(J),
               two_m = doubled_if_half_whole(M);
@@ -195,7 +197,6 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
         most_terms);
     const SpinText *const base_B = texts_B.base(), *const base_C = texts_C.base();
     bool evaluation_ready = false;
-    TermLines lines;
     for (int two_mA = -two_jA; two_mA <= two_jA; two_mA += 2) {
       // mAB = mA + mB within [-jAB, jAB], and mC = M - mAB within [-jC, jC].
       const int highest = std::min({two_jB, two_jAB - two_mA, two_m + two_jC - two_mA});

@@ -99,9 +99,11 @@ void dialogue_states(const double spins[2], int exact_form_bound) {
   KetStart start;
   start.set_spins(spins, 2);
   StateHeaders headers(start);
+  PendingLines pending;
   const auto most_terms = static_cast<std::size_t>(std::min(two_j1, two_j2) + 1);
   two_momenta_states(j1, j2, [&](const double coupled[2]) {
-    headers.print(coupled, 2);
+    TermLines lines(pending);
+    lines.end(headers.put(lines.begin_header(), coupled, 2));
     const double J = coupled[0], M = coupled[1];
     const int two_J = doubled_if_half_whole(J), two_m = doubled_if_half_whole(M);
     table.prepare(two_j1, two_j2, two_J);
@@ -115,7 +117,6 @@ void dialogue_states(const double spins[2], int exact_form_bound) {
     const int highest = std::min(two_j1, two_m + two_j2),
               lowest = std::max(-two_j1, two_m - two_j2);
     const double* value = column.values + (highest - column.two_ma_lowest) / 2;
-    TermLines lines;
     for (int two_m1 = highest; two_m1 >= lowest; two_m1 -= 2, --value) {
       char* at = lines.begin();
       at = put_term_coefficient(at, images, rule, *value, [&] {
