@@ -22,8 +22,10 @@
 #include "term_printer.h"
 
 // Whether the typed spins `j` have every projection's text in the table of spin texts (|2m| up
-// to 1024), so that the dialogue's loops below serve them.
+// to 1024), so that the dialogue's loops below serve them (unless a test asks for the term
+// printer).
 inline bool dialogue_lines_serve(const double j[], int count) {
+  if (expansion_settings::term_printer_forced) return false;
   for (int i = 0; i < count; ++i) {
     if (!(std::fabs(j[i]) * 2 <= tabulated_halves)) return false;
   }

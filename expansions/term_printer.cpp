@@ -16,6 +16,7 @@ long long line_limit = 0;
 long long lines_written = 0;
 void (*line_limit_reached)() = nullptr;
 bool every_coefficient_evaluated = false;
+bool term_printer_forced = false;
 
 }  // namespace expansion_settings
 
