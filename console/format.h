@@ -171,7 +171,7 @@ class ExactFormMemo {
     return static_cast<std::size_t>(static_cast<std::uint32_t>(target) * 2654435769u) >>
            (32 - fraction_bits_);
   }
-  int fraction_bits_ = 12;
+  int fraction_bits_ = 10;  // 1024 slots to start, 8 kB
   std::size_t fraction_count_ = 0;
   std::vector<std::uint64_t> fractions_;
 };
