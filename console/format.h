@@ -119,12 +119,11 @@ class ExactFormMemo {
       form = {DisplayKind::integer, {0, 0, '+'}};
       return true;
     }
-    const char sign = value >= 0 ? '+' : '-';
     if (matchable(whole_target)) {
-      form = display_form_of_record(record(whole_target, sign));
+      form = display_form_of_record(record(whole_target, value >= 0 ? '+' : '-'));
       if (form.kind != DisplayKind::decimal) return true;
     } else {
-      form = {DisplayKind::decimal, {-1, bound_, sign}};
+      form = {DisplayKind::decimal, {-1, bound_, value >= 0 ? '+' : '-'}};
     }
     const double scaled = size * 1e6;
     const double nearest = nearest_integer(scaled);

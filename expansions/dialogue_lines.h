@@ -255,6 +255,35 @@ inline char* put_coefficient_text(char* at, const CoefficientText& text, bool ne
 // gives its end.
 char* put_evaluated_coefficient(char* at, ExactFormMemo& memo, double coefficient);
 
+// "000" to "999", three bytes each, and a byte of slack.
+struct DigitTriples {
+  char text[3001];
+};
+constexpr DigitTriples digit_triples_table() {
+  DigitTriples triples{};
+  for (int i = 0; i < 1000; ++i) {
+    triples.text[3 * i] = static_cast<char>('0' + i / 100);
+    triples.text[3 * i + 1] = static_cast<char>('0' + i / 10 % 10);
+    triples.text[3 * i + 2] = static_cast<char>('0' + i % 10);
+  }
+  return triples;
+}
+inline constexpr DigitTriples digit_triples = digit_triples_table();
+
+// A decimal coefficient's text with its minus, "(-0.046524)", for millionths below 2000000
+// (the settled estimates are below 1.4): 11 bytes at `text`.
+inline char* put_kept_decimal(char* text, unsigned millionths) {
+  const unsigned whole = millionths >= 1000000 ? 1 : 0;
+  const unsigned decimals = millionths - whole * 1000000;
+  const unsigned high = decimals / 1000, low = decimals - high * 1000;
+  std::memcpy(text, "(-0.", 4);
+  text[2] = static_cast<char>('0' + whole);
+  std::memcpy(text + 4, digit_triples.text + 3 * high, 4);
+  std::memcpy(text + 7, digit_triples.text + 3 * low, 3);
+  text[10] = ')';
+  return text + 11;
+}
+
 // How the coefficient texts of one state are decided: from the estimate where every value within
 // its reach prints alike, from the coefficient's evaluation elsewhere, as the term printer decides
 // them, with the reach of the whole state prepared once. Small, so that a state's loop holds it
@@ -282,7 +311,7 @@ struct SettleRule {
     char* end;
     unsigned char kind;
     if (form.kind == DisplayKind::decimal) {
-      end = term_text::put_decimal_coefficient(text.text, true, millionths);
+      end = put_kept_decimal(text.text, static_cast<unsigned>(millionths));
       kind = CoefficientText::decimal | (value < 0 ? CoefficientText::negative_bit : 0);
     } else {
       end = term_text::put_exact_coefficient(text.text, form);
