@@ -117,14 +117,30 @@ void dialogue_states(const double spins[2], int exact_form_bound) {
     const int highest = std::min(two_j1, two_m + two_j2),
               lowest = std::max(-two_j1, two_m - two_j2);
     const double* value = column.values + (highest - column.two_ma_lowest) / 2;
-    for (int two_m1 = highest; two_m1 >= lowest; two_m1 -= 2, --value) {
+    // For j1 = j2, <j1 m1, j2 m2 | J M> = (-1)^(j1 + j2 - J) <j1 m2, j2 m1 | J M>: the terms of
+    // the second half of a state are those of the first in reverse order, with the sign of the
+    // mirror image, and take their settled texts as the image does. A state whose image gives
+    // its texts keeps none of its own to take them from.
+    const int sign = mirror_sign_doubled(two_j1, two_j2, two_J);
+    const bool swapped = two_j1 == two_j2 && images.image_end == images.image_begin;
+    const CoefficientText* const kept = images.kept;
+    const int last = (highest - lowest) / 2;
+    for (int two_m1 = highest, k = 0; two_m1 >= lowest; two_m1 -= 2, --value, ++k) {
       char* at = lines.begin();
-      at = put_term_coefficient(at, images, rule, *value, [&] {
-        // The projections as the generator's loop holds them.
-        const double m1 = downward_projection(j1, two_m1 * 0.5);
-        const double m2 = downward_projection(j2, (two_m - two_m1) * 0.5);
-        return clebsch_gordan(j1, m1, j2, m2, J, M);
-      });
+      const CoefficientText* partner = kept + (last - k);
+      if (swapped && last - k < k && partner->kind != CoefficientText::unsettled) {
+        CoefficientText& text = *images.kept++;
+        text = *partner;
+        if (sign < 0) text.kind ^= CoefficientText::negative_bit;
+        at = put_coefficient_text(at, text, text.negative());
+      } else {
+        at = put_term_coefficient(at, images, rule, *value, [&] {
+          // The projections as the generator's loop holds them.
+          const double m1 = downward_projection(j1, two_m1 * 0.5);
+          const double m2 = downward_projection(j2, (two_m - two_m1) * 0.5);
+          return clebsch_gordan(j1, m1, j2, m2, J, M);
+        });
+      }
       lines.end(put_ket_end(start.put(at), base_1, two_m1, base_2, two_m - two_m1));
     }
     mirror.end_state(images);
