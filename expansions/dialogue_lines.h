@@ -382,6 +382,18 @@ class MirrorTexts {
   Kept* recording_ = nullptr;
 };
 
+// One term's coefficient text at `at` from the settled text of another term of the same state,
+// `partner`, whose exact coefficient is `sign` times this one's: kept as this term's own (for
+// the image) and written. The partner's settled text holds for every value within its reach,
+// which holds this term's printed value times the sign, as for a mirror image.
+inline char* put_partner_text(char* at, MirrorTexts::Cursor& images, const CoefficientText& partner,
+                              int sign) {
+  CoefficientText& text = *images.kept++;
+  text = partner;
+  if (sign < 0) text.kind ^= CoefficientText::negative_bit;
+  return put_coefficient_text(at, text, text.negative());
+}
+
 // One term's coefficient text at `at`: the image's where it settled it, else from the estimate
 // `value` where that settles it (kept for the image), else from `evaluate()`. Gives its end.
 template <class Evaluate>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "coefficient_memo.h"
 #include "console.h"
@@ -178,6 +179,8 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
   StateHeaders headers(start);
   PendingLines pending;
   const auto most_terms = static_cast<std::size_t>((two_jA + 1) * (two_jB + 1));
+  // By mA, where its row of terms starts in the state and its lowest 2mB.
+  std::vector<int> rows(2 * static_cast<std::size_t>(two_jA + 1));
   three_momenta_states(order, typed, [&](const double coupled[3]) {
     TermLines lines(pending);
     lines.end(headers.put(lines.begin_header(), coupled, 3));
@@ -196,17 +199,39 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
         mirror_sign_doubled(two_jA, two_jB, two_jAB) * mirror_sign_doubled(two_jAB, two_jC, two_J),
         most_terms);
     const SpinText *const base_B = texts_B.base(), *const base_C = texts_C.base();
+    // For jA = jB, the term of mA, mB is (-1)^(jA + jB - jAB) times that of mB, mA (the first
+    // coupling's swap symmetry; mAB and mC stay): a term with mB < mA takes the settled text of
+    // that earlier term, found by where each mA's row of terms starts. A state whose image gives
+    // its texts keeps none of its own to take them from.
+    const bool swapped = two_jA == two_jB && images.image_end == images.image_begin;
+    const int swap_sign = mirror_sign_doubled(two_jA, two_jB, two_jAB);
+    const CoefficientText* const kept = images.kept;
+    int* const row_first = rows.data();
+    int* const row_lowest = rows.data() + two_jA + 1;
+    int terms = 0;
     bool evaluation_ready = false;
     for (int two_mA = -two_jA; two_mA <= two_jA; two_mA += 2) {
       // mAB = mA + mB within [-jAB, jAB], and mC = M - mAB within [-jC, jC].
       const int highest = std::min({two_jB, two_jAB - two_mA, two_m + two_jC - two_mA});
       const int lowest = std::max({-two_jB, -two_jAB - two_mA, two_m - two_jC - two_mA});
       if (lowest > highest) continue;
+      row_first[(two_mA + two_jA) / 2] = terms;
+      row_lowest[(two_mA + two_jA) / 2] = lowest;
+      terms += (highest - lowest) / 2 + 1;
       outer.extend(start, outer_slots, &two_mA, 1);
       const double* first_value = first.of(two_mA, lowest);
       const double* second_value = second.values + (two_mA + lowest - second.two_ma_lowest) / 2;
       for (int two_mB = lowest; two_mB <= highest; two_mB += 2, ++first_value, ++second_value) {
         char* at = lines.begin();
+        if (swapped && two_mB < two_mA) {
+          const int row = (two_mB + two_jA) / 2;
+          const CoefficientText& partner = kept[row_first[row] + (two_mA - row_lowest[row]) / 2];
+          if (partner.kind != CoefficientText::unsettled) {
+            at = put_partner_text(at, images, partner, swap_sign);
+            lines.end(put_ket_end(outer.put(at), base_B, two_mB, base_C, two_m - two_mA - two_mB));
+            continue;
+          }
+        }
         char* end = put_term_coefficient(at, images, rule, *second_value * *first_value, [&] {
           if (!evaluation_ready) {
             coefficient.firsts.prepare({jAB, 0, 0, 0}, jA, jB);

@@ -129,10 +129,7 @@ void dialogue_states(const double spins[2], int exact_form_bound) {
       char* at = lines.begin();
       const CoefficientText* partner = kept + (last - k);
       if (swapped && last - k < k && partner->kind != CoefficientText::unsettled) {
-        CoefficientText& text = *images.kept++;
-        text = *partner;
-        if (sign < 0) text.kind ^= CoefficientText::negative_bit;
-        at = put_coefficient_text(at, text, text.negative());
+        at = put_partner_text(at, images, *partner, sign);
       } else {
         at = put_term_coefficient(at, images, rule, *value, [&] {
           // The projections as the generator's loop holds them.
