@@ -55,6 +55,28 @@ namespace {
 
 constexpr std::size_t bit_words = largest_target / 64 + 1;
 
+// The targets of the 5050 fractions n/d with n <= d <= 100, the bound of every program but
+// add_four_pair, marked by the compiler: round(((n × 1.0) / d) × 1.0 × 1000000), halfway cases
+// to even, as exact_form_target_of_fraction forms it (the compiler's double arithmetic rounds as
+// the machine's does). In the program's read-only pages, which cost no work at a run's start
+// and few faults. The test of every target against the search checks it.
+struct TargetBits {
+  std::uint64_t words[bit_words];
+};
+constexpr TargetBits targets_of_fractions_to_100() {
+  TargetBits bits{};
+  constexpr double two_to_52 = 4503599627370496.0;
+  for (int d = 1; d <= 100; ++d) {
+    for (int n = 1; n <= d; ++n) {
+      const double scaled = ((n * 1.0) / d) * 1.0 * 1000000.0;
+      const auto target = static_cast<std::size_t>((scaled + two_to_52) - two_to_52);
+      bits.words[target / 64] |= std::uint64_t{1} << (target % 64);
+    }
+  }
+  return bits;
+}
+constexpr TargetBits targets_to_100 = targets_of_fractions_to_100();
+
 }  // namespace
 
 ExactFormMemo::ExactFormMemo(int search_bound) : bound_(search_bound) {
@@ -66,6 +88,11 @@ ExactFormMemo::ExactFormMemo(int search_bound) : bound_(search_bound) {
   matchable_ = words;
   searched_ = words + bit_words;
   fractions_.assign(std::size_t{1} << fraction_bits_, 0);
+  matchable_bits_ = matchable_;
+  if (bound_ == 100) {
+    matchable_bits_ = targets_to_100.words;
+    marked_ = true;
+  }
 }
 
 unsigned ExactFormMemo::find_fraction(int target) const {

@@ -35,9 +35,10 @@ DisplayForm display_form_of_record(const SquareFraction& record);
 
 // The exact-form records of the squares met, remembered by their target (the square in
 // millionths, 1 to 1000000, as exact_form_target rounds it). Which targets any fraction n/d
-// (n <= d <= bound) rounds to is marked in a bit set of 125 kB, which stays in cache: for bounds
-// up to 100 all at once when the first target is met (its 5050 fractions, some 20 microseconds),
-// for larger bounds (half a million fractions) one target at a time, by its search. The first
+// (n <= d <= bound) rounds to is marked in a bit set of 125 kB, which stays in cache: for the
+// bound 100 by the compiler, for other bounds up to 100 all at once when the first target is met
+// (their fractions, some 20 microseconds for 100), for larger bounds (half a million fractions)
+// one target at a time, by its search. The first
 // fraction of each such target is searched once and kept in a hash table. State: the records;
 // one object must not be used from several threads at once.
 class ExactFormMemo {
@@ -150,7 +151,7 @@ class ExactFormMemo {
         search(target);
       }
     }
-    return (matchable_[target >> 6] >> (target & 63) & 1) != 0;
+    return (matchable_bits_[target >> 6] >> (target & 63) & 1) != 0;
   }
   SquareFraction record_of(double coefficient) {
     return record(exact_form_target(coefficient), coefficient >= 0 ? '+' : '-');
@@ -159,8 +160,10 @@ class ExactFormMemo {
   void search(int target);
   int bound_;
   std::uint64_t* matchable_;  // by target, a bit: some fraction rounds to it (the block)
-  std::uint64_t* searched_;   // by target, a bit: searched yet (bounds above 100)
-  bool marked_ = false;       // whether the bits are set yet (bounds up to 100)
+  // The bits read: matchable_, or for the bound 100 the compiler's table of them.
+  const std::uint64_t* matchable_bits_;
+  std::uint64_t* searched_;  // by target, a bit: searched yet (bounds above 100)
+  bool marked_ = false;      // whether the bits are set yet (bounds up to 100)
   // The first fraction of each target searched, 1 + n * 1024 + d, in a hash table by target
   // (target << 32 | fraction, 0 for a free slot): a few hundred kilobytes at most, where an
   // array by target would touch a page of memory for nearly every target met.
