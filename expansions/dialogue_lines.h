@@ -130,7 +130,10 @@ class StateHeaders {
     std::memcpy(end, ". ", 2);
     char* const coupled_text = start_.put(end + 2);
     LineText rest(coupled_text);
-    rest.put_spins(coupled, count);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) rest.put(',');
+      rest.put_spin(coupled[i]);  // inline for the tabulated values
+    }
     rest.put(">\n", 2);
     return coupled_text + rest.length();
   }
