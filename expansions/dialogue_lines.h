@@ -343,13 +343,27 @@ class MirrorTexts {
     const CoefficientText* image_begin;
     const CoefficientText* image_end;  // read backwards; equal to image_begin: no image
     CoefficientText* kept;             // the next term's place
+    std::ptrdiff_t step;               // 1, or 0 where the run keeps no texts
     bool flip;                         // the image's sign is -1
+    // Whether the terms before the next one are kept, by their order in the state, for a
+    // term that takes an earlier one's text.
+    bool keeps_texts() const { return step != 0 && image_end == image_begin; }
   };
+  // The most terms of a state whose texts are kept, a megabyte of them: runs whose states may
+  // have more (spins of hundreds, with outputs of terabytes) keep none, and each state of M < 0
+  // settles its texts itself.
+  static constexpr std::size_t most_kept = std::size_t{1} << 16;
   // Starts the terms of a state of doubled projection two_m, of at most `most_terms` terms,
   // whose coefficients are `sign` times those of its image.
   Cursor begin_state(int two_m, int sign, std::size_t most_terms) {
     const auto slot = static_cast<std::size_t>(two_m < 0 ? -two_m : two_m);
-    Cursor cursor = {nullptr, nullptr, nullptr, sign < 0};
+    Cursor cursor = {nullptr, nullptr, nullptr, 1, sign < 0};
+    recording_ = nullptr;
+    if (most_terms > most_kept) {
+      cursor.kept = &spare_;
+      cursor.step = 0;
+      return cursor;
+    }
     if (two_m < 0 && slot < kept_.size()) {
       cursor.image_begin = kept_[slot].texts.get();
       cursor.image_end = cursor.image_begin + kept_[slot].count;
@@ -380,7 +394,8 @@ class MirrorTexts {
     if (kept_.size() <= slot) kept_.resize(slot + 1);
     return kept_[slot];
   }
-  std::vector<Kept> kept_;  // by 2M
+  CoefficientText spare_{};  // the one place of runs that keep no texts
+  std::vector<Kept> kept_;   // by 2M
   Kept scratch_;
   Kept* recording_ = nullptr;
 };
@@ -391,7 +406,8 @@ class MirrorTexts {
 // which holds this term's printed value times the sign, as for a mirror image.
 inline char* put_partner_text(char* at, MirrorTexts::Cursor& images, const CoefficientText& partner,
                               int sign) {
-  CoefficientText& text = *images.kept++;
+  CoefficientText& text = *images.kept;
+  images.kept += images.step;
   text = partner;
   if (sign < 0) text.kind ^= CoefficientText::negative_bit;
   return put_coefficient_text(at, text, text.negative());
@@ -408,7 +424,8 @@ inline char* put_term_coefficient(char* at, MirrorTexts::Cursor& mirror, const S
       return put_coefficient_text(at, image, image.negative() != mirror.flip);
     }
   }
-  CoefficientText& text = *mirror.kept++;
+  CoefficientText& text = *mirror.kept;
+  mirror.kept += mirror.step;
   if (rule.settle(value, text)) return put_coefficient_text(at, text, text.negative());
   text.kind = CoefficientText::unsettled;
   return put_evaluated_coefficient(at, *rule.memo, evaluate());

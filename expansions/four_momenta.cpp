@@ -321,7 +321,7 @@ void serial_dialogue_states(const double j[4], int exact_form_bound) {
     // first coupling's swap symmetry; the rest stays): a term with m2 < m1 takes the settled
     // text of that earlier term, whose row has the same m3. A state whose image gives its texts
     // keeps none of its own to take them from.
-    const bool swapped = two_j[0] == two_j[1] && images.image_end == images.image_begin;
+    const bool swapped = two_j[0] == two_j[1] && images.keeps_texts();
     const int swap_sign = mirror_sign_doubled(two_j[0], two_j[1], two_j12);
     const CoefficientText* const kept = images.kept;
     int* const row_first = rows.data();
@@ -437,9 +437,9 @@ void pair_dialogue_states(const double j[4], int exact_form_bound) {
     // it in the same m12, the first from the row of m1 = m2 (with the same m3), the second from
     // its own row reversed. A state whose image gives its texts keeps none of its own to take
     // them from.
-    const bool no_image = images.image_end == images.image_begin;
-    const bool swapped_12 = two_j[0] == two_j[1] && no_image;
-    const bool swapped_34 = two_j[2] == two_j[3] && no_image;
+    const bool keeps = images.keeps_texts();
+    const bool swapped_12 = two_j[0] == two_j[1] && keeps;
+    const bool swapped_34 = two_j[2] == two_j[3] && keeps;
     const int sign_12 = mirror_sign_doubled(two_j[0], two_j[1], two_j12);
     const int sign_34 = mirror_sign_doubled(two_j[2], two_j[3], two_j34);
     const CoefficientText* const kept = images.kept;

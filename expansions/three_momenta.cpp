@@ -203,7 +203,7 @@ void dialogue_states(const CouplingOrder& order, const double typed[3], int exac
     // coupling's swap symmetry; mAB and mC stay): a term with mB < mA takes the settled text of
     // that earlier term, found by where each mA's row of terms starts. A state whose image gives
     // its texts keeps none of its own to take them from.
-    const bool swapped = two_jA == two_jB && images.image_end == images.image_begin;
+    const bool swapped = two_jA == two_jB && images.keeps_texts();
     const int swap_sign = mirror_sign_doubled(two_jA, two_jB, two_jAB);
     const CoefficientText* const kept = images.kept;
     int* const row_first = rows.data();

@@ -122,7 +122,7 @@ void dialogue_states(const double spins[2], int exact_form_bound) {
     // mirror image, and take their settled texts as the image does. A state whose image gives
     // its texts keeps none of its own to take them from.
     const int sign = mirror_sign_doubled(two_j1, two_j2, two_J);
-    const bool swapped = two_j1 == two_j2 && images.image_end == images.image_begin;
+    const bool swapped = two_j1 == two_j2 && images.keeps_texts();
     const CoefficientText* const kept = images.kept;
     const int last = (highest - lowest) / 2;
     for (int two_m1 = highest, k = 0; two_m1 >= lowest; two_m1 -= 2, --value, ++k) {
