@@ -51,51 +51,96 @@ unsigned long long millionths_of(double value) {
 
 }  // namespace
 
-ExactFormMemo::ExactFormMemo(int search_bound)
-    : bound_(search_bound),
-      // calloc's large blocks come as untouched zero pages: only the targets met cost memory.
-      matchable_(
-          static_cast<std::uint64_t*>(std::calloc(largest_target / 64 + 1, sizeof(std::uint64_t)))),
-      searched_(
-          static_cast<std::uint64_t*>(std::calloc(largest_target / 64 + 1, sizeof(std::uint64_t)))),
-      fractions_(static_cast<unsigned*>(std::calloc(largest_target + 1, sizeof(unsigned)))) {
-  if (matchable_ == nullptr || searched_ == nullptr || fractions_ == nullptr) {
-    std::free(matchable_);
-    std::free(searched_);
-    std::free(fractions_);
-    throw std::bad_alloc();
+namespace {
+
+constexpr std::size_t bit_words = largest_target / 64 + 1;
+
+// The targets of the 5050 fractions n/d with n <= d <= 100, the bound of every program but
+// add_four_pair, marked by the compiler: round(((n × 1.0) / d) × 1.0 × 1000000), halfway cases
+// to even, as exact_form_target_of_fraction forms it (the compiler's double arithmetic rounds as
+// the machine's does). In the program's read-only pages, which cost no work at a run's start
+// and few faults. The test of every target against the search checks it.
+struct TargetBits {
+  std::uint64_t words[bit_words];
+};
+constexpr TargetBits targets_of_fractions_to_100() {
+  TargetBits bits{};
+  constexpr double two_to_52 = 4503599627370496.0;
+  for (int d = 1; d <= 100; ++d) {
+    for (int n = 1; n <= d; ++n) {
+      const double scaled = ((n * 1.0) / d) * 1.0 * 1000000.0;
+      const auto target = static_cast<std::size_t>((scaled + two_to_52) - two_to_52);
+      bits.words[target / 64] |= std::uint64_t{1} << (target % 64);
+    }
+  }
+  return bits;
+}
+constexpr TargetBits targets_to_100 = targets_of_fractions_to_100();
+
+}  // namespace
+
+ExactFormMemo::ExactFormMemo(int search_bound) : bound_(search_bound) {
+  // One block for the two bit sets: calloc gives a block this large as untouched zero pages, so
+  // only the targets met cost memory and time (a block of 125 kB would be cleared whole, at every
+  // start of a program).
+  auto* words = static_cast<std::uint64_t*>(std::calloc(2 * bit_words, sizeof(std::uint64_t)));
+  if (words == nullptr) throw std::bad_alloc();
+  matchable_ = words;
+  searched_ = words + bit_words;
+  fractions_.assign(std::size_t{1} << fraction_bits_, 0);
+  matchable_bits_ = matchable_;
+  if (bound_ == 100) {
+    matchable_bits_ = targets_to_100.words;
+    marked_ = true;
   }
 }
 
-ExactFormMemo::~ExactFormMemo() {
-  std::free(matchable_);
-  std::free(searched_);
-  std::free(fractions_);
+unsigned ExactFormMemo::find_fraction(int target) const {
+  const std::size_t mask = fractions_.size() - 1;
+  for (std::size_t at = slot_of(target);; at = (at + 1) & mask) {
+    const std::uint64_t slot = fractions_[at];
+    if (slot == 0) return 0;
+    if (static_cast<int>(slot >> 32) == target) return static_cast<unsigned>(slot);
+  }
 }
+
+void ExactFormMemo::keep_fraction(int target, unsigned fraction) {
+  // Kept at most half full, so that a search ends within a few slots.
+  if (2 * (fraction_count_ + 1) > fractions_.size()) {
+    std::vector<std::uint64_t> kept;
+    kept.swap(fractions_);
+    ++fraction_bits_;
+    fractions_.assign(std::size_t{1} << fraction_bits_, 0);
+    fraction_count_ = 0;
+    for (const std::uint64_t slot : kept) {
+      if (slot != 0) keep_fraction(static_cast<int>(slot >> 32), static_cast<unsigned>(slot));
+    }
+  }
+  const std::size_t mask = fractions_.size() - 1;
+  std::size_t at = slot_of(target);
+  while (fractions_[at] != 0) at = (at + 1) & mask;
+  fractions_[at] = static_cast<std::uint64_t>(target) << 32 | fraction;
+  ++fraction_count_;
+}
+
+ExactFormMemo::~ExactFormMemo() { std::free(matchable_); }
 
 void ExactFormMemo::search(int target) {
   searched_[target / 64] |= std::uint64_t{1} << (target % 64);
   const SquareFraction found = exact_form_of_target(target, '+', bound_);
   if (found.numerator < 1) return;
   matchable_[target / 64] |= std::uint64_t{1} << (target % 64);
-  fractions_[target] = 1u + static_cast<unsigned>(found.numerator) * 1024u +
-                       static_cast<unsigned>(found.denominator);
+  keep_fraction(target, 1u + static_cast<unsigned>(found.numerator) * 1024u +
+                            static_cast<unsigned>(found.denominator));
 }
 
-void ExactFormMemo::mark_block(int block) {
-  marked_[block] = true;
-  const long long first = static_cast<long long>(block) << 16;
-  const long long last = std::min(first + 65535, static_cast<long long>(largest_target));
-  // n/d in millionths lies within 1e-9 of the target it rounds to: only n with n × 10^6 / d
-  // within [first - 2, last + 2] can round into the block.
-  for (long long d = 1; d <= bound_; ++d) {
-    const long long lowest = std::max(1LL, (first - 2) * d / 1000000);
-    const long long highest = std::min(d, (last + 2) * d / 1000000 + 1);
-    for (long long n = lowest; n <= highest; ++n) {
-      const int target = exact_form_target_of_fraction(static_cast<int>(n), static_cast<int>(d));
-      if (target >= first && target <= last) {
-        matchable_[target / 64] |= std::uint64_t{1} << (target % 64);
-      }
+void ExactFormMemo::mark_all() {
+  marked_ = true;
+  // The 5050 fractions of the bound 100, each marked at its target.
+  for (int d = 1; d <= bound_; ++d) {
+    for (int n = 1; n <= d; ++n) {
+      const int target = exact_form_target_of_fraction(n, d);
+      matchable_[target / 64] |= std::uint64_t{1} << (target % 64);
     }
   }
 }
@@ -106,12 +151,13 @@ SquareFraction ExactFormMemo::record(int target, char sign) {
     return exact_form_of_target(target, sign, bound_);
   }
   if (!matchable(target)) return {-1, bound_, sign};
-  unsigned& fraction = fractions_[target];
+  unsigned fraction = find_fraction(target);
   if (fraction == 0) {
     const SquareFraction found = exact_form_of_target(target, sign, bound_);
     if (found.numerator < 1) return found;  // not so for a marked target
     fraction = 1u + static_cast<unsigned>(found.numerator) * 1024u +
                static_cast<unsigned>(found.denominator);
+    keep_fraction(target, fraction);
   }
   return {static_cast<int>((fraction - 1) / 1024), static_cast<int>((fraction - 1) % 1024), sign};
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "kernel.h"
 
@@ -34,12 +35,12 @@ DisplayForm display_form_of_record(const SquareFraction& record);
 
 // The exact-form records of the squares met, remembered by their target (the square in
 // millionths, 1 to 1000000, as exact_form_target rounds it). Which targets any fraction n/d
-// (n <= d <= bound) rounds to is marked in a bit set of 125 kB, which stays in cache: for bounds
-// up to 100 in blocks of 65536 targets as they are first met (a few microseconds a block), for
-// larger bounds (where a block would take a tenth of a millisecond) one target at a time, by its
-// search. The first fraction of each such target is searched once and kept in 4 MB of address
-// space, mapped only where used. State: the records; one object must not be used from several
-// threads at once.
+// (n <= d <= bound) rounds to is marked in a bit set of 125 kB, which stays in cache: for the
+// bound 100 by the compiler, for other bounds up to 100 all at once when the first target is met
+// (their fractions, some 20 microseconds for 100), for larger bounds (half a million fractions)
+// one target at a time, by its search. The first
+// fraction of each such target is searched once and kept in a hash table. State: the records;
+// one object must not be used from several threads at once.
 class ExactFormMemo {
  public:
   explicit ExactFormMemo(int search_bound);
@@ -92,6 +93,46 @@ class ExactFormMemo {
     return true;
   }
 
+  // The margins of settled_form for every value of at most `size` in magnitude and the reach
+  // `reach`, formed once for a column of estimates that share them: a larger size or reach only
+  // widens the margins, so the test with them settles no value that settled_form would not.
+  struct Margins {
+    double size;    // the largest magnitude they hold for
+    double square;  // the reach of the square in millionths
+    double scaled;  // the reach of the magnitude in millionths
+    bool usable;    // the reach is below 1e-3 (not infinite, not a NaN), the size below 1.4
+  };
+  static Margins margins(double size, double reach) {
+    return {size, (2 * size + reach) * reach * 1e6 * (1 + 1e-6) + 1e-9,
+            reach * 1e6 * (1 + 1e-6) + 1e-9, reach < 1e-3 && size < 1.4};
+  }
+  // settled_form with the margins prepared: the same answers wherever it settles, for a value
+  // within the margins' size (so that its square stays below 2e6 millionths); false beyond it.
+  bool settled_form_within(const Margins& margins, double value, DisplayForm& form,
+                           unsigned long long& millionths) {
+    const double size = std::fabs(value);
+    if (!(margins.usable && size <= margins.size)) return false;
+    const double square = (value * value) * 1e6;
+    const double target = nearest_integer(square);
+    if (!(std::fabs(square - target) + margins.square < 0.5)) return false;
+    const int whole_target = static_cast<int>(target);
+    if (whole_target == 0) {
+      form = {DisplayKind::integer, {0, 0, '+'}};
+      return true;
+    }
+    if (matchable(whole_target)) {
+      form = display_form_of_record(record(whole_target, value >= 0 ? '+' : '-'));
+      if (form.kind != DisplayKind::decimal) return true;
+    } else {
+      form = {DisplayKind::decimal, {-1, bound_, value >= 0 ? '+' : '-'}};
+    }
+    const double scaled = size * 1e6;
+    const double nearest = nearest_integer(scaled);
+    if (!(std::fabs(scaled - nearest) + margins.scaled < 0.5)) return false;
+    millionths = static_cast<unsigned long long>(nearest);
+    return true;
+  }
+
  private:
   // The integer nearest to a value from 0 to 2^52, halfway cases to even, in two exact
   // operations.
@@ -102,24 +143,39 @@ class ExactFormMemo {
   // Whether some fraction rounds to the target (1 to 1000000); true for bounds beyond 1000,
   // whose targets are searched each time.
   bool matchable(int target) {
-    if (bound_ > 1000) return true;
-    if (bound_ <= 100) {
-      if (!marked_[target >> 16]) mark_block(target >> 16);
-    } else if ((searched_[target >> 6] >> (target & 63) & 1) == 0) {
-      search(target);
+    if (!marked_) {  // the common case, a bound up to 100 once marked, first
+      if (bound_ > 1000) return true;
+      if (bound_ <= 100) {
+        mark_all();
+      } else if ((searched_[target >> 6] >> (target & 63) & 1) == 0) {
+        search(target);
+      }
     }
-    return (matchable_[target >> 6] >> (target & 63) & 1) != 0;
+    return (matchable_bits_[target >> 6] >> (target & 63) & 1) != 0;
   }
   SquareFraction record_of(double coefficient) {
     return record(exact_form_target(coefficient), coefficient >= 0 ? '+' : '-');
   }
-  void mark_block(int block);
+  void mark_all();
   void search(int target);
   int bound_;
-  std::uint64_t* matchable_;  // by target, a bit: some fraction rounds to it
-  std::uint64_t* searched_;   // by target, a bit: searched yet (bounds above 100)
-  bool marked_[16] = {};      // by block of 65536 targets, whether its bits are set yet
-  unsigned* fractions_;       // by target, once searched: 1 + n * 1024 + d
+  std::uint64_t* matchable_;  // by target, a bit: some fraction rounds to it (the block)
+  // The bits read: matchable_, or for the bound 100 the compiler's table of them.
+  const std::uint64_t* matchable_bits_;
+  std::uint64_t* searched_;  // by target, a bit: searched yet (bounds above 100)
+  bool marked_ = false;      // whether the bits are set yet (bounds up to 100)
+  // The first fraction of each target searched, 1 + n * 1024 + d, in a hash table by target
+  // (target << 32 | fraction, 0 for a free slot): a few hundred kilobytes at most, where an
+  // array by target would touch a page of memory for nearly every target met.
+  unsigned find_fraction(int target) const;  // 0 where not kept
+  void keep_fraction(int target, unsigned fraction);
+  std::size_t slot_of(int target) const {
+    return static_cast<std::size_t>(static_cast<std::uint32_t>(target) * 2654435769u) >>
+           (32 - fraction_bits_);
+  }
+  int fraction_bits_ = 10;  // 1024 slots to start, 8 kB
+  std::size_t fraction_count_ = 0;
+  std::vector<std::uint64_t> fractions_;
 };
 
 // ---- Line text --------------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +20,15 @@
 namespace {
 
 // Whole lines gathered in one block for a pipe or a file, and written out before any other
-// output and at exit: large writes, of a megabyte.
+// output and at exit: large writes, of up to a megabyte. Each page of the block costs a fault
+// when first touched, which a short run would feel, and each write a system call, which a long
+// run would: the block is written when it holds about the square root of 16384 times the bytes
+// written so far, at least 128 kB and at most a megabyte.
 constexpr std::size_t block_size = 1 << 20;
+constexpr std::size_t short_run_block = 1 << 17;
 char block[block_size];
 std::size_t block_length = 0;
+std::size_t block_limit = short_run_block;
 
 // Bytes handed to standard output so far.
 unsigned long long bytes_written = 0;
@@ -58,6 +65,14 @@ void write_block() {
   const std::size_t length = block_length;
   block_length = 0;
   put_bytes(block, length);
+  // Faults cost about 1.5 us a page of the block, writes about 7 us each beyond their bytes
+  // (the file's times are updated at every write): for n bytes in all, blocks of about
+  // sqrt(19000 n) bytes cost least, so the block grows as that of the bytes written so far.
+  const double best = std::sqrt(static_cast<double>(bytes_written) * 16384.0);
+  block_limit =
+      best >= static_cast<double>(block_size)
+          ? block_size
+          : std::max(short_run_block, static_cast<std::size_t>(best) & ~std::size_t{4095});
   tick_progress();
 }
 
@@ -214,7 +229,7 @@ char* begin_line() {
   if (destination != Destination::file && output_destination() != Destination::file) {
     return block;  // written at once
   }
-  if (block_length + longest_line > block_size) write_block();
+  if (block_length + longest_line > block_limit) write_block();
   return block + block_length;
 }
 

@@ -57,6 +57,8 @@ void end_expansion_line(const char* text, std::size_t length) {
 
 void evaluate_every_coefficient(bool every) { every_coefficient_evaluated = every; }
 
+void print_through_term_printer(bool forced) { term_printer_forced = forced; }
+
 void limit_output_lines(long long lines, void (*reached)()) {
   line_limit = lines;
   lines_written = 0;

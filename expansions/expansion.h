@@ -57,6 +57,12 @@ class TermSink {
 // coefficient comes from its evaluation, never from the estimate. The output is the same.
 void evaluate_every_coefficient(bool every);
 
+// For the tests that compare the dialogue's two printers: with `forced` true, every run prints
+// its term lines through the term printer (term_printer.h), which otherwise serves only runs
+// with a spin beyond 512, rather than through the loops of dialogue_lines.h. The output is the
+// same.
+void print_through_term_printer(bool forced);
+
 // The value that a loop over the projections of j holds when it reaches m: loops that run upward
 // start at -j (so a j of 0 gives -0.0) and loops that run downward at j; every later value
 // that is zero is +0.0.

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "coefficient_memo.h"
 #include "console.h"
+#include "dialogue_lines.h"
 #include "expansion_program.h"
 #include "kernel.h"
 #include "term_printer.h"
@@ -256,6 +258,263 @@ const ExpansionProgram add_four_pair_program = {
     "  add_four_pair --format=csv 1 1 1/2 1/2\n",
     1000};
 
+namespace {
+
+// What the dialogue's loops of both schemes share: the texts of the four slots and the start of
+// the kets.
+struct FourKets {
+  explicit FourKets(const double j[4]) {
+    for (int i = 0; i < 4; ++i) slots[i].prepare(j[i], true);
+    start.set_spins(j, 4);
+  }
+  ProjectionTexts slots[4];
+  KetStart start, outer;  // "|j1,j2,j3,j4;" and that with "m1,m2,"
+  void begin_outer(int two_m1, int two_m2) {
+    const ProjectionTexts* outer_slots[] = {&slots[0], &slots[1]};
+    const int two_m[] = {two_m1, two_m2};
+    outer.extend(start, outer_slots, two_m, 2);
+  }
+};
+
+// The serial coupling's states and terms, in the generator's order (m1 up, m2 up, m3 up): the
+// first coefficient from a dense block of j1 j2, the second from one of j12 j3 read along m3,
+// the third down the state's column of its table.
+void serial_dialogue_states(const double j[4], int exact_form_bound) {
+  int two_j[4];
+  for (int i = 0; i < 4; ++i) two_j[i] = doubled_if_half_whole(j[i]);
+  static ClebschGordanTable first_table, second_table, third_table;
+  static DenseCoupling first, second;
+  static SerialProduct coefficient;  // the evaluation where the estimate leaves the text open
+  static MirrorTexts mirror;
+  ExactFormMemo& memo = exact_form_memo(exact_form_bound);
+  FourKets kets(j);
+  const auto most_terms =
+      static_cast<std::size_t>((two_j[0] + 1) * (two_j[1] + 1) * (two_j[2] + 1));
+  StateHeaders headers(kets.start);
+  PendingLines pending;
+  // By m1 and m2, where their row of terms (m3 up) starts in the state.
+  std::vector<int> rows(static_cast<std::size_t>((two_j[0] + 1) * (two_j[1] + 1)));
+  four_momenta_states(FourMomentaScheme::serial, j, [&](const CoupledState& state) {
+    const double coupled[] = {state.jX, state.jY, state.J, state.M};
+    TermLines lines(pending);
+    lines.end(headers.put(lines.begin_header(), coupled, 4));
+    const double j12 = state.jX, j123 = state.jY, J = state.J, M = state.M;
+    const int two_j12 = doubled_if_half_whole(j12), two_j123 = doubled_if_half_whole(j123),
+              two_J = doubled_if_half_whole(J), two_m = doubled_if_half_whole(M);
+    first.prepare(first_table, two_j[0], two_j[1], two_j12);
+    second.prepare(second_table, two_j12, two_j[2], two_j123);
+    third_table.prepare(two_j123, two_j[3], two_J);
+    const ClebschGordanTable::Column third = third_table.column(two_m);
+    // The loop's state in locals, which the lines written cannot alias. The estimate is
+    // (first × second) × third.
+    const SettleRule rule = SettleRule::of(
+        memo, times(times(largest_estimate(first.error()), largest_estimate(second.error())),
+                    largest_estimate(third.error)));
+    const SpinText *const base_3 = kets.slots[2].base(), *const base_4 = kets.slots[3].base();
+    MirrorTexts::Cursor images =
+        mirror.begin_state(two_m,
+                           mirror_sign_doubled(two_j[0], two_j[1], two_j12) *
+                               mirror_sign_doubled(two_j12, two_j[2], two_j123) *
+                               mirror_sign_doubled(two_j123, two_j[3], two_J),
+                           most_terms);
+    // For j1 = j2, the term of m1, m2, m3 is (-1)^(j1 + j2 - j12) times that of m2, m1, m3 (the
+    // first coupling's swap symmetry; the rest stays): a term with m2 < m1 takes the settled
+    // text of that earlier term, whose row has the same m3. A state whose image gives its texts
+    // keeps none of its own to take them from.
+    const bool swapped = two_j[0] == two_j[1] && images.keeps_texts();
+    const int swap_sign = mirror_sign_doubled(two_j[0], two_j[1], two_j12);
+    const CoefficientText* const kept = images.kept;
+    int* const row_first = rows.data();
+    const int row_length = two_j[1] + 1;
+    int terms = 0;
+    bool evaluation_ready = false;
+    for (int two_m1 = -two_j[0]; two_m1 <= two_j[0]; two_m1 += 2) {
+      // m12 = m1 + m2 within [-j12, j12].
+      const int highest_m2 = std::min(two_j[1], two_j12 - two_m1);
+      for (int two_m2 = std::max(-two_j[1], -two_j12 - two_m1); two_m2 <= highest_m2; two_m2 += 2) {
+        const int two_m12 = two_m1 + two_m2;
+        // m123 = m12 + m3 within [-j123, j123], and m4 = M - m123 within [-j4, j4].
+        const int highest = std::min({two_j[2], two_j123 - two_m12, two_m + two_j[3] - two_m12});
+        const int lowest = std::max({-two_j[2], -two_j123 - two_m12, two_m - two_j[3] - two_m12});
+        if (lowest > highest) continue;
+        row_first[(two_m1 + two_j[0]) / 2 * row_length + (two_m2 + two_j[1]) / 2] = terms;
+        terms += (highest - lowest) / 2 + 1;
+        const CoefficientText* const partners =
+            swapped && two_m2 < two_m1
+                ? kept + row_first[(two_m2 + two_j[0]) / 2 * row_length + (two_m1 + two_j[1]) / 2]
+                : nullptr;
+        kets.begin_outer(two_m1, two_m2);
+        const double first_value = *first.of(two_m1, two_m2);
+        const double* second_value = second.of(two_m12, lowest);
+        const double* third_value = third.values + (two_m12 + lowest - third.two_ma_lowest) / 2;
+        for (int two_m3 = lowest; two_m3 <= highest; two_m3 += 2, ++second_value, ++third_value) {
+          char* at = lines.begin();
+          char* end = nullptr;
+          if (partners != nullptr) {
+            const CoefficientText& partner = partners[(two_m3 - lowest) / 2];
+            if (partner.kind != CoefficientText::unsettled) {
+              end = put_partner_text(at, images, partner, swap_sign);
+            }
+          }
+          if (end == nullptr) {
+            end = put_term_coefficient(
+                at, images, rule, (first_value * *second_value) * *third_value, [&] {
+                  if (!evaluation_ready) {
+                    coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
+                    coefficient.seconds.prepare({j12, j123, 0, 0}, j12, j[2]);
+                    coefficient.thirds.prepare({j123, J, M, j[3]}, j123, 0);
+                    coefficient.j = j;
+                    coefficient.j12 = j12;
+                    coefficient.j123 = j123;
+                    coefficient.J = J;
+                    coefficient.M = M;
+                    evaluation_ready = true;
+                  }
+                  // The projections as the generator's loops hold them.
+                  Projections& p = coefficient.p;
+                  p.m1 = upward_projection(j[0], two_m1 * 0.5);
+                  p.m2 = upward_projection(j[1], two_m2 * 0.5);
+                  p.m12 = upward_projection(j12, p.m1 + p.m2);
+                  p.m3 = upward_projection(j[2], two_m3 * 0.5);
+                  p.mY = upward_projection(j123, p.m12 + p.m3);
+                  p.m4 = upward_projection(j[3], M - p.mY);
+                  return coefficient.evaluated();
+                });
+          }
+          lines.end(
+              put_ket_end(kets.outer.put(end), base_3, two_m3, base_4, two_m - two_m12 - two_m3));
+        }
+      }
+    }
+    mirror.end_state(images);
+  });
+}
+
+// The pair coupling's states and terms, in the generator's order (m12 up, m1 up, m3 up): the
+// first coefficient from a dense block of j1 j2, the second from one of j3 j4 read along m3 (m4
+// falling), the third down the state's column of its table.
+void pair_dialogue_states(const double j[4], int exact_form_bound) {
+  int two_j[4];
+  for (int i = 0; i < 4; ++i) two_j[i] = doubled_if_half_whole(j[i]);
+  static ClebschGordanTable first_table, second_table, third_table;
+  static DenseCoupling first, second;
+  static PairProduct coefficient;  // the evaluation where the estimate leaves the text open
+  static MirrorTexts mirror;
+  ExactFormMemo& memo = exact_form_memo(exact_form_bound);
+  FourKets kets(j);
+  const auto most_terms =
+      static_cast<std::size_t>((two_j[0] + 1) * (two_j[1] + 1) * (two_j[2] + 1));
+  StateHeaders headers(kets.start);
+  PendingLines pending;
+  // By m1, where its row of terms (m3 up) starts in the state, within the current m12.
+  std::vector<int> rows(static_cast<std::size_t>(two_j[0] + 1));
+  four_momenta_states(FourMomentaScheme::pair, j, [&](const CoupledState& state) {
+    const double coupled[] = {state.jX, state.jY, state.J, state.M};
+    TermLines lines(pending);
+    lines.end(headers.put(lines.begin_header(), coupled, 4));
+    const double j12 = state.jX, j34 = state.jY, J = state.J, M = state.M;
+    const int two_j12 = doubled_if_half_whole(j12), two_j34 = doubled_if_half_whole(j34),
+              two_J = doubled_if_half_whole(J), two_m = doubled_if_half_whole(M);
+    first.prepare(first_table, two_j[0], two_j[1], two_j12);
+    second.prepare(second_table, two_j[2], two_j[3], two_j34);
+    third_table.prepare(two_j12, two_j34, two_J);
+    const ClebschGordanTable::Column third = third_table.column(two_m);
+    // The loop's state in locals, which the lines written cannot alias. The estimate is
+    // (first × second) × third.
+    const SettleRule rule = SettleRule::of(
+        memo, times(times(largest_estimate(first.error()), largest_estimate(second.error())),
+                    largest_estimate(third.error)));
+    const SpinText *const base_3 = kets.slots[2].base(), *const base_4 = kets.slots[3].base();
+    MirrorTexts::Cursor images =
+        mirror.begin_state(two_m,
+                           mirror_sign_doubled(two_j[0], two_j[1], two_j12) *
+                               mirror_sign_doubled(two_j[2], two_j[3], two_j34) *
+                               mirror_sign_doubled(two_j12, two_j34, two_J),
+                           most_terms);
+    // For j1 = j2, the term of m1, m2, m3, m4 is (-1)^(j1 + j2 - j12) times that of m2, m1, m3,
+    // m4, and for j3 = j4 (-1)^(j3 + j4 - j34) times that of m1, m2, m4, m3 (the swap symmetries
+    // of the first two couplings): a term takes the settled text of such a term printed before
+    // it in the same m12, the first from the row of m1 = m2 (with the same m3), the second from
+    // its own row reversed. A state whose image gives its texts keeps none of its own to take
+    // them from.
+    const bool keeps = images.keeps_texts();
+    const bool swapped_12 = two_j[0] == two_j[1] && keeps;
+    const bool swapped_34 = two_j[2] == two_j[3] && keeps;
+    const int sign_12 = mirror_sign_doubled(two_j[0], two_j[1], two_j12);
+    const int sign_34 = mirror_sign_doubled(two_j[2], two_j[3], two_j34);
+    const CoefficientText* const kept = images.kept;
+    int* const row_first = rows.data();
+    int terms = 0;
+    bool evaluation_ready = false;
+    // m34 = M - m12 within [-j34, j34], m2 = m12 - m1 within [-j2, j2], m4 = m34 - m3 within
+    // [-j4, j4].
+    const int highest_m12 = std::min(two_j12, two_m + two_j34);
+    for (int two_m12 = std::max(-two_j12, two_m - two_j34); two_m12 <= highest_m12; two_m12 += 2) {
+      const int two_m34 = two_m - two_m12;
+      const double third_value = third.values[(two_m12 - third.two_ma_lowest) / 2];
+      coefficient.third_known = false;
+      const int highest_m1 = std::min(two_j[0], two_m12 + two_j[1]);
+      const int highest = std::min(two_j[2], two_m34 + two_j[3]);
+      const int lowest = std::max(-two_j[2], two_m34 - two_j[3]);
+      if (lowest > highest) continue;
+      for (int two_m1 = std::max(-two_j[0], two_m12 - two_j[1]); two_m1 <= highest_m1;
+           two_m1 += 2) {
+        const int two_m2 = two_m12 - two_m1;
+        const int row = terms;
+        row_first[(two_m1 + two_j[0]) / 2] = row;
+        const int last = (highest - lowest) / 2;
+        terms += last + 1;
+        const CoefficientText* const partners_12 =
+            swapped_12 && two_m2 < two_m1 ? kept + row_first[(two_m2 + two_j[0]) / 2] : nullptr;
+        kets.begin_outer(two_m1, two_m2);
+        const double first_value = *first.of(two_m1, two_m2);
+        // m4 falls as m3 rises: one row on and one column back.
+        const double* second_value = second.of(lowest, two_m34 - lowest);
+        const std::size_t step = second.columns() - 1;
+        for (int two_m3 = lowest, k = 0; two_m3 <= highest;
+             two_m3 += 2, second_value += step, ++k) {
+          char* at = lines.begin();
+          char* end = nullptr;
+          if (partners_12 != nullptr && partners_12[k].kind != CoefficientText::unsettled) {
+            end = put_partner_text(at, images, partners_12[k], sign_12);
+          } else if (swapped_34 && last - k < k &&
+                     kept[row + last - k].kind != CoefficientText::unsettled) {
+            end = put_partner_text(at, images, kept[row + last - k], sign_34);
+          }
+          if (end == nullptr) {
+            end = put_term_coefficient(at, images, rule,
+                                       (first_value * *second_value) * third_value, [&] {
+                                         if (!evaluation_ready) {
+                                           coefficient.firsts.prepare({j12, 0, 0, 0}, j[0], j[1]);
+                                           coefficient.seconds.prepare({j34, 0, 0, 0}, j[2], j[3]);
+                                           coefficient.j = j;
+                                           coefficient.j12 = j12;
+                                           coefficient.j34 = j34;
+                                           coefficient.J = J;
+                                           coefficient.M = M;
+                                           evaluation_ready = true;
+                                         }
+                                         // The projections as the generator's loops hold them.
+                                         Projections& p = coefficient.p;
+                                         p.m12 = upward_projection(j12, two_m12 * 0.5);
+                                         p.mY = upward_projection(j34, M - p.m12);
+                                         p.m1 = upward_projection(j[0], two_m1 * 0.5);
+                                         p.m2 = upward_projection(j[1], p.m12 - p.m1);
+                                         p.m3 = upward_projection(j[2], two_m3 * 0.5);
+                                         p.m4 = upward_projection(j[3], p.mY - p.m3);
+                                         return coefficient.evaluated();
+                                       });
+          }
+          lines.end(put_ket_end(kets.outer.put(end), base_3, two_m3, base_4, two_m34 - two_m3));
+        }
+      }
+    }
+    mirror.end_state(images);
+  });
+}
+
+}  // namespace
+
 int run_four_momenta(FourMomentaScheme scheme, int exact_form_bound) {
   const bool serial = scheme == FourMomentaScheme::serial;
   const ExpansionProgram& program = serial ? add_four_serial_program : add_four_pair_program;
@@ -273,22 +532,30 @@ int run_four_momenta(FourMomentaScheme scheme, int exact_form_bound) {
   print_out("%s", expansion_note_line);
   start_expansion(states);
 
-  long long number = 0;
-  four_momenta_states(scheme, j, [&](const CoupledState& state) {
-    const double coupled[] = {state.jX, state.jY, state.J, state.M};
-    print_state_header(++number, j, 4, coupled, 4);
-    const int sign =
-        serial ? mirror_sign(j[0], j[1], state.jX) * mirror_sign(state.jX, j[2], state.jY) *
-                     mirror_sign(state.jY, j[3], state.J)
-               : mirror_sign(j[0], j[1], state.jX) * mirror_sign(j[2], j[3], state.jY) *
-                     mirror_sign(state.jX, state.jY, state.J);
-    TermPrinter printer(j, 4, exact_form_bound, {doubled_if_half_whole(state.M), sign});
-    if (scheme == FourMomentaScheme::serial) {
-      serial_terms(j, state, printer);
+  if (dialogue_lines_serve(j, 4)) {
+    if (serial) {
+      serial_dialogue_states(j, exact_form_bound);
     } else {
-      pair_terms(j, state, printer);
+      pair_dialogue_states(j, exact_form_bound);
     }
-  });
+  } else {
+    long long number = 0;
+    four_momenta_states(scheme, j, [&](const CoupledState& state) {
+      const double coupled[] = {state.jX, state.jY, state.J, state.M};
+      print_state_header(++number, j, 4, coupled, 4);
+      const int sign =
+          serial ? mirror_sign(j[0], j[1], state.jX) * mirror_sign(state.jX, j[2], state.jY) *
+                       mirror_sign(state.jY, j[3], state.J)
+                 : mirror_sign(j[0], j[1], state.jX) * mirror_sign(j[2], j[3], state.jY) *
+                       mirror_sign(state.jX, state.jY, state.J);
+      TermPrinter printer(j, 4, exact_form_bound, {doubled_if_half_whole(state.M), sign});
+      if (scheme == FourMomentaScheme::serial) {
+        serial_terms(j, state, printer);
+      } else {
+        pair_terms(j, state, printer);
+      }
+    });
+  }
   finish_expansion();
   return 0;
 }

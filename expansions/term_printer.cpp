@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console.h"
+#include "dialogue_lines.h"
 #include "format.h"
 
 namespace expansion_settings {
@@ -15,18 +16,18 @@ long long line_limit = 0;
 long long lines_written = 0;
 void (*line_limit_reached)() = nullptr;
 bool every_coefficient_evaluated = false;
+bool term_printer_forced = false;
 
 }  // namespace expansion_settings
 
-namespace {
-
-// The exact-form records of the run's search bound: the programs use one bound each.
-ExactFormMemo& memo_for(int bound) {
+ExactFormMemo& exact_form_memo(int bound) {
   static std::unique_ptr<ExactFormMemo> memo;
   if (memo == nullptr || memo->search_bound() != bound)
     memo = std::make_unique<ExactFormMemo>(bound);
   return *memo;
 }
+
+namespace {
 
 KetTexts& ket_texts() {
   static KetTexts& texts = *new KetTexts;  // never destroyed: freeing it at exit only costs time
@@ -36,7 +37,7 @@ KetTexts& ket_texts() {
 }  // namespace
 
 TermPrinter::TermPrinter(const double j[], int count, int exact_form_bound, StateMirror mirror)
-    : memo_(memo_for(exact_form_bound)), kets_(ket_texts()), flip_(mirror.sign < 0) {
+    : memo_(exact_form_memo(exact_form_bound)), kets_(ket_texts()), flip_(mirror.sign < 0) {
   kets_.prepare(j, count);
   // The settled texts of the states of M > 0, by 2M. Never destroyed: freeing them at exit
   // would only cost time.
@@ -51,15 +52,27 @@ TermPrinter::TermPrinter(const double j[], int count, int exact_form_bound, Stat
   }
 }
 
-char* TermPrinter::put_evaluated(char* at, const TermCoefficient& coefficient_source) {
-  const double coefficient = coefficient_source.evaluated();
-  const DisplayForm form = memo_.form_of(coefficient);
+namespace {
+
+// An evaluated coefficient's text in the form its exact-form record selects.
+char* put_evaluated_text(char* at, ExactFormMemo& memo, double coefficient) {
+  const DisplayForm form = memo.form_of(coefficient);
   if (form.kind != DisplayKind::decimal) return term_text::put_exact_coefficient(at, form);
   LineText line(at);
   line.put('(');
   line.put_decimal(coefficient);
   line.put(')');
   return at + line.length();
+}
+
+}  // namespace
+
+char* TermPrinter::put_evaluated(char* at, const TermCoefficient& coefficient_source) {
+  return put_evaluated_text(at, memo_, coefficient_source.evaluated());
+}
+
+char* put_evaluated_coefficient(char* at, ExactFormMemo& memo, double coefficient) {
+  return put_evaluated_text(at, memo, coefficient);
 }
 
 void TermPrinter::hand_over() {

@@ -17,13 +17,15 @@
 #include "format.h"
 #include "kernel.h"
 
-// The settings of the process, which limit_output_lines and evaluate_every_coefficient (in
-// expansion.h) set and the term lines and state headers read; defined in term_printer.cpp.
+// The settings of the process, which limit_output_lines, evaluate_every_coefficient and
+// print_through_term_printer (in expansion.h) set and the term lines and state headers read;
+// defined in term_printer.cpp.
 namespace expansion_settings {
 extern long long line_limit;  // 0 for none
 extern long long lines_written;
 extern void (*line_limit_reached)();
 extern bool every_coefficient_evaluated;
+extern bool term_printer_forced;
 
 // Counts one more state or term line against the bound, if any: past it, calls the bound's
 // function, which does not return.
@@ -31,6 +33,10 @@ inline void count_line() {
   if (line_limit != 0 && ++lines_written > line_limit) line_limit_reached();
 }
 }  // namespace expansion_settings
+
+// The exact-form records of the run's search bound, which the term lines of every state share:
+// the programs use one bound each, and another bound starts the records afresh.
+ExactFormMemo& exact_form_memo(int bound);
 
 // The ket of every product state of a run, "|j1,j2;m1,m2> \n", formatted when first printed and
 // copied whole after that: each product state appears in many coupled states. The texts are kept

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "console.h"
+#include "dialogue_lines.h"
 #include "expansion_program.h"
 #include "kernel.h"
 #include "term_printer.h"
@@ -81,6 +82,70 @@ const ExpansionProgram add_two_program = {
     "  add_two --format=csv 3/2 1\n",
     100};
 
+namespace {
+
+// The dialogue's states and terms, each state's terms from its column of the coupling table:
+// m1 down from its highest value, the coefficients read down the column, the texts of m1 and m2
+// from the table of spin texts.
+void dialogue_states(const double spins[2], int exact_form_bound) {
+  const double j1 = spins[0], j2 = spins[1];
+  const int two_j1 = doubled_if_half_whole(j1), two_j2 = doubled_if_half_whole(j2);
+  static ClebschGordanTable table;
+  static MirrorTexts mirror;
+  ExactFormMemo& memo = exact_form_memo(exact_form_bound);
+  ProjectionTexts texts_1, texts_2;
+  texts_1.prepare(j1, false);
+  texts_2.prepare(j2, false);
+  KetStart start;
+  start.set_spins(spins, 2);
+  StateHeaders headers(start);
+  PendingLines pending;
+  const auto most_terms = static_cast<std::size_t>(std::min(two_j1, two_j2) + 1);
+  two_momenta_states(j1, j2, [&](const double coupled[2]) {
+    TermLines lines(pending);
+    lines.end(headers.put(lines.begin_header(), coupled, 2));
+    const double J = coupled[0], M = coupled[1];
+    const int two_J = doubled_if_half_whole(J), two_m = doubled_if_half_whole(M);
+    table.prepare(two_j1, two_j2, two_J);
+    const ClebschGordanTable::Column column = table.column(two_m);
+    // The loop's state in locals, which the lines written cannot alias.
+    const SettleRule rule = SettleRule::of(memo, largest_estimate(column.error));
+    MirrorTexts::Cursor images =
+        mirror.begin_state(two_m, mirror_sign_doubled(two_j1, two_j2, two_J), most_terms);
+    const SpinText *const base_1 = texts_1.base(), *const base_2 = texts_2.base();
+    // m2 = M - m1 must lie within [-j2, j2].
+    const int highest = std::min(two_j1, two_m + two_j2),
+              lowest = std::max(-two_j1, two_m - two_j2);
+    const double* value = column.values + (highest - column.two_ma_lowest) / 2;
+    // For j1 = j2, <j1 m1, j2 m2 | J M> = (-1)^(j1 + j2 - J) <j1 m2, j2 m1 | J M>: the terms of
+    // the second half of a state are those of the first in reverse order, with the sign of the
+    // mirror image, and take their settled texts as the image does. A state whose image gives
+    // its texts keeps none of its own to take them from.
+    const int sign = mirror_sign_doubled(two_j1, two_j2, two_J);
+    const bool swapped = two_j1 == two_j2 && images.keeps_texts();
+    const CoefficientText* const kept = images.kept;
+    const int last = (highest - lowest) / 2;
+    for (int two_m1 = highest, k = 0; two_m1 >= lowest; two_m1 -= 2, --value, ++k) {
+      char* at = lines.begin();
+      const CoefficientText* partner = kept + (last - k);
+      if (swapped && last - k < k && partner->kind != CoefficientText::unsettled) {
+        at = put_partner_text(at, images, *partner, sign);
+      } else {
+        at = put_term_coefficient(at, images, rule, *value, [&] {
+          // The projections as the generator's loop holds them.
+          const double m1 = downward_projection(j1, two_m1 * 0.5);
+          const double m2 = downward_projection(j2, (two_m - two_m1) * 0.5);
+          return clebsch_gordan(j1, m1, j2, m2, J, M);
+        });
+      }
+      lines.end(put_ket_end(start.put(at), base_1, two_m1, base_2, two_m - two_m1));
+    }
+    mirror.end_state(images);
+  });
+}
+
+}  // namespace
+
 int run_add_two(int exact_form_bound) {
   print_out("Addition of Two Angular Momenta j1 and j2\n");
   print_out("\n\nInput j1 and j2 as decimals separated by commas or -1 to end: ");
@@ -96,13 +161,17 @@ int run_add_two(int exact_form_bound) {
   print_out("%s", expansion_note_line);
   start_expansion(states);
 
-  long long number = 0;  // 64 bits: large four-spin runs pass 2^31 states.
-  two_momenta_states(j1, j2, [&](const double coupled[2]) {
-    print_state_header(++number, spins, 2, coupled, 2);
-    TermPrinter printer(spins, 2, exact_form_bound,
-                        {doubled_if_half_whole(coupled[1]), mirror_sign(j1, j2, coupled[0])});
-    two_momenta_terms_into(j1, j2, coupled[0], coupled[1], printer);
-  });
+  if (dialogue_lines_serve(spins, 2)) {
+    dialogue_states(spins, exact_form_bound);
+  } else {
+    long long number = 0;  // 64 bits: large four-spin runs pass 2^31 states.
+    two_momenta_states(j1, j2, [&](const double coupled[2]) {
+      print_state_header(++number, spins, 2, coupled, 2);
+      TermPrinter printer(spins, 2, exact_form_bound,
+                          {doubled_if_half_whole(coupled[1]), mirror_sign(j1, j2, coupled[0])});
+      two_momenta_terms_into(j1, j2, coupled[0], coupled[1], printer);
+    });
+  }
   finish_expansion();
   return 0;
 }

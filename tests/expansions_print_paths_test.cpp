@@ -1,8 +1,10 @@
 // The expansions print each coefficient from the coupling tables' estimate wherever every value
 // within reach of it prints alike, and from the coefficient's own evaluation elsewhere. Here each
-// run is made twice in process, once that way and once evaluating every coefficient, and the two
+// run is made three times in process, once that way, once evaluating every coefficient and once
+// through the term printer (which the dialogue's own loops replace up to spins of 512), and the
 // outputs must agree byte for byte: for every whole and half-whole input up to 3 in every
-// program, and for larger inputs where the evaluation takes its exact path.
+// program, for larger inputs where the evaluation takes its exact path, and for spins beyond 512,
+// which only the term printer serves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -56,7 +58,14 @@ const std::string& input_path() {
 
 // Runs one dialogue with `typed` as its input and its standard output in memory: a memory file
 // rather than a file on disk, since the runs below write gigabytes.
-void run_dialogue(const Program& program, const std::string& typed, bool every, int output) {
+// How a run prints: `every` evaluates every coefficient, `term_printer` prints through the term
+// printer.
+struct Mode {
+  bool every;
+  bool term_printer;
+};
+
+void run_dialogue(const Program& program, const std::string& typed, Mode mode, int output) {
   std::ofstream(input_path()) << typed << "\n";
   if (std::freopen(input_path().c_str(), "r", stdin) == nullptr) std::abort();
   // The test's own standard output is set aside for the run.
@@ -66,10 +75,12 @@ void run_dialogue(const Program& program, const std::string& typed, bool every, 
       dup2(output, STDOUT_FILENO) < 0) {
     std::abort();
   }
-  evaluate_every_coefficient(every);
+  evaluate_every_coefficient(mode.every);
+  print_through_term_printer(mode.term_printer);
   program.run();
   flush_output();
   evaluate_every_coefficient(false);
+  print_through_term_printer(false);
   if (dup2(test_output, STDOUT_FILENO) < 0) std::abort();
   close(test_output);
 }
@@ -86,30 +97,39 @@ std::string line_at(int output, off_t at) {
   return around.substr(from, around.find('\n', offset) - from);
 }
 
-// Both ways of printing, compared; on a difference, the first line that differs.
-void expect_same_output(const Program& program, const std::string& typed) {
-  static const int settled = memfd_create("settled", 0), evaluated = memfd_create("evaluated", 0);
-  ASSERT_GE(settled, 0);
-  ASSERT_GE(evaluated, 0);
-  run_dialogue(program, typed, false, settled);
-  run_dialogue(program, typed, true, evaluated);
+// The run in `mode` compared with the settled run in `settled`; on a difference, the first line
+// that differs.
+void expect_same_as_settled(const Program& program, const std::string& typed, int settled,
+                            Mode mode, const char* name) {
+  static const int other = memfd_create("other", 0);
+  ASSERT_GE(other, 0);
+  run_dialogue(program, typed, mode, other);
   const off_t size = lseek(settled, 0, SEEK_END);
-  const bool same_size = size == lseek(evaluated, 0, SEEK_END);
+  const bool same_size = size == lseek(other, 0, SEEK_END);
   static char a[1 << 16], b[1 << 16];
   for (off_t at = 0; at < size; at += static_cast<off_t>(sizeof a)) {
-    const ssize_t got_a = pread(settled, a, sizeof a, at),
-                  got_b = pread(evaluated, b, sizeof b, at);
+    const ssize_t got_a = pread(settled, a, sizeof a, at), got_b = pread(other, b, sizeof b, at);
     if (got_a == got_b && std::memcmp(a, b, static_cast<std::size_t>(got_a)) == 0) continue;
     off_t differs = at;
     while (differs - at < got_a && differs - at < got_b && a[differs - at] == b[differs - at]) {
       ++differs;
     }
     ADD_FAILURE() << program.name << " " << typed << ": the outputs differ at byte " << differs
-                  << ":\n  from the estimate: " << line_at(settled, differs)
-                  << "\n  evaluated:         " << line_at(evaluated, differs);
+                  << ":\n  from the estimate: " << line_at(settled, differs) << "\n  " << name
+                  << ": " << line_at(other, differs);
     return;
   }
-  EXPECT_TRUE(same_size) << program.name << " " << typed << ": the outputs differ in length";
+  EXPECT_TRUE(same_size) << program.name << " " << typed << ": the outputs differ in length ("
+                         << name << ")";
+}
+
+// The three ways of printing, compared.
+void expect_same_output(const Program& program, const std::string& typed) {
+  static const int settled = memfd_create("settled", 0);
+  ASSERT_GE(settled, 0);
+  run_dialogue(program, typed, {false, false}, settled);
+  expect_same_as_settled(program, typed, settled, {true, false}, "evaluated        ");
+  expect_same_as_settled(program, typed, settled, {false, true}, "term printer     ");
 }
 
 // Every list of `count` spins from 0 to 3 in halves, as typed.
@@ -163,6 +183,13 @@ TEST(PrintPaths, AddTwoLarger) {
   }
 }
 TEST(PrintPaths, AddTwo60) { expect_same_output(add_two, "60,60"); }
+// Spins beyond 512, whose projections the dialogue's own loops have no texts for.
+TEST(PrintPaths, BeyondTabulatedSpins) {
+  expect_same_output(add_two, "600,0.5");
+  expect_same_output(add_two, "0,513");
+  expect_same_output(add_three_13, "0.5,0,600");
+  expect_same_output(add_four_serial, "0,0,0.5,520");
+}
 TEST(PrintPaths, ThreeAndFourLarger) {
   expect_same_output(add_three_12, "4,4,4");
   expect_same_output(add_three_13, "6,2.5,4.5");
