@@ -106,6 +106,9 @@ void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr r
     set_decimal(texts.root_p, root);
     mpz_sqrt(root, q);
     set_decimal(texts.root_q, root);
+  } else {
+    texts.root_p.clear();
+    texts.root_q.clear();
   }
   const std::size_t characters =
       rational ? texts.root_p.size() + (texts.root_q == "1" ? 0 : 1 + texts.root_q.size())
@@ -136,12 +139,16 @@ struct ExactCoefficients::Store {
     ExactCoefficient coefficient;
     ExactSquareTexts texts;
   };
+  // A column's objects outlive its J (kept_size[i] of them are the current J's, 0 for a column
+  // not yet walked), so that their strings and numbers keep their memory from state to state.
   int kept_two_J = -1;
   std::vector<std::vector<Kept>> kept;
+  std::vector<std::size_t> kept_size;
   std::size_t kept_column_bytes = 0;
   std::vector<Kept> spare;  // the column of spare_two_M where no more are kept
   int spare_two_M = -1;
   std::vector<kernel::ExactSquare> walk;
+  std::size_t last_walk_size = 0;  // the squares of the last walk
 
   // Three and four momenta: every column of factors met, factorised over the same primes.
   int prime_count = 0;
@@ -176,8 +183,9 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
   const int two_j1 = two_j[0], two_j2 = two_j[1];
   if (two_J != kept_two_J) {
     kept_two_J = two_J;
-    kept.resize(static_cast<std::size_t>(two_J / 2 + 1));
-    for (std::vector<Kept>& column : kept) column.clear();
+    const auto column_count = static_cast<std::size_t>(two_J / 2 + 1);
+    if (kept.size() < column_count) kept.resize(column_count);
+    kept_size.assign(column_count, 0);
     kept_column_bytes = 0;
     spare_two_M = -1;
   }
@@ -185,11 +193,12 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
   const int two_top = std::min(two_j1, two_M_up + two_j2);
   // The coefficients of the state |j1 j2; J |M|>, texts and all, into `column`; gives its bytes.
   auto walk_into = [&](std::vector<Kept>& column) {
-    kernel::clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M_up, walk);
-    column.resize(walk.size());
+    const std::size_t walked =
+        kernel::clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M_up, walk);
+    if (column.size() < walked) column.resize(walked);
     const bool rounded = std::max({two_j1, two_j2, two_J}) <= widest_rounded_two_j;
     std::size_t bytes = 0;
-    for (std::size_t i = 0; i < walk.size(); ++i) {
+    for (std::size_t i = 0; i < walked; ++i) {
       Kept& k = column[i];
       kernel::ExactSquare& w = walk[i];
       const int m1 = two_top - 2 * static_cast<int>(i);
@@ -208,14 +217,17 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
           sizeof k + k.texts.p_digits.capacity() + k.texts.q_digits.capacity() +
           (mpz_size(k.texts.p.get_mpz_t()) + mpz_size(k.texts.q.get_mpz_t())) * sizeof(mp_limb_t);
     }
+    last_walk_size = walked;
     return bytes;
   };
   // A state of M >= 0 keeps its column for the state of -M, as long as the kept columns of this
   // J stay within kept_bytes_bound; past it, the spare column serves, walked again for -M.
-  std::vector<Kept>* chosen = &kept[static_cast<std::size_t>(two_M_up / 2)];
-  if (chosen->empty()) {
+  const auto index = static_cast<std::size_t>(two_M_up / 2);
+  std::vector<Kept>* chosen = &kept[index];
+  if (kept_size[index] == 0) {
     if (kept_column_bytes <= kept_bytes_bound) {
       kept_column_bytes += walk_into(*chosen);
+      kept_size[index] = last_walk_size;
     } else {
       chosen = &spare;
       if (spare_two_M != two_M_up) {

@@ -624,8 +624,8 @@ void nine_j_square_factorised(long long two_ja, long long two_jb, long long two_
 
 int primes_up_to(long long n) { return prime_count(primes(), n); }
 
-void clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
-                                      long long two_M, std::vector<ExactSquare>& column) {
+std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
+                                             long long two_M, std::vector<ExactSquare>& column) {
   const Primes& t = primes();
   Workspace& w = workspace();
   const int count = prime_count(t, std::max((two_j1 + two_j2 + two_J) / 2 + 1, two_J + 1));
@@ -639,7 +639,7 @@ void clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long l
                 set_square(1, w.reduced.get_mpz_t(), w.column_square, count, t, w,
                            column[static_cast<std::size_t>(i)]);
               });
-  column.resize(static_cast<std::size_t>(n));
+  return static_cast<std::size_t>(n);
 }
 
 void clebsch_gordan_column_factors(long long two_j1, long long two_j2, long long two_J,

@@ -322,15 +322,16 @@ namespace {
 // single coefficients; and the product of each factorised coefficient with the one before it
 // against the product of the squares reduced by a gcd.
 void check_column(int two_j1, int two_j2, int two_J, int two_M) {
-  std::vector<ExactSquare> column;
+  // A column left longer by a state before: only the squares of this state are its own.
+  std::vector<ExactSquare> column(static_cast<std::size_t>(two_j1 + 2));
   std::vector<FactorisedSquare> factors;
-  clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M, column);
+  const std::size_t walked = clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M, column);
   const int count = primes_up_to((two_j1 + two_j2 + two_J) / 2 + 2);
   clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, count, factors);
   const int two_top = std::min(two_j1, two_M + two_j2);
   const int n = (two_top - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
   const std::string state = label_of(std::array<int, 4>{two_j1, two_j2, two_J, two_M});
-  ASSERT_EQ(column.size(), static_cast<std::size_t>(n)) << state;
+  ASSERT_EQ(walked, static_cast<std::size_t>(n)) << state;
   ASSERT_EQ(factors.size(), static_cast<std::size_t>(n)) << state;
   ExactSquare single, product;
   for (int i = 0; i < n; ++i) {
