@@ -21,6 +21,38 @@ static_assert(sizeof(unsigned long) == 8, "GMP's unsigned long arguments carry 6
 
 // ---- The primes --------------------------------------------------------------------------------
 
+__extension__ typedef unsigned __int128 Unsigned128;
+
+// The inverse of an odd d modulo 2^64 by Newton's iteration x <- x (2 - d x), which doubles the
+// number of right bits at each step; d is its own inverse to 3 bits (d² ≡ 1 modulo 8), so five
+// steps give 96.
+constexpr std::uint64_t inverse_modulo_word(std::uint64_t d) {
+  std::uint64_t x = d;
+  for (int step = 0; step < 5; ++step) x *= 2 - d * x;
+  return x;
+}
+
+// Hensel's division of the n words of s (lowest first) by an odd d whose inverse modulo 2^64
+// is `inverse`, from the lowest word up: gives c with s - c 2^(64 n) = d Q and 0 <= c <= d,
+// and writes the words of Q into `quotient` (which may be s itself, or null for none). As 2 is
+// prime to d, d divides s exactly when d divides c, and then c = 0 and Q = s / d (Q <= s / d
+// leaves no room for c = d). Each word costs two multiplications and no division.
+inline std::uint64_t hensel_divide(const std::uint64_t* s, int n, std::uint64_t d,
+                                   std::uint64_t inverse, std::uint64_t* quotient) {
+  std::uint64_t c = 0;
+  for (int k = 0; k < n; ++k) {
+    // s_k - c = x - borrow 2^64, x = q d - h 2^64 with q = x / d modulo 2^64: the next word
+    // owes h + borrow.
+    const std::uint64_t word = s[k];
+    const std::uint64_t x = word - c;
+    const std::uint64_t borrow = word < c ? 1 : 0;
+    const std::uint64_t q = x * inverse;
+    if (quotient != nullptr) quotient[k] = q;
+    c = static_cast<std::uint64_t>((static_cast<Unsigned128>(q) * d) >> 64) + borrow;
+  }
+  return c;
+}
+
 // The distinct prime factors of a number: their indices among the primes and their exponents.
 struct Factorisation {
   std::uint8_t count;
@@ -37,6 +69,10 @@ struct Primes {
   //   n r / 2^32 = q + (s + n d / 2^32) / p,
   // and n d / 2^32 < n p / 2^32 < 2^-6, so s + n d / 2^32 < p and the floor is q.
   std::vector<std::uint64_t> reciprocal;
+  // For an odd p: its inverse modulo 2^64, and floor((2^64 - 1) / p). A word n is a multiple
+  // of p exactly when n × inverse (mod 2^64) is at most that bound, since multiplying by the
+  // inverse maps the multiples k p (k <= the bound) onto 0 .. bound, one to one.
+  std::vector<std::uint64_t> inverse, multiple_bound;
   // The largest power of p within 64 bits, and its exponent.
   std::vector<std::uint64_t> word_power;
   std::vector<int> word_exponent;
@@ -60,6 +96,8 @@ const Primes& primes() {
         const auto p = static_cast<std::uint32_t>(n);
         t.prime.push_back(p);
         t.reciprocal.push_back(((std::uint64_t{1} << 32) + p - 1) / p);
+        t.inverse.push_back(p % 2 != 0 ? inverse_modulo_word(p) : 0);
+        t.multiple_bound.push_back(std::numeric_limits<std::uint64_t>::max() / p);
         std::uint64_t power = p;
         int exponent = 1;
         while (power <= std::numeric_limits<std::uint64_t>::max() / p) {
@@ -363,6 +401,165 @@ void strip_primes(mpz_ptr s, int* exponents, int count, const Primes& t, Take ta
   strip();
 }
 
+// ---- Numbers of a few words -------------------------------------------------------------------
+
+// The squares of middle spins have numbers of a few words: there the primes are stripped and
+// the parts multiplied out in fixed arrays of words, with no GMP call but the multiplications
+// by a word, and no product tree (which pays only for numbers of many words).
+constexpr int widest_stripped = 8;  // the words of S that strip_primes_in_words takes
+constexpr int widest_product = 48;  // the words of a part that products_in_words forms
+
+// As strip_primes, for S of n <= widest_stripped words (lowest first, n >= 1, S > 0), in place;
+// gives S's new number of words. Divisibility is tested a group at a time: one Hensel division
+// by the group's product m (within a word) leaves c with S ≡ c 2^(64n) modulo m, and p of the
+// group divides S exactly when p divides the word c.
+template <typename Take>
+int strip_primes_in_words(std::uint64_t* s, int n, int* exponents, int count, const Primes& t,
+                          Take take) {
+  if (count > 0 && take(0)) {
+    int zeros = 0;
+    while (s[zeros / 64] == 0) zeros += 64;
+    zeros += __builtin_ctzll(s[zeros / 64]);
+    int moved = 0;
+    while (moved < zeros && take(0)) {
+      exponents[0] += 2;
+      ++moved;
+    }
+    if (moved > 0) {
+      const int words = moved / 64, bits = moved % 64;
+      for (int k = 0; k + words < n; ++k) {
+        const std::uint64_t low = s[k + words];
+        const std::uint64_t high = k + words + 1 < n ? s[k + words + 1] : 0;
+        s[k] = bits == 0 ? low : (low >> bits) | (high << (64 - bits));
+      }
+      n -= words;
+      while (n > 1 && s[n - 1] == 0) --n;
+    }
+  }
+  int group[8];
+  int members = 0;
+  std::uint64_t modulus = 1;
+  auto strip = [&] {
+    while (members > 0) {
+      const std::uint64_t c = hensel_divide(s, n, modulus, inverse_modulo_word(modulus), nullptr);
+      std::uint64_t divisor = 1;
+      int dividing = 0;
+      for (int m = 0; m < members; ++m) {
+        const auto index = static_cast<std::size_t>(group[m]);
+        if (c * t.inverse[index] > t.multiple_bound[index] || !take(group[m])) continue;
+        exponents[index] += 2;
+        divisor *= t.prime[index];
+        group[dividing++] = group[m];
+      }
+      if (divisor > 1) {
+        hensel_divide(s, n, divisor, inverse_modulo_word(divisor), s);
+        while (n > 1 && s[n - 1] == 0) --n;
+      }
+      members = dividing;
+      modulus = divisor;
+    }
+    modulus = 1;
+  };
+  for (int i = 1; i < count; ++i) {
+    if (!take(i)) continue;
+    const std::uint64_t p = t.prime[static_cast<std::size_t>(i)];
+    std::uint64_t grown = 0;
+    if (members == 8 || __builtin_mul_overflow(modulus, p, &grown)) {
+      strip();
+      grown = p;
+    }
+    group[members++] = i;
+    modulus = grown;
+  }
+  strip();
+  return n;
+}
+
+// words[0, size) *= factor; false, with words unchanged in meaning, where the product would
+// pass widest_product words.
+inline bool multiply_in_words(std::uint64_t* words, int& size, std::uint64_t factor) {
+  std::uint64_t carry = 0;
+  for (int k = 0; k < size; ++k) {
+    const Unsigned128 product = static_cast<Unsigned128>(words[k]) * factor + carry;
+    words[k] = static_cast<std::uint64_t>(product);
+    carry = static_cast<std::uint64_t>(product >> 64);
+  }
+  if (carry == 0) return true;
+  if (size == widest_product) return false;
+  words[size++] = carry;
+  return true;
+}
+
+// part = root² × Π p_i^(direction × e_i) over the i < count with direction × e_i > 0, into an
+// array of widest_product words, then into `part`; root has root_size words (0 for a root of
+// 1). Gives false, `part` untouched, where it would pass widest_product words.
+bool part_in_words(mpz_ptr part, const std::uint64_t* root, int root_size, const int* exponents,
+                   int count, int direction, const Primes& t) {
+  std::uint64_t words[widest_product + 1];
+  int size = 1;
+  words[0] = 1;
+  if (root_size > 0) {
+    if (2 * root_size > widest_product) return false;
+    mpn_sqr(reinterpret_cast<mp_limb_t*>(words), reinterpret_cast<const mp_limb_t*>(root),
+            root_size);
+    size = 2 * root_size;
+    while (size > 1 && words[size - 1] == 0) --size;
+  }
+  std::uint64_t word = 1;
+  for (int i = 1; i < count; ++i) {
+    int k = direction * exponents[i];
+    if (k <= 0) continue;
+    const auto index = static_cast<std::size_t>(i);
+    const int whole = t.word_exponent[index];
+    for (; k >= whole; k -= whole) {
+      if (!multiply_in_words(words, size, t.word_power[index])) return false;
+    }
+    const std::uint64_t p = t.prime[index];
+    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / p;
+    for (; k > 0; --k) {
+      if (word > limit) {
+        if (!multiply_in_words(words, size, word)) return false;
+        word = p;
+      } else {
+        word *= p;
+      }
+    }
+  }
+  if (word > 1 && !multiply_in_words(words, size, word)) return false;
+  // The power of 2: whole words of zeros below, and a shift.
+  const int two = count > 0 ? direction * exponents[0] : 0;
+  int zero_words = 0;
+  if (two > 0) {
+    zero_words = two / 64;
+    const int bits = two % 64;
+    if (bits > 0) {
+      const std::uint64_t out = words[size - 1] >> (64 - bits);
+      for (int k = size - 1; k > 0; --k)
+        words[k] = (words[k] << bits) | (words[k - 1] >> (64 - bits));
+      words[0] <<= bits;
+      if (out != 0) words[size++] = out;
+    }
+    if (size + zero_words > widest_product) return false;
+  }
+  const int total = size + zero_words;
+  mp_limb_t* limbs = mpz_limbs_write(part, total);
+  for (int k = 0; k < zero_words; ++k) limbs[k] = 0;
+  for (int k = 0; k < size; ++k) limbs[zero_words + k] = words[k];
+  mpz_limbs_finish(part, total);
+  return true;
+}
+
+// numerator = root² × Π p_i^e_i (e_i > 0), denominator = Π p_i^-e_i (e_i < 0), each within
+// widest_product words; false, both untouched, otherwise.
+bool square_in_words(mpz_ptr numerator, mpz_ptr denominator, const std::uint64_t* root,
+                     int root_size, const int* exponents, int count, const Primes& t) {
+  thread_local mpz_class spare;  // the numerator, until the denominator is known to fit
+  if (!part_in_words(spare.get_mpz_t(), root, root_size, exponents, count, 1, t)) return false;
+  if (!part_in_words(denominator, nullptr, 0, exponents, count, -1, t)) return false;
+  mpz_swap(numerator, spare.get_mpz_t());
+  return true;
+}
+
 // Sets `result` to sign × S² × Π p_i^e_i (`exponents`, `count` of them), in lowest terms: where
 // a prime of the denominator (e_i < 0) divides S, S / p times p² is moved out of S² into the
 // exponent, while it divides and e_i < 0. Afterwards no prime of the denominator divides the
@@ -374,9 +571,24 @@ void set_square(int sign, mpz_ptr s, std::vector<int>& exponents, int count, con
     return;
   }
   int* e = exponents.data();
-  strip_primes(s, e, count, t, [e](int i) { return e[i] < 0; });
-
   result.sign = sign * mpz_sgn(s);
+  const int n = static_cast<int>(mpz_size(s));
+  if (n <= widest_stripped) {
+    std::uint64_t root[widest_stripped];
+    for (int k = 0; k < n; ++k) root[k] = mpz_getlimbn(s, k);
+    const int size = strip_primes_in_words(root, n, e, count, t, [e](int i) { return e[i] < 0; });
+    if (square_in_words(result.numerator.get_mpz_t(), result.denominator.get_mpz_t(), root, size, e,
+                        count, t)) {
+      return;
+    }
+    // Too large to multiply out in words: S as stripped, the rest as below.
+    mp_limb_t* limbs = mpz_limbs_write(s, size);
+    for (int k = 0; k < size; ++k) limbs[k] = root[k];
+    mpz_limbs_finish(s, size);
+  } else {
+    strip_primes(s, e, count, t, [e](int i) { return e[i] < 0; });
+  }
+
   mpz_ptr numerator = result.numerator.get_mpz_t();
   mpz_ptr power = w.power.get_mpz_t();
   power_product(power, exponents.data(), count, 1, t, w);
