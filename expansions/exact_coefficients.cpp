@@ -48,31 +48,49 @@ char* put_digits_before(char* end, std::uint64_t value, int width) {
   return at;
 }
 
-// The decimal digits of a number of at most two words, in chunks of 19 digits: most squares of
-// small and middle spins are that small, and GMP's conversion costs several times as much.
-void set_decimal_128(std::string& text, Unsigned128 value) {
-  constexpr std::uint64_t chunk = 10000000000000000000ull;  // 10^19
-  char digits[48];
-  char* const end = digits + sizeof digits;
-  char* at = end;
-  while (value >= chunk) {
-    at = put_digits_before(at, static_cast<std::uint64_t>(value % chunk), 19);
-    value /= chunk;
-  }
-  at = put_digits_before(at, static_cast<std::uint64_t>(value), 1);
-  text.assign(at, static_cast<std::size_t>(end - at));
+// (high 2^64 + low) / d, and the remainder, for high < d: one division of two words by one.
+inline std::uint64_t divide_words(std::uint64_t high, std::uint64_t low, std::uint64_t d,
+                                  std::uint64_t& remainder) {
+#if defined(__x86_64__)
+  std::uint64_t quotient = 0;
+  __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(d) : "cc");
+  return quotient;
+#else
+  const Unsigned128 whole = (static_cast<Unsigned128>(high) << 64) | low;
+  remainder = static_cast<std::uint64_t>(whole % d);
+  return static_cast<std::uint64_t>(whole / d);
+#endif
 }
 
+// The widest number whose digits set_decimal writes itself; GMP's conversion takes larger ones.
+constexpr int widest_decimal = 4;
+
+// The decimal digits of `number` into `text`. A number of at most widest_decimal words, as most
+// squares of small and middle spins are, goes by chunks of 19 digits, each the remainder of one
+// sweep of divisions of its words by 10^19 (one machine division a word), each chunk written
+// two digits at a time: several times cheaper than GMP's conversion at these sizes.
 void set_decimal(std::string& text, mpz_srcptr number) {
-  if (mpz_size(number) <= 2) {
-    Unsigned128 value = mpz_getlimbn(number, 1);
-    value = (value << 64) | mpz_getlimbn(number, 0);
-    set_decimal_128(text, value);
+  int n = static_cast<int>(mpz_size(number));
+  if (n > widest_decimal) {
+    text.resize(mpz_sizeinbase(number, 10) + 2);
+    mpz_get_str(text.data(), 10, number);
+    text.resize(std::strlen(text.c_str()));
     return;
   }
-  text.resize(mpz_sizeinbase(number, 10) + 2);
-  mpz_get_str(text.data(), 10, number);
-  text.resize(std::strlen(text.c_str()));
+  constexpr std::uint64_t chunk = 10000000000000000000ull;  // 10^19
+  std::uint64_t words[widest_decimal] = {};
+  for (int k = 0; k < n; ++k) words[k] = mpz_getlimbn(number, k);
+  char digits[20 * (widest_decimal + 1)];
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  while (n > 1 || words[0] >= chunk) {
+    std::uint64_t remainder = 0;
+    for (int k = n - 1; k >= 0; --k) words[k] = divide_words(remainder, words[k], chunk, remainder);
+    if (words[n - 1] == 0) --n;
+    at = put_digits_before(at, remainder, 19);
+  }
+  at = put_digits_before(at, n == 0 ? 0 : words[0], 1);
+  text.assign(at, static_cast<std::size_t>(end - at));
 }
 
 // The texts of a square in lowest terms (moved in), and whether it is the square of a fraction
