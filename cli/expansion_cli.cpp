@@ -250,6 +250,16 @@ class Table final : public ExactTermSink {
       ket_text_head_ += ',';
     }
     ket_text_head_.back() = ';';
+    // "|1,\\tfrac{1}{2};" of every term's ket in LaTeX, and its width as ket_latex_width sums it.
+    spin_latex_.resize(spin_decimals_.size());
+    ket_latex_head_ = "|";
+    ket_latex_head_width_ = 2.78 + 3.89;
+    for (int i = 0; i < count_; ++i) {
+      append_spin_latex(ket_latex_head_, two_ket_[i]);
+      ket_latex_head_ += ',';
+      ket_latex_head_width_ += spin_latex_width(two_ket_[i]) + separator_width;
+    }
+    ket_latex_head_.back() = ';';
     for (const std::string& name : names_.projections) {
       projection_keys_.push_back('"' + name + "\": ");
       projection_keys_size_ += projection_keys_.back().size();
@@ -352,9 +362,7 @@ class Table final : public ExactTermSink {
         break;
       }
       case Format::latex:
-        line_.clear();
         latex_term(c, two_m);
-        out_.add(line_);
         break;
     }
     first_term_ = false;
@@ -416,6 +424,25 @@ class Table final : public ExactTermSink {
     std::string& text = spin_fractions_[index];
     if (text.empty()) append_spin_fraction(text, two_value);
     return text;
+  }
+
+  // A projection in LaTeX ("-\\tfrac{1}{2}") and its width with the separator after it, as
+  // ket_latex_width adds them, formatted once.
+  struct LatexSpin {
+    std::string text;
+    double step = 0;
+  };
+  const LatexSpin& spin_latex(int two_value) {
+    const std::size_t index = static_cast<std::size_t>(two_value + spin_reach_);
+    LatexSpin* spin = &spare_latex_spin_;
+    if (two_value >= -spin_reach_ && index < spin_latex_.size()) {
+      spin = &spin_latex_[index];
+      if (!spin->text.empty()) return *spin;
+    }
+    spin->text.clear();
+    append_spin_latex(spin->text, two_value);
+    spin->step = spin_latex_width(two_value) + separator_width;
+    return *spin;
   }
 
   // What every term line of the state begins with, in CSV and JSON Lines: the typed spins, the
@@ -533,18 +560,42 @@ class Table final : public ExactTermSink {
   // before it would run past the text width.
   void latex_term(const Coefficient& c, const int two_m[]) {
     const ExactValue exact = c.exact_value();
+    const ExactDigits& d = c.digits;
     std::string& magnitude = latex_magnitude_;
     magnitude.clear();
-    // A form known to be too long has no digits to write: it is cut below in any case.
+    // A form known to be too long has no digits to write: it is cut below in any case. The
+    // form otherwise as append_exact_latex_magnitude writes it.
     const bool long_form = !full_ && exact_text_is_long(exact);
-    if (!long_form) append_exact_latex_magnitude(magnitude, exact);
+    if (!long_form) {
+      if (exact.sign == 0) {
+        magnitude += '0';
+      } else if (d.rational && d.root_q == "1") {
+        magnitude += d.root_p;
+      } else if (d.rational) {
+        magnitude += "\\frac{";
+        magnitude += d.root_p;
+        magnitude += "}{";
+        magnitude += d.root_q;
+        magnitude += '}';
+      } else {
+        magnitude += "\\sqrt{\\frac{";
+        magnitude += d.p;
+        magnitude += "}{";
+        magnitude += d.q;
+        magnitude += "}}";
+      }
+    }
     const double sign = first_term_ && exact.sign >= 0 ? 0 : binary_sign_width;
-    const double ket = ket_latex_width(two_ket_, count_, two_m, count_);
+    // ket_latex_width of the term's ket, the same sums in the same order: the typed spins'
+    // part is the same for every term.
+    double ket = ket_latex_head_width_;
+    for (int i = 0; i < count_; ++i) ket += spin_latex(two_m[i]).step;
+    ket -= separator_width;
     double width = sign + (long_form ? 0 : magnitude_latex_width(exact, magnitude)) + ket;
     // An exact form too long for a line, or too wide for a row of its own, is its double, as
     // LaTeX writes a number: \approx 1.25\times10^{-5}.
     if (!full_ && (long_form || left_width_ + 10 + width > row_budget)) {
-      std::string number = shortest(std::fabs(c.value));
+      std::string number = c.magnitude_text();
       const std::size_t e = number.find('e');
       if (e != std::string::npos) {
         const int exponent = std::atoi(number.c_str() + e + 1);
@@ -553,22 +604,29 @@ class Table final : public ExactTermSink {
       magnitude = "\\approx" + number;
       width = sign + 13.4 + static_cast<double>(number.size()) * digit_width + ket;
     }
+    char* at = out_.room(magnitude.size() + ket_latex_head_.size() + 64 + 4 * 32);
     if (!first_term_ && row_width_ + width > row_budget) {
-      line_ += " \\\\\n&\\quad";
+      at = copy(at, " \\\\\n&\\quad");
       row_width_ = left_width_ + 10 + width;
     } else {
       row_width_ += width;
     }
     if (exact.sign < 0) {
-      line_ += first_term_ ? "-" : " - ";
+      at = first_term_ ? copy(at, "-") : copy(at, " - ");
     } else if (!first_term_) {
-      line_ += " + ";
+      at = copy(at, " + ");
     }
     if (magnitude != "1") {
-      line_ += magnitude;
-      line_ += "\\,";
+      at = copy(at, magnitude);
+      at = copy(at, "\\,");
     }
-    append_ket_latex(two_m, count_);
+    at = copy(at, ket_latex_head_);
+    for (int i = 0; i < count_; ++i) {
+      at = copy(at, spin_latex(two_m[i]).text);
+      *at++ = ',';
+    }
+    at = copy(at - 1, "\\rangle");
+    out_.done(at);
   }
 
   void begin() {
@@ -680,7 +738,11 @@ class Table final : public ExactTermSink {
   int spin_reach_ = 0;                        // the largest |2m| of the run
   std::vector<std::string> spin_decimals_;    // by two_value + spin_reach_
   std::vector<std::string> spin_fractions_;   // the same
-  std::string ket_text_head_;                 // "|1,1/2;"
+  std::vector<LatexSpin> spin_latex_;         // the same
+  LatexSpin spare_latex_spin_;
+  std::string ket_latex_head_;  // "|1,\\tfrac{1}{2};"
+  double ket_latex_head_width_ = 0;
+  std::string ket_text_head_;  // "|1,1/2;"
   std::string spare_spin_;
   std::unique_ptr<ExactCoefficients> coefficients_;
   Output out_;
