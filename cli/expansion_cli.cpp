@@ -595,14 +595,20 @@ class Table final : public ExactTermSink {
     // An exact form too long for a line, or too wide for a row of its own, is its double, as
     // LaTeX writes a number: \approx 1.25\times10^{-5}.
     if (!full_ && (long_form || left_width_ + 10 + width > row_budget)) {
-      std::string number = c.magnitude_text();
+      const std::string& number = c.magnitude_text();
+      constexpr std::string_view approx = "\\approx";
+      magnitude = approx;
       const std::size_t e = number.find('e');
-      if (e != std::string::npos) {
-        const int exponent = std::atoi(number.c_str() + e + 1);
-        number = number.substr(0, e) + "\\times10^{" + std::to_string(exponent) + "}";
+      if (e == std::string::npos) {
+        magnitude += number;
+      } else {
+        magnitude.append(number, 0, e);
+        magnitude += "\\times10^{";
+        magnitude += std::to_string(std::atoi(number.c_str() + e + 1));
+        magnitude += '}';
       }
-      magnitude = "\\approx" + number;
-      width = sign + 13.4 + static_cast<double>(number.size()) * digit_width + ket;
+      const std::size_t number_size = magnitude.size() - approx.size();
+      width = sign + 13.4 + static_cast<double>(number_size) * digit_width + ket;
     }
     char* at = out_.room(magnitude.size() + ket_latex_head_.size() + 64 + 4 * 32);
     if (!first_term_ && row_width_ + width > row_budget) {
