@@ -172,9 +172,34 @@ struct ExactCoefficients::Store {
   int prime_count = 0;
   std::unordered_map<std::uint64_t, std::vector<kernel::FactorisedSquare>> columns;
   std::size_t kept_bytes = 0;
+  struct LastColumn {
+    std::uint64_t key = 0;
+    const std::vector<kernel::FactorisedSquare>* column = nullptr;
+    int two_top = 0;  // the m1 of the column's first square
+  };
+  LastColumn last_columns[3];  // by the factor's place in the product
+  // The products' texts and rounded magnitudes by their squares p/q of one word each: the
+  // products of a run repeat (add_four_pair 3 3 3 3 has some 9,500 distinct values among
+  // 296,000 terms), and a square met again costs a lookup instead of its digits, its root and
+  // its shortest text. Counted in kept_bytes; it starts afresh with the columns.
+  struct SquareKey {
+    std::uint64_t p, q;
+    bool operator==(const SquareKey& other) const { return p == other.p && q == other.q; }
+  };
+  struct SquareHash {
+    std::size_t operator()(const SquareKey& key) const {
+      return static_cast<std::size_t>((key.p * 0x9e3779b97f4a7c15ull) ^ key.q);
+    }
+  };
+  struct KnownProduct {
+    double magnitude = 0;
+    ExactSquareTexts texts;
+  };
+  std::unordered_map<SquareKey, KnownProduct, SquareHash> known_products;
 
   ExactCoefficient two_momenta(int two_J, int two_M, int two_m1);
-  const kernel::FactorisedSquare& factor(int two_j1, int two_m1, int two_j2, int two_J, int two_M);
+  const kernel::FactorisedSquare& factor(int slot, int two_j1, int two_m1, int two_j2, int two_J,
+                                         int two_M);
   ExactCoefficient product(const int factors[][5], int count);
 };
 
@@ -265,20 +290,26 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
   return c;
 }
 
-const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int two_j1, int two_m1, int two_j2,
-                                                                 int two_J, int two_M) {
+const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int slot, int two_j1, int two_m1,
+                                                                 int two_j2, int two_J, int two_M) {
+  // Consecutive terms mostly take a factor from the same column as the term before (the last
+  // coupling's column is the state's own): each factor's place remembers its last column.
   const std::uint64_t key = column_key(two_j1, two_j2, two_J, two_M);
-  auto found = columns.find(key);
-  if (found == columns.end()) {
-    found = columns.emplace(key, std::vector<kernel::FactorisedSquare>()).first;
-    kernel::clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, prime_count, found->second);
-    for (const kernel::FactorisedSquare& f : found->second) {
-      kept_bytes += sizeof f + f.exponents.size() * sizeof(int) +
-                    mpz_size(f.residual.get_mpz_t()) * sizeof(mp_limb_t);
+  LastColumn& last = last_columns[slot];
+  if (last.column == nullptr || last.key != key) {
+    auto found = columns.find(key);
+    if (found == columns.end()) {
+      found = columns.emplace(key, std::vector<kernel::FactorisedSquare>()).first;
+      kernel::clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, prime_count,
+                                            found->second);
+      for (const kernel::FactorisedSquare& f : found->second) {
+        kept_bytes += sizeof f + f.exponents.size() * sizeof(int) +
+                      mpz_size(f.residual.get_mpz_t()) * sizeof(mp_limb_t);
+      }
     }
+    last = {key, &found->second, std::min(two_j1, two_M + two_j2)};
   }
-  const int two_top = std::min(two_j1, two_M + two_j2);
-  return found->second[static_cast<std::size_t>((two_top - two_m1) / 2)];
+  return (*last.column)[static_cast<std::size_t>((last.two_top - two_m1) / 2)];
 }
 
 ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int count) {
@@ -286,17 +317,34 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
   // where it is until the next term.
   if (kept_bytes > kept_bytes_bound) {
     columns.clear();
+    known_products.clear();
+    for (LastColumn& last : last_columns) last.column = nullptr;
     kept_bytes = 0;
   }
   const kernel::FactorisedSquare* squares[3];
   for (int f = 0; f < count; ++f) {
     const int* g = factors[f];
-    squares[f] = &factor(g[0], g[1], g[2], g[3], g[4]);
+    squares[f] = &factor(f, g[0], g[1], g[2], g[3], g[4]);
   }
   bool rational = false;
   kernel::multiply_factorised(squares, count, square, rational);
   ExactCoefficient c;
   c.sign = square.sign;
+  mpz_srcptr p = square.numerator.get_mpz_t(), q = square.denominator.get_mpz_t();
+  if (square.sign != 0 && mpz_size(p) == 1 && mpz_size(q) == 1) {
+    const SquareKey key = {mpz_getlimbn(p, 0), mpz_getlimbn(q, 0)};
+    auto [found, inserted] = known_products.try_emplace(key);
+    KnownProduct& known = found->second;
+    if (inserted) {
+      known.magnitude = kernel::nearest_signed_root(1, square.numerator, square.denominator);
+      set_texts(square, rational, true, root.get_mpz_t(), longest_form, known.texts);
+      kept_bytes += sizeof(KnownProduct) + 64 + known.texts.p_digits.capacity() +
+                    known.texts.q_digits.capacity();
+    }
+    c.value = square.sign < 0 ? -known.magnitude : known.magnitude;
+    c.square = &known.texts;
+    return c;
+  }
   c.value = kernel::nearest_signed_root(square.sign, square.numerator, square.denominator);
   set_texts(square, rational, true, root.get_mpz_t(), longest_form, product_texts);
   c.square = &product_texts;

@@ -1255,32 +1255,43 @@ void multiply_factorised(const FactorisedSquare* const factors[], int count, Exa
   Workspace& w = workspace();
   const int primes_count = static_cast<int>(factors[0]->exponents.size());
   std::vector<int>& e = w.column_square;
-  e.assign(factors[0]->exponents.begin(), factors[0]->exponents.end());
-  mpz_ptr residual = w.reduced.get_mpz_t();
-  mpz_set(residual, factors[0]->residual.get_mpz_t());
+  e.resize(static_cast<std::size_t>(primes_count));
+  int* sum = e.data();
+  const int* first = factors[0]->exponents.data();
+  for (int i = 0; i < primes_count; ++i) sum[i] = first[i];
+  bool residuals_one = mpz_cmp_ui(factors[0]->residual.get_mpz_t(), 1) == 0;
   for (int f = 1; f < count; ++f) {
     const std::vector<int>& more = factors[f]->exponents;
     assert(static_cast<int>(more.size()) == primes_count);
-    for (int i = 0; i < primes_count; ++i)
-      e[static_cast<std::size_t>(i)] += more[static_cast<std::size_t>(i)];
-    mpz_mul(residual, residual, factors[f]->residual.get_mpz_t());
+    const int* add = more.data();
+    for (int i = 0; i < primes_count; ++i) sum[i] += add[i];
+    residuals_one = residuals_one && mpz_cmp_ui(factors[f]->residual.get_mpz_t(), 1) == 0;
   }
-  for (int i = 0; i < primes_count; ++i) {
-    if (e[static_cast<std::size_t>(i)] % 2 != 0) rational_root = false;
-  }
+  int odd = 0;
+  for (int i = 0; i < primes_count; ++i) odd |= sum[i];
+  rational_root = (odd & 1) == 0;
   result.sign = sign;
   mpz_ptr numerator = result.numerator.get_mpz_t();
-  // Small spins: both parts within a word, multiplied out directly, as long as no product
-  // overflows (the flag of each multiplication says so) and the residuals are 1.
-  if (mpz_cmp_ui(residual, 1) == 0) {
+  // Small spins: the residuals 1 and both parts within a word, multiplied out directly, a
+  // power of a prime at a time, as long as no product overflows (the flag of each
+  // multiplication says so).
+  if (residuals_one) {
     std::uint64_t up = 1, down = 1;
     bool fits = true;
     for (int i = 0; fits && i < primes_count; ++i) {
-      const int k = e[static_cast<std::size_t>(i)];
-      const std::uint64_t p = t.prime[static_cast<std::size_t>(i)];
+      const int k = sum[i];
+      if (k == 0) continue;
+      const auto index = static_cast<std::size_t>(i);
+      const int magnitude = k > 0 ? k : -k;
+      if (magnitude > t.word_exponent[index]) {
+        fits = false;
+        break;
+      }
+      const std::uint64_t p = t.prime[index];
+      std::uint64_t power = p;
+      for (int more = 1; more < magnitude; ++more) power *= p;  // p^k within a word
       std::uint64_t& part = k > 0 ? up : down;
-      for (int n = k > 0 ? k : -k; fits && n > 0; --n)
-        fits = !__builtin_mul_overflow(part, p, &part);
+      fits = !__builtin_mul_overflow(part, power, &part);
     }
     if (fits) {
       mpz_set_ui(numerator, up);
@@ -1288,6 +1299,9 @@ void multiply_factorised(const FactorisedSquare* const factors[], int count, Exa
       return;
     }
   }
+  mpz_ptr residual = w.reduced.get_mpz_t();
+  mpz_set(residual, factors[0]->residual.get_mpz_t());
+  for (int f = 1; f < count; ++f) mpz_mul(residual, residual, factors[f]->residual.get_mpz_t());
   power_product(w.power.get_mpz_t(), e.data(), primes_count, 1, t, w);
   mpz_mul(numerator, residual, residual);
   mpz_mul(numerator, numerator, w.power.get_mpz_t());
