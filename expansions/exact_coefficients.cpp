@@ -235,10 +235,16 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
   const int two_M_up = std::abs(two_M);
   const int two_top = std::min(two_j1, two_M_up + two_j2);
   // The coefficients of the state |j1 j2; J |M|>, texts and all, into `column`; gives its bytes.
+  // Equal spins: the term of (m1, m2) is the term of (m2, m1) times the exchange phase
+  // (-1)^(j1 + j2 - J), the same as the mirror image's, and the two lie at i and n - 1 - i of
+  // the column: only its first half is walked, the rest shares the texts of its partner.
+  const bool odd_phase = ((two_j1 + two_j2 - two_J) / 2) % 2 != 0;
   auto walk_into = [&](std::vector<Kept>& column) {
-    const std::size_t walked =
-        kernel::clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M_up, walk);
-    if (column.size() < walked) column.resize(walked);
+    const auto terms =
+        static_cast<std::size_t>((two_top - std::max(-two_j1, two_M_up - two_j2)) / 2 + 1);
+    const std::size_t walked = kernel::clebsch_gordan_column_factorised(
+        two_j1, two_j2, two_J, two_M_up, walk, two_j1 == two_j2 ? (terms + 1) / 2 : terms);
+    if (column.size() < terms) column.resize(terms);
     const bool rounded = std::max({two_j1, two_j2, two_J}) <= widest_rounded_two_j;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < walked; ++i) {
@@ -260,7 +266,16 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
           sizeof k + k.texts.p_digits.capacity() + k.texts.q_digits.capacity() +
           (mpz_size(k.texts.p.get_mpz_t()) + mpz_size(k.texts.q.get_mpz_t())) * sizeof(mp_limb_t);
     }
-    last_walk_size = walked;
+    for (std::size_t i = walked; i < terms; ++i) {
+      ExactCoefficient& c = column[i].coefficient;
+      c = column[terms - 1 - i].coefficient;
+      if (odd_phase && c.sign != 0) {
+        c.sign = -c.sign;
+        c.value = -c.value;
+      }
+      bytes += sizeof(Kept);
+    }
+    last_walk_size = terms;
     return bytes;
   };
   // A state of M >= 0 keeps its column for the state of -M, as long as the kept columns of this
@@ -283,7 +298,7 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
   if (two_M >= 0) return column[static_cast<std::size_t>((two_top - two_m1) / 2)].coefficient;
   // The mirror image: m1 of -M is -m1 of M, with the phase (-1)^(j1 + j2 - J).
   ExactCoefficient c = column[static_cast<std::size_t>((two_top + two_m1) / 2)].coefficient;
-  if (((two_j1 + two_j2 - two_J) / 2) % 2 != 0 && c.sign != 0) {
+  if (odd_phase && c.sign != 0) {
     c.sign = -c.sign;
     c.value = -c.value;
   }

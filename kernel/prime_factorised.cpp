@@ -679,10 +679,11 @@ struct ExponentStep {
 // exponents of (2J+1) Π / ((j1+j2+J+1)! a! b! c!) in w.column (which the caller has cleared,
 // as many zeros as the primes it needs); between two visits, step(gained, lost) with the two
 // integers that Π gains and the two it loses, whose exponents the step adds to w.column (as
-// ExponentStep does). Gives the number of m1.
+// ExponentStep does). Visits the first `most` m1 at most; gives the number of m1.
 template <typename Visit, typename Step>
 long long walk_column(long long two_j1, long long two_j2, long long two_J, long long two_M,
-                      const Primes& t, Workspace& w, Visit visit, Step step) {
+                      const Primes& t, Workspace& w, Visit visit, Step step,
+                      long long most = std::numeric_limits<long long>::max()) {
   const long long a = (two_j1 + two_j2 - two_J) / 2, b = (two_J + two_j1 - two_j2) / 2,
                   c = (two_J - two_j1 + two_j2) / 2;
   const long long two_top = std::min(two_j1, two_M + two_j2);
@@ -704,9 +705,10 @@ long long walk_column(long long two_j1, long long two_j2, long long two_J, long 
   mpz_bin_uiui(below, static_cast<unsigned long>(c), static_cast<unsigned long>(p2));
   mpz_mul(at, at, below);
   const long long diagonal = two_J * (two_J + 2) - two_j1 * (two_j1 + 2) - two_j2 * (two_j2 + 2);
+  const long long last = std::min(n, most);
   for (long long i = 0;; ++i) {
     visit(i, at, w.column);
-    if (i + 1 == n) break;
+    if (i + 1 >= last) break;
     // One step down, m1 to m1 - 1 and m2 to m2 + 1: below = (4λ at - 4u above) / 4d, each
     // factor below 2^24 and λ's 4 × 2000² in magnitude.
     const long long two_m1 = two_top - 2 * i, two_m2 = two_M - two_m1;
@@ -794,7 +796,8 @@ inline std::uint64_t small_power(std::uint64_t p, int k) {
 }
 
 bool column_in_words(long long two_j1, long long two_j2, long long two_J, long long two_M,
-                     int count, const Primes& t, Workspace& w, std::vector<ExactSquare>& column) {
+                     int count, const Primes& t, Workspace& w, std::vector<ExactSquare>& column,
+                     long long most) {
   if (count < 1 || count > 128) return false;
   thread_local ColumnParts parts;
   ColumnParts& c = parts;
@@ -1002,10 +1005,12 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     write(result.numerator.get_mpz_t(), numerator, numerator_size, std::max(two, 0));
     write(result.denominator.get_mpz_t(), denominator, denominator_size, std::max(-two, 0));
   };
-  walk_column(two_j1, two_j2, two_J, two_M, t, w, visit,
-              [&](const long long gained[2], const long long lost[2]) {
-                if (c.fits) step(gained, lost);
-              });
+  walk_column(
+      two_j1, two_j2, two_J, two_M, t, w, visit,
+      [&](const long long gained[2], const long long lost[2]) {
+        if (c.fits) step(gained, lost);
+      },
+      most);
   return c.fits;
 }
 
@@ -1196,14 +1201,16 @@ void nine_j_square_factorised(long long two_ja, long long two_jb, long long two_
 int primes_up_to(long long n) { return prime_count(primes(), n); }
 
 std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
-                                             long long two_M, std::vector<ExactSquare>& column) {
+                                             long long two_M, std::vector<ExactSquare>& column,
+                                             std::size_t most) {
   const Primes& t = primes();
   Workspace& w = workspace();
   const int count = prime_count(t, std::max((two_j1 + two_j2 + two_J) / 2 + 1, two_J + 1));
-  const long long n =
+  const long long whole =
       (std::min(two_j1, two_M + two_j2) - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
+  const long long n = static_cast<long long>(std::min(static_cast<std::size_t>(whole), most));
   if (column.size() < static_cast<std::size_t>(n)) column.resize(static_cast<std::size_t>(n));
-  if (column_in_words(two_j1, two_j2, two_J, two_M, count, t, w, column)) {
+  if (column_in_words(two_j1, two_j2, two_J, two_M, count, t, w, column, n)) {
     return static_cast<std::size_t>(n);
   }
   clear(w.column, count);
@@ -1215,7 +1222,7 @@ std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2,
         set_square(1, w.reduced.get_mpz_t(), w.column_square, count, t, w,
                    column[static_cast<std::size_t>(i)]);
       },
-      ExponentStep{w.column.data(), t});
+      ExponentStep{w.column.data(), t}, n);
   return static_cast<std::size_t>(n);
 }
 
