@@ -70,6 +70,18 @@ inline char* copy(char* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
   return at + text.size();
 }
+// A string's bytes: most fields are short, and a string's storage always holds 16 bytes (its
+// own buffer of 16, or memory for more than 15), so a short one is copied as 16 fixed bytes
+// (every room asked for has that much to spare beyond its fields), with no call.
+inline char* copy(char* at, const std::string& text) {
+  const std::size_t size = text.size();
+  if (size <= 16) {
+    std::memcpy(at, text.data(), 16);
+  } else {
+    std::memcpy(at, text.data(), size);
+  }
+  return at + size;
+}
 template <std::size_t N>
 inline char* copy(char* at, const char (&text)[N]) {
   std::memcpy(at, text, N - 1);
@@ -117,16 +129,16 @@ struct Coefficient {
   // "1/3" or "0/1", as append_square.
   char* put_square(char* at) const {
     if (exact.sign == 0) return copy(at, "0/1");
-    at = copy(at, digits.p);
+    at = copy(at, exact.square->p_digits);
     *at++ = '/';
-    return copy(at, digits.q);
+    return copy(at, exact.square->q_digits);
   }
   // "a/b" or "a", the magnitude of a rational root.
   char* put_roots(char* at) const {
-    at = copy(at, digits.root_p);
+    at = copy(at, exact.square->root_p);
     if (digits.root_q != "1") {
       *at++ = '/';
-      at = copy(at, digits.root_q);
+      at = copy(at, exact.square->root_q);
     }
     return at;
   }
@@ -139,9 +151,9 @@ struct Coefficient {
     if (exact.sign < 0) *at++ = '-';
     if (digits.rational) return put_roots(at);
     at = copy(at, "sqrt(");
-    at = copy(at, digits.p);
+    at = copy(at, exact.square->p_digits);
     *at++ = '/';
-    at = copy(at, digits.q);
+    at = copy(at, exact.square->q_digits);
     *at++ = ')';
     return at;
   }
@@ -541,9 +553,9 @@ class Table final : public ExactTermSink {
       }
     } else {
       at = copy(at, "\u221A(");
-      at = copy(at, d.p);
+      at = copy(at, c.exact.square->p_digits);
       *at++ = '/';
-      at = copy(at, d.q);
+      at = copy(at, c.exact.square->q_digits);
       at = copy(at, ") ");
     }
     at = copy(at, ket_text_head_);
