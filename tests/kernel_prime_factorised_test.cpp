@@ -333,6 +333,16 @@ void check_column(int two_j1, int two_j2, int two_J, int two_M) {
   const std::string state = label_of(std::array<int, 4>{two_j1, two_j2, two_J, two_M});
   ASSERT_EQ(walked, static_cast<std::size_t>(n)) << state;
   ASSERT_EQ(factors.size(), static_cast<std::size_t>(n)) << state;
+  // A walk stopped after its first half (as a state of equal spins asks) gives those squares.
+  std::vector<ExactSquare> half;
+  const std::size_t most = static_cast<std::size_t>(n + 1) / 2;
+  ASSERT_EQ(clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M, half, most), most)
+      << state;
+  for (std::size_t i = 0; i < most; ++i) {
+    EXPECT_EQ(half[i].numerator, column[i].numerator) << state << " i " << i;
+    EXPECT_EQ(half[i].denominator, column[i].denominator) << state << " i " << i;
+    EXPECT_EQ(half[i].sign, column[i].sign) << state << " i " << i;
+  }
   ExactSquare single, product;
   for (int i = 0; i < n; ++i) {
     const int two_m1 = two_top - 2 * i;
