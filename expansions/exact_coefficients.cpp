@@ -16,10 +16,6 @@ namespace kernel = angmom::kernel;
 
 namespace {
 
-// The wide certified paths of the kernel's doubles reach 2j = 300; beyond them its double of a
-// single coefficient would take the exact path again, so the double comes from the square.
-constexpr int widest_rounded_two_j = 300;
-
 __extension__ typedef unsigned __int128 Unsigned128;
 
 // Writes `value` in decimal ending just before `end`, `width` digits at least (zeros in front);
@@ -245,21 +241,14 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
     const std::size_t walked = kernel::clebsch_gordan_column_factorised(
         two_j1, two_j2, two_J, two_M_up, walk, two_j1 == two_j2 ? (terms + 1) / 2 : terms);
     if (column.size() < terms) column.resize(terms);
-    const bool rounded = std::max({two_j1, two_j2, two_J}) <= widest_rounded_two_j;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < walked; ++i) {
       Kept& k = column[i];
       kernel::ExactSquare& w = walk[i];
-      const int m1 = two_top - 2 * static_cast<int>(i);
       k.coefficient.sign = w.sign;
-      // The root of a square of two words at most is the cheapest double; beyond them the
-      // kernel's certified paths are, up to their reach.
-      const bool small =
-          mpz_size(w.numerator.get_mpz_t()) <= 2 && mpz_size(w.denominator.get_mpz_t()) <= 2;
-      k.coefficient.value =
-          rounded && !small
-              ? kernel::clebsch_gordan_rounded(two_j1, m1, two_j2, two_M_up - m1, two_J, two_M_up)
-              : kernel::nearest_signed_root(w.sign, w.numerator, w.denominator);
+      // The root of the reduced square: cheaper than the kernel's certified paths of a single
+      // coefficient, since p and q are known.
+      k.coefficient.value = kernel::nearest_signed_root(w.sign, w.numerator, w.denominator);
       set_texts(w, false, false, root.get_mpz_t(), longest_form, k.texts);
       k.coefficient.square = &k.texts;
       bytes +=
