@@ -192,6 +192,7 @@ struct ExactCoefficients::Store {
     ExactSquareTexts texts;
   };
   std::unordered_map<SquareKey, KnownProduct, SquareHash> known_products;
+  kernel::ExactSquare inserted_square;
 
   ExactCoefficient two_momenta(int two_J, int two_M, int two_m1);
   const kernel::FactorisedSquare& factor(int slot, int two_j1, int two_m1, int two_j2, int two_J,
@@ -341,7 +342,10 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
     KnownProduct& known = found->second;
     if (inserted) {
       known.magnitude = kernel::nearest_signed_root(1, square.numerator, square.denominator);
-      set_texts(square, rational, true, root.get_mpz_t(), longest_form, known.texts);
+      // A copy gives its numbers to the texts, so that the working square keeps its memory.
+      mpz_set(inserted_square.numerator.get_mpz_t(), p);
+      mpz_set(inserted_square.denominator.get_mpz_t(), q);
+      set_texts(inserted_square, rational, true, root.get_mpz_t(), longest_form, known.texts);
       kept_bytes += sizeof(KnownProduct) + 64 + known.texts.p_digits.capacity() +
                     known.texts.q_digits.capacity();
     }
