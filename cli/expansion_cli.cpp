@@ -876,5 +876,8 @@ int run_command_line(const ExpansionProgram& expansion, int argc, char** argv) {
   }
   Table table(e, request, two);
   table.run();
-  return 0;
+  // The run's kept columns and texts (within the store's bound, 256 MB) go with the process:
+  // freeing them one object at a time costs a tenth of a short run. exit still flushes and
+  // closes standard output, checked (console.h), and the table stays reachable to the end.
+  std::exit(0);
 }
