@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arguments.h"
@@ -21,6 +23,70 @@
 #include "two_momenta.h"
 
 namespace {
+
+// ---- The output -------------------------------------------------------------------------------
+
+// The bytes of the run gathered in one buffer and handed to the checked writer (write_out) in
+// blocks of about 64 kB, or line by line to a terminal, where the user reads them as they come.
+// Each term's fields are copied in place at a pointer, with no string grown field by field.
+class Output {
+ public:
+  Output() : at_once_(output_is_terminal()) { bytes_.resize(1 << 17); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { flush(); }
+
+  // Room for `length` more bytes: where they go. done() says where they end.
+  char* room(std::size_t length) {
+    if (size_ + length > bytes_.size()) {
+      flush();
+      if (length > bytes_.size()) bytes_.resize(length);
+    }
+    return bytes_.data() + size_;
+  }
+  void done(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.data()); }
+  void add(std::string_view text) {
+    char* at = room(text.size());
+    std::memcpy(at, text.data(), text.size());
+    done(at + text.size());
+  }
+  // The end of a line: written now to a terminal or once a block is full.
+  void end_of_line() {
+    if (at_once_ || size_ >= block) flush();
+  }
+  void flush() {
+    if (size_ != 0) write_out(bytes_.data(), size_);
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t block = 1 << 16;
+  bool at_once_;
+  std::vector<char> bytes_;
+  std::size_t size_ = 0;
+};
+
+inline char* copy(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+// A string's bytes: most fields are short, and a string's storage always holds 16 bytes (its
+// own buffer of 16, or memory for more than 15), so a short one is copied as 16 fixed bytes
+// (every room asked for has that much to spare beyond its fields), with no call.
+inline char* copy(char* at, const std::string& text) {
+  const std::size_t size = text.size();
+  if (size <= 16) {
+    std::memcpy(at, text.data(), 16);
+  } else {
+    std::memcpy(at, text.data(), size);
+  }
+  return at + size;
+}
+template <std::size_t N>
+inline char* copy(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + (N - 1);
+}
 
 // ---- Exact coefficients -----------------------------------------------------------------------
 
@@ -40,13 +106,61 @@ struct Coefficient {
   Coefficient(const Coefficient&) = delete;
   Coefficient& operator=(const Coefficient&) = delete;
   ExactValue exact_value() const { return {exact.sign, exact.square->p, exact.square->q, &digits}; }
-  // The shortest text of the value (as append_shortest writes it), its magnitude's digits
-  // formatted once for the square and its mirror image.
-  void append_value(std::string& out) const {
+  // The shortest text of the value's magnitude (as append_shortest writes it), formatted once
+  // for the square and its mirror image.
+  const std::string& magnitude_text() const {
     std::string& magnitude = exact.square->magnitude_text;
     if (magnitude.empty()) append_shortest(magnitude, std::fabs(value));
+    return magnitude;
+  }
+  void append_value(std::string& out) const {
     if (std::signbit(value)) out += '-';
-    out += magnitude;
+    out += magnitude_text();
+  }
+  char* put_value(char* at) const {
+    if (std::signbit(value)) *at++ = '-';
+    return copy(at, magnitude_text());
+  }
+  // The bytes that the fields of this coefficient can take at most, whatever the format.
+  std::size_t longest_fields() const {
+    return 2 * (digits.p.size() + digits.q.size() + digits.root_p.size() + digits.root_q.size()) +
+           128;
+  }
+  // "1/3" or "0/1", as append_square.
+  char* put_square(char* at) const {
+    if (exact.sign == 0) return copy(at, "0/1");
+    at = copy(at, exact.square->p_digits);
+    *at++ = '/';
+    return copy(at, exact.square->q_digits);
+  }
+  // "a/b" or "a", the magnitude of a rational root.
+  char* put_roots(char* at) const {
+    at = copy(at, exact.square->root_p);
+    if (digits.root_q != "1") {
+      *at++ = '/';
+      at = copy(at, exact.square->root_q);
+    }
+    return at;
+  }
+  // "-sqrt(1/3)", "-3/70", "1", "0", as append_exact_machine.
+  char* put_machine(char* at) const {
+    if (exact.sign == 0) {
+      *at++ = '0';
+      return at;
+    }
+    if (exact.sign < 0) *at++ = '-';
+    if (digits.rational) return put_roots(at);
+    at = copy(at, "sqrt(");
+    at = copy(at, exact.square->p_digits);
+    *at++ = '/';
+    at = copy(at, exact.square->q_digits);
+    *at++ = ')';
+    return at;
+  }
+  char* put_sign(char* at) const {
+    if (exact.sign < 0) *at++ = '-';
+    *at++ = exact.sign == 0 ? '0' : '1';
+    return at;
   }
 };
 
@@ -140,8 +254,28 @@ class Table final : public ExactTermSink {
             : std::make_unique<ExactCoefficients>(e_.scheme, two_ket_);
     for (int i = 0; i < count_; ++i) spin_reach_ += two_typed[i];
     spin_decimals_.resize(static_cast<std::size_t>(2 * spin_reach_ + 1));
-    for (const std::string& name : names_.projections)
+    spin_fractions_.resize(spin_decimals_.size());
+    // "|j1,j2;" of every term's ket, for people.
+    ket_text_head_ = "|";
+    for (int i = 0; i < count_; ++i) {
+      append_spin_fraction(ket_text_head_, two_ket_[i]);
+      ket_text_head_ += ',';
+    }
+    ket_text_head_.back() = ';';
+    // "|1,\\tfrac{1}{2};" of every term's ket in LaTeX, and its width as ket_latex_width sums it.
+    spin_latex_.resize(spin_decimals_.size());
+    ket_latex_head_ = "|";
+    ket_latex_head_width_ = 2.78 + 3.89;
+    for (int i = 0; i < count_; ++i) {
+      append_spin_latex(ket_latex_head_, two_ket_[i]);
+      ket_latex_head_ += ',';
+      ket_latex_head_width_ += spin_latex_width(two_ket_[i]) + separator_width;
+    }
+    ket_latex_head_.back() = ';';
+    for (const std::string& name : names_.projections) {
       projection_keys_.push_back('"' + name + "\": ");
+      projection_keys_size_ += projection_keys_.back().size();
+    }
   }
 
   void run() {
@@ -191,52 +325,60 @@ class Table final : public ExactTermSink {
     int two_m[4];
     for (int i = 0; i < count_; ++i) two_m[i] = doubled_if_half_whole(m[i]);
     const Coefficient c(coefficients_->term(two_coupled_, two_m));
-    const ExactValue exact = c.exact_value();
-    std::string& line = line_;
-    line.clear();
+    // The longest fields of the coefficient, the prefix and up to four projections.
+    const std::size_t longest = c.longest_fields() + state_prefix_.size() + 4 * 24;
     switch (format_) {
       case Format::text:
         text_term(c, two_m);
         break;
-      case Format::value:
-        c.append_value(line);
-        line += '\n';
+      case Format::value: {
+        char* at = c.put_value(out_.room(longest));
+        *at++ = '\n';
+        out_.done(at);
         break;
-      case Format::csv:
+      }
+      case Format::csv: {
         // The typed spins, the state's number and its coupled momenta: the state's prefix.
-        line += state_prefix_;
+        char* at = copy(out_.room(longest), state_prefix_);
         for (int i = 0; i < count_; ++i) {
-          line += spin_decimal(two_m[i]);
-          line += ',';
+          at = copy(at, spin_decimal(two_m[i]));
+          *at++ = ',';
         }
-        c.append_value(line);
-        line += ',';
-        line += std::to_string(exact.sign);
-        line += ',';
-        append_square(line, exact);
-        line += ',';
-        append_exact_machine(line, exact);
-        line += '\n';
+        at = c.put_value(at);
+        *at++ = ',';
+        at = c.put_sign(at);
+        *at++ = ',';
+        at = c.put_square(at);
+        *at++ = ',';
+        at = c.put_machine(at);
+        *at++ = '\n';
+        out_.done(at);
         break;
-      case Format::json:
-        if (!first_term_) line += ", ";
-        line += '{';
-        append_projections(two_m);
-        append_json_value(c);
-        line += '}';
+      }
+      case Format::json: {
+        char* at = out_.room(longest + projection_keys_size_);
+        if (!first_term_) at = copy(at, ", ");
+        *at++ = '{';
+        at = put_projections(at, two_m);
+        at = put_json_value(at, c);
+        *at++ = '}';
+        out_.done(at);
         break;
-      case Format::jsonl:
-        line += state_prefix_;
-        append_projections(two_m);
-        append_json_value(c);
-        line += "}\n";
+      }
+      case Format::jsonl: {
+        char* at = copy(out_.room(longest + projection_keys_size_), state_prefix_);
+        at = put_projections(at, two_m);
+        at = put_json_value(at, c);
+        at = copy(at, "}\n");
+        out_.done(at);
         break;
+      }
       case Format::latex:
         latex_term(c, two_m);
         break;
     }
     first_term_ = false;
-    put(line);
+    out_.end_of_line();
   }
 
  private:
@@ -259,12 +401,13 @@ class Table final : public ExactTermSink {
       line_ += ", ";
     }
   }
-  void append_projections(const int two_m[]) {
+  char* put_projections(char* at, const int two_m[]) {
     for (int i = 0; i < count_; ++i) {
-      line_ += projection_keys_[static_cast<std::size_t>(i)];
-      line_ += spin_decimal(two_m[i]);
-      line_ += ", ";
+      at = copy(at, projection_keys_[static_cast<std::size_t>(i)]);
+      at = copy(at, spin_decimal(two_m[i]));
+      at = copy(at, ", ");
     }
+    return at;
   }
 
   // The decimal text of a doubled projection or coupled momentum of this run (each within the
@@ -280,6 +423,38 @@ class Table final : public ExactTermSink {
     std::string& text = spin_decimals_[index];
     if (text.empty()) append_spin_decimal(text, two_value);
     return text;
+  }
+
+  // The same for people, as a fraction ("-3/2"), formatted once.
+  const std::string& spin_fraction(int two_value) {
+    const std::size_t index = static_cast<std::size_t>(two_value + spin_reach_);
+    if (two_value < -spin_reach_ || index >= spin_fractions_.size()) {
+      spare_spin_.clear();
+      append_spin_fraction(spare_spin_, two_value);
+      return spare_spin_;
+    }
+    std::string& text = spin_fractions_[index];
+    if (text.empty()) append_spin_fraction(text, two_value);
+    return text;
+  }
+
+  // A projection in LaTeX ("-\\tfrac{1}{2}") and its width with the separator after it, as
+  // ket_latex_width adds them, formatted once.
+  struct LatexSpin {
+    std::string text;
+    double step = 0;
+  };
+  const LatexSpin& spin_latex(int two_value) {
+    const std::size_t index = static_cast<std::size_t>(two_value + spin_reach_);
+    LatexSpin* spin = &spare_latex_spin_;
+    if (two_value >= -spin_reach_ && index < spin_latex_.size()) {
+      spin = &spin_latex_[index];
+      if (!spin->text.empty()) return *spin;
+    }
+    spin->text.clear();
+    append_spin_latex(spin->text, two_value);
+    spin->step = spin_latex_width(two_value) + separator_width;
+    return *spin;
   }
 
   // What every term line of the state begins with, in CSV and JSON Lines: the typed spins, the
@@ -306,20 +481,20 @@ class Table final : public ExactTermSink {
     }
     line_.swap(prefix);
   }
-  void append_json_value(const Coefficient& c) {
-    const ExactValue exact = c.exact_value();
-    line_ += "\"value\": ";
+  char* put_json_value(char* at, const Coefficient& c) {
+    at = copy(at, "\"value\": ");
     // A JSON number that every reader takes as a floating-point one, as append_json_number.
-    const std::size_t at = line_.size();
-    c.append_value(line_);
-    if (line_.find_first_of(".e", at) == std::string::npos) line_ += ".0";
-    line_ += ", \"sign\": ";
-    line_ += std::to_string(exact.sign);
-    line_ += ", \"square\": \"";
-    append_square(line_, exact);
-    line_ += "\", \"exact\": \"";
-    append_exact_machine(line_, exact);
-    line_ += '"';
+    const std::string_view magnitude = c.magnitude_text();
+    at = c.put_value(at);
+    if (magnitude.find_first_of(".e") == std::string_view::npos) at = copy(at, ".0");
+    at = copy(at, ", \"sign\": ");
+    at = c.put_sign(at);
+    at = copy(at, ", \"square\": \"");
+    at = c.put_square(at);
+    at = copy(at, "\", \"exact\": \"");
+    at = c.put_machine(at);
+    *at++ = '"';
+    return at;
   }
 
   // A ket of the typed spins in coupling order and `right` after the semicolon, for people.
@@ -354,70 +529,122 @@ class Table final : public ExactTermSink {
   // "= √(1/3) |1,1/2;1,-1/2>" for the first term, "+ ..." or "− ..." under the "=" after it;
   // a coefficient 1 is not written, an exact form too long for a line is its double (≈0.0123).
   void text_term(const Coefficient& c, const int two_m[]) {
-    const ExactValue exact = c.exact_value();
+    const int sign = c.exact.sign;
+    const ExactDigits& d = c.digits;
+    char* at = out_.room(c.longest_fields() + indent_ + ket_text_head_.size() + 4 * 24);
     if (first_term_) {
-      line_ += "= ";
-      if (exact.sign < 0) line_ += "\u2212";
+      at = copy(at, "= ");
+      if (sign < 0) at = copy(at, "\u2212");
     } else {
-      line_.append(indent_, ' ');
-      line_ += exact.sign < 0 ? "\u2212 " : "+ ";
+      std::memset(at, ' ', indent_);
+      at += indent_;
+      at = sign < 0 ? copy(at, "\u2212 ") : copy(at, "+ ");
     }
-    const std::size_t at = line_.size();
-    if (!full_ && exact_text_is_long(exact)) {
-      line_ += "\u2248";
-      append_shortest(line_, std::fabs(c.value));
+    if (!full_ && exact_text_is_long(c.exact_value())) {
+      at = copy(at, "\u2248");
+      at = copy(at, c.magnitude_text());
+      *at++ = ' ';
+    } else if (sign == 0) {
+      at = copy(at, "0 ");
+    } else if (d.rational) {
+      if (d.root_p != "1" || d.root_q != "1") {
+        at = c.put_roots(at);
+        *at++ = ' ';
+      }
     } else {
-      append_exact_magnitude(line_, exact);
+      at = copy(at, "\u221A(");
+      at = copy(at, c.exact.square->p_digits);
+      *at++ = '/';
+      at = copy(at, c.exact.square->q_digits);
+      at = copy(at, ") ");
     }
-    if (line_.compare(at, std::string::npos, "1") == 0) {
-      line_.resize(at);
-    } else {
-      line_ += ' ';
+    at = copy(at, ket_text_head_);
+    for (int i = 0; i < count_; ++i) {
+      at = copy(at, spin_fraction(two_m[i]));
+      *at++ = ',';
     }
-    append_ket_text(two_m, count_);
-    line_ += '\n';
+    at[-1] = '>';
+    *at++ = '\n';
+    out_.done(at);
   }
 
   // " + \sqrt{\frac{1}{3}}\,|...\rangle", a row continued on the next line ("\\ &\quad + ...")
   // before it would run past the text width.
   void latex_term(const Coefficient& c, const int two_m[]) {
     const ExactValue exact = c.exact_value();
+    const ExactDigits& d = c.digits;
     std::string& magnitude = latex_magnitude_;
     magnitude.clear();
-    // A form known to be too long has no digits to write: it is cut below in any case.
+    // A form known to be too long has no digits to write: it is cut below in any case. The
+    // form otherwise as append_exact_latex_magnitude writes it.
     const bool long_form = !full_ && exact_text_is_long(exact);
-    if (!long_form) append_exact_latex_magnitude(magnitude, exact);
+    if (!long_form) {
+      if (exact.sign == 0) {
+        magnitude += '0';
+      } else if (d.rational && d.root_q == "1") {
+        magnitude += d.root_p;
+      } else if (d.rational) {
+        magnitude += "\\frac{";
+        magnitude += d.root_p;
+        magnitude += "}{";
+        magnitude += d.root_q;
+        magnitude += '}';
+      } else {
+        magnitude += "\\sqrt{\\frac{";
+        magnitude += d.p;
+        magnitude += "}{";
+        magnitude += d.q;
+        magnitude += "}}";
+      }
+    }
     const double sign = first_term_ && exact.sign >= 0 ? 0 : binary_sign_width;
-    const double ket = ket_latex_width(two_ket_, count_, two_m, count_);
+    // ket_latex_width of the term's ket, the same sums in the same order: the typed spins'
+    // part is the same for every term.
+    double ket = ket_latex_head_width_;
+    for (int i = 0; i < count_; ++i) ket += spin_latex(two_m[i]).step;
+    ket -= separator_width;
     double width = sign + (long_form ? 0 : magnitude_latex_width(exact, magnitude)) + ket;
     // An exact form too long for a line, or too wide for a row of its own, is its double, as
     // LaTeX writes a number: \approx 1.25\times10^{-5}.
     if (!full_ && (long_form || left_width_ + 10 + width > row_budget)) {
-      std::string number = shortest(std::fabs(c.value));
+      const std::string& number = c.magnitude_text();
+      constexpr std::string_view approx = "\\approx";
+      magnitude = approx;
       const std::size_t e = number.find('e');
-      if (e != std::string::npos) {
-        const int exponent = std::atoi(number.c_str() + e + 1);
-        number = number.substr(0, e) + "\\times10^{" + std::to_string(exponent) + "}";
+      if (e == std::string::npos) {
+        magnitude += number;
+      } else {
+        magnitude.append(number, 0, e);
+        magnitude += "\\times10^{";
+        magnitude += std::to_string(std::atoi(number.c_str() + e + 1));
+        magnitude += '}';
       }
-      magnitude = "\\approx" + number;
-      width = sign + 13.4 + static_cast<double>(number.size()) * digit_width + ket;
+      const std::size_t number_size = magnitude.size() - approx.size();
+      width = sign + 13.4 + static_cast<double>(number_size) * digit_width + ket;
     }
+    char* at = out_.room(magnitude.size() + ket_latex_head_.size() + 64 + 4 * 32);
     if (!first_term_ && row_width_ + width > row_budget) {
-      line_ += " \\\\\n&\\quad";
+      at = copy(at, " \\\\\n&\\quad");
       row_width_ = left_width_ + 10 + width;
     } else {
       row_width_ += width;
     }
     if (exact.sign < 0) {
-      line_ += first_term_ ? "-" : " - ";
+      at = first_term_ ? copy(at, "-") : copy(at, " - ");
     } else if (!first_term_) {
-      line_ += " + ";
+      at = copy(at, " + ");
     }
     if (magnitude != "1") {
-      line_ += magnitude;
-      line_ += "\\,";
+      at = copy(at, magnitude);
+      at = copy(at, "\\,");
     }
-    append_ket_latex(two_m, count_);
+    at = copy(at, ket_latex_head_);
+    for (int i = 0; i < count_; ++i) {
+      at = copy(at, spin_latex(two_m[i]).text);
+      *at++ = ',';
+    }
+    at = copy(at - 1, "\\rangle");
+    out_.done(at);
   }
 
   void begin() {
@@ -456,7 +683,8 @@ class Table final : public ExactTermSink {
             ", one align* each. Needs \\usepackage{amsmath}.\n\\begingroup\\allowdisplaybreaks\n";
         break;
     }
-    put(text);
+    out_.add(text);
+    out_.end_of_line();
   }
 
   void state(const double coupled[]) {
@@ -493,17 +721,19 @@ class Table final : public ExactTermSink {
         row_width_ = left_width_;
         break;
     }
-    put(text);
+    out_.add(text);
   }
 
   void end_state() {
-    if (format_ == Format::json) put("]}");
-    if (format_ == Format::latex) put("\n\\end{align*}\n");
+    if (format_ == Format::json) out_.add("]}");
+    if (format_ == Format::latex) out_.add("\n\\end{align*}\n");
+    out_.end_of_line();
   }
 
   void end() {
-    if (format_ == Format::json) put("\n]}\n");
-    if (format_ == Format::latex) put("\\endgroup\n");
+    if (format_ == Format::json) out_.add("\n]}\n");
+    if (format_ == Format::latex) out_.add("\\endgroup\n");
+    out_.flush();
   }
 
   const ExpansionProgram& e_;
@@ -522,10 +752,18 @@ class Table final : public ExactTermSink {
   std::string line_, latex_magnitude_;
   std::string state_prefix_;                  // set_state_prefix's
   std::vector<std::string> projection_keys_;  // "\"m1\": " and so on, in ket order
+  std::size_t projection_keys_size_ = 0;      // their bytes
   int spin_reach_ = 0;                        // the largest |2m| of the run
   std::vector<std::string> spin_decimals_;    // by two_value + spin_reach_
+  std::vector<std::string> spin_fractions_;   // the same
+  std::vector<LatexSpin> spin_latex_;         // the same
+  LatexSpin spare_latex_spin_;
+  std::string ket_latex_head_;  // "|1,\\tfrac{1}{2};"
+  double ket_latex_head_width_ = 0;
+  std::string ket_text_head_;  // "|1,1/2;"
   std::string spare_spin_;
   std::unique_ptr<ExactCoefficients> coefficients_;
+  Output out_;
 };
 
 // ---- Messages ---------------------------------------------------------------------------------
@@ -638,5 +876,8 @@ int run_command_line(const ExpansionProgram& expansion, int argc, char** argv) {
   }
   Table table(e, request, two);
   table.run();
-  return 0;
+  // The run's kept columns and texts (within the store's bound, 256 MB) go with the process:
+  // freeing them one object at a time costs a tenth of a short run. exit still flushes and
+  // closes standard output, checked (console.h), and the table stays reachable to the end.
+  std::exit(0);
 }

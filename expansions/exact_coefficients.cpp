@@ -16,10 +16,6 @@ namespace kernel = angmom::kernel;
 
 namespace {
 
-// The wide certified paths of the kernel's doubles reach 2j = 300; beyond them its double of a
-// single coefficient would take the exact path again, so the double comes from the square.
-constexpr int widest_rounded_two_j = 300;
-
 __extension__ typedef unsigned __int128 Unsigned128;
 
 // Writes `value` in decimal ending just before `end`, `width` digits at least (zeros in front);
@@ -48,31 +44,49 @@ char* put_digits_before(char* end, std::uint64_t value, int width) {
   return at;
 }
 
-// The decimal digits of a number of at most two words, in chunks of 19 digits: most squares of
-// small and middle spins are that small, and GMP's conversion costs several times as much.
-void set_decimal_128(std::string& text, Unsigned128 value) {
-  constexpr std::uint64_t chunk = 10000000000000000000ull;  // 10^19
-  char digits[48];
-  char* const end = digits + sizeof digits;
-  char* at = end;
-  while (value >= chunk) {
-    at = put_digits_before(at, static_cast<std::uint64_t>(value % chunk), 19);
-    value /= chunk;
-  }
-  at = put_digits_before(at, static_cast<std::uint64_t>(value), 1);
-  text.assign(at, static_cast<std::size_t>(end - at));
+// (high 2^64 + low) / d, and the remainder, for high < d: one division of two words by one.
+inline std::uint64_t divide_words(std::uint64_t high, std::uint64_t low, std::uint64_t d,
+                                  std::uint64_t& remainder) {
+#if defined(__x86_64__)
+  std::uint64_t quotient = 0;
+  __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(d) : "cc");
+  return quotient;
+#else
+  const Unsigned128 whole = (static_cast<Unsigned128>(high) << 64) | low;
+  remainder = static_cast<std::uint64_t>(whole % d);
+  return static_cast<std::uint64_t>(whole / d);
+#endif
 }
 
+// The widest number whose digits set_decimal writes itself; GMP's conversion takes larger ones.
+constexpr int widest_decimal = 4;
+
+// The decimal digits of `number` into `text`. A number of at most widest_decimal words, as most
+// squares of small and middle spins are, goes by chunks of 19 digits, each the remainder of one
+// sweep of divisions of its words by 10^19 (one machine division a word), each chunk written
+// two digits at a time: several times cheaper than GMP's conversion at these sizes.
 void set_decimal(std::string& text, mpz_srcptr number) {
-  if (mpz_size(number) <= 2) {
-    Unsigned128 value = mpz_getlimbn(number, 1);
-    value = (value << 64) | mpz_getlimbn(number, 0);
-    set_decimal_128(text, value);
+  int n = static_cast<int>(mpz_size(number));
+  if (n > widest_decimal) {
+    text.resize(mpz_sizeinbase(number, 10) + 2);
+    mpz_get_str(text.data(), 10, number);
+    text.resize(std::strlen(text.c_str()));
     return;
   }
-  text.resize(mpz_sizeinbase(number, 10) + 2);
-  mpz_get_str(text.data(), 10, number);
-  text.resize(std::strlen(text.c_str()));
+  constexpr std::uint64_t chunk = 10000000000000000000ull;  // 10^19
+  std::uint64_t words[widest_decimal] = {};
+  for (int k = 0; k < n; ++k) words[k] = mpz_getlimbn(number, k);
+  char digits[20 * (widest_decimal + 1)];
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  while (n > 1 || words[0] >= chunk) {
+    std::uint64_t remainder = 0;
+    for (int k = n - 1; k >= 0; --k) words[k] = divide_words(remainder, words[k], chunk, remainder);
+    if (words[n - 1] == 0) --n;
+    at = put_digits_before(at, remainder, 19);
+  }
+  at = put_digits_before(at, n == 0 ? 0 : words[0], 1);
+  text.assign(at, static_cast<std::size_t>(end - at));
 }
 
 // The texts of a square in lowest terms (moved in), and whether it is the square of a fraction
@@ -106,6 +120,9 @@ void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr r
     set_decimal(texts.root_p, root);
     mpz_sqrt(root, q);
     set_decimal(texts.root_q, root);
+  } else {
+    texts.root_p.clear();
+    texts.root_q.clear();
   }
   const std::size_t characters =
       rational ? texts.root_p.size() + (texts.root_q == "1" ? 0 : 1 + texts.root_q.size())
@@ -136,20 +153,50 @@ struct ExactCoefficients::Store {
     ExactCoefficient coefficient;
     ExactSquareTexts texts;
   };
+  // A column's objects outlive its J (kept_size[i] of them are the current J's, 0 for a column
+  // not yet walked), so that their strings and numbers keep their memory from state to state.
   int kept_two_J = -1;
   std::vector<std::vector<Kept>> kept;
+  std::vector<std::size_t> kept_size;
   std::size_t kept_column_bytes = 0;
   std::vector<Kept> spare;  // the column of spare_two_M where no more are kept
   int spare_two_M = -1;
   std::vector<kernel::ExactSquare> walk;
+  std::size_t last_walk_size = 0;  // the squares of the last walk
 
   // Three and four momenta: every column of factors met, factorised over the same primes.
   int prime_count = 0;
   std::unordered_map<std::uint64_t, std::vector<kernel::FactorisedSquare>> columns;
   std::size_t kept_bytes = 0;
+  struct LastColumn {
+    std::uint64_t key = 0;
+    const std::vector<kernel::FactorisedSquare>* column = nullptr;
+    int two_top = 0;  // the m1 of the column's first square
+  };
+  LastColumn last_columns[3];  // by the factor's place in the product
+  // The products' texts and rounded magnitudes by their squares p/q of one word each: the
+  // products of a run repeat (add_four_pair 3 3 3 3 has some 9,500 distinct values among
+  // 296,000 terms), and a square met again costs a lookup instead of its digits, its root and
+  // its shortest text. Counted in kept_bytes; it starts afresh with the columns.
+  struct SquareKey {
+    std::uint64_t p, q;
+    bool operator==(const SquareKey& other) const { return p == other.p && q == other.q; }
+  };
+  struct SquareHash {
+    std::size_t operator()(const SquareKey& key) const {
+      return static_cast<std::size_t>((key.p * 0x9e3779b97f4a7c15ull) ^ key.q);
+    }
+  };
+  struct KnownProduct {
+    double magnitude = 0;
+    ExactSquareTexts texts;
+  };
+  std::unordered_map<SquareKey, KnownProduct, SquareHash> known_products;
+  kernel::ExactSquare inserted_square;
 
   ExactCoefficient two_momenta(int two_J, int two_M, int two_m1);
-  const kernel::FactorisedSquare& factor(int two_j1, int two_m1, int two_j2, int two_J, int two_M);
+  const kernel::FactorisedSquare& factor(int slot, int two_j1, int two_m1, int two_j2, int two_J,
+                                         int two_M);
   ExactCoefficient product(const int factors[][5], int count);
 };
 
@@ -176,46 +223,59 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
   const int two_j1 = two_j[0], two_j2 = two_j[1];
   if (two_J != kept_two_J) {
     kept_two_J = two_J;
-    kept.resize(static_cast<std::size_t>(two_J / 2 + 1));
-    for (std::vector<Kept>& column : kept) column.clear();
+    const auto column_count = static_cast<std::size_t>(two_J / 2 + 1);
+    if (kept.size() < column_count) kept.resize(column_count);
+    kept_size.assign(column_count, 0);
     kept_column_bytes = 0;
     spare_two_M = -1;
   }
   const int two_M_up = std::abs(two_M);
   const int two_top = std::min(two_j1, two_M_up + two_j2);
   // The coefficients of the state |j1 j2; J |M|>, texts and all, into `column`; gives its bytes.
+  // Equal spins: the term of (m1, m2) is the term of (m2, m1) times the exchange phase
+  // (-1)^(j1 + j2 - J), the same as the mirror image's, and the two lie at i and n - 1 - i of
+  // the column: only its first half is walked, the rest shares the texts of its partner.
+  const bool odd_phase = ((two_j1 + two_j2 - two_J) / 2) % 2 != 0;
   auto walk_into = [&](std::vector<Kept>& column) {
-    kernel::clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M_up, walk);
-    column.resize(walk.size());
-    const bool rounded = std::max({two_j1, two_j2, two_J}) <= widest_rounded_two_j;
+    const auto terms =
+        static_cast<std::size_t>((two_top - std::max(-two_j1, two_M_up - two_j2)) / 2 + 1);
+    const std::size_t walked = kernel::clebsch_gordan_column_factorised(
+        two_j1, two_j2, two_J, two_M_up, walk, two_j1 == two_j2 ? (terms + 1) / 2 : terms);
+    if (column.size() < terms) column.resize(terms);
     std::size_t bytes = 0;
-    for (std::size_t i = 0; i < walk.size(); ++i) {
+    for (std::size_t i = 0; i < walked; ++i) {
       Kept& k = column[i];
       kernel::ExactSquare& w = walk[i];
-      const int m1 = two_top - 2 * static_cast<int>(i);
       k.coefficient.sign = w.sign;
-      // The root of a square of two words at most is the cheapest double; beyond them the
-      // kernel's certified paths are, up to their reach.
-      const bool small =
-          mpz_size(w.numerator.get_mpz_t()) <= 2 && mpz_size(w.denominator.get_mpz_t()) <= 2;
-      k.coefficient.value =
-          rounded && !small
-              ? kernel::clebsch_gordan_rounded(two_j1, m1, two_j2, two_M_up - m1, two_J, two_M_up)
-              : kernel::nearest_signed_root(w.sign, w.numerator, w.denominator);
+      // The root of the reduced square: cheaper than the kernel's certified paths of a single
+      // coefficient, since p and q are known.
+      k.coefficient.value = kernel::nearest_signed_root(w.sign, w.numerator, w.denominator);
       set_texts(w, false, false, root.get_mpz_t(), longest_form, k.texts);
       k.coefficient.square = &k.texts;
       bytes +=
           sizeof k + k.texts.p_digits.capacity() + k.texts.q_digits.capacity() +
           (mpz_size(k.texts.p.get_mpz_t()) + mpz_size(k.texts.q.get_mpz_t())) * sizeof(mp_limb_t);
     }
+    for (std::size_t i = walked; i < terms; ++i) {
+      ExactCoefficient& c = column[i].coefficient;
+      c = column[terms - 1 - i].coefficient;
+      if (odd_phase && c.sign != 0) {
+        c.sign = -c.sign;
+        c.value = -c.value;
+      }
+      bytes += sizeof(Kept);
+    }
+    last_walk_size = terms;
     return bytes;
   };
   // A state of M >= 0 keeps its column for the state of -M, as long as the kept columns of this
   // J stay within kept_bytes_bound; past it, the spare column serves, walked again for -M.
-  std::vector<Kept>* chosen = &kept[static_cast<std::size_t>(two_M_up / 2)];
-  if (chosen->empty()) {
+  const auto index = static_cast<std::size_t>(two_M_up / 2);
+  std::vector<Kept>* chosen = &kept[index];
+  if (kept_size[index] == 0) {
     if (kept_column_bytes <= kept_bytes_bound) {
       kept_column_bytes += walk_into(*chosen);
+      kept_size[index] = last_walk_size;
     } else {
       chosen = &spare;
       if (spare_two_M != two_M_up) {
@@ -228,27 +288,33 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
   if (two_M >= 0) return column[static_cast<std::size_t>((two_top - two_m1) / 2)].coefficient;
   // The mirror image: m1 of -M is -m1 of M, with the phase (-1)^(j1 + j2 - J).
   ExactCoefficient c = column[static_cast<std::size_t>((two_top + two_m1) / 2)].coefficient;
-  if (((two_j1 + two_j2 - two_J) / 2) % 2 != 0 && c.sign != 0) {
+  if (odd_phase && c.sign != 0) {
     c.sign = -c.sign;
     c.value = -c.value;
   }
   return c;
 }
 
-const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int two_j1, int two_m1, int two_j2,
-                                                                 int two_J, int two_M) {
+const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int slot, int two_j1, int two_m1,
+                                                                 int two_j2, int two_J, int two_M) {
+  // Consecutive terms mostly take a factor from the same column as the term before (the last
+  // coupling's column is the state's own): each factor's place remembers its last column.
   const std::uint64_t key = column_key(two_j1, two_j2, two_J, two_M);
-  auto found = columns.find(key);
-  if (found == columns.end()) {
-    found = columns.emplace(key, std::vector<kernel::FactorisedSquare>()).first;
-    kernel::clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, prime_count, found->second);
-    for (const kernel::FactorisedSquare& f : found->second) {
-      kept_bytes += sizeof f + f.exponents.size() * sizeof(int) +
-                    mpz_size(f.residual.get_mpz_t()) * sizeof(mp_limb_t);
+  LastColumn& last = last_columns[slot];
+  if (last.column == nullptr || last.key != key) {
+    auto found = columns.find(key);
+    if (found == columns.end()) {
+      found = columns.emplace(key, std::vector<kernel::FactorisedSquare>()).first;
+      kernel::clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, prime_count,
+                                            found->second);
+      for (const kernel::FactorisedSquare& f : found->second) {
+        kept_bytes += sizeof f + f.exponents.size() * sizeof(int) +
+                      mpz_size(f.residual.get_mpz_t()) * sizeof(mp_limb_t);
+      }
     }
+    last = {key, &found->second, std::min(two_j1, two_M + two_j2)};
   }
-  const int two_top = std::min(two_j1, two_M + two_j2);
-  return found->second[static_cast<std::size_t>((two_top - two_m1) / 2)];
+  return (*last.column)[static_cast<std::size_t>((last.two_top - two_m1) / 2)];
 }
 
 ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int count) {
@@ -256,17 +322,37 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
   // where it is until the next term.
   if (kept_bytes > kept_bytes_bound) {
     columns.clear();
+    known_products.clear();
+    for (LastColumn& last : last_columns) last.column = nullptr;
     kept_bytes = 0;
   }
   const kernel::FactorisedSquare* squares[3];
   for (int f = 0; f < count; ++f) {
     const int* g = factors[f];
-    squares[f] = &factor(g[0], g[1], g[2], g[3], g[4]);
+    squares[f] = &factor(f, g[0], g[1], g[2], g[3], g[4]);
   }
   bool rational = false;
   kernel::multiply_factorised(squares, count, square, rational);
   ExactCoefficient c;
   c.sign = square.sign;
+  mpz_srcptr p = square.numerator.get_mpz_t(), q = square.denominator.get_mpz_t();
+  if (square.sign != 0 && mpz_size(p) == 1 && mpz_size(q) == 1) {
+    const SquareKey key = {mpz_getlimbn(p, 0), mpz_getlimbn(q, 0)};
+    auto [found, inserted] = known_products.try_emplace(key);
+    KnownProduct& known = found->second;
+    if (inserted) {
+      known.magnitude = kernel::nearest_signed_root(1, square.numerator, square.denominator);
+      // A copy gives its numbers to the texts, so that the working square keeps its memory.
+      mpz_set(inserted_square.numerator.get_mpz_t(), p);
+      mpz_set(inserted_square.denominator.get_mpz_t(), q);
+      set_texts(inserted_square, rational, true, root.get_mpz_t(), longest_form, known.texts);
+      kept_bytes += sizeof(KnownProduct) + 64 + known.texts.p_digits.capacity() +
+                    known.texts.q_digits.capacity();
+    }
+    c.value = square.sign < 0 ? -known.magnitude : known.magnitude;
+    c.square = &known.texts;
+    return c;
+  }
   c.value = kernel::nearest_signed_root(square.sign, square.numerator, square.denominator);
   set_texts(square, rational, true, root.get_mpz_t(), longest_form, product_texts);
   c.square = &product_texts;

@@ -6,11 +6,13 @@
 // The work is shared across a run. A coupled state's coefficients of one coupling come from one
 // walk down its projections (kernel/prime_factorised.h), never one at a time: for two momenta
 // the walk of each state |j1 j2; J M> with M >= 0, and the state of -M from its mirror image,
-// <j1 -m1, j2 -m2 | J -M> = (-1)^(j1+j2-J) <j1 m1, j2 m2 | J M>, digits and all; for three and
-// four momenta every column of factors a run meets is kept, factorised, so that a term is a sum
-// of exponent vectors and a product of small residuals, in lowest terms with no gcd, and each
-// distinct factor is evaluated once a run (the memory kept is bounded, 256 MB by default: past
-// it the store starts afresh, and two momenta walk a state of -M again).
+// <j1 -m1, j2 -m2 | J -M> = (-1)^(j1+j2-J) <j1 m1, j2 m2 | J M>, digits and all, and for equal
+// spins the second half of a state from its first, <j m2, j m1 | J M> = (-1)^(2j-J)
+// <j m1, j m2 | J M>; for three and four momenta every column of factors a run meets is kept,
+// factorised, so that a term is a sum of exponent vectors and a product of small residuals, in
+// lowest terms with no gcd, and each distinct factor is evaluated once a run, each distinct
+// product's texts and double once (the memory kept is bounded, 256 MB by default: past it the
+// store starts afresh, and two momenta walk a state of -M again).
 //
 // Range: the command line's, typed spins adding up to at most 1000 (every 2j <= 2000).
 // Accuracy: exact; the double is the exact value correctly rounded.

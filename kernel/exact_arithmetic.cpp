@@ -4,6 +4,7 @@
 
 #include <gmp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,40 @@ int compare_with_square(const mp_limb_t p[2], const mp_limb_t q[2], std::uint64_
   left[word + 1] = p[1];
   if (bit != 0) mpn_lshift(left + word, left + word, 3, static_cast<unsigned>(bit));
   return mpn_cmp(left, right, 6);
+}
+
+// The widest p and q that nearest_signed_root rounds by the double's estimate and exact
+// comparisons in arrays of words, and the least root it takes so (2^-900, far inside the normal
+// doubles, so that the shifts stay within the arrays).
+constexpr int widest_compared = 16;
+constexpr int least_compared_exponent = -900;
+
+// The same for p, q of at most widest_compared words, 0 < m < 2^55 and 0 <= -2e <= 2 × 955
+// (a root above 2^-900 moved a few steps): of p 2^(-2e) - q m², both within 64 words.
+int compare_with_square(mpz_srcptr p, mpz_srcptr q, std::uint64_t m, int e) {
+  const Unsigned128 m2 = static_cast<Unsigned128>(m) * m;
+  const mp_limb_t square[2] = {static_cast<mp_limb_t>(m2), static_cast<mp_limb_t>(m2 >> 64)};
+  const int square_size = square[1] != 0 ? 2 : 1;
+  const int p_size = static_cast<int>(mpz_size(p)), q_size = static_cast<int>(mpz_size(q));
+  const int shift = -2 * e;
+  const int words = shift / 64, bits = shift % 64;
+  const int size = std::max(p_size + words + 1, q_size + square_size);
+  mp_limb_t left[64], right[64];
+  std::fill(left, left + size, mp_limb_t{0});
+  std::fill(right + q_size + square_size, right + size, mp_limb_t{0});
+  const mp_limb_t* p_limbs = mpz_limbs_read(p);
+  const mp_limb_t* q_limbs = mpz_limbs_read(q);
+  if (bits == 0) {
+    std::copy(p_limbs, p_limbs + p_size, left + words);
+  } else {
+    left[words + p_size] = mpn_lshift(left + words, p_limbs, p_size, static_cast<unsigned>(bits));
+  }
+  if (q_size >= square_size) {
+    mpn_mul(right, q_limbs, q_size, square, square_size);
+  } else {
+    mpn_mul(right, square, square_size, q_limbs, q_size);
+  }
+  return mpn_cmp(left, right, size);
 }
 
 // √(p / q) correctly rounded for 0 < p <= q < 2^128 (so the root lies in [2^-64, 1], normal),
@@ -110,6 +145,25 @@ double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q) {
             ? small_root(std::uint64_t{p_words[0]}, std::uint64_t{q_words[0]}, estimate)
             : small_root(p_words, q_words, estimate);
     if (!std::isnan(root)) return sign < 0 ? -root : root;
+  }
+  // Squares of a few words, value at most 1 and root well inside the normal doubles: the same
+  // way, the estimate from the leading bits of p and q and their exponents.
+  if (mpz_size(p_number) <= widest_compared && mpz_size(q_number) <= widest_compared &&
+      mpz_cmp(p_number, q_number) <= 0) {
+    long p_exponent = 0, q_exponent = 0;
+    const double p_leading = mpz_get_d_2exp(&p_exponent, p_number);
+    const double q_leading = mpz_get_d_2exp(&q_exponent, q_number);
+    double ratio = p_leading / q_leading;  // within (1/2, 2)
+    long exponent = p_exponent - q_exponent;
+    if (exponent % 2 != 0) {
+      ratio *= 2;
+      exponent -= 1;
+    }
+    if (exponent / 2 > least_compared_exponent) {
+      const double estimate = std::ldexp(std::sqrt(ratio), static_cast<int>(exponent / 2));
+      const double root = small_root(p_number, q_number, estimate);
+      if (!std::isnan(root)) return sign < 0 ? -root : root;
+    }
   }
   constexpr long long smallest_exponent = -1074;  // of the last bit of a subnormal
   const auto p_bits = static_cast<long long>(mpz_sizeinbase(p.get_mpz_t(), 2));

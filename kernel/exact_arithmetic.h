@@ -27,8 +27,11 @@ void set_zero(ExactSquare& square);
 // The double nearest to sign × √(p / q) for p >= 0 and q > 0, halfway cases to even, over the
 // whole range of doubles: below the normal range the root is rounded directly to the subnormal's
 // fewer bits (never twice), and a root below half the smallest subnormal gives a zero of its
-// sign; 0.0 for p = 0 or sign 0. Keeps its working numbers from call to call in each thread
-// (thread_local), so that it may be called from several threads at once.
+// sign; 0.0 for p = 0 or sign 0. A value at most 1 whose p and q have at most 16 words each and
+// whose root lies above 2^-900 is found from the double's estimate, moved to the double whose
+// neighbouring midpoints enclose the root by exact comparisons in words; any other by GMP's
+// integer root of a scaled quotient. Keeps its working numbers from call to call in each
+// thread (thread_local), so that it may be called from several threads at once.
 double nearest_signed_root(int sign, const mpz_class& p, const mpz_class& q);
 
 }  // namespace angmom::kernel

@@ -21,6 +21,38 @@ static_assert(sizeof(unsigned long) == 8, "GMP's unsigned long arguments carry 6
 
 // ---- The primes --------------------------------------------------------------------------------
 
+__extension__ typedef unsigned __int128 Unsigned128;
+
+// The inverse of an odd d modulo 2^64 by Newton's iteration x <- x (2 - d x), which doubles the
+// number of right bits at each step; d is its own inverse to 3 bits (d² ≡ 1 modulo 8), so five
+// steps give 96.
+constexpr std::uint64_t inverse_modulo_word(std::uint64_t d) {
+  std::uint64_t x = d;
+  for (int step = 0; step < 5; ++step) x *= 2 - d * x;
+  return x;
+}
+
+// Hensel's division of the n words of s (lowest first) by an odd d whose inverse modulo 2^64
+// is `inverse`, from the lowest word up: gives c with s - c 2^(64 n) = d Q and 0 <= c <= d,
+// and writes the words of Q into `quotient` (which may be s itself, or null for none). As 2 is
+// prime to d, d divides s exactly when d divides c, and then c = 0 and Q = s / d (Q <= s / d
+// leaves no room for c = d). Each word costs two multiplications and no division.
+inline std::uint64_t hensel_divide(const std::uint64_t* s, int n, std::uint64_t d,
+                                   std::uint64_t inverse, std::uint64_t* quotient) {
+  std::uint64_t c = 0;
+  for (int k = 0; k < n; ++k) {
+    // s_k - c = x - borrow 2^64, x = q d - h 2^64 with q = x / d modulo 2^64: the next word
+    // owes h + borrow.
+    const std::uint64_t word = s[k];
+    const std::uint64_t x = word - c;
+    const std::uint64_t borrow = word < c ? 1 : 0;
+    const std::uint64_t q = x * inverse;
+    if (quotient != nullptr) quotient[k] = q;
+    c = static_cast<std::uint64_t>((static_cast<Unsigned128>(q) * d) >> 64) + borrow;
+  }
+  return c;
+}
+
 // The distinct prime factors of a number: their indices among the primes and their exponents.
 struct Factorisation {
   std::uint8_t count;
@@ -37,6 +69,10 @@ struct Primes {
   //   n r / 2^32 = q + (s + n d / 2^32) / p,
   // and n d / 2^32 < n p / 2^32 < 2^-6, so s + n d / 2^32 < p and the floor is q.
   std::vector<std::uint64_t> reciprocal;
+  // For an odd p: its inverse modulo 2^64, and floor((2^64 - 1) / p). A word n is a multiple
+  // of p exactly when n × inverse (mod 2^64) is at most that bound, since multiplying by the
+  // inverse maps the multiples k p (k <= the bound) onto 0 .. bound, one to one.
+  std::vector<std::uint64_t> inverse, multiple_bound;
   // The largest power of p within 64 bits, and its exponent.
   std::vector<std::uint64_t> word_power;
   std::vector<int> word_exponent;
@@ -46,6 +82,12 @@ struct Primes {
   std::vector<Factorisation> factors;
   // For 0 <= n <= the largest factorial: the number of primes up to n.
   std::vector<std::uint16_t> count_upto;
+  // The odd primes among the first 128 in groups of consecutive ones whose product is within a
+  // word: each group's product, its inverse modulo 2^64 and its primes as a mask of indices;
+  // the group of each prime (index 0, the prime 2, in group 0 with no bit).
+  std::vector<std::uint64_t> group_product, group_inverse;
+  std::vector<Unsigned128> group_mask;
+  std::vector<int> group_of;
 };
 
 const Primes& primes() {
@@ -60,6 +102,8 @@ const Primes& primes() {
         const auto p = static_cast<std::uint32_t>(n);
         t.prime.push_back(p);
         t.reciprocal.push_back(((std::uint64_t{1} << 32) + p - 1) / p);
+        t.inverse.push_back(p % 2 != 0 ? inverse_modulo_word(p) : 0);
+        t.multiple_bound.push_back(std::numeric_limits<std::uint64_t>::max() / p);
         std::uint64_t power = p;
         int exponent = 1;
         while (power <= std::numeric_limits<std::uint64_t>::max() / p) {
@@ -80,6 +124,23 @@ const Primes& primes() {
       }
       t.count_upto[n] = static_cast<std::uint16_t>(t.prime.size());
     }
+    const std::size_t grouped = std::min<std::size_t>(128, t.prime.size());
+    t.group_of.assign(t.prime.size(), -1);
+    t.group_of[0] = 0;
+    for (std::size_t i = 1; i < grouped; ++i) {
+      std::uint64_t grown = 0;
+      if (t.group_product.empty() ||
+          __builtin_mul_overflow(t.group_product.back(), t.prime[i], &grown)) {
+        t.group_product.push_back(t.prime[i]);
+        t.group_mask.push_back(0);
+      } else {
+        t.group_product.back() = grown;
+      }
+      t.group_mask.back() |= Unsigned128{1} << i;
+      t.group_of[i] = static_cast<int>(t.group_product.size()) - 1;
+    }
+    for (const std::uint64_t product : t.group_product)
+      t.group_inverse.push_back(inverse_modulo_word(product));
     return t;
   }();
   return table;
@@ -155,6 +216,8 @@ struct Workspace {
   // Racah's integers at m1 + 1, m1 and m1 - 1, and the one being reduced.
   std::vector<int> column, column_square;
   mpz_class above, at, below, reduced;
+  // The odd primes of a square's denominator and of its numerator, by index.
+  std::vector<int> denominator_primes, numerator_primes;
 };
 
 Workspace& workspace() {
@@ -363,6 +426,192 @@ void strip_primes(mpz_ptr s, int* exponents, int count, const Primes& t, Take ta
   strip();
 }
 
+// ---- Numbers of a few words -------------------------------------------------------------------
+
+// The squares of middle spins have numbers of a few words: there the primes are stripped and
+// the parts multiplied out in fixed arrays of words, with no GMP call but the multiplications
+// by a word, and no product tree (which pays only for numbers of many words).
+constexpr int widest_stripped = 8;  // the words of S that strip_primes_in_words takes
+constexpr int widest_product = 48;  // the words of a part that products_in_words forms
+
+// As strip_primes, for S of n <= widest_stripped words (lowest first, n >= 1, S > 0), in place,
+// over the odd primes whose indices are listed (their exponents negative) and the prime 2 where
+// its exponent is negative; gives S's new number of words. Divisibility is tested a group at a
+// time: one Hensel division by the group's product m (within a word) leaves c with
+// S ≡ c 2^(64n) modulo m, and p of the group divides S exactly when p divides the word c.
+int strip_primes_in_words(std::uint64_t* s, int n, int* exponents, const int* listed,
+                          int listed_count, const Primes& t) {
+  if (exponents[0] < 0) {
+    int zeros = 0;
+    while (s[zeros / 64] == 0) zeros += 64;
+    zeros += __builtin_ctzll(s[zeros / 64]);
+    // Each 2 taken out of S adds 2 to the exponent, while it is negative.
+    const int moved = std::min(zeros, (1 - exponents[0]) / 2);
+    exponents[0] += 2 * moved;
+    const int words = moved / 64, bits = moved % 64;
+    for (int k = 0; k + words < n; ++k) {
+      const std::uint64_t low = s[k + words];
+      const std::uint64_t high = k + words + 1 < n ? s[k + words + 1] : 0;
+      s[k] = bits == 0 ? low : (low >> bits) | (high << (64 - bits));
+    }
+    n -= words;
+    while (n > 1 && s[n - 1] == 0) --n;
+  }
+  int group[8];
+  int members = 0;
+  std::uint64_t modulus = 1;
+  auto strip = [&] {
+    while (members > 0) {
+      const std::uint64_t c = hensel_divide(s, n, modulus, inverse_modulo_word(modulus), nullptr);
+      std::uint64_t divisor = 1;
+      int dividing = 0;
+      for (int m = 0; m < members; ++m) {
+        const auto index = static_cast<std::size_t>(group[m]);
+        if (c * t.inverse[index] > t.multiple_bound[index] || exponents[index] >= 0) continue;
+        exponents[index] += 2;
+        divisor *= t.prime[index];
+        group[dividing++] = group[m];
+      }
+      if (divisor > 1) {
+        hensel_divide(s, n, divisor, inverse_modulo_word(divisor), s);
+        while (n > 1 && s[n - 1] == 0) --n;
+      }
+      members = dividing;
+      modulus = divisor;
+    }
+    modulus = 1;
+  };
+  for (int l = 0; l < listed_count; ++l) {
+    const int i = listed[l];
+    const std::uint64_t p = t.prime[static_cast<std::size_t>(i)];
+    std::uint64_t grown = 0;
+    if (members == 8 || __builtin_mul_overflow(modulus, p, &grown)) {
+      strip();
+      grown = p;
+    }
+    group[members++] = i;
+    modulus = grown;
+  }
+  strip();
+  return n;
+}
+
+// words[0, size) *= factor; false, with words unchanged in meaning, where the product would
+// pass widest_product words.
+inline bool multiply_in_words(std::uint64_t* words, int& size, std::uint64_t factor) {
+  std::uint64_t carry = 0;
+  for (int k = 0; k < size; ++k) {
+    const Unsigned128 product = static_cast<Unsigned128>(words[k]) * factor + carry;
+    words[k] = static_cast<std::uint64_t>(product);
+    carry = static_cast<std::uint64_t>(product >> 64);
+  }
+  if (carry == 0) return true;
+  if (size == widest_product) return false;
+  words[size++] = carry;
+  return true;
+}
+
+// part = root² × 2^two × Π p_i^(direction × e_i) over the listed odd primes i (direction × e_i
+// > 0 for each), into an array of widest_product words, then into `part`; root has root_size
+// words (0 for a root of 1). The powers are packed into words before they multiply the part,
+// so that most primes cost one multiplication of a word. Gives false, `part` untouched, where
+// the part would pass widest_product words.
+bool part_in_words(mpz_ptr part, const std::uint64_t* root, int root_size, const int* listed,
+                   int listed_count, const int* exponents, int direction, int two,
+                   const Primes& t) {
+  std::uint64_t words[widest_product + 1];
+  int size = 1;
+  words[0] = 1;
+  if (root_size > 0) {
+    if (2 * root_size > widest_product) return false;
+    mpn_sqr(reinterpret_cast<mp_limb_t*>(words), reinterpret_cast<const mp_limb_t*>(root),
+            root_size);
+    size = 2 * root_size;
+    while (size > 1 && words[size - 1] == 0) --size;
+  }
+  std::uint64_t word = 1;
+  for (int l = 0; l < listed_count; ++l) {
+    const auto index = static_cast<std::size_t>(listed[l]);
+    int k = direction * exponents[index];
+    const int whole = t.word_exponent[index];
+    for (; k >= whole; k -= whole) {
+      if (!multiply_in_words(words, size, t.word_power[index])) return false;
+    }
+    if (k == 0) continue;
+    const std::uint64_t p = t.prime[index];
+    std::uint64_t power = p;  // p^k, within a word as k < whole
+    for (int more = 1; more < k; ++more) power *= p;
+    std::uint64_t grown = 0;
+    if (__builtin_mul_overflow(word, power, &grown)) {
+      if (!multiply_in_words(words, size, word)) return false;
+      word = power;
+    } else {
+      word = grown;
+    }
+  }
+  if (word > 1 && !multiply_in_words(words, size, word)) return false;
+  // The power of 2: whole words of zeros below, and a shift.
+  int zero_words = 0;
+  if (two > 0) {
+    zero_words = two / 64;
+    const int bits = two % 64;
+    if (bits > 0) {
+      const std::uint64_t out = words[size - 1] >> (64 - bits);
+      for (int k = size - 1; k > 0; --k)
+        words[k] = (words[k] << bits) | (words[k - 1] >> (64 - bits));
+      words[0] <<= bits;
+      if (out != 0) words[size++] = out;
+    }
+    if (size + zero_words > widest_product) return false;
+  }
+  const int total = size + zero_words;
+  mp_limb_t* limbs = mpz_limbs_write(part, total);
+  for (int k = 0; k < zero_words; ++k) limbs[k] = 0;
+  for (int k = 0; k < size; ++k) limbs[zero_words + k] = words[k];
+  mpz_limbs_finish(part, total);
+  return true;
+}
+
+// The odd primes (indices from 1) whose exponents are below 0 into `below`, and above 0 into
+// `above`, in one pass; gives their numbers.
+void sort_primes(const int* exponents, int count, std::vector<int>& below, std::vector<int>& above,
+                 int& below_count, int& above_count) {
+  if (below.size() < static_cast<std::size_t>(count)) {
+    below.resize(static_cast<std::size_t>(count));
+    above.resize(static_cast<std::size_t>(count));
+  }
+  int* low = below.data();
+  int* high = above.data();
+  int lows = 0, highs = 0;
+  for (int i = 1; i < count; ++i) {
+    const int e = exponents[i];
+    low[lows] = i;
+    high[highs] = i;
+    lows += e < 0 ? 1 : 0;
+    highs += e > 0 ? 1 : 0;
+  }
+  below_count = lows;
+  above_count = highs;
+}
+
+// numerator = root² × Π p_i^e_i (e_i > 0), denominator = Π p_i^-e_i (e_i < 0), each within
+// widest_product words, the odd primes of each listed; false, both untouched, otherwise.
+bool square_in_words(mpz_ptr numerator, mpz_ptr denominator, const std::uint64_t* root,
+                     int root_size, const int* exponents, const int* above, int above_count,
+                     const int* below, int below_count, const Primes& t) {
+  thread_local mpz_class spare;  // the numerator, until the denominator is known to fit
+  const int two = exponents[0];
+  if (!part_in_words(spare.get_mpz_t(), root, root_size, above, above_count, exponents, 1, two,
+                     t)) {
+    return false;
+  }
+  if (!part_in_words(denominator, nullptr, 0, below, below_count, exponents, -1, -two, t)) {
+    return false;
+  }
+  mpz_swap(numerator, spare.get_mpz_t());
+  return true;
+}
+
 // Sets `result` to sign × S² × Π p_i^e_i (`exponents`, `count` of them), in lowest terms: where
 // a prime of the denominator (e_i < 0) divides S, S / p times p² is moved out of S² into the
 // exponent, while it divides and e_i < 0. Afterwards no prime of the denominator divides the
@@ -374,9 +623,35 @@ void set_square(int sign, mpz_ptr s, std::vector<int>& exponents, int count, con
     return;
   }
   int* e = exponents.data();
-  strip_primes(s, e, count, t, [e](int i) { return e[i] < 0; });
-
   result.sign = sign * mpz_sgn(s);
+  const int n = static_cast<int>(mpz_size(s));
+  if (n <= widest_stripped && count > 0) {
+    std::uint64_t root[widest_stripped];
+    for (int k = 0; k < n; ++k) root[k] = mpz_getlimbn(s, k);
+    int below_count = 0, above_count = 0;
+    sort_primes(e, count, w.denominator_primes, w.numerator_primes, below_count, above_count);
+    int* below = w.denominator_primes.data();
+    int* above = w.numerator_primes.data();
+    const int size = strip_primes_in_words(root, n, e, below, below_count, t);
+    // A prime of the denominator stripped to an exponent of 1 joins the numerator's.
+    int still_below = 0;
+    for (int l = 0; l < below_count; ++l) {
+      const int i = below[l];
+      if (e[i] < 0) below[still_below++] = i;
+      if (e[i] > 0) above[above_count++] = i;
+    }
+    if (square_in_words(result.numerator.get_mpz_t(), result.denominator.get_mpz_t(), root, size, e,
+                        above, above_count, below, still_below, t)) {
+      return;
+    }
+    // Too large to multiply out in words: S as stripped, the rest as below.
+    mp_limb_t* limbs = mpz_limbs_write(s, size);
+    for (int k = 0; k < size; ++k) limbs[k] = root[k];
+    mpz_limbs_finish(s, size);
+  } else {
+    strip_primes(s, e, count, t, [e](int i) { return e[i] < 0; });
+  }
+
   mpz_ptr numerator = result.numerator.get_mpz_t();
   mpz_ptr power = w.power.get_mpz_t();
   power_product(power, exponents.data(), count, 1, t, w);
@@ -387,13 +662,28 @@ void set_square(int sign, mpz_ptr s, std::vector<int>& exponents, int count, con
 
 // ---- Whole coupled states ----------------------------------------------------------------------
 
+// The step of a walk that keeps only the exponents.
+struct ExponentStep {
+  int* exponents;
+  const Primes& t;
+  void operator()(const long long gained[2], const long long lost[2]) const {
+    add_integer(exponents, gained[0], 1, t);
+    add_integer(exponents, gained[1], 1, t);
+    add_integer(exponents, lost[0], -1, t);
+    add_integer(exponents, lost[1], -1, t);
+  }
+};
+
 // Walks the coupled state |j1 j2; J M> from the top m1 down (prime_factorised.h gives the
 // recurrence): visit(i, I, exponents) at m1 = top - i, with Racah's integer I(m1) and the
-// exponents of (2J+1) Π / ((j1+j2+J+1)! a! b! c!) over the first `count` primes. Gives the
-// number of m1.
-template <typename Visit>
+// exponents of (2J+1) Π / ((j1+j2+J+1)! a! b! c!) in w.column (which the caller has cleared,
+// as many zeros as the primes it needs); between two visits, step(gained, lost) with the two
+// integers that Π gains and the two it loses, whose exponents the step adds to w.column (as
+// ExponentStep does). Visits the first `most` m1 at most; gives the number of m1.
+template <typename Visit, typename Step>
 long long walk_column(long long two_j1, long long two_j2, long long two_J, long long two_M,
-                      int count, const Primes& t, Workspace& w, Visit visit) {
+                      const Primes& t, Workspace& w, Visit visit, Step step,
+                      long long most = std::numeric_limits<long long>::max()) {
   const long long a = (two_j1 + two_j2 - two_J) / 2, b = (two_J + two_j1 - two_j2) / 2,
                   c = (two_J - two_j1 + two_j2) / 2;
   const long long two_top = std::min(two_j1, two_M + two_j2);
@@ -401,7 +691,6 @@ long long walk_column(long long two_j1, long long two_j2, long long two_J, long 
   // At the top: j1 ± m1 and j2 ± m2.
   long long p1 = (two_j1 + two_top) / 2, q1 = (two_j1 - two_top) / 2;
   long long p2 = (two_j2 + two_M - two_top) / 2, q2 = (two_j2 - two_M + two_top) / 2;
-  clear(w.column, count);
   int* e = w.column.data();
   add_integer(e, two_J + 1, 1, t);
   for (long long n_factorial : {(two_j1 + two_j2 + two_J) / 2 + 1, a, b, c}) {
@@ -416,9 +705,10 @@ long long walk_column(long long two_j1, long long two_j2, long long two_J, long 
   mpz_bin_uiui(below, static_cast<unsigned long>(c), static_cast<unsigned long>(p2));
   mpz_mul(at, at, below);
   const long long diagonal = two_J * (two_J + 2) - two_j1 * (two_j1 + 2) - two_j2 * (two_j2 + 2);
+  const long long last = std::min(n, most);
   for (long long i = 0;; ++i) {
     visit(i, at, w.column);
-    if (i + 1 == n) break;
+    if (i + 1 >= last) break;
     // One step down, m1 to m1 - 1 and m2 to m2 + 1: below = (4λ at - 4u above) / 4d, each
     // factor below 2^24 and λ's 4 × 2000² in magnitude.
     const long long two_m1 = two_top - 2 * i, two_m2 = two_M - two_m1;
@@ -429,13 +719,299 @@ long long walk_column(long long two_j1, long long two_j2, long long two_J, long 
     mpz_swap(above, at);
     mpz_swap(at, below);
     // Π gains (j1 - m1 + 1)(j2 + m2 + 1) and loses (j1 + m1)(j2 - m2).
-    add_integer(e, q1 + 1, 1, t);
-    add_integer(e, p2 + 1, 1, t);
-    add_integer(e, p1, -1, t);
-    add_integer(e, q2, -1, t);
+    const long long gained[2] = {q1 + 1, p2 + 1}, lost[2] = {p1, q2};
+    step(gained, lost);
     --p1, ++q1, ++p2, --q2;
   }
   return n;
+}
+
+// ---- A column in words
+// ---------------------------------------------------------------------------
+
+// The column of a state of middle spins, its parts carried from term to term: the exponents of
+// (2J+1) Π / ((j1+j2+J+1)! a! b! c!) change by four small integers a step, so the products of
+// its odd primes above 0 (`up`) and below 0 (`down`) are kept as numbers of words, multiplied
+// and divided by the primes that change; a term then strips from S only the primes of `down`
+// that divide it (the set of primes below 0 is kept as a mask), divides `down` by them and
+// multiplies S², `up` and the power of 2. For primes below the 128th, S within widest_root and
+// parts within widest_product words: gives false where a state is larger, for the general path.
+constexpr int widest_root = 16;
+
+struct ColumnParts {
+  std::uint64_t up[widest_product + 1], down[widest_product + 1];
+  int up_size = 1, down_size = 1;
+  Unsigned128 below = 0;  // bit i: the exponent of the odd prime p_i is below 0
+  bool fits = true;
+};
+
+// part *= Π of the pending factors (in one word until it would overflow).
+struct WordProduct {
+  std::uint64_t word = 1;
+  std::uint64_t* part;
+  int* size;
+  bool* fits;
+  void times(std::uint64_t factor) {
+    std::uint64_t grown = 0;
+    if (__builtin_mul_overflow(word, factor, &grown)) {
+      flush();
+      word = factor;
+    } else {
+      word = grown;
+    }
+  }
+  void flush() {
+    if (word > 1 && !multiply_in_words(part, *size, word)) *fits = false;
+    word = 1;
+  }
+};
+
+// part /= Π of the pending factors, each division exact (the whole quotient is an integer).
+struct WordQuotient {
+  std::uint64_t word = 1;
+  std::uint64_t* part;
+  int* size;
+  void over(std::uint64_t factor) {
+    std::uint64_t grown = 0;
+    if (__builtin_mul_overflow(word, factor, &grown)) {
+      flush();
+      word = factor;
+    } else {
+      word = grown;
+    }
+  }
+  void flush() {
+    if (word > 1) {
+      hensel_divide(part, *size, word, inverse_modulo_word(word), part);
+      while (*size > 1 && part[*size - 1] == 0) --*size;
+    }
+    word = 1;
+  }
+};
+
+inline std::uint64_t small_power(std::uint64_t p, int k) {
+  std::uint64_t power = 1;
+  for (; k > 0; --k) power *= p;
+  return power;
+}
+
+bool column_in_words(long long two_j1, long long two_j2, long long two_J, long long two_M,
+                     int count, const Primes& t, Workspace& w, std::vector<ExactSquare>& column,
+                     long long most) {
+  if (count < 1 || count > 128) return false;
+  thread_local ColumnParts parts;
+  ColumnParts& c = parts;
+  clear(w.column, count);
+  int* e = w.column.data();
+  bool started = false;
+  // The parts from the exponents at the top.
+  auto start = [&] {
+    c.up[0] = c.down[0] = 1;
+    c.up_size = c.down_size = 1;
+    c.below = 0;
+    c.fits = true;
+    WordProduct up{1, c.up, &c.up_size, &c.fits}, down{1, c.down, &c.down_size, &c.fits};
+    for (int i = 1; i < count; ++i) {
+      const auto index = static_cast<std::size_t>(i);
+      const int k = e[i];
+      if (k == 0) continue;
+      if (k < 0) c.below |= Unsigned128{1} << i;
+      WordProduct& part = k > 0 ? up : down;
+      const int whole = t.word_exponent[index];
+      int left = k > 0 ? k : -k;
+      for (; left >= whole; left -= whole) part.times(t.word_power[index]);
+      if (left > 0) part.times(small_power(t.prime[index], left));
+    }
+    up.flush();
+    down.flush();
+  };
+  // One step: the exponents of the four integers, and the parts' factors, multiplications
+  // before divisions so that every division is exact.
+  auto step = [&](const long long gained[2], const long long lost[2]) {
+    struct Change {
+      int index, up, down;  // the changes of the prime's exponents in `up` and in `down`
+    };
+    Change changes[20];
+    int changed = 0;
+    auto change = [&](long long n, int sign) {
+      const Factorisation& f = t.factors[static_cast<std::size_t>(n)];
+      for (int k = 0; k < f.count; ++k) {
+        const int i = f.index[k];
+        const int before = e[i], after = before + sign * f.exponent[k];
+        e[i] = after;
+        if (i == 0) continue;
+        if (after < 0) {
+          c.below |= Unsigned128{1} << i;
+        } else {
+          c.below &= ~(Unsigned128{1} << i);
+        }
+        changes[changed++] = {i, std::max(after, 0) - std::max(before, 0),
+                              std::max(-after, 0) - std::max(-before, 0)};
+      }
+    };
+    change(gained[0], 1);
+    change(gained[1], 1);
+    change(lost[0], -1);
+    change(lost[1], -1);
+    WordProduct up{1, c.up, &c.up_size, &c.fits}, down{1, c.down, &c.down_size, &c.fits};
+    for (int k = 0; k < changed; ++k) {
+      const std::uint64_t p = t.prime[static_cast<std::size_t>(changes[k].index)];
+      if (changes[k].up > 0) up.times(small_power(p, changes[k].up));
+      if (changes[k].down > 0) down.times(small_power(p, changes[k].down));
+    }
+    up.flush();
+    down.flush();
+    WordQuotient up_over{1, c.up, &c.up_size}, down_over{1, c.down, &c.down_size};
+    for (int k = 0; k < changed; ++k) {
+      const std::uint64_t p = t.prime[static_cast<std::size_t>(changes[k].index)];
+      if (changes[k].up < 0) up_over.over(small_power(p, -changes[k].up));
+      if (changes[k].down < 0) down_over.over(small_power(p, -changes[k].down));
+    }
+    up_over.flush();
+    down_over.flush();
+  };
+  // A term: S stripped of the primes of `down` that divide it, and the square multiplied out.
+  auto visit = [&](long long i, mpz_srcptr integer, const std::vector<int>&) {
+    if (!started) {
+      start();
+      started = true;
+    }
+    ExactSquare& result = column[static_cast<std::size_t>(i)];
+    const int sign = mpz_sgn(integer);
+    int n = static_cast<int>(mpz_size(integer));
+    if (sign == 0) {
+      set_zero(result);
+      return;
+    }
+    if (n > widest_root || !c.fits) {
+      c.fits = false;
+      return;
+    }
+    std::uint64_t root[widest_root];
+    for (int k = 0; k < n; ++k) root[k] = mpz_getlimbn(integer, k);
+    int two = e[0];
+    if (two < 0) {
+      int zeros = 0;
+      while (root[zeros / 64] == 0) zeros += 64;
+      zeros += __builtin_ctzll(root[zeros / 64]);
+      const int moved = std::min(zeros, (1 - two) / 2);
+      two += 2 * moved;
+      const int words = moved / 64, bits = moved % 64;
+      for (int k = 0; k + words < n; ++k) {
+        const std::uint64_t low = root[k + words];
+        const std::uint64_t high = k + words + 1 < n ? root[k + words + 1] : 0;
+        root[k] = bits == 0 ? low : (low >> bits) | (high << (64 - bits));
+      }
+      n -= words;
+      while (n > 1 && root[n - 1] == 0) --n;
+    }
+    // The denominator: `down` less the primes that leave S, a group of primes at a time.
+    std::uint64_t denominator[widest_product + 2];
+    int denominator_size = c.down_size;
+    std::copy(c.down, c.down + c.down_size, denominator);
+    WordQuotient removed{1, denominator, &denominator_size};
+    // The primes whose exponents went from -1 to 1, the numerator's, packed into words.
+    std::uint64_t crossed[widest_product];
+    int crossed_words = 0;
+    std::uint64_t crossing = 1;
+    // A prime of `down` that divides S leaves it while its exponent stays below 0.
+    const int groups = t.group_of[static_cast<std::size_t>(count - 1)] + 1;
+    for (int g = 0; g < groups && c.below != 0; ++g) {
+      const Unsigned128 members = c.below & t.group_mask[static_cast<std::size_t>(g)];
+      if (members == 0) continue;
+      const auto gi = static_cast<std::size_t>(g);
+      const std::uint64_t residue =
+          hensel_divide(root, n, t.group_product[gi], t.group_inverse[gi], nullptr);
+      std::uint64_t low = static_cast<std::uint64_t>(members);
+      std::uint64_t high = static_cast<std::uint64_t>(members >> 64);
+      while (low != 0 || high != 0) {
+        int index = 0;
+        if (low != 0) {
+          index = __builtin_ctzll(low);
+          low &= low - 1;
+        } else {
+          index = 64 + __builtin_ctzll(high);
+          high &= high - 1;
+        }
+        const auto ii = static_cast<std::size_t>(index);
+        if (residue * t.inverse[ii] > t.multiple_bound[ii]) continue;
+        const std::uint64_t p = t.prime[ii];
+        const int before = e[index];
+        int after = before;
+        do {
+          hensel_divide(root, n, p, t.inverse[ii], root);
+          while (n > 1 && root[n - 1] == 0) --n;
+          after += 2;
+        } while (after < 0 && hensel_divide(root, n, p, t.inverse[ii], nullptr) == 0);
+        removed.over(small_power(p, std::min(after, 0) - before));
+        if (after > 0) {
+          std::uint64_t grown = 0;
+          if (__builtin_mul_overflow(crossing, p, &grown)) {
+            crossed[crossed_words++] = crossing;
+            crossing = p;
+          } else {
+            crossing = grown;
+          }
+        }
+      }
+    }
+    removed.flush();
+    if (crossing > 1) crossed[crossed_words++] = crossing;
+    // The numerator: S² × up × the crossed primes, and the power of 2 of each part.
+    std::uint64_t square[2 * widest_root];
+    mpn_sqr(reinterpret_cast<mp_limb_t*>(square), reinterpret_cast<const mp_limb_t*>(root), n);
+    int square_size = 2 * n;
+    while (square_size > 1 && square[square_size - 1] == 0) --square_size;
+    std::uint64_t numerator[2 * widest_root + widest_product + 2];
+    int numerator_size = square_size + c.up_size;
+    const mp_limb_t* larger = reinterpret_cast<const mp_limb_t*>(square);
+    const mp_limb_t* smaller = reinterpret_cast<const mp_limb_t*>(c.up);
+    int larger_size = square_size, smaller_size = c.up_size;
+    if (larger_size < smaller_size) {
+      std::swap(larger, smaller);
+      std::swap(larger_size, smaller_size);
+    }
+    mpn_mul(reinterpret_cast<mp_limb_t*>(numerator), larger, larger_size, smaller, smaller_size);
+    while (numerator_size > 1 && numerator[numerator_size - 1] == 0) --numerator_size;
+    for (int word = 0; word < crossed_words; ++word) {
+      if (numerator_size == 2 * widest_root + widest_product + 1) {
+        c.fits = false;
+        return;
+      }
+      std::uint64_t carry = 0;
+      for (int k = 0; k < numerator_size; ++k) {
+        const Unsigned128 product = static_cast<Unsigned128>(numerator[k]) * crossed[word] + carry;
+        numerator[k] = static_cast<std::uint64_t>(product);
+        carry = static_cast<std::uint64_t>(product >> 64);
+      }
+      if (carry != 0) numerator[numerator_size++] = carry;
+    }
+    // Writes words × 2^shift into `part`.
+    auto write = [](mpz_ptr part, const std::uint64_t* words, int size, int shift) {
+      const int zero_words = shift / 64, bits = shift % 64;
+      const int total = size + zero_words + 1;
+      mp_limb_t* limbs = mpz_limbs_write(part, total);
+      for (int k = 0; k < zero_words; ++k) limbs[k] = 0;
+      limbs[total - 1] = 0;
+      if (bits == 0) {
+        for (int k = 0; k < size; ++k) limbs[zero_words + k] = words[k];
+      } else {
+        limbs[total - 1] = mpn_lshift(limbs + zero_words, reinterpret_cast<const mp_limb_t*>(words),
+                                      size, static_cast<unsigned>(bits));
+      }
+      mpz_limbs_finish(part, total);
+    };
+    result.sign = sign;
+    write(result.numerator.get_mpz_t(), numerator, numerator_size, std::max(two, 0));
+    write(result.denominator.get_mpz_t(), denominator, denominator_size, std::max(-two, 0));
+  };
+  walk_column(
+      two_j1, two_j2, two_J, two_M, t, w, visit,
+      [&](const long long gained[2], const long long lost[2]) {
+        if (c.fits) step(gained, lost);
+      },
+      most);
+  return c.fits;
 }
 
 }  // namespace
@@ -624,22 +1200,30 @@ void nine_j_square_factorised(long long two_ja, long long two_jb, long long two_
 
 int primes_up_to(long long n) { return prime_count(primes(), n); }
 
-void clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
-                                      long long two_M, std::vector<ExactSquare>& column) {
+std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
+                                             long long two_M, std::vector<ExactSquare>& column,
+                                             std::size_t most) {
   const Primes& t = primes();
   Workspace& w = workspace();
   const int count = prime_count(t, std::max((two_j1 + two_j2 + two_J) / 2 + 1, two_J + 1));
-  const long long n =
+  const long long whole =
       (std::min(two_j1, two_M + two_j2) - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
+  const long long n = static_cast<long long>(std::min(static_cast<std::size_t>(whole), most));
   if (column.size() < static_cast<std::size_t>(n)) column.resize(static_cast<std::size_t>(n));
-  walk_column(two_j1, two_j2, two_J, two_M, count, t, w,
-              [&](long long i, mpz_srcptr integer, const std::vector<int>& exponents) {
-                mpz_set(w.reduced.get_mpz_t(), integer);
-                w.column_square.assign(exponents.begin(), exponents.end());
-                set_square(1, w.reduced.get_mpz_t(), w.column_square, count, t, w,
-                           column[static_cast<std::size_t>(i)]);
-              });
-  column.resize(static_cast<std::size_t>(n));
+  if (column_in_words(two_j1, two_j2, two_J, two_M, count, t, w, column, n)) {
+    return static_cast<std::size_t>(n);
+  }
+  clear(w.column, count);
+  walk_column(
+      two_j1, two_j2, two_J, two_M, t, w,
+      [&](long long i, mpz_srcptr integer, const std::vector<int>& exponents) {
+        mpz_set(w.reduced.get_mpz_t(), integer);
+        w.column_square.assign(exponents.begin(), exponents.end());
+        set_square(1, w.reduced.get_mpz_t(), w.column_square, count, t, w,
+                   column[static_cast<std::size_t>(i)]);
+      },
+      ExponentStep{w.column.data(), t}, n);
+  return static_cast<std::size_t>(n);
 }
 
 void clebsch_gordan_column_factors(long long two_j1, long long two_j2, long long two_J,
@@ -650,17 +1234,19 @@ void clebsch_gordan_column_factors(long long two_j1, long long two_j2, long long
   const long long n =
       (std::min(two_j1, two_M + two_j2) - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
   column.resize(static_cast<std::size_t>(n));
-  walk_column(two_j1, two_j2, two_J, two_M, prime_count, t, w,
-              [&](long long i, mpz_srcptr integer, const std::vector<int>& exponents) {
-                FactorisedSquare& square = column[static_cast<std::size_t>(i)];
-                square.exponents.assign(exponents.begin(), exponents.end());
-                square.sign = mpz_sgn(integer);
-                mpz_ptr residual = square.residual.get_mpz_t();
-                mpz_abs(residual, integer);
-                if (square.sign == 0) return;
-                strip_primes(residual, square.exponents.data(), prime_count, t,
-                             [](int) { return true; });
-              });
+  clear(w.column, prime_count);
+  walk_column(
+      two_j1, two_j2, two_J, two_M, t, w,
+      [&](long long i, mpz_srcptr integer, const std::vector<int>& exponents) {
+        FactorisedSquare& square = column[static_cast<std::size_t>(i)];
+        square.exponents.assign(exponents.begin(), exponents.end());
+        square.sign = mpz_sgn(integer);
+        mpz_ptr residual = square.residual.get_mpz_t();
+        mpz_abs(residual, integer);
+        if (square.sign == 0) return;
+        strip_primes(residual, square.exponents.data(), prime_count, t, [](int) { return true; });
+      },
+      ExponentStep{w.column.data(), t});
 }
 
 void multiply_factorised(const FactorisedSquare* const factors[], int count, ExactSquare& result,
@@ -676,32 +1262,43 @@ void multiply_factorised(const FactorisedSquare* const factors[], int count, Exa
   Workspace& w = workspace();
   const int primes_count = static_cast<int>(factors[0]->exponents.size());
   std::vector<int>& e = w.column_square;
-  e.assign(factors[0]->exponents.begin(), factors[0]->exponents.end());
-  mpz_ptr residual = w.reduced.get_mpz_t();
-  mpz_set(residual, factors[0]->residual.get_mpz_t());
+  e.resize(static_cast<std::size_t>(primes_count));
+  int* sum = e.data();
+  const int* first = factors[0]->exponents.data();
+  for (int i = 0; i < primes_count; ++i) sum[i] = first[i];
+  bool residuals_one = mpz_cmp_ui(factors[0]->residual.get_mpz_t(), 1) == 0;
   for (int f = 1; f < count; ++f) {
     const std::vector<int>& more = factors[f]->exponents;
     assert(static_cast<int>(more.size()) == primes_count);
-    for (int i = 0; i < primes_count; ++i)
-      e[static_cast<std::size_t>(i)] += more[static_cast<std::size_t>(i)];
-    mpz_mul(residual, residual, factors[f]->residual.get_mpz_t());
+    const int* add = more.data();
+    for (int i = 0; i < primes_count; ++i) sum[i] += add[i];
+    residuals_one = residuals_one && mpz_cmp_ui(factors[f]->residual.get_mpz_t(), 1) == 0;
   }
-  for (int i = 0; i < primes_count; ++i) {
-    if (e[static_cast<std::size_t>(i)] % 2 != 0) rational_root = false;
-  }
+  int odd = 0;
+  for (int i = 0; i < primes_count; ++i) odd |= sum[i];
+  rational_root = (odd & 1) == 0;
   result.sign = sign;
   mpz_ptr numerator = result.numerator.get_mpz_t();
-  // Small spins: both parts within a word, multiplied out directly, as long as no product
-  // overflows (the flag of each multiplication says so) and the residuals are 1.
-  if (mpz_cmp_ui(residual, 1) == 0) {
+  // Small spins: the residuals 1 and both parts within a word, multiplied out directly, a
+  // power of a prime at a time, as long as no product overflows (the flag of each
+  // multiplication says so).
+  if (residuals_one) {
     std::uint64_t up = 1, down = 1;
     bool fits = true;
     for (int i = 0; fits && i < primes_count; ++i) {
-      const int k = e[static_cast<std::size_t>(i)];
-      const std::uint64_t p = t.prime[static_cast<std::size_t>(i)];
+      const int k = sum[i];
+      if (k == 0) continue;
+      const auto index = static_cast<std::size_t>(i);
+      const int magnitude = k > 0 ? k : -k;
+      if (magnitude > t.word_exponent[index]) {
+        fits = false;
+        break;
+      }
+      const std::uint64_t p = t.prime[index];
+      std::uint64_t power = p;
+      for (int more = 1; more < magnitude; ++more) power *= p;  // p^k within a word
       std::uint64_t& part = k > 0 ? up : down;
-      for (int n = k > 0 ? k : -k; fits && n > 0; --n)
-        fits = !__builtin_mul_overflow(part, p, &part);
+      fits = !__builtin_mul_overflow(part, power, &part);
     }
     if (fits) {
       mpz_set_ui(numerator, up);
@@ -709,6 +1306,9 @@ void multiply_factorised(const FactorisedSquare* const factors[], int count, Exa
       return;
     }
   }
+  mpz_ptr residual = w.reduced.get_mpz_t();
+  mpz_set(residual, factors[0]->residual.get_mpz_t());
+  for (int f = 1; f < count; ++f) mpz_mul(residual, residual, factors[f]->residual.get_mpz_t());
   power_product(w.power.get_mpz_t(), e.data(), primes_count, 1, t, w);
   mpz_mul(numerator, residual, residual);
   mpz_mul(numerator, numerator, w.power.get_mpz_t());

@@ -25,6 +25,7 @@
 #ifndef KERNEL_PRIME_FACTORISED_H
 #define KERNEL_PRIME_FACTORISED_H
 
+#include <cstddef>
 #include <vector>
 
 #include "exact_arithmetic.h"
@@ -58,9 +59,11 @@ void nine_j_square_factorised(long long two_ja, long long two_jb, long long two_
 
 // The Clebsch-Gordan coefficients of one coupled state |j1 j2; J M>: column[i] is the square of
 // <j1 m1, j2 M - m1 | J M> with its sign at m1 = min(j1, M + j2) - i, for every m1 down to
-// max(-j1, M - j2) (the column is resized to their number and its numbers' memory reused), in
-// lowest terms. For an admissible triad (j1 j2 J) and |M| <= J with J + M whole, every 2j <=
-// 2000.
+// max(-j1, M - j2), or the first `most` of them, in lowest terms; gives their number. The
+// column grows to hold them and never shrinks (the squares past them are left as they were),
+// so that its numbers' memory serves the next state. For an admissible triad (j1 j2 J) and |M| <= J
+// with J + M whole, every 2j
+// <= 2000.
 //
 // Method: the coefficient is √((2J+1) Π / ((j1+j2+J+1)! a! b! c!)) × I(m1), with a = j1+j2-J,
 // b = J+j1-j2, c = J-j1+j2, Π = (j1+m1)! (j1-m1)! (j2+m2)! (j2-m2)! (J+M)! (J-M)! and the integer
@@ -73,8 +76,9 @@ void nine_j_square_factorised(long long two_ja, long long two_jb, long long two_
 // costs two products by small integers and one exact division of numbers of a few words, and
 // the factorials' exponents change by four small integers from one m1 to the next.
 // State and threads: as the symbols above.
-void clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
-                                      long long two_M, std::vector<ExactSquare>& column);
+std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
+                                             long long two_M, std::vector<ExactSquare>& column,
+                                             std::size_t most = static_cast<std::size_t>(-1));
 
 // An exact square kept factorised: sign × residual² × Π p_i^exponents[i] over the first
 // exponents.size() primes (2, 3, 5, ...), the residual positive and divisible by none of them.

@@ -1,7 +1,8 @@
 // The expansions' exact coefficients from walks over whole states (exact_coefficients.h) against
 // the kernel's single coefficients multiplied as fractions: every term of small runs of each
-// coupling scheme, the mirrored states of two momenta (zeros among them, which keep +0.0), and
-// the texts of the square and of its root.
+// coupling scheme, the mirrored states of two momenta (zeros among them, which keep +0.0) and
+// the exchanged halves of a state of equal spins (a = b below), and the texts of the square and
+// of its root.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 

@@ -322,16 +322,27 @@ namespace {
 // single coefficients; and the product of each factorised coefficient with the one before it
 // against the product of the squares reduced by a gcd.
 void check_column(int two_j1, int two_j2, int two_J, int two_M) {
-  std::vector<ExactSquare> column;
+  // A column left longer by a state before: only the squares of this state are its own.
+  std::vector<ExactSquare> column(static_cast<std::size_t>(two_j1 + 2));
   std::vector<FactorisedSquare> factors;
-  clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M, column);
+  const std::size_t walked = clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M, column);
   const int count = primes_up_to((two_j1 + two_j2 + two_J) / 2 + 2);
   clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, count, factors);
   const int two_top = std::min(two_j1, two_M + two_j2);
   const int n = (two_top - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
   const std::string state = label_of(std::array<int, 4>{two_j1, two_j2, two_J, two_M});
-  ASSERT_EQ(column.size(), static_cast<std::size_t>(n)) << state;
+  ASSERT_EQ(walked, static_cast<std::size_t>(n)) << state;
   ASSERT_EQ(factors.size(), static_cast<std::size_t>(n)) << state;
+  // A walk stopped after its first half (as a state of equal spins asks) gives those squares.
+  std::vector<ExactSquare> half;
+  const std::size_t most = static_cast<std::size_t>(n + 1) / 2;
+  ASSERT_EQ(clebsch_gordan_column_factorised(two_j1, two_j2, two_J, two_M, half, most), most)
+      << state;
+  for (std::size_t i = 0; i < most; ++i) {
+    EXPECT_EQ(half[i].numerator, column[i].numerator) << state << " i " << i;
+    EXPECT_EQ(half[i].denominator, column[i].denominator) << state << " i " << i;
+    EXPECT_EQ(half[i].sign, column[i].sign) << state << " i " << i;
+  }
   ExactSquare single, product;
   for (int i = 0; i < n; ++i) {
     const int two_m1 = two_top - 2 * i;

@@ -400,7 +400,8 @@ double rounded_exact(int sign, const char* square) {
 
 TEST(ExactRounding, SquaresOfTwoWordsRoundAsTheGeneralPath) {
   // √(p/q) of p <= q of at most two words takes a path of its own; the same fraction with both
-  // parts times 2^128 takes the general one. Random fractions of one and two words, squares of
+  // parts times 2^192 takes the path of a few words, and times 2^1088 (more than 16 words) the
+  // general one. Random fractions of one and two words, squares of
   // fractions (whose roots are rational, some of them doubles), the ends of the words, and
   // squares of numbers of 32 bits over the largest word, and their neighbours.
   std::mt19937_64 random(20270103);
@@ -438,10 +439,12 @@ TEST(ExactRounding, SquaresOfTwoWordsRoundAsTheGeneralPath) {
   }
   ASSERT_GT(fractions.size(), 50000u);
   for (const auto& [p, q] : fractions) {
-    const mpz_class wide = mpz_class(1) << 128;
+    const mpz_class few = mpz_class(1) << 192, wide = mpz_class(1) << 1088;
     const double small = angmom::kernel::nearest_signed_root(1, p, q);
+    const double in_words = angmom::kernel::nearest_signed_root(1, p * few, q * few);
     const double general = angmom::kernel::nearest_signed_root(1, p * wide, q * wide);
     ASSERT_EQ(small, general) << p.get_str() << "/" << q.get_str();
+    ASSERT_EQ(in_words, general) << p.get_str() << "/" << q.get_str();
     ASSERT_EQ(-small, angmom::kernel::nearest_signed_root(-1, p, q));
   }
 }
