@@ -618,6 +618,229 @@ bool three_j_estimate_plain(int two_j1, int two_j2, int two_j3, int two_m1, int 
   return finish_with(under, first, triple.sum, triple.error, series.scale, (lower & 1) != 0, value);
 }
 
+// ---- The 6j symbol at middle spins
+// ---------------------------------------------------------------
+//
+// Every 2j <= 100: each factorial the prefactor needs is at most 151! < 2^873, and its
+// reciprocal at least 2^-873, so the table below holds them as plain double-doubles, without the
+// separate power of two, and the products need no exponents beside them. The arguments: a
+// triad's (a+b+c)/2 + 1 <= 151; t0 + 1 = max α + 1 <= 151, t0 - α <= 150 and β - t0 <= β - α
+// <= 100 (a triad's j + j' - j'').
+//
+// The products are loose: x y as p = fl(x.hi y.hi), its error e exactly (two_product), c =
+// fl(x.hi y.lo + fl(x.lo y.hi)) and lo = fl(e + c), without the renormalization; x.lo y.lo is
+// dropped. With H = |x.hi y.hi|, |x.lo| <= a u |x.hi| and |y.lo| <= b u |y.hi|:
+//   fl(x.lo y.hi)              within a u^2 H,
+//   the fused c                within (a + b) u^2 H (|c| <= (a + b) u H, first order),
+//   x.lo y.lo, dropped         at most a b u^2 H,
+//   fl(e + c)                  within (1 + a + b) u^2 H (|e| <= u H),
+// so the product is within (3a + 2b + ab + 1) u^2 H of x y, relative to H (and H <= (1 + u)
+// |x y| (1 + (a + b) u)), and its lo at most (1 + a + b) u |hi|, first order: the factor grows
+// by one at each product. A table entry is normalized (a = 1) and within 2^-105 of its value.
+// The (1 + u) factors of second order are covered by the doubling of the bound at the test.
+constexpr int plain_factorial_count = 152;
+
+struct PlainFactorials {
+  double up_hi[plain_factorial_count], up_lo[plain_factorial_count];
+  double down_hi[plain_factorial_count], down_lo[plain_factorial_count];
+};
+
+// 2^e exactly, by doubling or halving (compile time only).
+constexpr double constant_power_of_two(int e) {
+  double x = 1;
+  for (; e > 0; --e) x *= 2;
+  for (; e < 0; ++e) x /= 2;
+  return x;
+}
+
+// The scaled table's entries times their powers of two: exact, every part a normal double (the
+// low part of 1/151! is about 2^-926).
+constexpr PlainFactorials plain_factorials() {
+  PlainFactorials table{};
+  for (int n = 0; n < plain_factorial_count; ++n) {
+    const double up = constant_power_of_two(scaled_table.up[n].e);
+    const double down = constant_power_of_two(scaled_table.down[n].e);
+    table.up_hi[n] = scaled_table.up[n].m.hi * up;
+    table.up_lo[n] = scaled_table.up[n].m.lo * up;
+    table.down_hi[n] = scaled_table.down[n].m.hi * down;
+    table.down_lo[n] = scaled_table.down[n].m.lo * down;
+  }
+  return table;
+}
+
+constexpr PlainFactorials plain_table = plain_factorials();
+
+[[gnu::always_inline]] inline Double2 plain_factorial(long long n) {
+  const auto i = static_cast<std::size_t>(n);
+  return {plain_table.up_hi[i], plain_table.up_lo[i]};
+}
+
+[[gnu::always_inline]] inline Double2 plain_reciprocal_factorial(long long n) {
+  const auto i = static_cast<std::size_t>(n);
+  return {plain_table.down_hi[i], plain_table.down_lo[i]};
+}
+
+[[gnu::always_inline]] inline Double2 loose_multiply(const Double2& x, const Double2& y) {
+  const double p = x.hi * y.hi;
+  const double e = std::fma(x.hi, y.hi, -p);
+  const double c = std::fma(x.hi, y.lo, x.lo * y.hi);
+  return {p, e + c};
+}
+
+// Δ²(a b c) = p! q! r! / (s + 1)! with s = (a + b + c) / 2 and p = s - c, q = s - b, r = s - a,
+// as (p! / (s + 1)!) × (q! r!): the first factor in [1 / 151!, 1], the second at most (q + r)!
+// <= 150!, so nothing leaves the range of normal doubles. Three loose products of four entries
+// (two of lo factors 1, one of 3): within 7 + 7 + 25 = 39 u^2 plus 4 × 2^-105, its lo factor 7.
+[[gnu::always_inline]] inline Double2 plain_triangle(long long two_a, long long two_b,
+                                                     long long two_c) {
+  const long long s = half(two_a + two_b + two_c);
+  return loose_multiply(
+      loose_multiply(plain_factorial(s - two_c), plain_reciprocal_factorial(s + 1)),
+      loose_multiply(plain_factorial(s - two_b), plain_factorial(s - two_a)));
+}
+
+// √x for x.hi > 0 and |x.lo| <= a u x.hi, loosely: r = fl(√x.hi) = √x.hi (1 + η), |η| <= u;
+// the residual x.hi - r² exact by the fused multiply-add (the residual of a correctly rounded
+// root is a double), plus x.lo in one rounding; times fl(0.5 / r). With ρ = (x - r²) / r², at
+// most (a + 2.01) u, the root is r √(1 + ρ) = r (1 + ρ/2 - ρ²/8 + ...) and the computed r + r ρ/2
+// (1 + θ), |θ| <= 3.01 u (the sum, the quotient, the product): within (1.51 (a + 2.01) + (a +
+// 2.01)² / 8) u^2 of √x relative, its lo factor (a + 2.01) / 2 + 0.01. The high part's root
+// starts as soon as x.hi is known, before x.lo.
+[[gnu::always_inline]] inline Double2 loose_root(const Double2& x) {
+  const double r = std::sqrt(x.hi);
+  const double inverse = 0.5 / r;
+  const double residual = std::fma(-r, r, x.hi) + x.lo;
+  return {r, residual * inverse};
+}
+
+// The alternating series of alternating_series (the same ratios, count terms), its latency cut:
+// each term the one before times -up/down by a loose product (the high part's chain one
+// multiplication long), the terms signed and summed as one sum whose high part is carried by
+// two_sum (exact) and whose low parts are summed in doubles. The bound, first order:
+// - the ratio q + r, q = fl(up × fl(1 / down)), r = fl(fl(up - q down) × fl(1 / down)), is
+//   within 4.01 u^2 of up / down and |r| <= 2.01 u |q| (alternating_series), so by the loose
+//   product's rule each term's lo factor a_i <= 3.01 i and step i adds (3 a_i + 2 × 2.01 + 2.01
+//   a_i + 1) u^2 + 4.01 u^2 <= (15.1 i + 9.03) u^2: the term R_i is within (7.55 i² + 1.5 i) u^2
+//   <= 9.1 i² u^2 of its value, relative;
+// - the sum: the high part plus the exact low parts of the two_sums and the terms' lo parts is
+//   the sum of the computed terms; each low part is at most u M + 3.01 n u |R_i| (n = count, M
+//   the sum of magnitudes, every partial sum at most M), so their running sum stays below
+//   4.01 n u M, and its n roundings, with those of the n pairs added to it, cost at most
+//   4.01 (n + n²) u^2 M;
+// so the normalized sum (two_sum, exact) lies within (9.1 (n - 1)² + 4.01 n (n + 1)) u^2 M <=
+// 13.2 n² u^2 M of the series' sum. M is summed from the high parts in doubles, within 4.02 n u
+// of M (the lo parts and the roundings), which the callers' doubling covers.
+struct LooseSeriesSum {
+  Double2 sum;        // Σ (-1)^i R_i, normalized
+  double magnitudes;  // M
+  long long count;
+};
+
+template <typename Ratio>
+[[gnu::always_inline]] inline LooseSeriesSum loose_series(long long count, Ratio ratio) {
+  Double2 term = {1, 0};
+  double sum_hi = 1, sum_lo = 0, magnitudes = 1;
+  for (long long i = 1; i < count; ++i) {
+    double up = 0, down = 1;
+    ratio(i - 1, up, down);
+    const double inverse = 1 / down;
+    const double q = up * inverse;
+    const double remainder = std::fma(-q, down, up);
+    term = loose_multiply(term, {-q, -(remainder * inverse)});
+    const Double2 s = two_sum(sum_hi, term.hi);
+    sum_hi = s.hi;
+    sum_lo += s.lo + term.lo;
+    magnitudes += std::fabs(term.hi);
+  }
+  return {two_sum(sum_hi, sum_lo), magnitudes, count};
+}
+
+// Sets `value` to the double nearest (hi + lo) × 2^exponent, |lo| below half an ulp of hi, and
+// gives true where every real number within `slack` of hi + lo rounds to hi: where fl(hi +
+// fl(lo + slack')) and fl(hi + fl(lo - slack')) are both hi, for slack' = slack + 2^-100 |hi|.
+// fl(hi + w) = hi means |w| at most the half gap g to hi's neighbour on w's side (equal only
+// at a tie), and fl(lo + slack') >= (lo + slack')(1 - u); so lo + slack <= g (1 + u) - 2^-100
+// |hi| < g, as u g <= 2^-106 |hi|: the interval lies strictly inside both half gaps, and the
+// same for lo - slack. For a normal result 2^exponent scales the gaps exactly; the caller keeps
+// |hi| between 2^-766 and 2^1000 × 2^-exponent... (it is checked here: false otherwise, also
+// for infinities and NaN).
+[[gnu::always_inline]] inline bool rounds_to_high(const Double2& result, double slack, int exponent,
+                                                  double& value) {
+  const double hi = result.hi, lo = result.lo;
+  const double size = std::fabs(hi);
+  if (!(size >= 0x1p-766 && size <= 0x1p1000)) return false;
+  const double wide = slack + 0x1p-100 * size;
+  if (hi + (lo + wide) != hi || hi + (lo - wide) != hi) return false;
+  value = hi * power_of_two(exponent);
+  return true;
+}
+
+// {j1 j2 j3; j4 j5 j6} for every 2j <= 100, the series of six_j_wide_body with
+//   P' = 2^512 × (Δ²1 Δ²2) × (Δ²3 Δ²4): each Δ² in [2^-245, 1] (p! q! r! / (s + 1)! is at least
+//       1 / ((s + 1) 3^s), s <= 150), so each pair in [2^-490, 1] and P' in [2^-468, 2^512];
+//       the scaling by 2^512 is exact. Four triangles (4 × 39), two products of lo factors 7
+//       (85 each) and one of 15 (301): within 627 u^2 + 16 × 2^-105 = 659 u^2, lo factor 31;
+//   its root: within 329.5 u^2 + (1.51 × 33.01 + 33.01² / 8) u^2 < 519 u^2, lo factor 16.6;
+//   G = (t0 + 1)! / (Π (t0 - α)! Π (β - t0)!) as (((t0+1)! / (t0-α1)!) × (1 / ((t0-α2)!
+//       (t0-α3)!))) × (...): the seven denominators' arguments add up to t0, so every partial
+//       product of them is at least 1 / t0! >= 2^-865, the first pair at least 1 and G itself
+//       in [1, 2^429] (t0 + 1 times a multinomial coefficient of t0, at most 151 × 7^150). Four
+//       products of entries (7 each), two of lo factors 3 (25 each) and one of 7 (85): within
+//       163 u^2 + 8 × 2^-105 = 179 u^2, lo factor 15;
+//   G × root: (3 × 15 + 2 × 16.6 + 15 × 16.6 + 1) u^2 < 329 u^2, lo factor 32.6;
+//   × S (normalized, lo factor 1): (3 × 32.6 + 2 + 32.6 + 1) u^2 < 134 u^2, lo factor 34.6,
+//       renormalized by quick_two_sum (exact, 34.6 u < 1).
+// So the result lies within 1161 u^2 < 2^-95.8 of the value relative, plus |G × root| times
+// the series' bound 13.2 n² u^2 M; the slack given the test is twice each (2^-94 and n² ×
+// 2^-101 M), and the result is × 2^-256. The terms of the series are at most 2^569 (the term at
+// t <= 200 is (t + 1) times a multinomial coefficient of t, the first at least 1), so M and
+// the prefactor (at most 2^256 × 2^429) keep the products finite wherever the value is proved;
+// an overflow to infinity fails the test.
+[[gnu::always_inline]] inline bool six_j_middle_body(int two_j1, int two_j2, int two_j3, int two_j4,
+                                                     int two_j5, int two_j6, double& value) {
+  const SixJSum racah = racah_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  const long long lower = racah.t.lower, upper = racah.t.upper;
+  if (lower > upper) {
+    value = 0.0;
+    return true;
+  }
+  const long long* alpha = racah.alpha;
+  const long long* beta = racah.beta;
+  auto ratio = [&](long long i, double& up, double& down) {
+    const long long t = lower + i;
+    up = static_cast<double>((t + 2) * (beta[0] - t) * (beta[1] - t) * (beta[2] - t));
+    down = static_cast<double>((t + 1 - alpha[0]) * (t + 1 - alpha[1]) * (t + 1 - alpha[2]) *
+                               (t + 1 - alpha[3]));
+  };
+  const LooseSeriesSum series = loose_series(upper - lower + 1, ratio);
+
+  const Double2 pair1 = loose_multiply(plain_triangle(two_j1, two_j2, two_j3),
+                                       plain_triangle(two_j1, two_j5, two_j6));
+  const Double2 pair2 = loose_multiply(plain_triangle(two_j4, two_j2, two_j6),
+                                       plain_triangle(two_j4, two_j5, two_j3));
+  const Double2 root = loose_root(loose_multiply({pair1.hi * 0x1p512, pair1.lo * 0x1p512}, pair2));
+  const long long t = lower;
+  const Double2 first = loose_multiply(
+      loose_multiply(
+          loose_multiply(plain_factorial(t + 1), plain_reciprocal_factorial(t - alpha[0])),
+          loose_multiply(plain_reciprocal_factorial(t - alpha[1]),
+                         plain_reciprocal_factorial(t - alpha[2]))),
+      loose_multiply(loose_multiply(plain_reciprocal_factorial(t - alpha[3]),
+                                    plain_reciprocal_factorial(beta[0] - t)),
+                     loose_multiply(plain_reciprocal_factorial(beta[1] - t),
+                                    plain_reciprocal_factorial(beta[2] - t))));
+  const Double2 prefactor = loose_multiply(first, root);
+  const Double2 product = loose_multiply(prefactor, series.sum);
+  Double2 result = quick_two_sum(product.hi, product.lo);
+  if ((lower & 1) != 0) result = negated(result);
+  const double n = static_cast<double>(series.count);
+  const double slack = 0x1p-94 * std::fabs(result.hi) +
+                       0x1p-101 * n * n * std::fabs(prefactor.hi) * series.magnitudes;
+  // Zeros and sums that cancel deeply are left to the wide path, with its tests and its
+  // triple-double sum.
+  return rounds_to_high(result, slack, -256, value);
+}
+
 // ---- The 9j symbol -----------------------------------------------------------------------------
 //
 // With the rows {ja jb jab; jc jd jcd; jac jbd J} (nine_j.cpp), the symbol is
@@ -830,6 +1053,15 @@ bool six_j_wide_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5
   return six_j_wide_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 
+__attribute__((target("fma"))) bool six_j_middle_fma(int two_j1, int two_j2, int two_j3, int two_j4,
+                                                     int two_j5, int two_j6, double& value) {
+  return six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+bool six_j_middle_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                        double& value) {
+  return six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+
 __attribute__((target("fma"))) bool nine_j_wide_fma(int two_ja, int two_jb, int two_jab, int two_jc,
                                                     int two_jd, int two_jcd, int two_jac,
                                                     int two_jbd, int two_j, double& value) {
@@ -860,6 +1092,12 @@ bool three_j_wide_estimate(int two_j1, int two_j2, int two_j3, int two_m1, int t
 bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                           double& value) {
   static const auto chosen = __builtin_cpu_supports("fma") ? six_j_wide_fma : six_j_wide_plain;
+  return chosen(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+
+bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                            double& value) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? six_j_middle_fma : six_j_middle_plain;
   return chosen(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 

@@ -52,6 +52,14 @@ bool three_j_wide_estimate(int two_j1, int two_j2, int two_j3, int two_m1, int t
 bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                           double& value);
 
+// The same for every doubled j at most middle_largest_two_j, faster (its products without
+// renormalization or exponents, its series' chain one multiplication long): it gives false for
+// every zero and where its sum cancels by more than about 2^-35, where the path above may still
+// prove the rounding.
+constexpr int middle_largest_two_j = 100;
+bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                            double& value);
+
 // The 9j symbol row by row, admissible, every doubled j at most wide_largest_two_j_9j.
 bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
                            int two_jac, int two_jbd, int two_j, double& value);

@@ -138,6 +138,10 @@ bool wide_six_j(const std::array<int, 6>& s, double& value) {
   return six_j_certified_wide(s[0], s[1], s[2], s[3], s[4], s[5], value);
 }
 
+bool middle_six_j(const std::array<int, 6>& s, double& value) {
+  return six_j_certified_middle(s[0], s[1], s[2], s[3], s[4], s[5], value);
+}
+
 bool wide_nine_j(const std::array<int, 9>& s, double& value) {
   return nine_j_certified_wide(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], value);
 }
@@ -185,6 +189,22 @@ TEST(CertifiedWide, SixJSamplesAreCorrectlyRounded) {
     for (int i = 0; i < c.count / sample_divisor; ++i) sample.push_back(draw.six_j(c.largest));
     const double share = declined_share(sample, wide_six_j, exact_six_j);
     std::printf("6j at 2j = %d: %.4f of %zu declined\n", c.largest, share, sample.size());
+    EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
+  }
+}
+
+// The middle path, on its own (without the wide path behind it): its looser bounds decline a
+// little more, never a wrong double.
+TEST(CertifiedWide, MiddleSixJSamplesAreCorrectlyRounded) {
+  // The declines at small spins are the zeros of the sum, which the wide path proves.
+  for (const SampleCase& c :
+       {SampleCase{21, 10000, 0.001}, SampleCase{40, 10000, 0.001}, SampleCase{60, 10000, 0.0005},
+        SampleCase{80, 5000, 0.001}, SampleCase{100, 5000, 0.001}}) {
+    Draw draw(static_cast<std::uint32_t>(3500 + c.largest));
+    std::vector<std::array<int, 6>> sample;
+    for (int i = 0; i < c.count / sample_divisor; ++i) sample.push_back(draw.six_j(c.largest));
+    const double share = declined_share(sample, middle_six_j, exact_six_j);
+    std::printf("6j middle at 2j = %d: %.4f of %zu declined\n", c.largest, share, sample.size());
     EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
   }
 }
@@ -267,6 +287,30 @@ TEST(CertifiedWide, SixJCasesAnswerOrDecline) {
       EXPECT_TRUE(same_double(value, expected)) << c.why << ": " << value;
     }
     EXPECT_TRUE(same_double(six_j_rounded(s[0], s[1], s[2], s[3], s[4], s[5]), expected)) << c.why;
+  }
+}
+
+TEST(CertifiedWide, MiddleSixJCasesAnswerOrDecline) {
+  const Case cases[] = {
+      {{46, 23, 41, 25, 36, 42}, false, "a zero of Racah's sum"},
+      {{52, 36, 34, 32, 12, 46}, false, "a zero of Racah's sum"},
+      {{100, 100, 100, 100, 100, 100}, true, "the largest spins, 51 terms"},
+      {{100, 90, 80, 70, 60, 50}, true, "unequal spins"},
+      {{100, 100, 0, 100, 100, 100}, true, "a zero spin"},
+      {{100, 50, 50, 100, 50, 50}, true, "stretched triads"},
+      {{100, 100, 100, 60, 60, 60}, true, "11 terms"},
+      {{21, 20, 1, 21, 20, 1}, true, "the smallest spins of the range"},
+      {{99, 100, 1, 99, 100, 1}, true, "half-integer spins"},
+  };
+  for (const Case& c : cases) {
+    const std::array<int, 6>& s = c.spins;
+    const double expected = exact_six_j(s);
+    double value = 0;
+    const bool answered = middle_six_j(s, value);
+    EXPECT_EQ(answered, c.answers) << c.why;
+    if (answered) {
+      EXPECT_TRUE(same_double(value, expected)) << c.why << ": " << value;
+    }
   }
 }
 
