@@ -22,6 +22,8 @@
 // the sums of magnitudes, formed in plain doubles.
 #include "certified_wide.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -1030,6 +1032,292 @@ constexpr int lanes = 4;
   return certified_scaled(result, 0x1p-97, absolute, root.e + largest_exponent, value);
 }
 
+// ---- The 9j symbol at middle spins
+// ---------------------------------------------------------------
+//
+// Every 2j <= 50: x <= 100, so each inner 6j symbol has every 2j <= 100 and its factorials lie
+// in the plain table (the arguments of the 6j path above). Each triangle coefficient Δ² is at
+// least 1 / (101 × 3^100) > 2^-166 (s <= 100), each first term G in [1, 101 × 7^100] ⊂ [1,
+// 2^288] (t0 <= 100), and each term of a series at most 126 × 7^125 < 2^358 (t <= 125), so the
+// products below stay inside the range of normal doubles wherever the value is proved.
+//
+// The factor C(x) = (x + 1) Δ²(ja J x) Δ²(jc jbd x) Δ²(jb jcd x) G1 G2 G3 of each term (the
+// wide path's notation) is read from the table at the first x only. From x to x + 2 (doubled)
+// each of its factorials moves by at most one: in the three triangles (a b x), (a + b - x) / 2
+// falls by one and the three others rise by one, so Δ² is multiplied by (q + 1)(r + 1) / (p (s
+// + 2)) (p, q, r, s its values at x); in each inner symbol (the same pattern for all three) α1,
+// α4, β2 and β3 rise by one and α2, α3, β1 stay, so t0 = max α rises by δ = 0 or 1 and G is
+// multiplied by (t0 - α1)(t0 - α4) / ((β2 + 1 - t0)(β3 + 1 - t0)) where δ = 0 and by (t0 + 2)
+// (β1 - t0) / ((t0 + 1 - α2)(t0 + 1 - α3)) where δ = 1 (each factor at least 1, as the sums at x
+// and x + 2 are not empty). The thirteen factors up are split into the triangles' six and x + 3
+// (at most 51^6 × 103 < 2^41) and the inner symbols' six (at most 152^6 < 2^44), the thirteen
+// down likewise (at most 2^41 and 2^44): two exact ratios of doubles.
+//
+// The bounds, in the loose products' notation (the 6j middle path):
+// - C at the first x: three Δ² (47 u^2 each with their entries, lo factor 7), three G (179 u^2,
+//   lo factor 15), (Δ² Δ²) Δ² (85 + 165 u^2, lo 23), (G G) G (301 + 589 u^2, lo 47), their
+//   product (1245 u^2, lo 71), times x + 1 (214 u^2): 3277 u^2, renormalized (quick_two_sum);
+// - each step: the two ratios (q, r), each within 4.01 u^2 with lo factor 2.01, and two loose
+//   products (10.03 and 25.1 u^2): 43.2 u^2, renormalized; at most 50 steps: every C(x) within
+//   5437 u^2 of its value;
+// - the term C S1 S2 S3, the S normalized: 7 + 15 + 23 u^2 more, lo factor 7.02: within 5482
+//   u^2 < 2^-93.5 (counted as 2^-93) of C̃ S̃1 S̃2 S̃3, and the series' own bounds e_i = 13.2 n_i² u^2
+//   M_i carried as in the wide path: E_x;
+// - the outer sum of n terms, loosely (as the series): within (n + 1)(n + 7.02) u^2 T, T the sum
+//   of the terms' magnitudes, of the sum of the computed terms;
+// - the root of P' = 2^512 (Δ² Δ² Δ²)_rows (Δ² Δ² Δ²)_columns, each triple at least 2^-498:
+//   6 × 47 + 2 × 250 + 645 = 1427 u^2, renormalized, its root within 713.5 + 5.7 < 720 u^2, lo
+//   factor 1.52; its product with the normalized sum, 9.1 u^2.
+// So the result lies within 730 u^2 < 2^-96.4 of the value relative plus |root| (Σ E_x + (n +
+// 1)(n + 7.02) u^2 T + n 2^-1060, the last for the roundings of a term below the normal range);
+// the slack given the test is twice each, and the result × 2^-256.
+constexpr int nine_j_middle_terms = 51;  // x runs over at most 2 × 50 / 2 + 1 values
+
+// The factor (t0 + 1)! / (Π (t0 - α)! Π (β - t0)!) as in the 6j middle path: within 179 u^2,
+// lo factor 15.
+[[gnu::always_inline]] inline Double2 plain_first_term(const SixJSum& racah) {
+  const long long t = racah.t.lower;
+  const long long* alpha = racah.alpha;
+  const long long* beta = racah.beta;
+  return loose_multiply(loose_multiply(loose_multiply(plain_factorial(t + 1),
+                                                      plain_reciprocal_factorial(t - alpha[0])),
+                                       loose_multiply(plain_reciprocal_factorial(t - alpha[1]),
+                                                      plain_reciprocal_factorial(t - alpha[2]))),
+                        loose_multiply(loose_multiply(plain_reciprocal_factorial(t - alpha[3]),
+                                                      plain_reciprocal_factorial(beta[0] - t)),
+                                       loose_multiply(plain_reciprocal_factorial(beta[1] - t),
+                                                      plain_reciprocal_factorial(beta[2] - t))));
+}
+
+// The ratio up / down of two integers below 2^53 as (q, r), within 4.01 u^2, |r| <= 2.01 u |q|.
+[[gnu::always_inline]] inline Double2 exact_ratio(double up, double down) {
+  const double inverse = 1 / down;
+  const double q = up * inverse;
+  return {q, std::fma(-q, down, up) * inverse};
+}
+
+// The factor of the triangle (a b x) from x to x + 2: up (q + 1)(r + 1), down p (s + 2).
+[[gnu::always_inline]] inline void triangle_step(long long two_a, long long two_b, long long two_x,
+                                                 long long& up, long long& down) {
+  const long long s = half(two_a + two_b + two_x);
+  up *= (s - two_b + 1) * (s - two_a + 1);
+  down *= (s - two_x) * (s + 2);
+}
+
+// The factor of an inner symbol's first term from x (racah) to x + 2 (next).
+[[gnu::always_inline]] inline void first_term_step(const SixJSum& racah, const SixJSum& next,
+                                                   long long& up, long long& down) {
+  const long long t = racah.t.lower;
+  const long long* alpha = racah.alpha;
+  const long long* beta = racah.beta;
+  if (next.t.lower == t) {
+    up *= (t - alpha[0]) * (t - alpha[3]);
+    down *= (beta[1] + 1 - t) * (beta[2] + 1 - t);
+  } else {
+    up *= (t + 2) * (beta[0] - t);
+    down *= (t + 1 - alpha[1]) * (t + 1 - alpha[2]);
+  }
+}
+
+// The three loose series of one x side by side, lane by lane the operations of loose_series,
+// in four lanes (the fourth repeats the first) that the compiler makes vector instructions: a
+// lane whose series has ended meets the ratio 0 at t = min β (its factor β - t), after which its
+// term stays 0 (and the quotients finite: each t + 1 - α >= 1) and adds nothing.
+[[gnu::always_inline]] inline void loose_series_lanes(const SixJSum (&racah)[3],
+                                                      LooseSeriesSum (&result)[3]) {
+  alignas(32) double t[lanes], a0[lanes], a1[lanes], a2[lanes], a3[lanes], b0[lanes], b1[lanes],
+      b2[lanes];
+  long long steps = 0;
+  for (int l = 0; l < lanes; ++l) {
+    const SixJSum& r = racah[l < 3 ? l : 0];
+    t[l] = static_cast<double>(r.t.lower);
+    a0[l] = static_cast<double>(r.alpha[0]);
+    a1[l] = static_cast<double>(r.alpha[1]);
+    a2[l] = static_cast<double>(r.alpha[2]);
+    a3[l] = static_cast<double>(r.alpha[3]);
+    b0[l] = static_cast<double>(r.beta[0]);
+    b1[l] = static_cast<double>(r.beta[1]);
+    b2[l] = static_cast<double>(r.beta[2]);
+    steps = std::max(steps, r.t.upper - r.t.lower);
+  }
+  alignas(32) double term_hi[lanes], term_lo[lanes], sum_hi[lanes], sum_lo[lanes],
+      magnitudes[lanes];
+  for (int l = 0; l < lanes; ++l) {
+    term_hi[l] = sum_hi[l] = magnitudes[l] = 1;
+    term_lo[l] = sum_lo[l] = 0;
+  }
+  for (long long i = 1; i <= steps; ++i) {
+    for (int l = 0; l < lanes; ++l) {
+      const double up = (t[l] + 2) * (b0[l] - t[l]) * (b1[l] - t[l]) * (b2[l] - t[l]);
+      const double next = t[l] + 1;
+      const double down = (next - a0[l]) * (next - a1[l]) * (next - a2[l]) * (next - a3[l]);
+      const double inverse = 1 / down;
+      const double q = up * inverse;
+      const double r = std::fma(-q, down, up) * inverse;
+      // loose_multiply(term, (-q, -r)).
+      const double p = term_hi[l] * -q;
+      const double e = std::fma(term_hi[l], -q, -p);
+      const double c = std::fma(term_hi[l], -r, term_lo[l] * -q);
+      term_hi[l] = p;
+      term_lo[l] = e + c;
+      // two_sum(sum_hi, term_hi), the low parts summed.
+      const double s = sum_hi[l] + p;
+      const double bb = s - sum_hi[l];
+      const double s_lo = (sum_hi[l] - (s - bb)) + (p - bb);
+      sum_hi[l] = s;
+      sum_lo[l] += s_lo + term_lo[l];
+      magnitudes[l] += std::fabs(p);
+      t[l] = next;
+    }
+  }
+  for (int l = 0; l < 3; ++l) {
+    result[l] = {two_sum(sum_hi[l], sum_lo[l]), magnitudes[l],
+                 racah[l].t.upper - racah[l].t.lower + 1};
+  }
+}
+
+// loose_series_lanes in AVX2 instructions: the same operations on the same lanes, each an IEEE
+// operation of the same operands (the fused ones the same fused multiply-adds), so the same bits.
+// Called, not inlined: the compiler inlines no function of a wider instruction set into another.
+__attribute__((target("avx2,fma"))) void loose_series_lanes_avx2(const SixJSum (&racah)[3],
+                                                                 LooseSeriesSum (&result)[3]) {
+  // Eight numbers per lane, laid out as the registers' lanes: t0, α1..α4, β1..β3.
+  alignas(32) double numbers[8][lanes];
+  for (int l = 0; l < lanes; ++l) {
+    const SixJSum& r = racah[l < 3 ? l : 0];
+    numbers[0][l] = static_cast<double>(r.t.lower);
+    for (int k = 0; k < 4; ++k) numbers[1 + k][l] = static_cast<double>(r.alpha[k]);
+    for (int k = 0; k < 3; ++k) numbers[5 + k][l] = static_cast<double>(r.beta[k]);
+  }
+  __m256d t = _mm256_load_pd(numbers[0]);
+  const __m256d a0 = _mm256_load_pd(numbers[1]), a1 = _mm256_load_pd(numbers[2]);
+  const __m256d a2 = _mm256_load_pd(numbers[3]), a3 = _mm256_load_pd(numbers[4]);
+  const __m256d b0 = _mm256_load_pd(numbers[5]), b1 = _mm256_load_pd(numbers[6]);
+  const __m256d b2 = _mm256_load_pd(numbers[7]);
+  const long long steps =
+      std::max({racah[0].t.upper - racah[0].t.lower, racah[1].t.upper - racah[1].t.lower,
+                racah[2].t.upper - racah[2].t.lower});
+  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  __m256d term_hi = one, term_lo = _mm256_setzero_pd(), sum_hi = one, sum_lo = _mm256_setzero_pd(),
+          magnitudes = one;
+  for (long long i = 1; i <= steps; ++i) {
+    const __m256d up =
+        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(t, two), _mm256_sub_pd(b0, t)),
+                                    _mm256_sub_pd(b1, t)),
+                      _mm256_sub_pd(b2, t));
+    const __m256d next = _mm256_add_pd(t, one);
+    const __m256d down =
+        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(next, a0), _mm256_sub_pd(next, a1)),
+                                    _mm256_sub_pd(next, a2)),
+                      _mm256_sub_pd(next, a3));
+    const __m256d inverse = _mm256_div_pd(one, down);
+    const __m256d q = _mm256_mul_pd(up, inverse);
+    const __m256d r = _mm256_mul_pd(_mm256_fnmadd_pd(q, down, up), inverse);
+    const __m256d minus_q = _mm256_xor_pd(q, sign), minus_r = _mm256_xor_pd(r, sign);
+    const __m256d p = _mm256_mul_pd(term_hi, minus_q);
+    const __m256d e = _mm256_fmsub_pd(term_hi, minus_q, p);
+    const __m256d c = _mm256_fmadd_pd(term_hi, minus_r, _mm256_mul_pd(term_lo, minus_q));
+    term_hi = p;
+    term_lo = _mm256_add_pd(e, c);
+    const __m256d s = _mm256_add_pd(sum_hi, p);
+    const __m256d bb = _mm256_sub_pd(s, sum_hi);
+    const __m256d s_lo =
+        _mm256_add_pd(_mm256_sub_pd(sum_hi, _mm256_sub_pd(s, bb)), _mm256_sub_pd(p, bb));
+    sum_hi = s;
+    sum_lo = _mm256_add_pd(sum_lo, _mm256_add_pd(s_lo, term_lo));
+    magnitudes = _mm256_add_pd(magnitudes, _mm256_andnot_pd(sign, p));
+    t = next;
+  }
+  alignas(32) double hi[lanes], lo[lanes], size[lanes];
+  _mm256_store_pd(hi, sum_hi);
+  _mm256_store_pd(lo, sum_lo);
+  _mm256_store_pd(size, magnitudes);
+  for (int l = 0; l < 3; ++l) {
+    result[l] = {two_sum(hi[l], lo[l]), size[l], racah[l].t.upper - racah[l].t.lower + 1};
+  }
+}
+
+template <bool avx2>
+[[gnu::always_inline]] inline bool nine_j_middle_body(int two_ja, int two_jb, int two_jab,
+                                                      int two_jc, int two_jd, int two_jcd,
+                                                      int two_jac, int two_jbd, int two_j,
+                                                      double& value) {
+  const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
+  Double2 c = {0, 0};
+  SixJSum inner[3] = {};
+  double sum_hi = 0, sum_lo = 0, magnitudes = 0, bounds = 0;
+  for (long long x = lower; x <= upper; x += 2) {
+    const SixJSum next[3] = {racah_sum(two_ja, two_j, x, two_jbd, two_jc, two_jac),
+                             racah_sum(two_jb, two_jcd, x, two_jc, two_jbd, two_jd),
+                             racah_sum(two_ja, two_j, x, two_jcd, two_jb, two_jab)};
+    if (x == lower) {
+      const Double2 triangles = loose_multiply(
+          loose_multiply(plain_triangle(two_ja, two_j, x), plain_triangle(two_jc, two_jbd, x)),
+          plain_triangle(two_jb, two_jcd, x));
+      const Double2 firsts =
+          loose_multiply(loose_multiply(plain_first_term(next[0]), plain_first_term(next[1])),
+                         plain_first_term(next[2]));
+      const Double2 product =
+          loose_multiply(loose_multiply(triangles, firsts), {static_cast<double>(x + 1), 0});
+      c = quick_two_sum(product.hi, product.lo);
+    } else {
+      const long long previous = x - 2;
+      long long up1 = previous + 3, down1 = previous + 1, up2 = 1, down2 = 1;
+      triangle_step(two_ja, two_j, previous, up1, down1);
+      triangle_step(two_jc, two_jbd, previous, up1, down1);
+      triangle_step(two_jb, two_jcd, previous, up1, down1);
+      for (int i = 0; i < 3; ++i) first_term_step(inner[i], next[i], up2, down2);
+      const Double2 product = loose_multiply(
+          loose_multiply(c, exact_ratio(static_cast<double>(up1), static_cast<double>(down1))),
+          exact_ratio(static_cast<double>(up2), static_cast<double>(down2)));
+      c = quick_two_sum(product.hi, product.lo);
+    }
+    for (int i = 0; i < 3; ++i) inner[i] = next[i];
+
+    LooseSeriesSum s[3];
+    if constexpr (avx2) {
+      loose_series_lanes_avx2(inner, s);
+    } else {
+      loose_series_lanes(inner, s);
+    }
+    double e[3], size[3];
+    for (int i = 0; i < 3; ++i) {
+      const double n = static_cast<double>(s[i].count);
+      e[i] = 13.2 * 0x1p-106 * n * n * s[i].magnitudes;
+      size[i] = std::fabs(s[i].sum.hi);
+    }
+    Double2 term = loose_multiply(loose_multiply(loose_multiply(c, s[0].sum), s[1].sum), s[2].sum);
+    if (((x + inner[0].t.lower + inner[1].t.lower + inner[2].t.lower) & 1) != 0) {
+      term = negated(term);
+    }
+    bounds += std::fabs(c.hi) * (1 + 0x1p-40) *
+                  (e[0] * (size[1] + e[1]) * (size[2] + e[2]) + size[0] * e[1] * (size[2] + e[2]) +
+                   size[0] * size[1] * e[2]) +
+              0x1p-93 * std::fabs(term.hi);
+    const Double2 sum = two_sum(sum_hi, term.hi);
+    sum_hi = sum.hi;
+    sum_lo += sum.lo + term.lo;
+    magnitudes += std::fabs(term.hi);
+  }
+
+  const Double2 rows = loose_multiply(loose_multiply(plain_triangle(two_ja, two_jb, two_jab),
+                                                     plain_triangle(two_jc, two_jd, two_jcd)),
+                                      plain_triangle(two_jac, two_jbd, two_j));
+  const Double2 columns = loose_multiply(loose_multiply(plain_triangle(two_ja, two_jc, two_jac),
+                                                        plain_triangle(two_jb, two_jd, two_jbd)),
+                                         plain_triangle(two_jab, two_jcd, two_j));
+  const Double2 under = loose_multiply({rows.hi * 0x1p512, rows.lo * 0x1p512}, columns);
+  const Double2 root = loose_root(quick_two_sum(under.hi, under.lo));
+  const Double2 product = loose_multiply(root, two_sum(sum_hi, sum_lo));
+  const Double2 result = quick_two_sum(product.hi, product.lo);
+  const double n = static_cast<double>((upper - lower) / 2 + 1);
+  const double slack = 0x1p-95 * std::fabs(result.hi) +
+                       2 * std::fabs(root.hi) * (1 + 0x1p-40) *
+                           (bounds + (n + 1) * (n + 7.02) * 0x1p-106 * magnitudes + n * 0x1p-1060);
+  return rounds_to_high(result, slack, -256, value);
+}
+
 // Two variants of each path, one compiled for processors with fused multiply-add instructions,
 // where std::fma is one instruction, and one without, where it is the C library's; fma is
 // correctly rounded either way, so both give the same bits. The processor chooses once, at the
@@ -1057,6 +1345,28 @@ __attribute__((target("fma"))) bool six_j_middle_fma(int two_j1, int two_j2, int
                                                      int two_j5, int two_j6, double& value) {
   return six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
+// The 9j middle path has a third variant, for processors with AVX2 instructions, whose series
+// run in one vector register (the same bits, see loose_series_lanes_avx2).
+__attribute__((target("avx2,fma"))) bool nine_j_middle_avx2(int two_ja, int two_jb, int two_jab,
+                                                            int two_jc, int two_jd, int two_jcd,
+                                                            int two_jac, int two_jbd, int two_j,
+                                                            double& value) {
+  return nine_j_middle_body<true>(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac,
+                                  two_jbd, two_j, value);
+}
+__attribute__((target("fma"))) bool nine_j_middle_fma(int two_ja, int two_jb, int two_jab,
+                                                      int two_jc, int two_jd, int two_jcd,
+                                                      int two_jac, int two_jbd, int two_j,
+                                                      double& value) {
+  return nine_j_middle_body<false>(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac,
+                                   two_jbd, two_j, value);
+}
+bool nine_j_middle_plain(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
+                         int two_jac, int two_jbd, int two_j, double& value) {
+  return nine_j_middle_body<false>(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac,
+                                   two_jbd, two_j, value);
+}
+
 bool six_j_middle_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                         double& value) {
   return six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
@@ -1104,6 +1414,15 @@ bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int 
 bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
                            int two_jac, int two_jbd, int two_j, double& value) {
   static const auto chosen = __builtin_cpu_supports("fma") ? nine_j_wide_fma : nine_j_wide_plain;
+  return chosen(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
+}
+
+bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
+                             int two_jcd, int two_jac, int two_jbd, int two_j, double& value) {
+  static const auto chosen =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+          ? nine_j_middle_avx2
+          : (__builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain);
   return chosen(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
 }
 

@@ -64,6 +64,13 @@ bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int 
 bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
                            int two_jac, int two_jbd, int two_j, double& value);
 
+// The same for every doubled j at most middle_largest_two_j_9j, faster (the 6j middle path's
+// products and series, each term's factor from the one before by exact ratios): false for every
+// zero and where the sums cancel deeply, where the path above may still prove the rounding.
+constexpr int middle_largest_two_j_9j = 50;
+bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
+                             int two_jcd, int two_jac, int two_jbd, int two_j, double& value);
+
 }  // namespace angmom::kernel
 
 #endif  // KERNEL_CERTIFIED_WIDE_H

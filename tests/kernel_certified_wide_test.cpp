@@ -146,6 +146,10 @@ bool wide_nine_j(const std::array<int, 9>& s, double& value) {
   return nine_j_certified_wide(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], value);
 }
 
+bool middle_nine_j(const std::array<int, 9>& s, double& value) {
+  return nine_j_certified_middle(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], value);
+}
+
 struct SampleCase {
   int largest, count;
   double declined_at_most;  // the share of the sample the path may decline
@@ -217,6 +221,20 @@ TEST(CertifiedWide, NineJSamplesAreCorrectlyRounded) {
     for (int i = 0; i < c.count / sample_divisor; ++i) sample.push_back(draw.nine_j(c.largest));
     const double share = declined_share(sample, wide_nine_j, exact_nine_j);
     std::printf("9j at 2j = %d: %.4f of %zu declined\n", c.largest, share, sample.size());
+    EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
+  }
+}
+
+// The 9j middle path on its own: its terms' factors from the first by exact ratios over the
+// whole range of x, its series side by side (in AVX2 registers where the processor has them).
+TEST(CertifiedWide, MiddleNineJSamplesAreCorrectlyRounded) {
+  for (const SampleCase& c : {SampleCase{11, 3000, 0.02}, SampleCase{20, 3000, 0.02},
+                              SampleCase{35, 1000, 0.01}, SampleCase{50, 500, 0.01}}) {
+    Draw draw(static_cast<std::uint32_t>(4500 + c.largest));
+    std::vector<std::array<int, 9>> sample;
+    for (int i = 0; i < c.count / sample_divisor; ++i) sample.push_back(draw.nine_j(c.largest));
+    const double share = declined_share(sample, middle_nine_j, exact_nine_j);
+    std::printf("9j middle at 2j = %d: %.4f of %zu declined\n", c.largest, share, sample.size());
     EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
   }
 }
@@ -327,11 +345,18 @@ TEST(CertifiedWide, NineJCasesAnswerOrDecline) {
       {{100, 100, 100, 100, 100, 100, 100, 100, 100}, true, "the largest spins"},
       {{100, 100, 0, 100, 100, 0, 0, 0, 0}, true, "zero spins"},
       {{11, 10, 1, 10, 11, 1, 1, 1, 0}, true, "the smallest spins of the range"},
+      {{50, 50, 50, 50, 50, 50, 50, 50, 50}, true, "the largest spins of the middle path"},
+      {{50, 50, 0, 50, 50, 0, 0, 0, 0}, true, "zero spins"},
+      {{50, 49, 1, 49, 50, 1, 1, 1, 0}, true, "half-integer spins"},
+      {{50, 30, 40, 20, 50, 30, 30, 40, 50}, true, "unequal spins"},
   };
   for (const NineJCase& c : cases) {
     const std::array<int, 9>& s = c.spins;
     const double expected = exact_nine_j(s);
     double value = 0;
+    if (s[0] <= middle_largest_two_j_9j && middle_nine_j(s, value)) {
+      EXPECT_TRUE(same_double(value, expected)) << c.why << " (middle path): " << value;
+    }
     const bool answered = wide_nine_j(s, value);
     EXPECT_EQ(answered, c.answers) << c.why;
     if (answered) {
