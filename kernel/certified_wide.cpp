@@ -1104,6 +1104,19 @@ constexpr int nine_j_middle_terms = 51;  // x runs over at most 2 × 50 / 2 + 1 
   down *= (s - two_x) * (s + 2);
 }
 
+// An inner symbol's Racah sum at x + 2 from the one at x: α1, α4, β2, β3 rise by one.
+[[gnu::always_inline]] inline SixJSum advanced(const SixJSum& racah) {
+  SixJSum next = racah;
+  ++next.alpha[0];
+  ++next.alpha[3];
+  ++next.beta[1];
+  ++next.beta[2];
+  next.t = {
+      std::max(std::max(next.alpha[0], next.alpha[1]), std::max(next.alpha[2], next.alpha[3])),
+      std::min(std::min(next.beta[0], next.beta[1]), next.beta[2])};
+  return next;
+}
+
 // The factor of an inner symbol's first term from x (racah) to x + 2 (next).
 [[gnu::always_inline]] inline void first_term_step(const SixJSum& racah, const SixJSum& next,
                                                    long long& up, long long& down) {
@@ -1199,25 +1212,29 @@ __attribute__((target("avx2,fma"))) void loose_series_lanes_avx2(const SixJSum (
                 racah[2].t.upper - racah[2].t.lower});
   const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
   const __m256d sign = _mm256_set1_pd(-0.0);
+  // The factors in pairs, (t - a)(t - b) = t (t - (a + b)) + a b: integers below 2^53 at every
+  // step, so each fused multiply-add is exact and the products are those of the scalar lanes;
+  // -up as (t + 2)(t - β1) × (β2 - t)(β3 - t), so that q and r come out negated (exactly).
+  const __m256d up_sum1 = _mm256_sub_pd(b0, two), up_product1 = _mm256_mul_pd(two, b0);
+  const __m256d up_sum2 = _mm256_add_pd(b1, b2), up_product2 = _mm256_mul_pd(b1, b2);
+  const __m256d down_sum1 = _mm256_add_pd(a0, a1), down_product1 = _mm256_mul_pd(a0, a1);
+  const __m256d down_sum2 = _mm256_add_pd(a2, a3), down_product2 = _mm256_mul_pd(a2, a3);
   __m256d term_hi = one, term_lo = _mm256_setzero_pd(), sum_hi = one, sum_lo = _mm256_setzero_pd(),
           magnitudes = one;
   for (long long i = 1; i <= steps; ++i) {
-    const __m256d up =
-        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(t, two), _mm256_sub_pd(b0, t)),
-                                    _mm256_sub_pd(b1, t)),
-                      _mm256_sub_pd(b2, t));
+    const __m256d minus_up =
+        _mm256_mul_pd(_mm256_fmsub_pd(t, _mm256_sub_pd(t, up_sum1), up_product1),
+                      _mm256_fmadd_pd(t, _mm256_sub_pd(t, up_sum2), up_product2));
     const __m256d next = _mm256_add_pd(t, one);
     const __m256d down =
-        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(next, a0), _mm256_sub_pd(next, a1)),
-                                    _mm256_sub_pd(next, a2)),
-                      _mm256_sub_pd(next, a3));
+        _mm256_mul_pd(_mm256_fmadd_pd(next, _mm256_sub_pd(next, down_sum1), down_product1),
+                      _mm256_fmadd_pd(next, _mm256_sub_pd(next, down_sum2), down_product2));
     const __m256d inverse = _mm256_div_pd(one, down);
-    const __m256d q = _mm256_mul_pd(up, inverse);
-    const __m256d r = _mm256_mul_pd(_mm256_fnmadd_pd(q, down, up), inverse);
-    const __m256d minus_q = _mm256_xor_pd(q, sign), minus_r = _mm256_xor_pd(r, sign);
-    const __m256d p = _mm256_mul_pd(term_hi, minus_q);
-    const __m256d e = _mm256_fmsub_pd(term_hi, minus_q, p);
-    const __m256d c = _mm256_fmadd_pd(term_hi, minus_r, _mm256_mul_pd(term_lo, minus_q));
+    const __m256d q = _mm256_mul_pd(minus_up, inverse);
+    const __m256d r = _mm256_mul_pd(_mm256_fnmadd_pd(q, down, minus_up), inverse);
+    const __m256d p = _mm256_mul_pd(term_hi, q);
+    const __m256d e = _mm256_fmsub_pd(term_hi, q, p);
+    const __m256d c = _mm256_fmadd_pd(term_hi, r, _mm256_mul_pd(term_lo, q));
     term_hi = p;
     term_lo = _mm256_add_pd(e, c);
     const __m256d s = _mm256_add_pd(sum_hi, p);
@@ -1245,12 +1262,14 @@ template <bool avx2>
                                                       double& value) {
   const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
   Double2 c = {0, 0};
-  SixJSum inner[3] = {};
+  SixJSum inner[3] = {racah_sum(two_ja, two_j, lower, two_jbd, two_jc, two_jac),
+                      racah_sum(two_jb, two_jcd, lower, two_jc, two_jbd, two_jd),
+                      racah_sum(two_ja, two_j, lower, two_jcd, two_jb, two_jab)};
   double sum_hi = 0, sum_lo = 0, magnitudes = 0, bounds = 0;
   for (long long x = lower; x <= upper; x += 2) {
-    const SixJSum next[3] = {racah_sum(two_ja, two_j, x, two_jbd, two_jc, two_jac),
-                             racah_sum(two_jb, two_jcd, x, two_jc, two_jbd, two_jd),
-                             racah_sum(two_ja, two_j, x, two_jcd, two_jb, two_jab)};
+    const SixJSum next[3] = {x == lower ? inner[0] : advanced(inner[0]),
+                             x == lower ? inner[1] : advanced(inner[1]),
+                             x == lower ? inner[2] : advanced(inner[2])};
     if (x == lower) {
       const Double2 triangles = loose_multiply(
           loose_multiply(plain_triangle(two_ja, two_j, x), plain_triangle(two_jc, two_jbd, x)),
