@@ -629,17 +629,19 @@ bool three_j_estimate_plain(int two_j1, int two_j2, int two_j3, int two_m1, int 
 // triad's (a+b+c)/2 + 1 <= 151; t0 + 1 = max α + 1 <= 151, t0 - α <= 150 and β - t0 <= β - α
 // <= 100 (a triad's j + j' - j'').
 //
-// The products are loose: x y as p = fl(x.hi y.hi), its error e exactly (two_product), c =
-// fl(x.hi y.lo + fl(x.lo y.hi)) and lo = fl(e + c), without the renormalization; x.lo y.lo is
-// dropped. With H = |x.hi y.hi|, |x.lo| <= a u |x.hi| and |y.lo| <= b u |y.hi|:
-//   fl(x.lo y.hi)              within a u^2 H,
-//   the fused c                within (a + b) u^2 H (|c| <= (a + b) u H, first order),
+// The products are loose: x y as p = fl(x.hi y.hi), its error e exactly (two_product), and lo
+// = fl(x.hi y.lo + fl(x.lo y.hi + e)), two fused multiply-adds, without the renormalization;
+// x.lo y.lo is dropped. With H = |x.hi y.hi|, |x.lo| <= a u |x.hi| and |y.lo| <= b u |y.hi|
+// (|e| <= u H):
+//   fl(x.lo y.hi + e)          within (1 + a) u^2 H,
+//   the outer fused sum        within (1 + a + b) u^2 H,
 //   x.lo y.lo, dropped         at most a b u^2 H,
-//   fl(e + c)                  within (1 + a + b) u^2 H (|e| <= u H),
-// so the product is within (3a + 2b + ab + 1) u^2 H of x y, relative to H (and H <= (1 + u)
+// so the product is within (2a + b + ab + 2) u^2 H of x y, relative to H (and H <= (1 + u)
 // |x y| (1 + (a + b) u)), and its lo at most (1 + a + b) u |hi|, first order: the factor grows
-// by one at each product. A table entry is normalized (a = 1) and within 2^-105 of its value.
-// The (1 + u) factors of second order are covered by the doubling of the bound at the test.
+// by one at each product. The sums below count each product as (3a + 2b + ab + 1) u^2, which
+// is larger wherever a + b >= 1, as in every product here. A table entry is normalized (a = 1)
+// and within 2^-105 of its value. The (1 + u) factors of second order are covered by the
+// doubling of the bound at the test.
 constexpr int plain_factorial_count = 152;
 
 struct PlainFactorials {
@@ -685,8 +687,7 @@ constexpr PlainFactorials plain_table = plain_factorials();
 [[gnu::always_inline]] inline Double2 loose_multiply(const Double2& x, const Double2& y) {
   const double p = x.hi * y.hi;
   const double e = std::fma(x.hi, y.hi, -p);
-  const double c = std::fma(x.hi, y.lo, x.lo * y.hi);
-  return {p, e + c};
+  return {p, std::fma(x.hi, y.lo, std::fma(x.lo, y.hi, e))};
 }
 
 // Δ²(a b c) = p! q! r! / (s + 1)! with s = (a + b + c) / 2 and p = s - c, q = s - b, r = s - a,
@@ -1170,9 +1171,8 @@ constexpr int nine_j_middle_terms = 51;  // x runs over at most 2 × 50 / 2 + 1 
       // loose_multiply(term, (-q, -r)).
       const double p = term_hi[l] * -q;
       const double e = std::fma(term_hi[l], -q, -p);
-      const double c = std::fma(term_hi[l], -r, term_lo[l] * -q);
+      term_lo[l] = std::fma(term_hi[l], -r, std::fma(term_lo[l], -q, e));
       term_hi[l] = p;
-      term_lo[l] = e + c;
       // two_sum(sum_hi, term_hi), the low parts summed.
       const double s = sum_hi[l] + p;
       const double bb = s - sum_hi[l];
@@ -1234,9 +1234,8 @@ __attribute__((target("avx2,fma"))) void loose_series_lanes_avx2(const SixJSum (
     const __m256d r = _mm256_mul_pd(_mm256_fnmadd_pd(q, down, minus_up), inverse);
     const __m256d p = _mm256_mul_pd(term_hi, q);
     const __m256d e = _mm256_fmsub_pd(term_hi, q, p);
-    const __m256d c = _mm256_fmadd_pd(term_hi, r, _mm256_mul_pd(term_lo, q));
+    term_lo = _mm256_fmadd_pd(term_hi, r, _mm256_fmadd_pd(term_lo, q, e));
     term_hi = p;
-    term_lo = _mm256_add_pd(e, c);
     const __m256d s = _mm256_add_pd(sum_hi, p);
     const __m256d bb = _mm256_sub_pd(s, sum_hi);
     const __m256d s_lo =
