@@ -1,7 +1,8 @@
 // The certified fast paths of certified_wide.h: the 3j symbols and the Clebsch-Gordan
 // coefficients up to 2j = 300, the 6j symbols up to 2j = 200, the 9j symbol up to 2j = 100, in
 // double-double with proved bounds (and the 3j and 6j sums that cancel deeply once more in
-// triple-double).
+// triple-double); and the middle paths of the 6j symbol to 2j = 100 and the 9j symbol to 2j =
+// 50, with loose products and sums whose bounds are proved where they are defined.
 //
 // Notation: u = 2^-53, the unit roundoff. The error bounds used, each for operands whose low
 // parts are at most u times their high parts (every double-double formed here is so, being the
