@@ -1052,8 +1052,9 @@ constexpr int lanes = 4;
 // multiplied by (t0 - α1)(t0 - α4) / ((β2 + 1 - t0)(β3 + 1 - t0)) where δ = 0 and by (t0 + 2)
 // (β1 - t0) / ((t0 + 1 - α2)(t0 + 1 - α3)) where δ = 1 (each factor at least 1, as the sums at x
 // and x + 2 are not empty). The thirteen factors up are split into the triangles' six and x + 3
-// (at most 51^6 × 103 < 2^41) and the inner symbols' six (at most 152^6 < 2^44), the thirteen
-// down likewise (at most 2^41 and 2^44): two exact ratios of doubles.
+// (at most 50^6 × 101 < 2^41) and the inner symbols' six (each at most t + 2 <= 127, so below
+// 2^42), the thirteen down likewise (p (s + 2) <= 50 × 102, so at most 5100^3 × 99 < 2^44, and
+// below 2^42): two exact ratios of integers below 2^53.
 //
 // The bounds, in the loose products' notation (the 6j middle path):
 // - C at the first x: three Δ² (47 u^2 each with their entries, lo factor 7), three G (179 u^2,
@@ -1096,42 +1097,6 @@ constexpr int nine_j_middle_terms = 51;  // x runs over at most 2 × 50 / 2 + 1 
   const double inverse = 1 / down;
   const double q = up * inverse;
   return {q, std::fma(-q, down, up) * inverse};
-}
-
-// The factor of the triangle (a b x) from x to x + 2: up (q + 1)(r + 1), down p (s + 2).
-[[gnu::always_inline]] inline void triangle_step(long long two_a, long long two_b, long long two_x,
-                                                 long long& up, long long& down) {
-  const long long s = half(two_a + two_b + two_x);
-  up *= (s - two_b + 1) * (s - two_a + 1);
-  down *= (s - two_x) * (s + 2);
-}
-
-// An inner symbol's Racah sum at x + 2 from the one at x: α1, α4, β2, β3 rise by one.
-[[gnu::always_inline]] inline SixJSum advanced(const SixJSum& racah) {
-  SixJSum next = racah;
-  ++next.alpha[0];
-  ++next.alpha[3];
-  ++next.beta[1];
-  ++next.beta[2];
-  next.t = {
-      std::max(std::max(next.alpha[0], next.alpha[1]), std::max(next.alpha[2], next.alpha[3])),
-      std::min(std::min(next.beta[0], next.beta[1]), next.beta[2])};
-  return next;
-}
-
-// The factor of an inner symbol's first term from x (racah) to x + 2 (next).
-[[gnu::always_inline]] inline void first_term_step(const SixJSum& racah, const SixJSum& next,
-                                                   long long& up, long long& down) {
-  const long long t = racah.t.lower;
-  const long long* alpha = racah.alpha;
-  const long long* beta = racah.beta;
-  if (next.t.lower == t) {
-    up *= (t - alpha[0]) * (t - alpha[3]);
-    down *= (beta[1] + 1 - t) * (beta[2] + 1 - t);
-  } else {
-    up *= (t + 2) * (beta[0] - t);
-    down *= (t + 1 - alpha[1]) * (t + 1 - alpha[2]);
-  }
 }
 
 // The three loose series of one x side by side, lane by lane the operations of loose_series,
@@ -1265,34 +1230,69 @@ template <bool avx2>
   SixJSum inner[3] = {racah_sum(two_ja, two_j, lower, two_jbd, two_jc, two_jac),
                       racah_sum(two_jb, two_jcd, lower, two_jc, two_jbd, two_jd),
                       racah_sum(two_ja, two_j, lower, two_jcd, two_jb, two_jab)};
+  // The triangles (a b x) as p = (a + b - x) / 2, q, r and s = (a + b + x) / 2 at the current x.
+  long long triangle[3][4];
+  {
+    const long long pairs[3][2] = {{two_ja, two_j}, {two_jc, two_jbd}, {two_jb, two_jcd}};
+    for (int i = 0; i < 3; ++i) {
+      const long long sum = half(pairs[i][0] + pairs[i][1] + lower);
+      triangle[i][0] = sum - lower;
+      triangle[i][1] = sum - pairs[i][1];
+      triangle[i][2] = sum - pairs[i][0];
+      triangle[i][3] = sum;
+    }
+  }
+  // The largest of the two bounds α2, α3 that stay with x, for each inner sum.
+  const long long steady[3] = {std::max(inner[0].alpha[1], inner[0].alpha[2]),
+                               std::max(inner[1].alpha[1], inner[1].alpha[2]),
+                               std::max(inner[2].alpha[1], inner[2].alpha[2])};
   double sum_hi = 0, sum_lo = 0, magnitudes = 0, bounds = 0;
   for (long long x = lower; x <= upper; x += 2) {
-    const SixJSum next[3] = {x == lower ? inner[0] : advanced(inner[0]),
-                             x == lower ? inner[1] : advanced(inner[1]),
-                             x == lower ? inner[2] : advanced(inner[2])};
     if (x == lower) {
       const Double2 triangles = loose_multiply(
           loose_multiply(plain_triangle(two_ja, two_j, x), plain_triangle(two_jc, two_jbd, x)),
           plain_triangle(two_jb, two_jcd, x));
       const Double2 firsts =
-          loose_multiply(loose_multiply(plain_first_term(next[0]), plain_first_term(next[1])),
-                         plain_first_term(next[2]));
+          loose_multiply(loose_multiply(plain_first_term(inner[0]), plain_first_term(inner[1])),
+                         plain_first_term(inner[2]));
       const Double2 product =
           loose_multiply(loose_multiply(triangles, firsts), {static_cast<double>(x + 1), 0});
       c = quick_two_sum(product.hi, product.lo);
     } else {
-      const long long previous = x - 2;
-      long long up1 = previous + 3, down1 = previous + 1, up2 = 1, down2 = 1;
-      triangle_step(two_ja, two_j, previous, up1, down1);
-      triangle_step(two_jc, two_jbd, previous, up1, down1);
-      triangle_step(two_jb, two_jcd, previous, up1, down1);
-      for (int i = 0; i < 3; ++i) first_term_step(inner[i], next[i], up2, down2);
+      // The factors from x - 2 to x, the sums moved in place: each triangle's (q + 1)(r + 1) up
+      // and p (s + 2) down, each inner symbol's first term's factors up and down as above, by
+      // whether t0 = max α rises (α1 and α4 rise, α2 and α3 stay).
+      long long up1 = x + 1, down1 = x - 1, up2 = 1, down2 = 1;
+      for (long long(&d)[4] : triangle) {
+        up1 *= (d[1] + 1) * (d[2] + 1);
+        down1 *= d[0] * (d[3] + 2);
+        --d[0];
+        ++d[1];
+        ++d[2];
+        ++d[3];
+      }
+      for (int i = 0; i < 3; ++i) {
+        SixJSum& r = inner[i];
+        const long long t = r.t.lower;
+        const long long lower_t = std::max(std::max(r.alpha[0], r.alpha[3]) + 1, steady[i]);
+        if (lower_t == t) {
+          up2 *= (t - r.alpha[0]) * (t - r.alpha[3]);
+          down2 *= (r.beta[1] + 1 - t) * (r.beta[2] + 1 - t);
+        } else {
+          up2 *= (t + 2) * (r.beta[0] - t);
+          down2 *= (t + 1 - r.alpha[1]) * (t + 1 - r.alpha[2]);
+        }
+        ++r.alpha[0];
+        ++r.alpha[3];
+        ++r.beta[1];
+        ++r.beta[2];
+        r.t = {lower_t, std::min(r.beta[0], std::min(r.beta[1], r.beta[2]))};
+      }
       const Double2 product = loose_multiply(
           loose_multiply(c, exact_ratio(static_cast<double>(up1), static_cast<double>(down1))),
           exact_ratio(static_cast<double>(up2), static_cast<double>(down2)));
       c = quick_two_sum(product.hi, product.lo);
     }
-    for (int i = 0; i < 3; ++i) inner[i] = next[i];
 
     LooseSeriesSum s[3];
     if constexpr (avx2) {
