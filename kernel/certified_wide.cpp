@@ -621,8 +621,7 @@ bool three_j_estimate_plain(int two_j1, int two_j2, int two_j3, int two_m1, int 
   return finish_with(under, first, triple.sum, triple.error, series.scale, (lower & 1) != 0, value);
 }
 
-// ---- The 6j symbol at middle spins
-// ---------------------------------------------------------------
+// ---- The 6j symbol at middle spins --------------------------------------------------------------
 //
 // Every 2j <= 100: each factorial the prefactor needs is at most 151! < 2^873, and its
 // reciprocal at least 2^-873, so the table below holds them as plain double-doubles, without the
@@ -1034,8 +1033,7 @@ constexpr int lanes = 4;
   return certified_scaled(result, 0x1p-97, absolute, root.e + largest_exponent, value);
 }
 
-// ---- The 9j symbol at middle spins
-// ---------------------------------------------------------------
+// ---- The 9j symbol at middle spins --------------------------------------------------------------
 //
 // Every 2j <= 50: x <= 100, so each inner 6j symbol has every 2j <= 100 and its factorials lie
 // in the plain table (the arguments of the 6j path above). Each triangle coefficient Δ² is at
