@@ -1443,4 +1443,12 @@ bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, in
   return chosen(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
 }
 
+bool nine_j_certified_middle_scalar(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
+                                    int two_jcd, int two_jac, int two_jbd, int two_j,
+                                    double& value) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain;
+  return chosen(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
+}
+
 }  // namespace angmom::kernel

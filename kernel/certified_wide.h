@@ -80,6 +80,11 @@ bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int 
 constexpr int middle_largest_two_j_9j = 50;
 bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
                              int two_jcd, int two_jac, int two_jbd, int two_j, double& value);
+// The same path with its series in scalar lanes, as processors without AVX2 run it (the same
+// answers); for the tests, whose processors may have AVX2.
+bool nine_j_certified_middle_scalar(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
+                                    int two_jcd, int two_jac, int two_jbd, int two_j,
+                                    double& value);
 
 }  // namespace angmom::kernel
 

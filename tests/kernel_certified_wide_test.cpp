@@ -150,6 +150,11 @@ bool middle_nine_j(const std::array<int, 9>& s, double& value) {
   return nine_j_certified_middle(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], value);
 }
 
+bool middle_nine_j_scalar(const std::array<int, 9>& s, double& value) {
+  return nine_j_certified_middle_scalar(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8],
+                                        value);
+}
+
 struct SampleCase {
   int largest, count;
   double declined_at_most;  // the share of the sample the path may decline
@@ -237,6 +242,17 @@ TEST(CertifiedWide, MiddleNineJSamplesAreCorrectlyRounded) {
     std::printf("9j middle at 2j = %d: %.4f of %zu declined\n", c.largest, share, sample.size());
     EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
   }
+}
+
+// The scalar lanes of processors without AVX2, on a sample of the whole range: the exact
+// value's double wherever they answer, and as often as the vector lanes.
+TEST(CertifiedWide, MiddleNineJScalarLanesAreCorrectlyRounded) {
+  Draw draw(4600);
+  std::vector<std::array<int, 9>> sample;
+  for (int i = 0; i < 2000 / sample_divisor; ++i) sample.push_back(draw.nine_j(11 + draw(0, 39)));
+  const double share = declined_share(sample, middle_nine_j_scalar, exact_nine_j);
+  EXPECT_EQ(share, declined_share(sample, middle_nine_j, exact_nine_j));
+  EXPECT_LE(share, 0.01);
 }
 
 // Symbols that matter one by one: each path either declines or gives the exact value's double,
