@@ -1,7 +1,8 @@
 // The certified fast paths of certified_wide.h: the 3j symbols and the Clebsch-Gordan
 // coefficients up to 2j = 300, the 6j symbols up to 2j = 200, the 9j symbol up to 2j = 100, in
 // double-double with proved bounds (and the 3j and 6j sums that cancel deeply once more in
-// triple-double).
+// triple-double); and the middle paths of the 6j symbol to 2j = 100 and the 9j symbol to 2j =
+// 50, with loose products and sums whose bounds are proved where they are defined.
 //
 // Notation: u = 2^-53, the unit roundoff. The error bounds used, each for operands whose low
 // parts are at most u times their high parts (every double-double formed here is so, being the
@@ -21,6 +22,8 @@
 // which covers every second-order term, the roundings of the bounds themselves and the error of
 // the sums of magnitudes, formed in plain doubles.
 #include "certified_wide.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -618,6 +621,229 @@ bool three_j_estimate_plain(int two_j1, int two_j2, int two_j3, int two_m1, int 
   return finish_with(under, first, triple.sum, triple.error, series.scale, (lower & 1) != 0, value);
 }
 
+// ---- The 6j symbol at middle spins --------------------------------------------------------------
+//
+// Every 2j <= 100: each factorial the prefactor needs is at most 151! < 2^873, and its
+// reciprocal at least 2^-873, so the table below holds them as plain double-doubles, without the
+// separate power of two, and the products need no exponents beside them. The arguments: a
+// triad's (a+b+c)/2 + 1 <= 151; t0 + 1 = max α + 1 <= 151, t0 - α <= 150 and β - t0 <= β - α
+// <= 100 (a triad's j + j' - j'').
+//
+// The products are loose: x y as p = fl(x.hi y.hi), its error e exactly (two_product), and lo
+// = fl(x.hi y.lo + fl(x.lo y.hi + e)), two fused multiply-adds, without the renormalization;
+// x.lo y.lo is dropped. With H = |x.hi y.hi|, |x.lo| <= a u |x.hi| and |y.lo| <= b u |y.hi|
+// (|e| <= u H):
+//   fl(x.lo y.hi + e)          within (1 + a) u^2 H,
+//   the outer fused sum        within (1 + a + b) u^2 H,
+//   x.lo y.lo, dropped         at most a b u^2 H,
+// so the product is within (2a + b + ab + 2) u^2 H of x y, relative to H (and H <= (1 + u)
+// |x y| (1 + (a + b) u)), and its lo at most (1 + a + b) u |hi|, first order: the factor grows
+// by one at each product. The sums below count each product as (3a + 2b + ab + 1) u^2, which
+// is larger wherever a + b >= 1, as in every product here. A table entry is normalized (a = 1)
+// and within 2^-105 of its value. The (1 + u) factors of second order are covered by the
+// doubling of the bound at the test.
+constexpr int plain_factorial_count = 152;
+
+struct PlainFactorials {
+  double up_hi[plain_factorial_count], up_lo[plain_factorial_count];
+  double down_hi[plain_factorial_count], down_lo[plain_factorial_count];
+};
+
+// 2^e exactly, by doubling or halving (compile time only).
+constexpr double constant_power_of_two(int e) {
+  double x = 1;
+  for (; e > 0; --e) x *= 2;
+  for (; e < 0; ++e) x /= 2;
+  return x;
+}
+
+// The scaled table's entries times their powers of two: exact, every part a normal double (the
+// low part of 1/151! is about 2^-926).
+constexpr PlainFactorials plain_factorials() {
+  PlainFactorials table{};
+  for (int n = 0; n < plain_factorial_count; ++n) {
+    const double up = constant_power_of_two(scaled_table.up[n].e);
+    const double down = constant_power_of_two(scaled_table.down[n].e);
+    table.up_hi[n] = scaled_table.up[n].m.hi * up;
+    table.up_lo[n] = scaled_table.up[n].m.lo * up;
+    table.down_hi[n] = scaled_table.down[n].m.hi * down;
+    table.down_lo[n] = scaled_table.down[n].m.lo * down;
+  }
+  return table;
+}
+
+constexpr PlainFactorials plain_table = plain_factorials();
+
+[[gnu::always_inline]] inline Double2 plain_factorial(long long n) {
+  const auto i = static_cast<std::size_t>(n);
+  return {plain_table.up_hi[i], plain_table.up_lo[i]};
+}
+
+[[gnu::always_inline]] inline Double2 plain_reciprocal_factorial(long long n) {
+  const auto i = static_cast<std::size_t>(n);
+  return {plain_table.down_hi[i], plain_table.down_lo[i]};
+}
+
+[[gnu::always_inline]] inline Double2 loose_multiply(const Double2& x, const Double2& y) {
+  const double p = x.hi * y.hi;
+  const double e = std::fma(x.hi, y.hi, -p);
+  return {p, std::fma(x.hi, y.lo, std::fma(x.lo, y.hi, e))};
+}
+
+// Δ²(a b c) = p! q! r! / (s + 1)! with s = (a + b + c) / 2 and p = s - c, q = s - b, r = s - a,
+// as (p! / (s + 1)!) × (q! r!): the first factor in [1 / 151!, 1], the second at most (q + r)!
+// <= 150!, so nothing leaves the range of normal doubles. Three loose products of four entries
+// (two of lo factors 1, one of 3): within 7 + 7 + 25 = 39 u^2 plus 4 × 2^-105, its lo factor 7.
+[[gnu::always_inline]] inline Double2 plain_triangle(long long two_a, long long two_b,
+                                                     long long two_c) {
+  const long long s = half(two_a + two_b + two_c);
+  return loose_multiply(
+      loose_multiply(plain_factorial(s - two_c), plain_reciprocal_factorial(s + 1)),
+      loose_multiply(plain_factorial(s - two_b), plain_factorial(s - two_a)));
+}
+
+// √x for x.hi > 0 and |x.lo| <= a u x.hi, loosely: r = fl(√x.hi) = √x.hi (1 + η), |η| <= u;
+// the residual x.hi - r² exact by the fused multiply-add (the residual of a correctly rounded
+// root is a double), plus x.lo in one rounding; times fl(0.5 / r). With ρ = (x - r²) / r², at
+// most (a + 2.01) u, the root is r √(1 + ρ) = r (1 + ρ/2 - ρ²/8 + ...) and the computed r + r ρ/2
+// (1 + θ), |θ| <= 3.01 u (the sum, the quotient, the product): within (1.51 (a + 2.01) + (a +
+// 2.01)² / 8) u^2 of √x relative, its lo factor (a + 2.01) / 2 + 0.01. The high part's root
+// starts as soon as x.hi is known, before x.lo.
+[[gnu::always_inline]] inline Double2 loose_root(const Double2& x) {
+  const double r = std::sqrt(x.hi);
+  const double inverse = 0.5 / r;
+  const double residual = std::fma(-r, r, x.hi) + x.lo;
+  return {r, residual * inverse};
+}
+
+// The alternating series of alternating_series (the same ratios, count terms), its latency cut:
+// each term the one before times -up/down by a loose product (the high part's chain one
+// multiplication long), the terms signed and summed as one sum whose high part is carried by
+// two_sum (exact) and whose low parts are summed in doubles. The bound, first order:
+// - the ratio q + r, q = fl(up × fl(1 / down)), r = fl(fl(up - q down) × fl(1 / down)), is
+//   within 4.01 u^2 of up / down and |r| <= 2.01 u |q| (alternating_series), so by the loose
+//   product's rule each term's lo factor a_i <= 3.01 i and step i adds (3 a_i + 2 × 2.01 + 2.01
+//   a_i + 1) u^2 + 4.01 u^2 <= (15.1 i + 9.03) u^2: the term R_i is within (7.55 i² + 1.5 i) u^2
+//   <= 9.1 i² u^2 of its value, relative;
+// - the sum: the high part plus the exact low parts of the two_sums and the terms' lo parts is
+//   the sum of the computed terms; each low part is at most u M + 3.01 n u |R_i| (n = count, M
+//   the sum of magnitudes, every partial sum at most M), so their running sum stays below
+//   4.01 n u M, and its n roundings, with those of the n pairs added to it, cost at most
+//   4.01 (n + n²) u^2 M;
+// so the normalized sum (two_sum, exact) lies within (9.1 (n - 1)² + 4.01 n (n + 1)) u^2 M <=
+// 13.2 n² u^2 M of the series' sum. M is summed from the high parts in doubles, within 4.02 n u
+// of M (the lo parts and the roundings), which the callers' doubling covers.
+struct LooseSeriesSum {
+  Double2 sum;        // Σ (-1)^i R_i, normalized
+  double magnitudes;  // M
+  long long count;
+};
+
+template <typename Ratio>
+[[gnu::always_inline]] inline LooseSeriesSum loose_series(long long count, Ratio ratio) {
+  Double2 term = {1, 0};
+  double sum_hi = 1, sum_lo = 0, magnitudes = 1;
+  for (long long i = 1; i < count; ++i) {
+    double up = 0, down = 1;
+    ratio(i - 1, up, down);
+    const double inverse = 1 / down;
+    const double q = up * inverse;
+    const double remainder = std::fma(-q, down, up);
+    term = loose_multiply(term, {-q, -(remainder * inverse)});
+    const Double2 s = two_sum(sum_hi, term.hi);
+    sum_hi = s.hi;
+    sum_lo += s.lo + term.lo;
+    magnitudes += std::fabs(term.hi);
+  }
+  return {two_sum(sum_hi, sum_lo), magnitudes, count};
+}
+
+// Sets `value` to the double nearest (hi + lo) × 2^exponent, |lo| below half an ulp of hi, and
+// gives true where every real number within `slack` of hi + lo rounds to hi: where fl(hi +
+// fl(lo + slack')) and fl(hi + fl(lo - slack')) are both hi, for slack' = slack + 2^-100 |hi|.
+// fl(hi + w) = hi means |w| at most the half gap g to hi's neighbour on w's side (equal only
+// at a tie), and fl(lo + slack') >= (lo + slack')(1 - u); so lo + slack <= g (1 + u) - 2^-100
+// |hi| < g, as u g <= 2^-106 |hi|: the interval lies strictly inside both half gaps, and the
+// same for lo - slack. For a normal result 2^exponent scales the gaps exactly; the caller keeps
+// |hi| between 2^-766 and 2^1000 × 2^-exponent... (it is checked here: false otherwise, also
+// for infinities and NaN).
+[[gnu::always_inline]] inline bool rounds_to_high(const Double2& result, double slack, int exponent,
+                                                  double& value) {
+  const double hi = result.hi, lo = result.lo;
+  const double size = std::fabs(hi);
+  if (!(size >= 0x1p-766 && size <= 0x1p1000)) return false;
+  const double wide = slack + 0x1p-100 * size;
+  if (hi + (lo + wide) != hi || hi + (lo - wide) != hi) return false;
+  value = hi * power_of_two(exponent);
+  return true;
+}
+
+// {j1 j2 j3; j4 j5 j6} for every 2j <= 100, the series of six_j_wide_body with
+//   P' = 2^512 × (Δ²1 Δ²2) × (Δ²3 Δ²4): each Δ² in [2^-245, 1] (p! q! r! / (s + 1)! is at least
+//       1 / ((s + 1) 3^s), s <= 150), so each pair in [2^-490, 1] and P' in [2^-468, 2^512];
+//       the scaling by 2^512 is exact. Four triangles (4 × 39), two products of lo factors 7
+//       (85 each) and one of 15 (301): within 627 u^2 + 16 × 2^-105 = 659 u^2, lo factor 31;
+//   its root: within 329.5 u^2 + (1.51 × 33.01 + 33.01² / 8) u^2 < 519 u^2, lo factor 16.6;
+//   G = (t0 + 1)! / (Π (t0 - α)! Π (β - t0)!) as (((t0+1)! / (t0-α1)!) × (1 / ((t0-α2)!
+//       (t0-α3)!))) × (...): the seven denominators' arguments add up to t0, so every partial
+//       product of them is at least 1 / t0! >= 2^-865, the first pair at least 1 and G itself
+//       in [1, 2^429] (t0 + 1 times a multinomial coefficient of t0, at most 151 × 7^150). Four
+//       products of entries (7 each), two of lo factors 3 (25 each) and one of 7 (85): within
+//       163 u^2 + 8 × 2^-105 = 179 u^2, lo factor 15;
+//   G × root: (3 × 15 + 2 × 16.6 + 15 × 16.6 + 1) u^2 < 329 u^2, lo factor 32.6;
+//   × S (normalized, lo factor 1): (3 × 32.6 + 2 + 32.6 + 1) u^2 < 134 u^2, lo factor 34.6,
+//       renormalized by quick_two_sum (exact, 34.6 u < 1).
+// So the result lies within 1161 u^2 < 2^-95.8 of the value relative, plus |G × root| times
+// the series' bound 13.2 n² u^2 M; the slack given the test is twice each (2^-94 and n² ×
+// 2^-101 M), and the result is × 2^-256. The terms of the series are at most 2^569 (the term at
+// t <= 200 is (t + 1) times a multinomial coefficient of t, the first at least 1), so M and
+// the prefactor (at most 2^256 × 2^429) keep the products finite wherever the value is proved;
+// an overflow to infinity fails the test.
+[[gnu::always_inline]] inline bool six_j_middle_body(int two_j1, int two_j2, int two_j3, int two_j4,
+                                                     int two_j5, int two_j6, double& value) {
+  const SixJSum racah = racah_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  const long long lower = racah.t.lower, upper = racah.t.upper;
+  if (lower > upper) {
+    value = 0.0;
+    return true;
+  }
+  const long long* alpha = racah.alpha;
+  const long long* beta = racah.beta;
+  auto ratio = [&](long long i, double& up, double& down) {
+    const long long t = lower + i;
+    up = static_cast<double>((t + 2) * (beta[0] - t) * (beta[1] - t) * (beta[2] - t));
+    down = static_cast<double>((t + 1 - alpha[0]) * (t + 1 - alpha[1]) * (t + 1 - alpha[2]) *
+                               (t + 1 - alpha[3]));
+  };
+  const LooseSeriesSum series = loose_series(upper - lower + 1, ratio);
+
+  const Double2 pair1 = loose_multiply(plain_triangle(two_j1, two_j2, two_j3),
+                                       plain_triangle(two_j1, two_j5, two_j6));
+  const Double2 pair2 = loose_multiply(plain_triangle(two_j4, two_j2, two_j6),
+                                       plain_triangle(two_j4, two_j5, two_j3));
+  const Double2 root = loose_root(loose_multiply({pair1.hi * 0x1p512, pair1.lo * 0x1p512}, pair2));
+  const long long t = lower;
+  const Double2 first = loose_multiply(
+      loose_multiply(
+          loose_multiply(plain_factorial(t + 1), plain_reciprocal_factorial(t - alpha[0])),
+          loose_multiply(plain_reciprocal_factorial(t - alpha[1]),
+                         plain_reciprocal_factorial(t - alpha[2]))),
+      loose_multiply(loose_multiply(plain_reciprocal_factorial(t - alpha[3]),
+                                    plain_reciprocal_factorial(beta[0] - t)),
+                     loose_multiply(plain_reciprocal_factorial(beta[1] - t),
+                                    plain_reciprocal_factorial(beta[2] - t))));
+  const Double2 prefactor = loose_multiply(first, root);
+  const Double2 product = loose_multiply(prefactor, series.sum);
+  Double2 result = quick_two_sum(product.hi, product.lo);
+  if ((lower & 1) != 0) result = negated(result);
+  const double n = static_cast<double>(series.count);
+  const double slack = 0x1p-94 * std::fabs(result.hi) +
+                       0x1p-101 * n * n * std::fabs(prefactor.hi) * series.magnitudes;
+  // Zeros and sums that cancel deeply are left to the wide path, with its tests and its
+  // triple-double sum.
+  return rounds_to_high(result, slack, -256, value);
+}
+
 // ---- The 9j symbol -----------------------------------------------------------------------------
 //
 // With the rows {ja jb jab; jc jd jcd; jac jbd J} (nine_j.cpp), the symbol is
@@ -807,6 +1033,308 @@ constexpr int lanes = 4;
   return certified_scaled(result, 0x1p-97, absolute, root.e + largest_exponent, value);
 }
 
+// ---- The 9j symbol at middle spins --------------------------------------------------------------
+//
+// Every 2j <= 50: x <= 100, so each inner 6j symbol has every 2j <= 100 and its factorials lie
+// in the plain table (the arguments of the 6j path above). Each triangle coefficient Δ² is at
+// least 1 / (101 × 3^100) > 2^-166 (s <= 100), each first term G in [1, 101 × 7^100] ⊂ [1,
+// 2^288] (t0 <= 100), and each term of a series at most 126 × 7^125 < 2^358 (t <= 125), so the
+// products below stay inside the range of normal doubles wherever the value is proved.
+//
+// The factor C(x) = (x + 1) Δ²(ja J x) Δ²(jc jbd x) Δ²(jb jcd x) G1 G2 G3 of each term (the
+// wide path's notation) is read from the table at the first x only. From x to x + 2 (doubled)
+// each of its factorials moves by at most one: in the three triangles (a b x), (a + b - x) / 2
+// falls by one and the three others rise by one, so Δ² is multiplied by (q + 1)(r + 1) / (p (s
+// + 2)) (p, q, r, s its values at x); in each inner symbol (the same pattern for all three) α1,
+// α4, β2 and β3 rise by one and α2, α3, β1 stay, so t0 = max α rises by δ = 0 or 1 and G is
+// multiplied by (t0 - α1)(t0 - α4) / ((β2 + 1 - t0)(β3 + 1 - t0)) where δ = 0 and by (t0 + 2)
+// (β1 - t0) / ((t0 + 1 - α2)(t0 + 1 - α3)) where δ = 1 (each factor at least 1, as the sums at x
+// and x + 2 are not empty). The thirteen factors up are split into the triangles' six and x + 3
+// (at most 50^6 × 101 < 2^41) and the inner symbols' six (each at most t + 2 <= 127, so below
+// 2^42), the thirteen down likewise (p (s + 2) <= 50 × 102, so at most 5100^3 × 99 < 2^44, and
+// below 2^42): two exact ratios of integers below 2^53.
+//
+// The bounds, in the loose products' notation (the 6j middle path):
+// - C at the first x: three Δ² (47 u^2 each with their entries, lo factor 7), three G (179 u^2,
+//   lo factor 15), (Δ² Δ²) Δ² (85 + 165 u^2, lo 23), (G G) G (301 + 589 u^2, lo 47), their
+//   product (1245 u^2, lo 71), times x + 1 (214 u^2): 3277 u^2, renormalized (quick_two_sum);
+// - each step: the two ratios (q, r), each within 4.01 u^2 with lo factor 2.01, and two loose
+//   products (10.03 and 25.1 u^2): 43.2 u^2, renormalized; at most 50 steps: every C(x) within
+//   5437 u^2 of its value;
+// - the term C S1 S2 S3, the S normalized: 7 + 15 + 23 u^2 more, lo factor 7.02: within 5482
+//   u^2 < 2^-93.5 (counted as 2^-93) of C̃ S̃1 S̃2 S̃3, and the series' own bounds e_i = 13.2 n_i² u^2
+//   M_i carried as in the wide path: E_x;
+// - the outer sum of n terms, loosely (as the series): within (n + 1)(n + 7.02) u^2 T, T the sum
+//   of the terms' magnitudes, of the sum of the computed terms;
+// - the root of P' = 2^512 (Δ² Δ² Δ²)_rows (Δ² Δ² Δ²)_columns, each triple at least 2^-498:
+//   6 × 47 + 2 × 250 + 645 = 1427 u^2, renormalized, its root within 713.5 + 5.7 < 720 u^2, lo
+//   factor 1.52; its product with the normalized sum, 9.1 u^2.
+// So the result lies within 730 u^2 < 2^-96.4 of the value relative plus |root| (Σ E_x + (n +
+// 1)(n + 7.02) u^2 T + n 2^-1060, the last for the roundings of a term below the normal range);
+// the slack given the test is twice each, and the result × 2^-256.
+constexpr int nine_j_middle_terms = 51;  // x runs over at most 2 × 50 / 2 + 1 values
+
+// The factor (t0 + 1)! / (Π (t0 - α)! Π (β - t0)!) as in the 6j middle path: within 179 u^2,
+// lo factor 15.
+[[gnu::always_inline]] inline Double2 plain_first_term(const SixJSum& racah) {
+  const long long t = racah.t.lower;
+  const long long* alpha = racah.alpha;
+  const long long* beta = racah.beta;
+  return loose_multiply(loose_multiply(loose_multiply(plain_factorial(t + 1),
+                                                      plain_reciprocal_factorial(t - alpha[0])),
+                                       loose_multiply(plain_reciprocal_factorial(t - alpha[1]),
+                                                      plain_reciprocal_factorial(t - alpha[2]))),
+                        loose_multiply(loose_multiply(plain_reciprocal_factorial(t - alpha[3]),
+                                                      plain_reciprocal_factorial(beta[0] - t)),
+                                       loose_multiply(plain_reciprocal_factorial(beta[1] - t),
+                                                      plain_reciprocal_factorial(beta[2] - t))));
+}
+
+// The ratio up / down of two integers below 2^53 as (q, r), within 4.01 u^2, |r| <= 2.01 u |q|.
+[[gnu::always_inline]] inline Double2 exact_ratio(double up, double down) {
+  const double inverse = 1 / down;
+  const double q = up * inverse;
+  return {q, std::fma(-q, down, up) * inverse};
+}
+
+// The three loose series of one x side by side, lane by lane the operations of loose_series,
+// in four lanes (the fourth repeats the first) that the compiler makes vector instructions: a
+// lane whose series has ended meets the ratio 0 at t = min β (its factor β - t), after which its
+// term stays 0 (and the quotients finite: each t + 1 - α >= 1) and adds nothing.
+[[gnu::always_inline]] inline void loose_series_lanes(const SixJSum (&racah)[3],
+                                                      LooseSeriesSum (&result)[3]) {
+  alignas(32) double t[lanes], a0[lanes], a1[lanes], a2[lanes], a3[lanes], b0[lanes], b1[lanes],
+      b2[lanes];
+  long long steps = 0;
+  for (int l = 0; l < lanes; ++l) {
+    const SixJSum& r = racah[l < 3 ? l : 0];
+    t[l] = static_cast<double>(r.t.lower);
+    a0[l] = static_cast<double>(r.alpha[0]);
+    a1[l] = static_cast<double>(r.alpha[1]);
+    a2[l] = static_cast<double>(r.alpha[2]);
+    a3[l] = static_cast<double>(r.alpha[3]);
+    b0[l] = static_cast<double>(r.beta[0]);
+    b1[l] = static_cast<double>(r.beta[1]);
+    b2[l] = static_cast<double>(r.beta[2]);
+    steps = std::max(steps, r.t.upper - r.t.lower);
+  }
+  alignas(32) double term_hi[lanes], term_lo[lanes], sum_hi[lanes], sum_lo[lanes],
+      magnitudes[lanes];
+  for (int l = 0; l < lanes; ++l) {
+    term_hi[l] = sum_hi[l] = magnitudes[l] = 1;
+    term_lo[l] = sum_lo[l] = 0;
+  }
+  for (long long i = 1; i <= steps; ++i) {
+    for (int l = 0; l < lanes; ++l) {
+      const double up = (t[l] + 2) * (b0[l] - t[l]) * (b1[l] - t[l]) * (b2[l] - t[l]);
+      const double next = t[l] + 1;
+      const double down = (next - a0[l]) * (next - a1[l]) * (next - a2[l]) * (next - a3[l]);
+      const double inverse = 1 / down;
+      const double q = up * inverse;
+      const double r = std::fma(-q, down, up) * inverse;
+      // loose_multiply(term, (-q, -r)).
+      const double p = term_hi[l] * -q;
+      const double e = std::fma(term_hi[l], -q, -p);
+      term_lo[l] = std::fma(term_hi[l], -r, std::fma(term_lo[l], -q, e));
+      term_hi[l] = p;
+      // two_sum(sum_hi, term_hi), the low parts summed.
+      const double s = sum_hi[l] + p;
+      const double bb = s - sum_hi[l];
+      const double s_lo = (sum_hi[l] - (s - bb)) + (p - bb);
+      sum_hi[l] = s;
+      sum_lo[l] += s_lo + term_lo[l];
+      magnitudes[l] += std::fabs(p);
+      t[l] = next;
+    }
+  }
+  for (int l = 0; l < 3; ++l) {
+    result[l] = {two_sum(sum_hi[l], sum_lo[l]), magnitudes[l],
+                 racah[l].t.upper - racah[l].t.lower + 1};
+  }
+}
+
+// loose_series_lanes in AVX2 instructions: the same operations on the same lanes, each an IEEE
+// operation of the same operands (the fused ones the same fused multiply-adds), so the same bits.
+// Called, not inlined: the compiler inlines no function of a wider instruction set into another.
+__attribute__((target("avx2,fma"))) void loose_series_lanes_avx2(const SixJSum (&racah)[3],
+                                                                 LooseSeriesSum (&result)[3]) {
+  // Eight numbers per lane, laid out as the registers' lanes: t0, α1..α4, β1..β3.
+  alignas(32) double numbers[8][lanes];
+  for (int l = 0; l < lanes; ++l) {
+    const SixJSum& r = racah[l < 3 ? l : 0];
+    numbers[0][l] = static_cast<double>(r.t.lower);
+    for (int k = 0; k < 4; ++k) numbers[1 + k][l] = static_cast<double>(r.alpha[k]);
+    for (int k = 0; k < 3; ++k) numbers[5 + k][l] = static_cast<double>(r.beta[k]);
+  }
+  __m256d t = _mm256_load_pd(numbers[0]);
+  const __m256d a0 = _mm256_load_pd(numbers[1]), a1 = _mm256_load_pd(numbers[2]);
+  const __m256d a2 = _mm256_load_pd(numbers[3]), a3 = _mm256_load_pd(numbers[4]);
+  const __m256d b0 = _mm256_load_pd(numbers[5]), b1 = _mm256_load_pd(numbers[6]);
+  const __m256d b2 = _mm256_load_pd(numbers[7]);
+  const long long steps =
+      std::max({racah[0].t.upper - racah[0].t.lower, racah[1].t.upper - racah[1].t.lower,
+                racah[2].t.upper - racah[2].t.lower});
+  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  // The factors in pairs, (t - a)(t - b) = t (t - (a + b)) + a b: integers below 2^53 at every
+  // step, so each fused multiply-add is exact and the products are those of the scalar lanes;
+  // -up as (t + 2)(t - β1) × (β2 - t)(β3 - t), so that q and r come out negated (exactly).
+  const __m256d up_sum1 = _mm256_sub_pd(b0, two), up_product1 = _mm256_mul_pd(two, b0);
+  const __m256d up_sum2 = _mm256_add_pd(b1, b2), up_product2 = _mm256_mul_pd(b1, b2);
+  const __m256d down_sum1 = _mm256_add_pd(a0, a1), down_product1 = _mm256_mul_pd(a0, a1);
+  const __m256d down_sum2 = _mm256_add_pd(a2, a3), down_product2 = _mm256_mul_pd(a2, a3);
+  __m256d term_hi = one, term_lo = _mm256_setzero_pd(), sum_hi = one, sum_lo = _mm256_setzero_pd(),
+          magnitudes = one;
+  for (long long i = 1; i <= steps; ++i) {
+    const __m256d minus_up =
+        _mm256_mul_pd(_mm256_fmsub_pd(t, _mm256_sub_pd(t, up_sum1), up_product1),
+                      _mm256_fmadd_pd(t, _mm256_sub_pd(t, up_sum2), up_product2));
+    const __m256d next = _mm256_add_pd(t, one);
+    const __m256d down =
+        _mm256_mul_pd(_mm256_fmadd_pd(next, _mm256_sub_pd(next, down_sum1), down_product1),
+                      _mm256_fmadd_pd(next, _mm256_sub_pd(next, down_sum2), down_product2));
+    const __m256d inverse = _mm256_div_pd(one, down);
+    const __m256d q = _mm256_mul_pd(minus_up, inverse);
+    const __m256d r = _mm256_mul_pd(_mm256_fnmadd_pd(q, down, minus_up), inverse);
+    const __m256d p = _mm256_mul_pd(term_hi, q);
+    const __m256d e = _mm256_fmsub_pd(term_hi, q, p);
+    term_lo = _mm256_fmadd_pd(term_hi, r, _mm256_fmadd_pd(term_lo, q, e));
+    term_hi = p;
+    const __m256d s = _mm256_add_pd(sum_hi, p);
+    const __m256d bb = _mm256_sub_pd(s, sum_hi);
+    const __m256d s_lo =
+        _mm256_add_pd(_mm256_sub_pd(sum_hi, _mm256_sub_pd(s, bb)), _mm256_sub_pd(p, bb));
+    sum_hi = s;
+    sum_lo = _mm256_add_pd(sum_lo, _mm256_add_pd(s_lo, term_lo));
+    magnitudes = _mm256_add_pd(magnitudes, _mm256_andnot_pd(sign, p));
+    t = next;
+  }
+  alignas(32) double hi[lanes], lo[lanes], size[lanes];
+  _mm256_store_pd(hi, sum_hi);
+  _mm256_store_pd(lo, sum_lo);
+  _mm256_store_pd(size, magnitudes);
+  for (int l = 0; l < 3; ++l) {
+    result[l] = {two_sum(hi[l], lo[l]), size[l], racah[l].t.upper - racah[l].t.lower + 1};
+  }
+}
+
+template <bool avx2>
+[[gnu::always_inline]] inline bool nine_j_middle_body(int two_ja, int two_jb, int two_jab,
+                                                      int two_jc, int two_jd, int two_jcd,
+                                                      int two_jac, int two_jbd, int two_j,
+                                                      double& value) {
+  const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
+  Double2 c = {0, 0};
+  SixJSum inner[3] = {racah_sum(two_ja, two_j, lower, two_jbd, two_jc, two_jac),
+                      racah_sum(two_jb, two_jcd, lower, two_jc, two_jbd, two_jd),
+                      racah_sum(two_ja, two_j, lower, two_jcd, two_jb, two_jab)};
+  // The triangles (a b x) as p = (a + b - x) / 2, q, r and s = (a + b + x) / 2 at the current x.
+  long long triangle[3][4];
+  {
+    const long long pairs[3][2] = {{two_ja, two_j}, {two_jc, two_jbd}, {two_jb, two_jcd}};
+    for (int i = 0; i < 3; ++i) {
+      const long long sum = half(pairs[i][0] + pairs[i][1] + lower);
+      triangle[i][0] = sum - lower;
+      triangle[i][1] = sum - pairs[i][1];
+      triangle[i][2] = sum - pairs[i][0];
+      triangle[i][3] = sum;
+    }
+  }
+  // The largest of the two bounds α2, α3 that stay with x, for each inner sum.
+  const long long steady[3] = {std::max(inner[0].alpha[1], inner[0].alpha[2]),
+                               std::max(inner[1].alpha[1], inner[1].alpha[2]),
+                               std::max(inner[2].alpha[1], inner[2].alpha[2])};
+  double sum_hi = 0, sum_lo = 0, magnitudes = 0, bounds = 0;
+  for (long long x = lower; x <= upper; x += 2) {
+    if (x == lower) {
+      const Double2 triangles = loose_multiply(
+          loose_multiply(plain_triangle(two_ja, two_j, x), plain_triangle(two_jc, two_jbd, x)),
+          plain_triangle(two_jb, two_jcd, x));
+      const Double2 firsts =
+          loose_multiply(loose_multiply(plain_first_term(inner[0]), plain_first_term(inner[1])),
+                         plain_first_term(inner[2]));
+      const Double2 product =
+          loose_multiply(loose_multiply(triangles, firsts), {static_cast<double>(x + 1), 0});
+      c = quick_two_sum(product.hi, product.lo);
+    } else {
+      // The factors from x - 2 to x, the sums moved in place: each triangle's (q + 1)(r + 1) up
+      // and p (s + 2) down, each inner symbol's first term's factors up and down as above, by
+      // whether t0 = max α rises (α1 and α4 rise, α2 and α3 stay).
+      long long up1 = x + 1, down1 = x - 1, up2 = 1, down2 = 1;
+      for (long long(&d)[4] : triangle) {
+        up1 *= (d[1] + 1) * (d[2] + 1);
+        down1 *= d[0] * (d[3] + 2);
+        --d[0];
+        ++d[1];
+        ++d[2];
+        ++d[3];
+      }
+      for (int i = 0; i < 3; ++i) {
+        SixJSum& r = inner[i];
+        const long long t = r.t.lower;
+        const long long lower_t = std::max(std::max(r.alpha[0], r.alpha[3]) + 1, steady[i]);
+        if (lower_t == t) {
+          up2 *= (t - r.alpha[0]) * (t - r.alpha[3]);
+          down2 *= (r.beta[1] + 1 - t) * (r.beta[2] + 1 - t);
+        } else {
+          up2 *= (t + 2) * (r.beta[0] - t);
+          down2 *= (t + 1 - r.alpha[1]) * (t + 1 - r.alpha[2]);
+        }
+        ++r.alpha[0];
+        ++r.alpha[3];
+        ++r.beta[1];
+        ++r.beta[2];
+        r.t = {lower_t, std::min(r.beta[0], std::min(r.beta[1], r.beta[2]))};
+      }
+      const Double2 product = loose_multiply(
+          loose_multiply(c, exact_ratio(static_cast<double>(up1), static_cast<double>(down1))),
+          exact_ratio(static_cast<double>(up2), static_cast<double>(down2)));
+      c = quick_two_sum(product.hi, product.lo);
+    }
+
+    LooseSeriesSum s[3];
+    if constexpr (avx2) {
+      loose_series_lanes_avx2(inner, s);
+    } else {
+      loose_series_lanes(inner, s);
+    }
+    double e[3], size[3];
+    for (int i = 0; i < 3; ++i) {
+      const double n = static_cast<double>(s[i].count);
+      e[i] = 13.2 * 0x1p-106 * n * n * s[i].magnitudes;
+      size[i] = std::fabs(s[i].sum.hi);
+    }
+    Double2 term = loose_multiply(loose_multiply(loose_multiply(c, s[0].sum), s[1].sum), s[2].sum);
+    if (((x + inner[0].t.lower + inner[1].t.lower + inner[2].t.lower) & 1) != 0) {
+      term = negated(term);
+    }
+    bounds += std::fabs(c.hi) * (1 + 0x1p-40) *
+                  (e[0] * (size[1] + e[1]) * (size[2] + e[2]) + size[0] * e[1] * (size[2] + e[2]) +
+                   size[0] * size[1] * e[2]) +
+              0x1p-93 * std::fabs(term.hi);
+    const Double2 sum = two_sum(sum_hi, term.hi);
+    sum_hi = sum.hi;
+    sum_lo += sum.lo + term.lo;
+    magnitudes += std::fabs(term.hi);
+  }
+
+  const Double2 rows = loose_multiply(loose_multiply(plain_triangle(two_ja, two_jb, two_jab),
+                                                     plain_triangle(two_jc, two_jd, two_jcd)),
+                                      plain_triangle(two_jac, two_jbd, two_j));
+  const Double2 columns = loose_multiply(loose_multiply(plain_triangle(two_ja, two_jc, two_jac),
+                                                        plain_triangle(two_jb, two_jd, two_jbd)),
+                                         plain_triangle(two_jab, two_jcd, two_j));
+  const Double2 under = loose_multiply({rows.hi * 0x1p512, rows.lo * 0x1p512}, columns);
+  const Double2 root = loose_root(quick_two_sum(under.hi, under.lo));
+  const Double2 product = loose_multiply(root, two_sum(sum_hi, sum_lo));
+  const Double2 result = quick_two_sum(product.hi, product.lo);
+  const double n = static_cast<double>((upper - lower) / 2 + 1);
+  const double slack = 0x1p-95 * std::fabs(result.hi) +
+                       2 * std::fabs(root.hi) * (1 + 0x1p-40) *
+                           (bounds + (n + 1) * (n + 7.02) * 0x1p-106 * magnitudes + n * 0x1p-1060);
+  return rounds_to_high(result, slack, -256, value);
+}
+
 // Two variants of each path, one compiled for processors with fused multiply-add instructions,
 // where std::fma is one instruction, and one without, where it is the C library's; fma is
 // correctly rounded either way, so both give the same bits. The processor chooses once, at the
@@ -828,6 +1356,37 @@ __attribute__((target("fma"))) bool six_j_wide_fma(int two_j1, int two_j2, int t
 bool six_j_wide_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                       double& value) {
   return six_j_wide_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+
+__attribute__((target("fma"))) bool six_j_middle_fma(int two_j1, int two_j2, int two_j3, int two_j4,
+                                                     int two_j5, int two_j6, double& value) {
+  return six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+// The 9j middle path has a third variant, for processors with AVX2 instructions, whose series
+// run in one vector register (the same bits, see loose_series_lanes_avx2).
+__attribute__((target("avx2,fma"))) bool nine_j_middle_avx2(int two_ja, int two_jb, int two_jab,
+                                                            int two_jc, int two_jd, int two_jcd,
+                                                            int two_jac, int two_jbd, int two_j,
+                                                            double& value) {
+  return nine_j_middle_body<true>(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac,
+                                  two_jbd, two_j, value);
+}
+__attribute__((target("fma"))) bool nine_j_middle_fma(int two_ja, int two_jb, int two_jab,
+                                                      int two_jc, int two_jd, int two_jcd,
+                                                      int two_jac, int two_jbd, int two_j,
+                                                      double& value) {
+  return nine_j_middle_body<false>(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac,
+                                   two_jbd, two_j, value);
+}
+bool nine_j_middle_plain(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
+                         int two_jac, int two_jbd, int two_j, double& value) {
+  return nine_j_middle_body<false>(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac,
+                                   two_jbd, two_j, value);
+}
+
+bool six_j_middle_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                        double& value) {
+  return six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 
 __attribute__((target("fma"))) bool nine_j_wide_fma(int two_ja, int two_jb, int two_jab, int two_jc,
@@ -863,9 +1422,32 @@ bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int tw
   return chosen(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 
+bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                            double& value) {
+  static const auto chosen = __builtin_cpu_supports("fma") ? six_j_middle_fma : six_j_middle_plain;
+  return chosen(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+
 bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
                            int two_jac, int two_jbd, int two_j, double& value) {
   static const auto chosen = __builtin_cpu_supports("fma") ? nine_j_wide_fma : nine_j_wide_plain;
+  return chosen(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
+}
+
+bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
+                             int two_jcd, int two_jac, int two_jbd, int two_j, double& value) {
+  static const auto chosen =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+          ? nine_j_middle_avx2
+          : (__builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain);
+  return chosen(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
+}
+
+bool nine_j_certified_middle_scalar(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
+                                    int two_jcd, int two_jac, int two_jbd, int two_j,
+                                    double& value) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain;
   return chosen(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
 }
 

@@ -15,8 +15,18 @@
 // 1 in 2000 3j and 6j symbols up to 2j = 200, about 1 in 1000 3j symbols at 2j = 300 (sums
 // cancelling by more than 2^-88), and a few 9j symbols in 1000 (nontrivial zeros) at 2j <= 20.
 //
-// The table is a constant built by the compiler (24 kB); nothing is kept between calls, so every
-// function may be called from several threads at once. Kernel-internal; also used by the tests.
+// The middle paths (the 6j symbol to 2j = 100, the 9j symbol to 2j = 50) trade some of that
+// precision for speed: their factorials, at most 151!, are plain double-doubles without the power
+// of two, their products skip the renormalization and their series carry one sum, each with a
+// looser proved bound (within about 2^-94 rather than 2^-97); they decline every zero and every
+// sum that cancels by more than about 2^-40, which the wide paths then take. The 9j middle path
+// carries each term's factor from the one before by exact ratios of small integers and runs its
+// inner series in AVX2 registers where the processor has them (chosen at the first call; the
+// same results either way, each path's result being the correctly rounded value or none).
+//
+// The tables are constants built by the compiler (24 kB, and 4.9 kB for the middle paths);
+// nothing is kept between calls, so every function may be called from several threads at once.
+// Kernel-internal; also used by the tests.
 #ifndef KERNEL_CERTIFIED_WIDE_H
 #define KERNEL_CERTIFIED_WIDE_H
 
@@ -52,9 +62,29 @@ bool three_j_wide_estimate(int two_j1, int two_j2, int two_j3, int two_m1, int t
 bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                           double& value);
 
+// The same for every doubled j at most middle_largest_two_j, faster (its products without
+// renormalization or exponents, its series' chain one multiplication long): it gives false for
+// every zero and where its sum cancels by more than about 2^-40, where the path above may still
+// prove the rounding (at 2j = 21 to 40, some 7 symbols in 10000, the zeros of the sum).
+constexpr int middle_largest_two_j = 100;
+bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                            double& value);
+
 // The 9j symbol row by row, admissible, every doubled j at most wide_largest_two_j_9j.
 bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
                            int two_jac, int two_jbd, int two_j, double& value);
+
+// The same for every doubled j at most middle_largest_two_j_9j, faster (the 6j middle path's
+// products and series, each term's factor from the one before by exact ratios): false for every
+// zero and where the sums cancel deeply, where the path above may still prove the rounding.
+constexpr int middle_largest_two_j_9j = 50;
+bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
+                             int two_jcd, int two_jac, int two_jbd, int two_j, double& value);
+// The same path with its series in scalar lanes, as processors without AVX2 run it (the same
+// answers); for the tests, whose processors may have AVX2.
+bool nine_j_certified_middle_scalar(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
+                                    int two_jcd, int two_jac, int two_jbd, int two_j,
+                                    double& value);
 
 }  // namespace angmom::kernel
 

@@ -213,12 +213,17 @@ namespace {
   double value = 0;
   // Selection rules.
   if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) return 0.0;
-  // The certified binomial path at every 2j <= 20; beyond, the certified wide path (about four
-  // times faster than Racah's sum in double-double with a division per term, which remains the
-  // binomial path's fallback).
+  // The certified binomial path at every 2j <= 20; beyond, the certified middle path to 2j =
+  // 100 and the wide path to 2j = 200 (about four times faster than Racah's sum in double-double
+  // with a division per term, which remains the binomial path's fallback), and the wide path
+  // where the middle one cannot prove its rounding (its zeros, its sums that cancel deeply).
   const int largest = std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6});
   if (largest <= binomial_largest_two_j &&
       six_j_certified(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
+    return value;
+  }
+  if (largest > binomial_largest_two_j && largest <= middle_largest_two_j &&
+      six_j_certified_middle(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
     return value;
   }
   if (largest > binomial_largest_two_j && largest <= wide_largest_two_j &&
@@ -233,11 +238,16 @@ namespace {
 
 }  // namespace
 
+static_assert(tabulated_largest_two_j_6j < 32, "the table's spins lie below the test's 32");
+
 double six_j_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
-  // The table of small spins, which checks the selection rules itself and gives NaN at once for
-  // the larger symbols, whose sums do not fit its keys.
-  const double value = six_j_tabulated(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
-  if (!std::isnan(value)) return value;
+  // The table of small spins, which checks the selection rules itself and gives NaN for the
+  // symbols it lacks. A doubled spin of 32 or more (a bit at 32 or above in one of them) is
+  // beyond it: such symbols skip its canonical form.
+  if ((two_j1 | two_j2 | two_j3 | two_j4 | two_j5 | two_j6) < 32) {
+    const double value = six_j_tabulated(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+    if (!std::isnan(value)) return value;
+  }
   return six_j_beyond_table(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
 }
 

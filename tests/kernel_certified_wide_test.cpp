@@ -138,8 +138,21 @@ bool wide_six_j(const std::array<int, 6>& s, double& value) {
   return six_j_certified_wide(s[0], s[1], s[2], s[3], s[4], s[5], value);
 }
 
+bool middle_six_j(const std::array<int, 6>& s, double& value) {
+  return six_j_certified_middle(s[0], s[1], s[2], s[3], s[4], s[5], value);
+}
+
 bool wide_nine_j(const std::array<int, 9>& s, double& value) {
   return nine_j_certified_wide(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], value);
+}
+
+bool middle_nine_j(const std::array<int, 9>& s, double& value) {
+  return nine_j_certified_middle(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], value);
+}
+
+bool middle_nine_j_scalar(const std::array<int, 9>& s, double& value) {
+  return nine_j_certified_middle_scalar(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8],
+                                        value);
 }
 
 struct SampleCase {
@@ -189,6 +202,22 @@ TEST(CertifiedWide, SixJSamplesAreCorrectlyRounded) {
   }
 }
 
+// The middle path, on its own (without the wide path behind it): its looser bounds decline a
+// little more, never a wrong double.
+TEST(CertifiedWide, MiddleSixJSamplesAreCorrectlyRounded) {
+  // The declines at small spins are the zeros of the sum, which the wide path proves.
+  for (const SampleCase& c :
+       {SampleCase{21, 10000, 0.001}, SampleCase{40, 10000, 0.001}, SampleCase{60, 10000, 0.0005},
+        SampleCase{80, 5000, 0.001}, SampleCase{100, 5000, 0.001}}) {
+    Draw draw(static_cast<std::uint32_t>(3500 + c.largest));
+    std::vector<std::array<int, 6>> sample;
+    for (int i = 0; i < c.count / sample_divisor; ++i) sample.push_back(draw.six_j(c.largest));
+    const double share = declined_share(sample, middle_six_j, exact_six_j);
+    std::printf("6j middle at 2j = %d: %.4f of %zu declined\n", c.largest, share, sample.size());
+    EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
+  }
+}
+
 TEST(CertifiedWide, NineJSamplesAreCorrectlyRounded) {
   for (const SampleCase& c : {SampleCase{11, 2000, 0.01}, SampleCase{20, 2000, 0.01},
                               SampleCase{50, 500, 0.005}, SampleCase{100, 60, 0.02}}) {
@@ -199,6 +228,31 @@ TEST(CertifiedWide, NineJSamplesAreCorrectlyRounded) {
     std::printf("9j at 2j = %d: %.4f of %zu declined\n", c.largest, share, sample.size());
     EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
   }
+}
+
+// The 9j middle path on its own: its terms' factors from the first by exact ratios over the
+// whole range of x, its series side by side (in AVX2 registers where the processor has them).
+TEST(CertifiedWide, MiddleNineJSamplesAreCorrectlyRounded) {
+  for (const SampleCase& c : {SampleCase{11, 3000, 0.02}, SampleCase{20, 3000, 0.02},
+                              SampleCase{35, 1000, 0.01}, SampleCase{50, 500, 0.01}}) {
+    Draw draw(static_cast<std::uint32_t>(4500 + c.largest));
+    std::vector<std::array<int, 9>> sample;
+    for (int i = 0; i < c.count / sample_divisor; ++i) sample.push_back(draw.nine_j(c.largest));
+    const double share = declined_share(sample, middle_nine_j, exact_nine_j);
+    std::printf("9j middle at 2j = %d: %.4f of %zu declined\n", c.largest, share, sample.size());
+    EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
+  }
+}
+
+// The scalar lanes of processors without AVX2, on a sample of the whole range: the exact
+// value's double wherever they answer, and as often as the vector lanes.
+TEST(CertifiedWide, MiddleNineJScalarLanesAreCorrectlyRounded) {
+  Draw draw(4600);
+  std::vector<std::array<int, 9>> sample;
+  for (int i = 0; i < 2000 / sample_divisor; ++i) sample.push_back(draw.nine_j(11 + draw(0, 39)));
+  const double share = declined_share(sample, middle_nine_j_scalar, exact_nine_j);
+  EXPECT_EQ(share, declined_share(sample, middle_nine_j, exact_nine_j));
+  EXPECT_LE(share, 0.01);
 }
 
 // Symbols that matter one by one: each path either declines or gives the exact value's double,
@@ -270,6 +324,30 @@ TEST(CertifiedWide, SixJCasesAnswerOrDecline) {
   }
 }
 
+TEST(CertifiedWide, MiddleSixJCasesAnswerOrDecline) {
+  const Case cases[] = {
+      {{46, 23, 41, 25, 36, 42}, false, "a zero of Racah's sum"},
+      {{52, 36, 34, 32, 12, 46}, false, "a zero of Racah's sum"},
+      {{100, 100, 100, 100, 100, 100}, true, "the largest spins, 51 terms"},
+      {{100, 90, 80, 70, 60, 50}, true, "unequal spins"},
+      {{100, 100, 0, 100, 100, 100}, true, "a zero spin"},
+      {{100, 50, 50, 100, 50, 50}, true, "stretched triads"},
+      {{100, 100, 100, 60, 60, 60}, true, "11 terms"},
+      {{21, 20, 1, 21, 20, 1}, true, "the smallest spins of the range"},
+      {{99, 100, 1, 99, 100, 1}, true, "half-integer spins"},
+  };
+  for (const Case& c : cases) {
+    const std::array<int, 6>& s = c.spins;
+    const double expected = exact_six_j(s);
+    double value = 0;
+    const bool answered = middle_six_j(s, value);
+    EXPECT_EQ(answered, c.answers) << c.why;
+    if (answered) {
+      EXPECT_TRUE(same_double(value, expected)) << c.why << ": " << value;
+    }
+  }
+}
+
 TEST(CertifiedWide, NineJCasesAnswerOrDecline) {
   struct NineJCase {
     std::array<int, 9> spins;
@@ -283,11 +361,18 @@ TEST(CertifiedWide, NineJCasesAnswerOrDecline) {
       {{100, 100, 100, 100, 100, 100, 100, 100, 100}, true, "the largest spins"},
       {{100, 100, 0, 100, 100, 0, 0, 0, 0}, true, "zero spins"},
       {{11, 10, 1, 10, 11, 1, 1, 1, 0}, true, "the smallest spins of the range"},
+      {{50, 50, 50, 50, 50, 50, 50, 50, 50}, true, "the largest spins of the middle path"},
+      {{50, 50, 0, 50, 50, 0, 0, 0, 0}, true, "zero spins"},
+      {{50, 49, 1, 49, 50, 1, 1, 1, 0}, true, "half-integer spins"},
+      {{50, 30, 40, 20, 50, 30, 30, 40, 50}, true, "unequal spins"},
   };
   for (const NineJCase& c : cases) {
     const std::array<int, 9>& s = c.spins;
     const double expected = exact_nine_j(s);
     double value = 0;
+    if (s[0] <= middle_largest_two_j_9j && middle_nine_j(s, value)) {
+      EXPECT_TRUE(same_double(value, expected)) << c.why << " (middle path): " << value;
+    }
     const bool answered = wide_nine_j(s, value);
     EXPECT_EQ(answered, c.answers) << c.why;
     if (answered) {
