@@ -733,6 +733,194 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
   chosen(two_j1, two_j2, two_m1, two_m2, range, values);
 }
 
+// ---- The 3j family past the table, from the table's last values -------------------------------
+//
+// A family whose leading h >= 2 values the table holds (j1 + j2 + j3 <= 60) and whose others lie
+// beyond it takes the first h from the walk and only the n - h others from the recurrence, on the
+// rows h - 1 ... n - 1 of the matrix T - m1 of the 3j family above, started from the table's two
+// last values. The table gives the 3j symbols x_i to within 2^-76.9 relative (the double and its
+// rest, three_j_tabulated_precise); the unit eigenvector c' = (-1)^(j1 - j2 + M) c has the
+// components c'_i = √(2J + 1) x_i, so its components i < h are known, and those two, held as
+// y_i = x̃_i (2J + 1) (2J + 1)^(-1/2) (the root within 2^-102.2, the two products within 2^-100
+// each), are within 2^-76.8 < ε = 2^-76 of c'_i relative. The components i >= h are the
+// recurrence's, joined to y_(h-2), y_(h-1) as the whole family's recurrence is joined to its lower
+// part (down from the last index while the solution grows, up from the table's values to that
+// point, and scaled to agree there); whatever their rounding, call them u_i.
+//
+// The bound. Let u' be the vector with u'_i = c'_i (exact) for i < h and u_i beyond: u' = α c' + w
+// with w orthogonal to c', so |w| <= |(T - m1) u'| / g (g = 1, above). The rows i <= h - 2 of
+// (T - m1) u' touch only components i + 1 <= h - 1, the exact ones, and vanish. The rows h - 1
+// ... n - 1 are computed with y_(h-2), y_(h-1) for c'_(h-2), c'_(h-1): within the rounding bound of
+// the whole family's residual (2^-98 m_J a row, 2^-1000 below the normal range) and the
+// difference E = ε (|t_(h-1) y_(h-2)| + |d_(h-1) y_(h-1)| + |t_h y_(h-1)|) of the two exact
+// components, so |w| <= W = (|r̃| + 2^-98 |m| + n 2^-1000 + E) / g, with a slack for the plain
+// roundings of these sums. On the components i < h, u'_i = c'_i: (1 - α) c'_i = w_i, so
+// |1 - α| |c'_T| <= |w| <= W, where |c'_T|² = Σ_(i<h) (2J + 1) x_i² >= (1 - 2^-52) s̃ for the sum s̃
+// of the doubles' squares (the doubles within 2^-53 of x_i relative), computed within (h + 2) u
+// of itself (h <= 61). So for i >= h, |u_i - c'_i| <= |1 - α| |c'_i| + |w_i| <= δ = W (1 + 1 /
+// |c'_T|) (|c'_i| <= 1), and x_i = u_i (2J + 1)^(-1/2) is certified with the slack δ (2J +
+// 1)^(-1/2) and 2^-99 relative, as the whole family's values are. No sign is needed: the exact
+// components fix both the scale and the sign. A value that the bound does not prove (tiny
+// against δ, near a halfway point), or every value beyond where a sum is not finite or the
+// table's last two values are both zero, is left NaN for its single symbol.
+[[gnu::always_inline]] inline void three_j_split_body(int two_j1, int two_j2, int two_m1,
+                                                      int two_m2, FamilyRange range, int held,
+                                                      double* values, bool with_fma) {
+  const auto n = static_cast<std::size_t>(range.count);
+  const auto h = static_cast<std::size_t>(held);
+  // Local index k is the family's index base + k; rows 1 ... m - 1 are the rows h - 1 ... n - 1.
+  const std::size_t base = h - 2, m = n - base;
+  const long long two_m = static_cast<long long>(two_m1) + two_m2;
+  auto two_j_of = [&](std::size_t k) {
+    return range.two_first + 2 * static_cast<long long>(base + k);
+  };
+  const Double2* roots = inverse_roots_of_weights();
+  Double2 y[2];
+  for (std::size_t k = 0; k < 2; ++k) {
+    double high = 0, low = 0;
+    const long long two_j = two_j_of(k);
+    if (!three_j_tabulated_precise(two_j1, two_j2, static_cast<int>(two_j), two_m1, two_m2,
+                                   static_cast<int>(-two_m), high, low)) {
+      return;
+    }
+    y[k] = multiply(multiply(Double2{high, low}, static_cast<double>(two_j + 1)),
+                    inverse_root_in(roots, two_j));
+  }
+  if (y[0].hi == 0 && y[1].hi == 0) return;
+
+  thread_local RecurrenceStorage storage;
+  thread_local ElementInputs inputs;
+  storage.off_diagonal.resize(m + 1);
+  storage.reciprocals.resize(m + 1);
+  storage.diagonal.resize(m);
+  inputs.resize(m);
+  const long long b = static_cast<long long>(two_j1) * (two_j1 + 2),
+                  c = static_cast<long long>(two_j2) * (two_j2 + 2);
+  const long long difference = static_cast<long long>(two_j1) - two_j2,
+                  sum = static_cast<long long>(two_j1) + two_j2 + 2;
+  // The elements of the rows from local 1 on, as for the whole family (local 0 a placeholder; no
+  // 2J of local k >= 1 is 0, as base + k >= 1).
+  for (std::size_t k = 0; k < m; ++k) {
+    const long long two_j = two_j_of(k);
+    const long long a = two_j * (two_j + 2);
+    inputs.diagonal_numerator[k] = static_cast<double>(two_m * (a + b - c) - 2 * a * two_m1);
+    inputs.diagonal_denominator[k] = two_j == 0 ? 1.0 : static_cast<double>(4 * a);
+    const long long j_squared = two_j * two_j;
+    if (k > 0) {
+      inputs.factor_a[k] = static_cast<double>(j_squared - two_m * two_m) *
+                           static_cast<double>(j_squared - difference * difference);
+      inputs.factor_b[k] = static_cast<double>(sum * sum - j_squared);
+      inputs.denominator[k] = static_cast<double>(j_squared * (j_squared - 1));
+    } else {
+      inputs.factor_a[k] = inputs.factor_b[k] = inputs.denominator[k] = 1.0;
+    }
+  }
+  matrix_elements(inputs, m, storage, with_fma);
+  std::vector<Double2>& t = storage.off_diagonal;
+  std::vector<Double2>& d = storage.diagonal;
+  std::vector<Double2>& inverse = storage.reciprocals;
+  std::vector<Double2>& u = storage.vector;
+  u.resize(m);
+  t[0] = t[m] = {0.0, 0.0};
+
+  // Down from the last index while the solution grows, at most to local 2; then up from the
+  // table's values to the joining point.
+  u[m - 1] = {1.0, 0.0};
+  std::size_t join = m - 1;
+  for (std::size_t k = m - 1; k > 2; --k) {
+    const Double2 above = k + 1 < m ? u[k + 1] : Double2{0.0, 0.0};
+    const Double2 a = negated(multiply(d[k], inverse[k]));
+    const Double2 bk = negated(multiply(t[k + 1], inverse[k]));
+    const Double2 next = chain_step(a, u[k], bk, above);
+    if (std::fabs(next.hi) <= std::fabs(u[k].hi)) break;
+    u[k - 1] = next;
+    join = k - 1;
+    keep_in_range(u, join, m, join);
+  }
+  for (std::size_t k = join; k < m; ++k) u[k] = two_sum(u[k].hi, u[k].lo);
+  std::vector<Double2>& lower = storage.lower;
+  lower.resize(join + 1);
+  lower[0] = y[0];
+  lower[1] = y[1];
+  for (std::size_t k = 1; k < join; ++k) {
+    // t_(k+1) u_(k+1) = -(d_k u_k + t_k u_(k-1)).
+    const Double2 a = negated(multiply(d[k], inverse[k + 1]));
+    const Double2 bk = negated(multiply(t[k], inverse[k + 1]));
+    lower[k + 1] = chain_step(a, lower[k], bk, lower[k - 1]);
+  }
+  for (std::size_t k = 2; k <= join; ++k) lower[k] = two_sum(lower[k].hi, lower[k].lo);
+  if (lower[join].hi == 0) return;
+  const Double2 factor = divide(lower[join], u[join]);
+  for (std::size_t k = join; k < m; ++k) u[k] = multiply(u[k], factor);
+  for (std::size_t k = 0; k < join; ++k) u[k] = lower[k];
+
+  // The residual of the rows local 1 ... m - 1, the inner ones four at a time where the processor
+  // allows (their sums of squares of u, unused here, cost nothing apart).
+  ResidualSums sums;
+  std::size_t row = 1;
+  residual_row(t.data(), d.data(), u.data(), row++, m, sums);
+  if (with_fma && avx2_available() && m > 3) {
+    row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 2, m - 1, sums);
+  }
+  for (; row < m; ++row) residual_row(t.data(), d.data(), u.data(), row, m, sums);
+  if (!std::isfinite(sums.residual) || !std::isfinite(sums.magnitudes)) return;
+  // |c'_T|² from the walk's doubles.
+  double known = 0;
+  for (std::size_t i = 0; i < h; ++i) {
+    const long long two_j = range.two_first + 2 * static_cast<long long>(i);
+    known += values[i] * values[i] * static_cast<double>(two_j + 1);
+  }
+  const double known_root = std::sqrt(known) * (1 - 0x1p-40);
+  if (!(known_root > 0)) return;
+  const double slack = 1 + 0x1p-40;
+  const double exact_terms =
+      0x1p-76 * slack *
+      (std::fabs(t[1].hi * y[0].hi) + std::fabs(d[1].hi * y[1].hi) + std::fabs(t[2].hi * y[1].hi));
+  const double w = (std::sqrt(sums.residual) + 0x1p-98 * std::sqrt(sums.magnitudes) +
+                    static_cast<double>(n) * 0x1p-1000 + exact_terms) *
+                   slack * slack;
+  const double delta = w * (1 + 1 / known_root) * slack * slack;
+  if (!std::isfinite(delta)) return;
+
+  // The values beyond the table, local 2 ... m - 1, as the whole family's.
+  double* beyond = values + h;
+  const std::size_t count = m - 2;
+  std::size_t i = 0;
+  if (with_fma && avx2_available()) {
+    std::vector<Double2>& weights = storage.roots;
+    weights.resize(count);
+    for (std::size_t at = 0; at < count; ++at)
+      weights[at] = inverse_root_in(roots, two_j_of(at + 2));
+    i = certified_values_four_by_four(u.data() + 2, weights.data(), count, Double2{1.0, 0.0},
+                                      delta * (1 + 0x1p-48), 1.0, false, beyond);
+  }
+  for (; i < count; ++i) {
+    const Double2 root = inverse_root_in(roots, two_j_of(i + 2));
+    const Double2 value = multiply(u[i + 2], root);
+    const double absolute = delta * root.hi * (1 + 0x1p-48) + 0x1p-1000;
+    double rounded = 0;
+    if (certified_nearest(value, 0x1p-99, absolute, rounded)) beyond[i] = rounded;
+  }
+}
+
+__attribute__((target("fma"))) void three_j_split_fma(int two_j1, int two_j2, int two_m1,
+                                                      int two_m2, FamilyRange range, int held,
+                                                      double* values) {
+  three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, values, true);
+}
+void three_j_split_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                         int held, double* values) {
+  three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, values, false);
+}
+
+// The values past the table of a family whose first `held` >= 2 values the walk has given.
+void three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                          int held, double* values) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? three_j_split_fma : three_j_split_plain;
+  chosen(two_j1, two_j2, two_m1, two_m2, range, held, values);
+}
+
 // The 6j family {j1 j2 j3; j4 j5 j6} over j3. With the triads (j1 j5 j6) and (j4 j2 j6), the
 // vector g_j3 = √((2j3 + 1)(2j6 + 1)) {j1 j2 j3; j4 j5 j6} is, up to one sign, a column of the
 // orthogonal recoupling between ((j1 j2) j3, j4) j5 and (j1, (j2 j4) j6) j5: a unit vector, and
@@ -886,13 +1074,22 @@ constexpr int recurrence_smallest_two_j_6j = 21;
 // value over the whole family (50 ns without FMA). So the recurrence is taken where more than a
 // third of the family lies beyond the table (the break-even, 4 h + 75 (n - h) = 19 n, is near a
 // fifth of the n values beyond it; a third keeps a margin for the recurrence's fixed costs and
-// for processors without FMA, where it lies near two thirds).
-bool three_j_family_by_recurrence(int two_j1, int two_j2, FamilyRange range) {
-  if (range.count < 3) return false;
+// for processors without FMA, where it lies near two thirds). That choice remains for families
+// with fewer than two values in the table; the others take the walk and, past the table, the
+// recurrence from its last two values (three_j_beyond_table), which costs the recurrence's price
+// for those values only (measured at 2j1 = 2j2 = 40, m1 = 6: 13 ns a value over the family of 41,
+// against 21 by the whole family's recurrence).
+// The number of a family's leading values with j1 + j2 + j3 <= 60.
+int three_j_family_held(int two_j1, int two_j2, FamilyRange range) {
   const long long two_last_held = 2LL * three_j_largest_sum - two_j1 - two_j2;
   const long long held =
       two_last_held < range.two_first ? 0 : (two_last_held - range.two_first) / 2 + 1;
-  return 3 * (range.count - std::min<long long>(held, range.count)) > range.count;
+  return static_cast<int>(std::min<long long>(held, range.count));
+}
+
+bool three_j_family_by_recurrence(int two_j1, int two_j2, FamilyRange range) {
+  if (range.count < 3) return false;
+  return 3 * (range.count - three_j_family_held(two_j1, two_j2, range)) > range.count;
 }
 
 // The rows of a coupling's table come from the table of 3j symbols where j1 + j2 + J <= 60, by
@@ -915,12 +1112,17 @@ void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, doub
   }
   std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
   int from = 0;
-  if (three_j_family_by_recurrence(two_j1, two_j2, range)) {
+  if (three_j_family_by_recurrence(two_j1, two_j2, range) &&
+      three_j_family_held(two_j1, two_j2, range) < 2) {
     three_j_by_recurrence(two_j1, two_j2, two_m1, two_m2, range, values);
   } else {
-    // The leading values that the table holds, by one walk along it.
+    // The leading values that the table holds, by one walk along it, and where two or more lie
+    // beyond it, those by the recurrence from the table's last two.
     from = three_j_family_tabulated(two_j1, two_j2, two_m1, two_m2, range.two_first, range.count,
                                     values);
+    if (from >= 2 && range.count - from >= 2) {
+      three_j_beyond_table(two_j1, two_j2, two_m1, two_m2, range, from, values);
+    }
   }
   // Every value the recurrence or the table has not given, as a single symbol.
   for (int i = from; i < range.count; ++i) {
