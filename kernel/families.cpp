@@ -871,7 +871,8 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
     known += values[i] * values[i] * static_cast<double>(two_j + 1);
   }
   const double known_root = std::sqrt(known) * (1 - 0x1p-40);
-  if (!(known_root > 0)) return;
+  // (Far above the range where the squares' roundings below the normal range would matter.)
+  if (!(known_root > 0x1p-400)) return;
   const double slack = 1 + 0x1p-40;
   const double exact_terms =
       0x1p-76 * slack *
