@@ -22,6 +22,41 @@ namespace {
 
 long long magnitude_of(long long x) { return x < 0 ? -x : x; }
 
+// double_double.h's multiply, divide and square_root, operation for operation (so the same bits),
+// forced inline into the recurrence's variants: there the compiler's budget for inlining may run
+// out (it did once the split family below was added, costing the whole families 5%), and an
+// out-of-line copy, compiled for every processor, calls the C library's fma where the variant
+// with fused multiply-add has one instruction.
+[[gnu::always_inline]] inline Double2 multiply_inline(const Double2& x, const Double2& y) {
+  const Double2 p = two_product(x.hi, y.hi);
+  const double cross = std::fma(x.hi, y.lo, x.lo * y.hi);
+  return quick_two_sum(p.hi, p.lo + cross);
+}
+[[gnu::always_inline]] inline Double2 multiply_inline(const Double2& x, double y) {
+  const Double2 p = two_product(x.hi, y);
+  return quick_two_sum(p.hi, std::fma(x.lo, y, p.lo));
+}
+[[gnu::always_inline]] inline Double2 add_inline(const Double2& x, const Double2& y) {
+  const Double2 s = two_sum(x.hi, y.hi);
+  const Double2 t = two_sum(x.lo, y.lo);
+  const Double2 u = quick_two_sum(s.hi, s.lo + t.hi);
+  return quick_two_sum(u.hi, u.lo + t.lo);
+}
+[[gnu::always_inline]] inline Double2 divide_inline(const Double2& x, const Double2& y) {
+  const double q1 = x.hi / y.hi;
+  Double2 r = add_inline(x, negated(multiply_inline(y, q1)));
+  const double q2 = r.hi / y.hi;
+  r = add_inline(r, negated(multiply_inline(y, q2)));
+  const double q3 = r.hi / y.hi;
+  const Double2 q = quick_two_sum(q1, q2);
+  return add_inline(q, {q3, 0.0});
+}
+[[gnu::always_inline]] inline Double2 square_root_inline(const Double2& a) {
+  const double x = std::sqrt(a.hi);
+  const Double2 residual = add_inline(a, negated(two_product(x, x)));
+  return quick_two_sum(x, residual.hi / (2 * x));
+}
+
 }  // namespace
 
 // ---- Ranges -------------------------------------------------------------------------------------
@@ -281,10 +316,10 @@ struct ResidualSums {
 [[gnu::always_inline]] inline void residual_row(const Double2* t, const Double2* d,
                                                 const Double2* u, std::size_t i, std::size_t n,
                                                 ResidualSums& sums) {
-  sums.length = add_fast(sums.length, multiply(u[i], u[i]));
-  const Double2 below = i > 0 ? multiply(t[i], u[i - 1]) : Double2{0.0, 0.0};
-  const Double2 centre = multiply(d[i], u[i]);
-  const Double2 above = i + 1 < n ? multiply(t[i + 1], u[i + 1]) : Double2{0.0, 0.0};
+  sums.length = add_fast(sums.length, multiply_inline(u[i], u[i]));
+  const Double2 below = i > 0 ? multiply_inline(t[i], u[i - 1]) : Double2{0.0, 0.0};
+  const Double2 centre = multiply_inline(d[i], u[i]);
+  const Double2 above = i + 1 < n ? multiply_inline(t[i + 1], u[i + 1]) : Double2{0.0, 0.0};
   const Double2 r = add_fast(add_fast(below, centre), above);
   const double size = std::fabs(r.hi) + std::fabs(r.lo);
   const double m = std::fabs(below.hi) + std::fabs(centre.hi) + std::fabs(above.hi);
@@ -453,8 +488,8 @@ template <typename ExactSign, typename InverseRoot>
   for (std::size_t i = n - 1; i > 0; --i) {
     // t_i u_(i-1) = -(d_i u_i + t_(i+1) u_(i+1)).
     const Double2 above = i + 1 < n ? u[i + 1] : Double2{0.0, 0.0};
-    const Double2 a = negated(multiply(d[i], inverse[i]));
-    const Double2 b = negated(multiply(t[i + 1], inverse[i]));
+    const Double2 a = negated(multiply_inline(d[i], inverse[i]));
+    const Double2 b = negated(multiply_inline(t[i + 1], inverse[i]));
     const Double2 next = chain_step(a, u[i], b, above);
     if (std::fabs(next.hi) <= std::fabs(u[i].hi)) break;
     u[i - 1] = next;
@@ -471,20 +506,20 @@ template <typename ExactSign, typename InverseRoot>
     for (std::size_t i = 0; i < join; ++i) {
       // t_(i+1) u_(i+1) = -(d_i u_i + t_i u_(i-1)).
       const Double2 below = i > 0 ? lower[i - 1] : Double2{0.0, 0.0};
-      const Double2 a = negated(multiply(d[i], inverse[i + 1]));
-      const Double2 b = negated(multiply(t[i], inverse[i + 1]));
+      const Double2 a = negated(multiply_inline(d[i], inverse[i + 1]));
+      const Double2 b = negated(multiply_inline(t[i], inverse[i + 1]));
       lower[i + 1] = chain_step(a, lower[i], b, below);
       keep_in_range(lower, 0, i + 2, i + 1);
     }
     for (std::size_t i = 0; i <= join; ++i) lower[i] = two_sum(lower[i].hi, lower[i].lo);
-    factor = divide(u[join], lower[join]);
+    factor = divide_inline(u[join], lower[join]);
   }
 
   // The vector v as computed, left unnormalised (each component of v is the double-double held,
   // whatever its rounding): the lower part scaled, then its square |v|² and residual in one pass
   // over the rows, the inner rows four at a time where the processor allows.
   if (join > 0) {
-    for (std::size_t i = 0; i < join; ++i) u[i] = multiply(lower[i], factor);
+    for (std::size_t i = 0; i < join; ++i) u[i] = multiply_inline(lower[i], factor);
   }
   std::size_t largest = 0;
   for (std::size_t i = 1; i < n; ++i) {
@@ -511,8 +546,8 @@ template <typename ExactSign, typename InverseRoot>
   // normalised vector: the components' errors, 2^-98 m, are relative to them, and v's largest
   // component is at least 1, v[n - 1] = 1 or the larger one the recurrence grew to, so f <= 1
   // keeps the absolute term below n 2^-1000) becomes f W.
-  const Double2 f = divide(Double2{1.0, 0.0}, square_root(length));
-  const Double2 f_squared_length = multiply(multiply(f, f), length);
+  const Double2 f = divide_inline(Double2{1.0, 0.0}, square_root_inline(length));
+  const Double2 f_squared_length = multiply_inline(multiply_inline(f, f), length);
   const double count = static_cast<double>(n);
   const double slack = 1 + 0x1p-40;  // the plain sums and roots of n <= 2001 terms, within n u
   const double w = f.hi * (1 + 0x1p-50) *
@@ -534,7 +569,7 @@ template <typename ExactSign, typename InverseRoot>
   // weights' roots: the roots within 2^-102.2 each (reciprocal_root, or two of them and their
   // product), the three products within 7u^2 each, together below 2^-100.2 relative, inside the
   // test's 2^-99.
-  const Double2 f_common = multiply(f, common);
+  const Double2 f_common = multiply_inline(f, common);
   // δ bounds the unit vector's components, so a value's slack is δ c / √w_i, formed as δ times
   // the root (f c / √w_i) over f (plain roundings, a few u, within the widening 2^-48).
   const double inverse_f = 1 / f.hi;
@@ -547,8 +582,8 @@ template <typename ExactSign, typename InverseRoot>
                                       inverse_f, negate, values);
   }
   for (; i < n; ++i) {
-    const Double2 root = multiply(f_common, inverse_root(i));
-    Double2 value = multiply(u[i], root);
+    const Double2 root = multiply_inline(f_common, inverse_root(i));
+    Double2 value = multiply_inline(u[i], root);
     if (negate) value = negated(value);
     const double absolute = delta * root.hi * inverse_f * (1 + 0x1p-48) + 0x1p-1000;
     double rounded = 0;
@@ -783,8 +818,8 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
                                    static_cast<int>(-two_m), high, low)) {
       return;
     }
-    y[k] = multiply(multiply(Double2{high, low}, static_cast<double>(two_j + 1)),
-                    inverse_root_in(roots, two_j));
+    y[k] = multiply_inline(multiply_inline(Double2{high, low}, static_cast<double>(two_j + 1)),
+                           inverse_root_in(roots, two_j));
   }
   if (y[0].hi == 0 && y[1].hi == 0) return;
 
@@ -829,8 +864,8 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
   std::size_t join = m - 1;
   for (std::size_t k = m - 1; k > 2; --k) {
     const Double2 above = k + 1 < m ? u[k + 1] : Double2{0.0, 0.0};
-    const Double2 a = negated(multiply(d[k], inverse[k]));
-    const Double2 bk = negated(multiply(t[k + 1], inverse[k]));
+    const Double2 a = negated(multiply_inline(d[k], inverse[k]));
+    const Double2 bk = negated(multiply_inline(t[k + 1], inverse[k]));
     const Double2 next = chain_step(a, u[k], bk, above);
     if (std::fabs(next.hi) <= std::fabs(u[k].hi)) break;
     u[k - 1] = next;
@@ -844,14 +879,14 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
   lower[1] = y[1];
   for (std::size_t k = 1; k < join; ++k) {
     // t_(k+1) u_(k+1) = -(d_k u_k + t_k u_(k-1)).
-    const Double2 a = negated(multiply(d[k], inverse[k + 1]));
-    const Double2 bk = negated(multiply(t[k], inverse[k + 1]));
+    const Double2 a = negated(multiply_inline(d[k], inverse[k + 1]));
+    const Double2 bk = negated(multiply_inline(t[k], inverse[k + 1]));
     lower[k + 1] = chain_step(a, lower[k], bk, lower[k - 1]);
   }
   for (std::size_t k = 2; k <= join; ++k) lower[k] = two_sum(lower[k].hi, lower[k].lo);
   if (lower[join].hi == 0) return;
-  const Double2 factor = divide(lower[join], u[join]);
-  for (std::size_t k = join; k < m; ++k) u[k] = multiply(u[k], factor);
+  const Double2 factor = divide_inline(lower[join], u[join]);
+  for (std::size_t k = join; k < m; ++k) u[k] = multiply_inline(u[k], factor);
   for (std::size_t k = 0; k < join; ++k) u[k] = lower[k];
 
   // The residual of the rows local 1 ... m - 1, the inner ones four at a time where the processor
@@ -897,7 +932,7 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
   }
   for (; i < count; ++i) {
     const Double2 root = inverse_root_in(roots, two_j_of(i + 2));
-    const Double2 value = multiply(u[i + 2], root);
+    const Double2 value = multiply_inline(u[i + 2], root);
     const double absolute = delta * root.hi * (1 + 0x1p-48) + 0x1p-1000;
     double rounded = 0;
     if (certified_nearest(value, 0x1p-99, absolute, rounded)) beyond[i] = rounded;
