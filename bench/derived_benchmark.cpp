@@ -3,6 +3,8 @@
 // - family/3j/S and singles/3j/S: the 3j family (j1 j2 j3; m1 m2 -m1-m2) over every j3, with
 //   2j1 = 2j2 = S (S + 1 values at m1 + m2 = 0), against its S + 1 symbols by angmom_3j; the
 //   same for 6j (every 2j = S, over j3) and for a coupling's table (2j1 = 2j2 = S, J = S / 2);
+//   the 3j families at S = 40 and 50 cross the table of small symbols (j1 + j2 + j3 <= 60: 21 of
+//   41 values, 11 of 51), where the values beyond come from the recurrence started from it;
 // - racah_w/S and six_j/S: 1000 fixed random admissible symbols with every 2j <= S;
 // - gaunt/L and three_j/L: 1000 fixed random admissible Gaunt coefficients with every l <= L,
 //   against the 3j symbol (l1 l2 l3; m1 m2 m3) of each.
@@ -189,8 +191,8 @@ void three_j(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(family_3j)->Arg(20)->Arg(40)->Arg(61)->Arg(100)->Arg(300)->Arg(1000);
-BENCHMARK(singles_3j)->Arg(20)->Arg(40)->Arg(61)->Arg(100)->Arg(300)->Arg(1000);
+BENCHMARK(family_3j)->Arg(20)->Arg(40)->Arg(50)->Arg(61)->Arg(100)->Arg(300)->Arg(1000);
+BENCHMARK(singles_3j)->Arg(20)->Arg(40)->Arg(50)->Arg(61)->Arg(100)->Arg(300)->Arg(1000);
 BENCHMARK(family_6j)->Arg(20)->Arg(40)->Arg(100)->Arg(300);
 BENCHMARK(singles_6j)->Arg(20)->Arg(40)->Arg(100)->Arg(300);
 BENCHMARK(family_cg)->Arg(20)->Arg(60)->Arg(200);

@@ -22,6 +22,41 @@ namespace {
 
 long long magnitude_of(long long x) { return x < 0 ? -x : x; }
 
+// double_double.h's multiply, divide and square_root, operation for operation (so the same bits),
+// forced inline into the recurrence's variants: there the compiler's budget for inlining may run
+// out (it did once the split family below was added, costing the whole families 5%), and an
+// out-of-line copy, compiled for every processor, calls the C library's fma where the variant
+// with fused multiply-add has one instruction.
+[[gnu::always_inline]] inline Double2 multiply_inline(const Double2& x, const Double2& y) {
+  const Double2 p = two_product(x.hi, y.hi);
+  const double cross = std::fma(x.hi, y.lo, x.lo * y.hi);
+  return quick_two_sum(p.hi, p.lo + cross);
+}
+[[gnu::always_inline]] inline Double2 multiply_inline(const Double2& x, double y) {
+  const Double2 p = two_product(x.hi, y);
+  return quick_two_sum(p.hi, std::fma(x.lo, y, p.lo));
+}
+[[gnu::always_inline]] inline Double2 add_inline(const Double2& x, const Double2& y) {
+  const Double2 s = two_sum(x.hi, y.hi);
+  const Double2 t = two_sum(x.lo, y.lo);
+  const Double2 u = quick_two_sum(s.hi, s.lo + t.hi);
+  return quick_two_sum(u.hi, u.lo + t.lo);
+}
+[[gnu::always_inline]] inline Double2 divide_inline(const Double2& x, const Double2& y) {
+  const double q1 = x.hi / y.hi;
+  Double2 r = add_inline(x, negated(multiply_inline(y, q1)));
+  const double q2 = r.hi / y.hi;
+  r = add_inline(r, negated(multiply_inline(y, q2)));
+  const double q3 = r.hi / y.hi;
+  const Double2 q = quick_two_sum(q1, q2);
+  return add_inline(q, {q3, 0.0});
+}
+[[gnu::always_inline]] inline Double2 square_root_inline(const Double2& a) {
+  const double x = std::sqrt(a.hi);
+  const Double2 residual = add_inline(a, negated(two_product(x, x)));
+  return quick_two_sum(x, residual.hi / (2 * x));
+}
+
 }  // namespace
 
 // ---- Ranges -------------------------------------------------------------------------------------
@@ -281,10 +316,10 @@ struct ResidualSums {
 [[gnu::always_inline]] inline void residual_row(const Double2* t, const Double2* d,
                                                 const Double2* u, std::size_t i, std::size_t n,
                                                 ResidualSums& sums) {
-  sums.length = add_fast(sums.length, multiply(u[i], u[i]));
-  const Double2 below = i > 0 ? multiply(t[i], u[i - 1]) : Double2{0.0, 0.0};
-  const Double2 centre = multiply(d[i], u[i]);
-  const Double2 above = i + 1 < n ? multiply(t[i + 1], u[i + 1]) : Double2{0.0, 0.0};
+  sums.length = add_fast(sums.length, multiply_inline(u[i], u[i]));
+  const Double2 below = i > 0 ? multiply_inline(t[i], u[i - 1]) : Double2{0.0, 0.0};
+  const Double2 centre = multiply_inline(d[i], u[i]);
+  const Double2 above = i + 1 < n ? multiply_inline(t[i + 1], u[i + 1]) : Double2{0.0, 0.0};
   const Double2 r = add_fast(add_fast(below, centre), above);
   const double size = std::fabs(r.hi) + std::fabs(r.lo);
   const double m = std::fabs(below.hi) + std::fabs(centre.hi) + std::fabs(above.hi);
@@ -453,8 +488,8 @@ template <typename ExactSign, typename InverseRoot>
   for (std::size_t i = n - 1; i > 0; --i) {
     // t_i u_(i-1) = -(d_i u_i + t_(i+1) u_(i+1)).
     const Double2 above = i + 1 < n ? u[i + 1] : Double2{0.0, 0.0};
-    const Double2 a = negated(multiply(d[i], inverse[i]));
-    const Double2 b = negated(multiply(t[i + 1], inverse[i]));
+    const Double2 a = negated(multiply_inline(d[i], inverse[i]));
+    const Double2 b = negated(multiply_inline(t[i + 1], inverse[i]));
     const Double2 next = chain_step(a, u[i], b, above);
     if (std::fabs(next.hi) <= std::fabs(u[i].hi)) break;
     u[i - 1] = next;
@@ -471,20 +506,20 @@ template <typename ExactSign, typename InverseRoot>
     for (std::size_t i = 0; i < join; ++i) {
       // t_(i+1) u_(i+1) = -(d_i u_i + t_i u_(i-1)).
       const Double2 below = i > 0 ? lower[i - 1] : Double2{0.0, 0.0};
-      const Double2 a = negated(multiply(d[i], inverse[i + 1]));
-      const Double2 b = negated(multiply(t[i], inverse[i + 1]));
+      const Double2 a = negated(multiply_inline(d[i], inverse[i + 1]));
+      const Double2 b = negated(multiply_inline(t[i], inverse[i + 1]));
       lower[i + 1] = chain_step(a, lower[i], b, below);
       keep_in_range(lower, 0, i + 2, i + 1);
     }
     for (std::size_t i = 0; i <= join; ++i) lower[i] = two_sum(lower[i].hi, lower[i].lo);
-    factor = divide(u[join], lower[join]);
+    factor = divide_inline(u[join], lower[join]);
   }
 
   // The vector v as computed, left unnormalised (each component of v is the double-double held,
   // whatever its rounding): the lower part scaled, then its square |v|² and residual in one pass
   // over the rows, the inner rows four at a time where the processor allows.
   if (join > 0) {
-    for (std::size_t i = 0; i < join; ++i) u[i] = multiply(lower[i], factor);
+    for (std::size_t i = 0; i < join; ++i) u[i] = multiply_inline(lower[i], factor);
   }
   std::size_t largest = 0;
   for (std::size_t i = 1; i < n; ++i) {
@@ -511,8 +546,8 @@ template <typename ExactSign, typename InverseRoot>
   // normalised vector: the components' errors, 2^-98 m, are relative to them, and v's largest
   // component is at least 1, v[n - 1] = 1 or the larger one the recurrence grew to, so f <= 1
   // keeps the absolute term below n 2^-1000) becomes f W.
-  const Double2 f = divide(Double2{1.0, 0.0}, square_root(length));
-  const Double2 f_squared_length = multiply(multiply(f, f), length);
+  const Double2 f = divide_inline(Double2{1.0, 0.0}, square_root_inline(length));
+  const Double2 f_squared_length = multiply_inline(multiply_inline(f, f), length);
   const double count = static_cast<double>(n);
   const double slack = 1 + 0x1p-40;  // the plain sums and roots of n <= 2001 terms, within n u
   const double w = f.hi * (1 + 0x1p-50) *
@@ -534,7 +569,7 @@ template <typename ExactSign, typename InverseRoot>
   // weights' roots: the roots within 2^-102.2 each (reciprocal_root, or two of them and their
   // product), the three products within 7u^2 each, together below 2^-100.2 relative, inside the
   // test's 2^-99.
-  const Double2 f_common = multiply(f, common);
+  const Double2 f_common = multiply_inline(f, common);
   // δ bounds the unit vector's components, so a value's slack is δ c / √w_i, formed as δ times
   // the root (f c / √w_i) over f (plain roundings, a few u, within the widening 2^-48).
   const double inverse_f = 1 / f.hi;
@@ -547,8 +582,8 @@ template <typename ExactSign, typename InverseRoot>
                                       inverse_f, negate, values);
   }
   for (; i < n; ++i) {
-    const Double2 root = multiply(f_common, inverse_root(i));
-    Double2 value = multiply(u[i], root);
+    const Double2 root = multiply_inline(f_common, inverse_root(i));
+    Double2 value = multiply_inline(u[i], root);
     if (negate) value = negated(value);
     const double absolute = delta * root.hi * inverse_f * (1 + 0x1p-48) + 0x1p-1000;
     double rounded = 0;
@@ -733,6 +768,195 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
   chosen(two_j1, two_j2, two_m1, two_m2, range, values);
 }
 
+// ---- The 3j family past the table, from the table's last values -------------------------------
+//
+// A family whose leading h >= 2 values the table holds (j1 + j2 + j3 <= 60) and whose others lie
+// beyond it takes the first h from the walk and only the n - h others from the recurrence, on the
+// rows h - 1 ... n - 1 of the matrix T - m1 of the 3j family above, started from the table's two
+// last values. The table gives the 3j symbols x_i to within 2^-76.9 relative (the double and its
+// rest, three_j_tabulated_precise); the unit eigenvector c' = (-1)^(j1 - j2 + M) c has the
+// components c'_i = √(2J + 1) x_i, so its components i < h are known, and those two, held as
+// y_i = x̃_i (2J + 1) (2J + 1)^(-1/2) (the root within 2^-102.2, the two products within 2^-100
+// each), are within 2^-76.8 < ε = 2^-76 of c'_i relative. The components i >= h are the
+// recurrence's, joined to y_(h-2), y_(h-1) as the whole family's recurrence is joined to its lower
+// part (down from the last index while the solution grows, up from the table's values to that
+// point, and scaled to agree there); whatever their rounding, call them u_i.
+//
+// The bound. Let u' be the vector with u'_i = c'_i (exact) for i < h and u_i beyond: u' = α c' + w
+// with w orthogonal to c', so |w| <= |(T - m1) u'| / g (g = 1, above). The rows i <= h - 2 of
+// (T - m1) u' touch only components i + 1 <= h - 1, the exact ones, and vanish. The rows h - 1
+// ... n - 1 are computed with y_(h-2), y_(h-1) for c'_(h-2), c'_(h-1): within the rounding bound of
+// the whole family's residual (2^-98 m_J a row, 2^-1000 below the normal range) and the
+// difference E = ε (|t_(h-1) y_(h-2)| + |d_(h-1) y_(h-1)| + |t_h y_(h-1)|) of the two exact
+// components, so |w| <= W = (|r̃| + 2^-98 |m| + n 2^-1000 + E) / g, with a slack for the plain
+// roundings of these sums. On the components i < h, u'_i = c'_i: (1 - α) c'_i = w_i, so
+// |1 - α| |c'_T| <= |w| <= W, where |c'_T|² = Σ_(i<h) (2J + 1) x_i² >= (1 - 2^-52) s̃ for the sum s̃
+// of the doubles' squares (the doubles within 2^-53 of x_i relative), computed within (h + 2) u
+// of itself (h <= 61). So for i >= h, |u_i - c'_i| <= |1 - α| |c'_i| + |w_i| <= δ = W (1 + 1 /
+// |c'_T|) (|c'_i| <= 1), and x_i = u_i (2J + 1)^(-1/2) is certified with the slack δ (2J +
+// 1)^(-1/2) and 2^-99 relative, as the whole family's values are. No sign is needed: the exact
+// components fix both the scale and the sign. A value that the bound does not prove (tiny
+// against δ, near a halfway point), or every value beyond where a sum is not finite or the
+// table's last two values are both zero, is left NaN for its single symbol.
+[[gnu::always_inline]] inline void three_j_split_body(int two_j1, int two_j2, int two_m1,
+                                                      int two_m2, FamilyRange range, int held,
+                                                      double* values, bool with_fma) {
+  const auto n = static_cast<std::size_t>(range.count);
+  const auto h = static_cast<std::size_t>(held);
+  // Local index k is the family's index base + k; rows 1 ... m - 1 are the rows h - 1 ... n - 1.
+  const std::size_t base = h - 2, m = n - base;
+  const long long two_m = static_cast<long long>(two_m1) + two_m2;
+  auto two_j_of = [&](std::size_t k) {
+    return range.two_first + 2 * static_cast<long long>(base + k);
+  };
+  const Double2* roots = inverse_roots_of_weights();
+  Double2 y[2];
+  for (std::size_t k = 0; k < 2; ++k) {
+    double high = 0, low = 0;
+    const long long two_j = two_j_of(k);
+    if (!three_j_tabulated_precise(two_j1, two_j2, static_cast<int>(two_j), two_m1, two_m2,
+                                   static_cast<int>(-two_m), high, low)) {
+      return;
+    }
+    y[k] = multiply_inline(multiply_inline(Double2{high, low}, static_cast<double>(two_j + 1)),
+                           inverse_root_in(roots, two_j));
+  }
+  if (y[0].hi == 0 && y[1].hi == 0) return;
+
+  thread_local RecurrenceStorage storage;
+  thread_local ElementInputs inputs;
+  storage.off_diagonal.resize(m + 1);
+  storage.reciprocals.resize(m + 1);
+  storage.diagonal.resize(m);
+  inputs.resize(m);
+  const long long b = static_cast<long long>(two_j1) * (two_j1 + 2),
+                  c = static_cast<long long>(two_j2) * (two_j2 + 2);
+  const long long difference = static_cast<long long>(two_j1) - two_j2,
+                  sum = static_cast<long long>(two_j1) + two_j2 + 2;
+  // The elements of the rows from local 1 on, as for the whole family (local 0 a placeholder; no
+  // 2J of local k >= 1 is 0, as base + k >= 1).
+  for (std::size_t k = 0; k < m; ++k) {
+    const long long two_j = two_j_of(k);
+    const long long a = two_j * (two_j + 2);
+    inputs.diagonal_numerator[k] = static_cast<double>(two_m * (a + b - c) - 2 * a * two_m1);
+    inputs.diagonal_denominator[k] = two_j == 0 ? 1.0 : static_cast<double>(4 * a);
+    const long long j_squared = two_j * two_j;
+    if (k > 0) {
+      inputs.factor_a[k] = static_cast<double>(j_squared - two_m * two_m) *
+                           static_cast<double>(j_squared - difference * difference);
+      inputs.factor_b[k] = static_cast<double>(sum * sum - j_squared);
+      inputs.denominator[k] = static_cast<double>(j_squared * (j_squared - 1));
+    } else {
+      inputs.factor_a[k] = inputs.factor_b[k] = inputs.denominator[k] = 1.0;
+    }
+  }
+  matrix_elements(inputs, m, storage, with_fma);
+  std::vector<Double2>& t = storage.off_diagonal;
+  std::vector<Double2>& d = storage.diagonal;
+  std::vector<Double2>& inverse = storage.reciprocals;
+  std::vector<Double2>& u = storage.vector;
+  u.resize(m);
+  t[0] = t[m] = {0.0, 0.0};
+
+  // Down from the last index while the solution grows, at most to local 2; then up from the
+  // table's values to the joining point.
+  u[m - 1] = {1.0, 0.0};
+  std::size_t join = m - 1;
+  for (std::size_t k = m - 1; k > 2; --k) {
+    const Double2 above = k + 1 < m ? u[k + 1] : Double2{0.0, 0.0};
+    const Double2 a = negated(multiply_inline(d[k], inverse[k]));
+    const Double2 bk = negated(multiply_inline(t[k + 1], inverse[k]));
+    const Double2 next = chain_step(a, u[k], bk, above);
+    if (std::fabs(next.hi) <= std::fabs(u[k].hi)) break;
+    u[k - 1] = next;
+    join = k - 1;
+    keep_in_range(u, join, m, join);
+  }
+  for (std::size_t k = join; k < m; ++k) u[k] = two_sum(u[k].hi, u[k].lo);
+  std::vector<Double2>& lower = storage.lower;
+  lower.resize(join + 1);
+  lower[0] = y[0];
+  lower[1] = y[1];
+  for (std::size_t k = 1; k < join; ++k) {
+    // t_(k+1) u_(k+1) = -(d_k u_k + t_k u_(k-1)).
+    const Double2 a = negated(multiply_inline(d[k], inverse[k + 1]));
+    const Double2 bk = negated(multiply_inline(t[k], inverse[k + 1]));
+    lower[k + 1] = chain_step(a, lower[k], bk, lower[k - 1]);
+  }
+  for (std::size_t k = 2; k <= join; ++k) lower[k] = two_sum(lower[k].hi, lower[k].lo);
+  if (lower[join].hi == 0) return;
+  const Double2 factor = divide_inline(lower[join], u[join]);
+  for (std::size_t k = join; k < m; ++k) u[k] = multiply_inline(u[k], factor);
+  for (std::size_t k = 0; k < join; ++k) u[k] = lower[k];
+
+  // The residual of the rows local 1 ... m - 1, the inner ones four at a time where the processor
+  // allows (their sums of squares of u, unused here, cost nothing apart).
+  ResidualSums sums;
+  std::size_t row = 1;
+  residual_row(t.data(), d.data(), u.data(), row++, m, sums);
+  if (with_fma && avx2_available() && m > 3) {
+    row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 2, m - 1, sums);
+  }
+  for (; row < m; ++row) residual_row(t.data(), d.data(), u.data(), row, m, sums);
+  if (!std::isfinite(sums.residual) || !std::isfinite(sums.magnitudes)) return;
+  // |c'_T|² from the walk's doubles.
+  double known = 0;
+  for (std::size_t i = 0; i < h; ++i) {
+    const long long two_j = range.two_first + 2 * static_cast<long long>(i);
+    known += values[i] * values[i] * static_cast<double>(two_j + 1);
+  }
+  const double known_root = std::sqrt(known) * (1 - 0x1p-40);
+  // (Far above the range where the squares' roundings below the normal range would matter.)
+  if (!(known_root > 0x1p-400)) return;
+  const double slack = 1 + 0x1p-40;
+  const double exact_terms =
+      0x1p-76 * slack *
+      (std::fabs(t[1].hi * y[0].hi) + std::fabs(d[1].hi * y[1].hi) + std::fabs(t[2].hi * y[1].hi));
+  const double w = (std::sqrt(sums.residual) + 0x1p-98 * std::sqrt(sums.magnitudes) +
+                    static_cast<double>(n) * 0x1p-1000 + exact_terms) *
+                   slack * slack;
+  const double delta = w * (1 + 1 / known_root) * slack * slack;
+  if (!std::isfinite(delta)) return;
+
+  // The values beyond the table, local 2 ... m - 1, as the whole family's.
+  double* beyond = values + h;
+  const std::size_t count = m - 2;
+  std::size_t i = 0;
+  if (with_fma && avx2_available()) {
+    std::vector<Double2>& weights = storage.roots;
+    weights.resize(count);
+    for (std::size_t at = 0; at < count; ++at)
+      weights[at] = inverse_root_in(roots, two_j_of(at + 2));
+    i = certified_values_four_by_four(u.data() + 2, weights.data(), count, Double2{1.0, 0.0},
+                                      delta * (1 + 0x1p-48), 1.0, false, beyond);
+  }
+  for (; i < count; ++i) {
+    const Double2 root = inverse_root_in(roots, two_j_of(i + 2));
+    const Double2 value = multiply_inline(u[i + 2], root);
+    const double absolute = delta * root.hi * (1 + 0x1p-48) + 0x1p-1000;
+    double rounded = 0;
+    if (certified_nearest(value, 0x1p-99, absolute, rounded)) beyond[i] = rounded;
+  }
+}
+
+__attribute__((target("fma"))) void three_j_split_fma(int two_j1, int two_j2, int two_m1,
+                                                      int two_m2, FamilyRange range, int held,
+                                                      double* values) {
+  three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, values, true);
+}
+void three_j_split_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                         int held, double* values) {
+  three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, values, false);
+}
+
+// The values past the table of a family whose first `held` >= 2 values the walk has given.
+void three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                          int held, double* values) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? three_j_split_fma : three_j_split_plain;
+  chosen(two_j1, two_j2, two_m1, two_m2, range, held, values);
+}
+
 // The 6j family {j1 j2 j3; j4 j5 j6} over j3. With the triads (j1 j5 j6) and (j4 j2 j6), the
 // vector g_j3 = √((2j3 + 1)(2j6 + 1)) {j1 j2 j3; j4 j5 j6} is, up to one sign, a column of the
 // orthogonal recoupling between ((j1 j2) j3, j4) j5 and (j1, (j2 j4) j6) j5: a unit vector, and
@@ -886,13 +1110,22 @@ constexpr int recurrence_smallest_two_j_6j = 21;
 // value over the whole family (50 ns without FMA). So the recurrence is taken where more than a
 // third of the family lies beyond the table (the break-even, 4 h + 75 (n - h) = 19 n, is near a
 // fifth of the n values beyond it; a third keeps a margin for the recurrence's fixed costs and
-// for processors without FMA, where it lies near two thirds).
-bool three_j_family_by_recurrence(int two_j1, int two_j2, FamilyRange range) {
-  if (range.count < 3) return false;
+// for processors without FMA, where it lies near two thirds). That choice remains for families
+// with fewer than two values in the table; the others take the walk and, past the table, the
+// recurrence from its last two values (three_j_beyond_table), which costs the recurrence's price
+// for those values only (measured at 2j1 = 2j2 = 40, m1 = 6: 13 ns a value over the family of 41,
+// against 21 by the whole family's recurrence).
+// The number of a family's leading values with j1 + j2 + j3 <= 60.
+int three_j_family_held(int two_j1, int two_j2, FamilyRange range) {
   const long long two_last_held = 2LL * three_j_largest_sum - two_j1 - two_j2;
   const long long held =
       two_last_held < range.two_first ? 0 : (two_last_held - range.two_first) / 2 + 1;
-  return 3 * (range.count - std::min<long long>(held, range.count)) > range.count;
+  return static_cast<int>(std::min<long long>(held, range.count));
+}
+
+bool three_j_family_by_recurrence(int two_j1, int two_j2, FamilyRange range) {
+  if (range.count < 3) return false;
+  return 3 * (range.count - three_j_family_held(two_j1, two_j2, range)) > range.count;
 }
 
 // The rows of a coupling's table come from the table of 3j symbols where j1 + j2 + J <= 60, by
@@ -915,12 +1148,17 @@ void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, doub
   }
   std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
   int from = 0;
-  if (three_j_family_by_recurrence(two_j1, two_j2, range)) {
+  if (three_j_family_by_recurrence(two_j1, two_j2, range) &&
+      three_j_family_held(two_j1, two_j2, range) < 2) {
     three_j_by_recurrence(two_j1, two_j2, two_m1, two_m2, range, values);
   } else {
-    // The leading values that the table holds, by one walk along it.
+    // The leading values that the table holds, by one walk along it, and where two or more lie
+    // beyond it, those by the recurrence from the table's last two.
     from = three_j_family_tabulated(two_j1, two_j2, two_m1, two_m2, range.two_first, range.count,
                                     values);
+    if (from >= 2 && range.count - from >= 2) {
+      three_j_beyond_table(two_j1, two_j2, two_m1, two_m2, range, from, values);
+    }
   }
   // Every value the recurrence or the table has not given, as a single symbol.
   for (int i = from; i < range.count; ++i) {

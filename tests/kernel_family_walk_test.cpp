@@ -4,6 +4,7 @@
 //   stretch, crossing and tie of Regge's square that they meet; the 3j walk also reaches past the
 //   table, j1 + j2 + j3 > 60, where the single symbols take over), the rows M < 0 of a table
 //   mirrored from M > 0;
+// - across the 3j table's edge, where the recurrence starts from the table's last values;
 // - at the spins of the certified recurrence, random 3j and 6j families (its unnormalised
 //   vector, short chain and tabulated roots).
 #include <gtest/gtest.h>
@@ -79,6 +80,47 @@ TEST(FamilyWalk, CouplingTablesEqualTheirSingleCoefficients) {
           }
         }
         ASSERT_EQ(at, values.size());
+      }
+    }
+  }
+}
+
+// A family across the 3j table's edge: the walk to j1 + j2 + j3 = 60, the recurrence from the
+// table's last two values beyond. Every projection of a few couplings (among them m1 = m2 = 0,
+// where every other symbol vanishes, and the stretched m1 = j1), then random projections of
+// every coupling with 2j1, 2j2 <= 60 whose families cross the edge.
+void expect_family_equals_singles(int two_j1, int two_j2, int two_m1, int two_m2,
+                                  std::vector<double>& values) {
+  const FamilyRange range = three_j_family_range(two_j1, two_j2, two_m1, two_m2);
+  three_j_family_rounded(two_j1, two_j2, two_m1, two_m2, values.data());
+  for (int i = 0; i < range.count; ++i) {
+    const int two_j3 = range.two_first + 2 * i;
+    ASSERT_EQ(bits_of(values[static_cast<std::size_t>(i)]),
+              bits_of(three_j_rounded(two_j1, two_j2, two_j3, two_m1, two_m2, -(two_m1 + two_m2))))
+        << "(" << two_j1 << " " << two_j2 << " " << two_j3 << "; " << two_m1 << " " << two_m2
+        << ")/2";
+  }
+}
+
+TEST(FamilySplit, FamiliesAcrossTheTableEqualTheirSingleSymbols) {
+  std::vector<double> values(2 * 60 + 2);
+  const int couplings[][2] = {{40, 40}, {31, 30}, {41, 21}, {60, 60}, {36, 44}};
+  for (const auto& coupling : couplings) {
+    for (int two_m1 = -coupling[0]; two_m1 <= coupling[0]; two_m1 += 2) {
+      for (int two_m2 = -coupling[1]; two_m2 <= coupling[1]; two_m2 += 2) {
+        expect_family_equals_singles(coupling[0], coupling[1], two_m1, two_m2, values);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+  std::mt19937 random(2023);
+  for (int two_j1 = 0; two_j1 <= 60; ++two_j1) {
+    for (int two_j2 = std::max(0, 61 - two_j1); two_j2 <= 60; ++two_j2) {
+      for (int trial = 0; trial < 4; ++trial) {
+        const int two_m1 = -two_j1 + 2 * static_cast<int>(random() % (two_j1 + 1));
+        const int two_m2 = -two_j2 + 2 * static_cast<int>(random() % (two_j2 + 1));
+        expect_family_equals_singles(two_j1, two_j2, two_m1, two_m2, values);
+        if (HasFatalFailure()) return;
       }
     }
   }
