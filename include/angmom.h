@@ -246,11 +246,13 @@ ANGMOM_API int angmom_real_gaunt_exact(char* square, size_t size, int two_l1, in
  * NULL); writes the n values only when size >= n, so that size 0 asks for the count. Returns -3,
  * writing nothing, with errno EDOM for a negative two_j1 or two_j2 and ERANGE where
  * two_j1 + two_j2 (the largest 2j3) exceeds ANGMOM_LARGEST_TWO_J.
- * Cost: O(n). Where 2j1 + 2j2 > 80 the family is the eigenvector of J1z among the coupled
- * states, by its three-term recurrence in double-double with a rigorous bound on every value;
+ * Cost: O(n). Within the library's 3j table (j1 + j2 + j3 <= 60) the family is read by one walk
+ * along the table, about 4 ns a value. Beyond it the family is the eigenvector of J1z among the
+ * coupled states, by its three-term recurrence in double-double with a rigorous bound on every
+ * value, started from the table's last two values where the family crosses the table's edge;
  * the values that bound cannot round (those far below the family's largest, and any near a
- * halfway point) are evaluated as single symbols: about 47 ns a value. Smaller families are
- * evaluated symbol by symbol, from the table and the binomial path (15-50 ns a value). */
+ * halfway point) are evaluated as single symbols: 13-20 ns a value with AVX2 and FMA, about
+ * 50 ns without. */
 ANGMOM_API int angmom_3j_family(double* values, size_t size, int* two_j3_min, int two_j1,
                                 int two_j2, int two_m1, int two_m2);
 
@@ -259,10 +261,11 @@ ANGMOM_API int angmom_3j_family(double* values, size_t size, int* two_j3_min, in
  * triad with j6 fails). None (count 0) where j1 + j2 and j4 + j5 differ by a half-whole number.
  * Returns, writes and sets as angmom_3j_family; -3 with EDOM for a negative doubled spin, ERANGE
  * for one above the range or for min(two_j1 + two_j2, two_j4 + two_j5) above it.
- * Cost: O(n). Where some 2j of the family exceeds 40, the family, times √((2j3 + 1)(2j6 + 1)), is
- * the eigenvector of Schulten and Gordon's recurrence made symmetric, evaluated in double-double
- * with a rigorous bound on every value as for the 3j family (about 50 ns a value, plus one single
- * symbol for the sign and those the bound cannot round); smaller families symbol by symbol. */
+ * Cost: O(n). Within every 2j <= 20 the family is read symbol by symbol from the library's 6j
+ * table; otherwise the family, times √((2j3 + 1)(2j6 + 1)), is the eigenvector of Schulten and
+ * Gordon's recurrence made symmetric, evaluated in double-double with a rigorous bound on every
+ * value as for the 3j family (20-25 ns a value with AVX2 and FMA, plus one single symbol for the
+ * sign where the 6j table does not hold it, and those the bound cannot round). */
 ANGMOM_API int angmom_6j_family(double* values, size_t size, int* two_j3_min, int two_j1,
                                 int two_j2, int two_j4, int two_j5, int two_j6);
 
@@ -273,10 +276,11 @@ ANGMOM_API int angmom_6j_family(double* values, size_t size, int* two_j3_min, in
  * the triangle rule) and writes them only when size >= n. Where row_starts is not NULL it must
  * hold 2J + 2 entries: row_starts[k] is where row k begins and row_starts[2J + 1] = n, written
  * whenever the count is returned. Returns -3 with errno EDOM or ERANGE, writing nothing, as
- * angmom_cg for j1, j2 and J. Cost: O(n). Where 2j1 + 2j2 > 80 each row is the eigenvector of J²
- * among the product states of its M, by the certified recurrence of angmom_3j_family (about 35 ns
- * a coefficient; those its bound cannot round as single coefficients); smaller tables
- * coefficient by coefficient (about 18 ns each from the table). */
+ * angmom_cg for j1, j2 and J. Cost: O(n); the rows M < 0 mirror the rows M > 0. Within the 3j
+ * table a row is read by one walk along it (about 5 ns a coefficient); beyond, each row is the
+ * eigenvector of J² among the product states of its M, by the certified recurrence of
+ * angmom_3j_family (about 10 ns a coefficient; those its bound cannot round as single
+ * coefficients). */
 ANGMOM_API int angmom_cg_table(double* values, size_t size, size_t* row_starts, int two_j1,
                                int two_j2, int two_J);
 
