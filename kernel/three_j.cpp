@@ -18,6 +18,7 @@
 #include "symbol_sums.h"
 #include "symbol_tables.h"
 #include "symbols.h"
+#include "three_j_middle.h"
 
 namespace angmom::kernel {
 
@@ -166,7 +167,12 @@ namespace {
       three_j_certified(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
     return value;
   }
-  // The certified wide path, beyond the small spins.
+  // The certified path of the middle spins, then the certified wide path.
+  if (!within_fast_range(two_j1, two_j2, two_j3) &&
+      std::max({two_j1, two_j2, two_j3}) <= middle_largest_two_j &&
+      three_j_certified_middle(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
+    return value;
+  }
   if (!within_fast_range(two_j1, two_j2, two_j3) &&
       std::max({two_j1, two_j2, two_j3}) <= wide_largest_two_j_3j &&
       three_j_certified_wide(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
@@ -200,6 +206,12 @@ namespace {
   if (within_fast_range(two_j1, two_j2, two_j) &&
       three_j_certified(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
                         clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {
+    return value;
+  }
+  if (!within_fast_range(two_j1, two_j2, two_j) &&
+      std::max({two_j1, two_j2, two_j}) <= middle_largest_two_j &&
+      three_j_certified_middle(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
+                               clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {
     return value;
   }
   if (!within_fast_range(two_j1, two_j2, two_j) &&
