@@ -44,11 +44,6 @@ void exact_square(long long two_j1, long long two_j2, long long two_j3, long lon
   three_j_square_factorised(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, result);
 }
 
-bool within_fast_range(int two_j1, int two_j2, int two_j3) {
-  return two_j1 <= fast_largest_two_j && two_j2 <= fast_largest_two_j &&
-         two_j3 <= fast_largest_two_j;
-}
-
 // (-1)^(j1 - j2 + M), whole wherever the coefficient is admissible.
 bool clebsch_gordan_phase_is_odd(long long two_j1, long long two_j2, long long two_m) {
   return ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
@@ -159,22 +154,26 @@ namespace {
 // The 3j symbol beyond the table, out of line so that the table's path stays short.
 [[gnu::noinline]] double three_j_beyond_table(int two_j1, int two_j2, int two_j3, int two_m1,
                                               int two_m2, int two_m3) {
-  // Selection rules.
-  if (!three_j_admissible(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3)) return 0.0;
-  // The certified binomial path.
+  const int largest = std::max({two_j1, two_j2, two_j3});
   double value = 0;
-  if (within_fast_range(two_j1, two_j2, two_j3) &&
+  // The certified path of the middle spins, which checks the selection rules itself; a symbol
+  // it declines is admissible.
+  const bool middle = largest > fast_largest_two_j && largest <= middle_largest_two_j;
+  if (middle) {
+    if (three_j_certified_middle(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
+      return value;
+    }
+  } else if (!three_j_admissible(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3)) {
+    // Selection rules.
+    return 0.0;
+  }
+  // The certified binomial path.
+  if (largest <= fast_largest_two_j &&
       three_j_certified(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
     return value;
   }
-  // The certified path of the middle spins, then the certified wide path.
-  if (!within_fast_range(two_j1, two_j2, two_j3) &&
-      std::max({two_j1, two_j2, two_j3}) <= middle_largest_two_j &&
-      three_j_certified_middle(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
-    return value;
-  }
-  if (!within_fast_range(two_j1, two_j2, two_j3) &&
-      std::max({two_j1, two_j2, two_j3}) <= wide_largest_two_j_3j &&
+  // The certified wide path, beyond the small spins.
+  if (largest > fast_largest_two_j && largest <= wide_largest_two_j_3j &&
       three_j_certified_wide(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
     return value;
   }
@@ -187,6 +186,11 @@ namespace {
 }  // namespace
 
 double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  // Symbols beyond the table's J go straight on (the spins are at most largest_two_j, so their
+  // sum fits in an int).
+  if (two_j1 + two_j2 + two_j3 > 2 * three_j_largest_sum) {
+    return three_j_beyond_table(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+  }
   // The table of small spins, which checks the selection rules and its own bound itself.
   const double value = three_j_tabulated(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
   if (!std::isnan(value)) return value;
@@ -198,26 +202,31 @@ namespace {
 // The coefficient beyond the table, out of line as for the 3j symbol.
 [[gnu::noinline]] double clebsch_gordan_beyond_table(int two_j1, int two_m1, int two_j2, int two_m2,
                                                      int two_j, int two_m) {
-  // Selection rules.
   const long long m = two_m;
-  if (!three_j_admissible(two_j1, two_j2, two_j, two_m1, two_m2, -m)) return 0.0;
-  // Once admissible, |M| <= J, so -M fits in an int.
+  const int largest = std::max({two_j1, two_j2, two_j});
+  // (-1)^(j1 - j2 + M), read only where the coefficient is admissible.
+  const int sign = clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1;
   double value = 0;
-  if (within_fast_range(two_j1, two_j2, two_j) &&
-      three_j_certified(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
-                        clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {
+  const bool middle = largest > fast_largest_two_j && largest <= middle_largest_two_j;
+  if (middle) {
+    // Any M: -M is formed in 64 bits, and an M beyond the ints' range breaks a selection rule.
+    const int minus_m = m > two_j || m < -two_j ? two_j + 1 : -two_m;
+    if (three_j_certified_middle(two_j1, two_j2, two_j, two_m1, two_m2, minus_m, two_j + 1, sign,
+                                 value)) {
+      return value;
+    }
+  } else if (!three_j_admissible(two_j1, two_j2, two_j, two_m1, two_m2, -m)) {
+    // Selection rules.
+    return 0.0;
+  }
+  // Once admissible, |M| <= J, so -M fits in an int.
+  if (largest <= fast_largest_two_j &&
+      three_j_certified(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1, sign, value)) {
     return value;
   }
-  if (!within_fast_range(two_j1, two_j2, two_j) &&
-      std::max({two_j1, two_j2, two_j}) <= middle_largest_two_j &&
-      three_j_certified_middle(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
-                               clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {
-    return value;
-  }
-  if (!within_fast_range(two_j1, two_j2, two_j) &&
-      std::max({two_j1, two_j2, two_j}) <= wide_largest_two_j_3j &&
-      three_j_certified_wide(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
-                             clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {
+  if (largest > fast_largest_two_j && largest <= wide_largest_two_j_3j &&
+      three_j_certified_wide(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1, sign,
+                             value)) {
     return value;
   }
   ExactSquare& square = working_square();
@@ -229,6 +238,9 @@ namespace {
 
 double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                               int two_m) {
+  if (two_j1 + two_j2 + two_j > 2 * three_j_largest_sum) {
+    return clebsch_gordan_beyond_table(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  }
   // The table of small spins, which checks the selection rules and its own bound itself.
   const double value = clebsch_gordan_tabulated(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
   if (!std::isnan(value)) return value;

@@ -11,8 +11,10 @@
 #include "three_j_middle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "double_double.h"
 
@@ -24,16 +26,19 @@ __extension__ typedef unsigned __int128 Unsigned128;
 
 // ---- The binomials ------------------------------------------------------------------------------
 //
-// C(n, k) for 0 <= k <= n <= 64 in a triangle, row n from n(n + 1) / 2 on (17 kB), each exact in
-// 64 bits (C(64, 32) < 2^61), formed by the compiler from Pascal's rule.
+// C(n, k) for 0 <= k <= n <= 64 in a triangle, each exact in 64 bits (C(64, 32) < 2^61), formed
+// by the compiler from Pascal's rule. Each row has a zero before and after it (the zero between
+// two rows serves both), so that C(n, -1) = C(n, n + 1) = 0 are read as well: row n starts at
+// 1 + n(n + 3) / 2, and the triangle holds 2211 numbers (17.3 kB).
 constexpr int binomial_largest_top = middle_largest_two_j;
-constexpr int binomial_count = (binomial_largest_top + 1) * (binomial_largest_top + 2) / 2;
+
+constexpr int row_start(int n) { return 1 + n * (n + 3) / 2; }
+
+constexpr int binomial_count = row_start(binomial_largest_top + 1);
 
 struct BinomialTriangle {
   std::uint64_t c[binomial_count];
 };
-
-constexpr int row_start(int n) { return n * (n + 1) / 2; }
 
 constexpr BinomialTriangle binomial_triangle() {
   BinomialTriangle t{};
@@ -195,31 +200,52 @@ constexpr RootTables roots = root_tables();
 
 // ---- The path -----------------------------------------------------------------------------------
 //
+// The selection rules, on Regge's square of the symbol (symbol_tables.h): the symbol is
+// admissible exactly where its nine entries -j1 + j2 + j3, ..., j1 - m1, ..., j3 + m3 are whole
+// numbers >= 0 and the m sum to zero. Formed in 64 bits for any m, and tested at once (an OR of
+// their doubles is negative or odd where one of them is), without branches. Each entry is then at
+// most 2j <= 64, and J + 1 <= 97.
+//
 // The sum. Each term is C(a, k) C(b, n1 - k) × C(c, n2 - k): the first product is at most
 // C(a + b, n1) = C(2j1, n1) <= C(64, 32) < 2^61 (Vandermonde's identity bounds a product of
 // binomials by the binomial of the sums), exact in 64 bits; the whole term at most C(J, n1 + n2
 // - k) <= C(96, 48) < 2^93, exact in 128 bits. There are at most min(a, n1, n2) + 1 <= 33 terms,
-// so the even and odd terms summed apart stay below 2^98.1, and B = even - odd is exact.
+// so the terms with k - k0 even, and those with k - k0 odd, summed apart, stay below 2^98.1, and
+// B = ±(first - second) is exact. The loop takes two terms a step, with no branch on the parity;
+// where the count is odd its last step reads the term k = upper + 1, which is 0: upper is one of
+// a, n1, n2, so one of its binomials is C(a, a + 1), C(b, -1) or C(c, -1), a zero of the
+// triangle's padding, and its other indices stay within their rows' padding too.
 //
 // B as a double-double: its top bits B >> 46 (below 2^53) and its low 46 bits, each an exact
 // double; their sum is normalized exactly by a quick_two_sum (the first is 0 or at least 2^46,
 // the second below that). So B is exact.
 //
 // The product. Each of the other factors is a table entry within 2^-104.9 (the roots above),
-// normalized. multiply(x, y) of double_double.h on normalized operands is within 7u^2 < 2^-103.19
-// of x y relative (certified_wide.cpp counts its roundings) and gives a normalized result. The 3j
-// symbol takes ten entries and ten products (nine among the entries, one by B), the coefficient
-// eleven and eleven; to first order the result lies within 11 × (2^-104.9 + 2^-103.19) < 2^-99.35
-// of the exact value relative, and the second-order terms (products of two of these, below
-// 2^-190) do not reach 2^-99.3. certified_nearest's slack is 2^-98 × |result|: more than 2^-99.3 ×
-// |exact value| (1 + 2^-99.3 of it) with room for the slack's own rounding.
+// normalized (|lo| at most half an ulp of hi, so at most u |hi|). multiply(x, y) of
+// double_double.h on such operands is within 7u^2 < 2^-103.19 of x y relative (the roundings of
+// x.lo y.hi, u^2; of the fused cross product, 2u^2; of p.lo + cross, 3u^2; the omitted x.lo y.lo,
+// u^2) and gives a normalized result (a quick_two_sum, exact). The 3j symbol takes ten entries
+// and ten products (nine among the entries, one by B), the coefficient eleven and eleven; to
+// first order the result lies within 11 × (2^-104.9 + 2^-103.19) < 2^-99.35 of the exact value
+// relative, and the second-order terms (products of two of these, below 2^-190) do not reach
+// 2^-99.3.
 //
 // The sizes: every product of a subset of the factors lies between 2^-600 and 2^600 (the six
 // roots above are at most √(192!) < 2^582 together, since Σ(j ± m) = 2J <= 192, the four below
 // at least 1/√(97! 96!) > 2^-502, and |B| < 2^99), so no part leaves the normal range, and the
-// result, nonzero, is at least 2^-502 in size: a normal double, whose rounding certified_nearest
-// proves.
-constexpr double allowed_error = 0x1p-98;
+// result, nonzero, is at least 2^-502 in size.
+//
+// The rounding. The result hi + lo is normalized and positive (every factor is, B's sign is
+// taken apart), and the exact value x lies within 2^-99.3 |x| <= 2^-99.3 (1 + 2^-52) hi of it:
+// within δ = 2^-97 hi, which is exact. With 2^E <= hi < 2^(E+1), the doubles beside hi are hi +
+// 2h and hi - 2h, h = 2^(E-53) half an ulp, except that below a power of two hi = 2^E the gap is
+// h: every real number strictly between hi - h' and hi + h, h' = h/2 for a power of two and h
+// otherwise, rounds to hi, and none of them is a halfway point. So |lo| + δ < h' proves that x
+// rounds to hi. The test is of the rounded sum fl(|lo| + δ), which is enough: rounding is
+// monotone and h' is a double, so |lo| + δ >= h' would give fl(|lo| + δ) >= h'. h' comes from
+// the bits of hi: its exponent field less 53 (54 for a power of two), with no fraction; hi >=
+// 2^-502 keeps it normal.
+constexpr double allowed_error = 0x1p-97;
 
 // The product of the factors, pairwise (the first two, then the next two, ..., then their
 // products), so that the processor overlaps them.
@@ -231,57 +257,85 @@ template <typename... Rest>
   return product(rest..., multiply(a, b));
 }
 
-// Half an even sum of doubled spins: an arithmetic shift, exact for every even number.
-[[gnu::always_inline]] inline int half(int two_x) { return two_x >> 1; }
+// hi, where the test above proves that the exact value rounds to it.
+[[gnu::always_inline]] inline bool rounds_to_high(const Double2& result) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &result.hi, sizeof bits);
+  constexpr std::uint64_t exponent_field = std::uint64_t{0x7ff} << 52;
+  constexpr std::uint64_t fraction = (std::uint64_t{1} << 52) - 1;
+  const std::uint64_t less =
+      (bits & fraction) == 0 ? std::uint64_t{54} << 52 : std::uint64_t{53} << 52;
+  const std::uint64_t half_gap_bits = (bits & exponent_field) - less;
+  double half_gap = 0;
+  std::memcpy(&half_gap, &half_gap_bits, sizeof half_gap);
+  return std::fabs(result.lo) + allowed_error * result.hi < half_gap;
+}
 
 template <bool weighted>
 [[gnu::always_inline]] inline bool middle_body(int two_j1, int two_j2, int two_j3, int two_m1,
                                                int two_m2, int two_m3, int weight, int sign,
                                                double& value) {
-  const int a = half(two_j1 + two_j2 - two_j3), b = half(two_j1 - two_j2 + two_j3);
-  const int c = half(-two_j1 + two_j2 + two_j3);
-  const int n1 = half(two_j1 - two_m1), n2 = half(two_j2 + two_m2);
+  // The selection rules.
+  const long long m1 = two_m1, m2 = two_m2, m3 = two_m3;
+  const long long c2 = -two_j1 + two_j2 + two_j3, b2 = two_j1 - two_j2 + two_j3,
+                  a2 = two_j1 + two_j2 - two_j3;
+  const long long j1_minus_m1 = two_j1 - m1, j2_minus_m2 = two_j2 - m2, j3_minus_m3 = two_j3 - m3;
+  const long long j1_plus_m1 = two_j1 + m1, j2_plus_m2 = two_j2 + m2, j3_plus_m3 = two_j3 + m3;
+  const long long either = (m1 + m2 + m3 == 0 ? 0 : -1) | c2 | b2 | a2 | j1_minus_m1 | j2_minus_m2 |
+                           j3_minus_m3 | j1_plus_m1 | j2_plus_m2 | j3_plus_m3;
+  if (either < 0 || (either & 1) != 0) {
+    value = 0.0;
+    return true;
+  }
+  // The halves, whole and at most 64.
+  const int a = static_cast<int>(a2 >> 1), b = static_cast<int>(b2 >> 1);
+  const int c = static_cast<int>(c2 >> 1);
+  const int n1 = static_cast<int>(j1_minus_m1 >> 1), n2 = static_cast<int>(j2_plus_m2 >> 1);
   const int lower = std::max({0, n1 - b, n2 - c});
   const int upper = std::min({a, n1, n2});
 
   // The prefactor, independent of the sum, so that the processor forms both at once.
   const Double2* up = roots.factorial;
   const Double2* down = roots.reciprocal;
-  Double2 prefactor = product(up[half(two_j1 + two_m1)], down[a], up[n1], down[b], up[n2], down[c],
-                              up[half(two_j2 - two_m2)], down[half(two_j1 + two_j2 + two_j3) + 1],
-                              up[half(two_j3 + two_m3)], up[half(two_j3 - two_m3)]);
-  if (weighted) prefactor = multiply(prefactor, roots.integer[weight]);
+  const Double2 p1 = up[j1_plus_m1 >> 1], p2 = up[j2_minus_m2 >> 1];
+  const Double2 p3 = up[j3_plus_m3 >> 1], p4 = up[j3_minus_m3 >> 1];
+  const Double2 q = down[(two_j1 + two_j2 + two_j3) / 2 + 1];
+  Double2 prefactor{};
+  if constexpr (weighted) {
+    prefactor = product(p1, down[a], up[n1], down[b], up[n2], down[c], p2, q, p3, p4,
+                        roots.integer[weight]);
+  } else {
+    prefactor = product(p1, down[a], up[n1], down[b], up[n2], down[c], p2, q, p3, p4);
+  }
 
-  // The sum, the even and the odd terms apart.
+  // The sum, two terms a step.
   const std::uint64_t* row_a = binomials.c + row_start(a);
   const std::uint64_t* row_b = binomials.c + row_start(b) + n1;
   const std::uint64_t* row_c = binomials.c + row_start(c) + n2;
-  Unsigned128 even = 0, odd = 0;
-  for (int k = lower; k <= upper; ++k) {
-    const std::uint64_t pair = row_a[k] * row_b[-k];
-    const Unsigned128 term = static_cast<Unsigned128>(pair) * row_c[-k];
-    if ((k & 1) == 0) {
-      even += term;
-    } else {
-      odd += term;
-    }
+  Unsigned128 first = 0, second = 0;
+  for (int k = lower; k <= upper; k += 2) {
+    first += static_cast<Unsigned128>(row_a[k] * row_b[-k]) * row_c[-k];
+    second += static_cast<Unsigned128>(row_a[k + 1] * row_b[-k - 1]) * row_c[-k - 1];
   }
-  if (even == odd) {
+  if (first == second) {
     value = 0.0;
     return true;
   }
-  const bool sum_negative = even < odd;
-  const Unsigned128 magnitude = sum_negative ? odd - even : even - odd;
+  // B = (-1)^k0 (first - second).
+  const bool sum_negative = (first < second) != ((lower & 1) != 0);
+  const Unsigned128 magnitude = first < second ? second - first : first - second;
   const Double2 sum =
       quick_two_sum(static_cast<double>(static_cast<std::int64_t>(magnitude >> 46)) * 0x1p46,
                     static_cast<double>(static_cast<std::int64_t>(
                         static_cast<std::uint64_t>(magnitude) & ((std::uint64_t{1} << 46) - 1))));
 
   // The sign (-1)^(j1 - j2 - m3), the caller's sign and that of B.
-  const bool odd_phase = (half(two_j1 - two_j2 - two_m3) & 1) != 0;
+  const bool odd_phase = (((two_j1 - two_j2 - m3) >> 1) & 1) != 0;
   const bool negative = (sum_negative != odd_phase) != (sign < 0);
   const Double2 result = multiply(prefactor, sum);
-  return certified_nearest(negative ? negated(result) : result, allowed_error, 0.0, value);
+  if (!rounds_to_high(result)) return false;
+  value = negative ? -result.hi : result.hi;
+  return true;
 }
 
 [[gnu::always_inline]] inline bool middle_either(int two_j1, int two_j2, int two_j3, int two_m1,

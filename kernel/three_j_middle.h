@@ -9,9 +9,11 @@
 // of the value relative (three_j_middle.cpp proves it line by line), so the rounding is proved
 // for all but about one symbol in 2^44, and a zero is exact (the integer sum is 0).
 //
-// Range: admissible symbols with every doubled j from 0 to middle_largest_two_j. Accuracy: the
-// correctly rounded double, or false where the rounding is not proved (the caller goes on to the
-// next path). The tables are constants built by the compiler (20 kB: the binomials C(n, k) for n
+// Range: every doubled j from 0 to middle_largest_two_j, any doubled m; the path checks the
+// selection rules itself (a symbol that one makes zero is +0.0). Accuracy: the correctly rounded
+// double, or false where the rounding is not proved (the symbol is then admissible, and the
+// caller goes on to the next path). The tables are constants built by the compiler (20 kB: the
+// binomials C(n, k) for n
 // <= 64, the roots of 0! to 97! and of their reciprocals, the roots of 1 to 65); nothing is kept
 // between calls, so every function may be called from several threads at once. The processor's
 // fused multiply-add instructions are used where it has them (chosen once, at the first call),
@@ -26,7 +28,7 @@ namespace angmom::kernel {
 // (C(64, 32) < 2^61) and the sum below 2^99.
 constexpr int middle_largest_two_j = 64;
 
-// The 3j symbol (j1 j2 j3; m1 m2 m3) times sign × √weight, admissible, every doubled j at most
+// The 3j symbol (j1 j2 j3; m1 m2 m3) times sign × √weight, every doubled j at most
 // middle_largest_two_j: `weight` is 1 for the 3j symbol and 2J + 1 = two_j3 + 1 for the
 // Clebsch-Gordan coefficient <j1 m1, j2 m2 | j3 -m3>, `sign` +1 or -1 (the coefficient's phase).
 // Sets `value` to the correctly rounded double and gives true, or gives false where it cannot
