@@ -16,13 +16,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "constant_roots.h"
 #include "double_double.h"
 
 namespace angmom::kernel {
 
 namespace {
 
-__extension__ typedef unsigned __int128 Unsigned128;
+using constant_roots::Unsigned128;
 
 // ---- The binomials ------------------------------------------------------------------------------
 //
@@ -56,120 +57,11 @@ constexpr BinomialTriangle binomials = binomial_triangle();
 
 // ---- Roots of factorials ------------------------------------------------------------------------
 //
-// The compiler forms n! and 1/n! as 256-bit mantissas m × 2^e, 2^255 <= m < 2^256, multiplied
-// or divided by n at each step and truncated to 256 bits (2^-255 relative each, so within
-// 2^-248 after 97 steps); an odd e is made even by halving m (2^-255 more). The root of the
-// mantissa is the integer r = ⌊√m⌋, 2^127 <= r < 2^128, by the digit-by-digit method (exact);
-// its leading 53 bits and the next 53 become the two doubles, each exact, and the bits dropped
-// below them, with the floor, lose less than 2^22 + 1 of r >= 2^127. So each entry is within
-// 2^-104.99 + 2^-248 < 2^-104.9 of its value relative, and its low part is below u times its
-// high part (a quick_two_sum makes it so, exactly). The same for the roots of the small
-// integers 1 to 65, the weights 2J + 1 of the coefficients.
-//
-// The arguments: (j ± m)! and a!, b!, c! up to 64!, (J + 1)! up to 97! (J <= 3 × 64 / 2).
+// √(n!), 1/√(n!) and √n in double-double, formed by the compiler (constant_roots.h): each within
+// 2^-104.9 of its value relative, its low part at most half an ulp of its high part. The
+// arguments: (j ± m)! and a!, b!, c! up to 64!, (J + 1)! up to 97! (J <= 3 × 64 / 2).
 constexpr int largest_factorial = 3 * middle_largest_two_j / 2 + 1;
 constexpr int largest_weight = middle_largest_two_j + 1;
-
-// m × 2^exponent, the limbs lowest first.
-struct Mantissa {
-  std::uint64_t limb[4];
-  int exponent;
-};
-
-constexpr int bit_length(std::uint64_t v) {
-  int length = 0;
-  while (v != 0) {
-    v >>= 1;
-    ++length;
-  }
-  return length;
-}
-
-// Keeps the leading 256 bits of the five limbs `wide`, whose top limb holds `shift` bits.
-constexpr void keep_leading(const std::uint64_t (&wide)[5], int shift, Mantissa& x) {
-  for (int i = 0; i < 4; ++i) {
-    if (shift == 0) {
-      x.limb[i] = wide[i];
-    } else if (shift == 64) {
-      x.limb[i] = wide[i + 1];
-    } else {
-      x.limb[i] = (wide[i] >> shift) | (wide[i + 1] << (64 - shift));
-    }
-  }
-  x.exponent += shift;
-}
-
-constexpr Mantissa one() { return {{0, 0, 0, std::uint64_t{1} << 63}, -255}; }
-
-constexpr void multiply_by(Mantissa& x, std::uint64_t n) {
-  std::uint64_t wide[5] = {0, 0, 0, 0, 0};
-  Unsigned128 carry = 0;
-  for (int i = 0; i < 4; ++i) {
-    const Unsigned128 product = static_cast<Unsigned128>(x.limb[i]) * n + carry;
-    wide[i] = static_cast<std::uint64_t>(product);
-    carry = product >> 64;
-  }
-  wide[4] = static_cast<std::uint64_t>(carry);
-  keep_leading(wide, bit_length(wide[4]), x);
-}
-
-// x / n, from the 320-bit quotient of m × 2^64 by n, whose leading bit is at 310 or above.
-constexpr void divide_by(Mantissa& x, std::uint64_t n) {
-  std::uint64_t wide[5] = {0, 0, 0, 0, 0};
-  Unsigned128 remainder = 0;
-  for (int i = 4; i >= 0; --i) {
-    const Unsigned128 current = (remainder << 64) | (i > 0 ? x.limb[i - 1] : 0);
-    wide[i] = static_cast<std::uint64_t>(current / n);
-    remainder = current % n;
-  }
-  x.exponent -= 64;
-  keep_leading(wide, bit_length(wide[4]), x);
-}
-
-// 2^k as a double, for k within the normal range: exact products of powers of two.
-constexpr double power_of_two(int k) {
-  double x = 1;
-  for (; k > 0; --k) x *= 2;
-  for (; k < 0; ++k) x /= 2;
-  return x;
-}
-
-// ⌊√m⌋ for the 256-bit m (limbs lowest first), two bits of m a step: before each step `root` is
-// the root of the bits taken so far and `rest` their excess over root², below 2 root + 1; the
-// next root is 2 root + 1 where the new excess 4 rest + bits reaches 4 root + 1. Both fit in 130
-// bits, held as two 128-bit halves.
-constexpr Unsigned128 integer_root(const std::uint64_t (&m)[4]) {
-  Unsigned128 root = 0, rest_high = 0, rest_low = 0;
-  for (int i = 127; i >= 0; --i) {
-    const std::uint64_t bits = (m[(2 * i) / 64] >> ((2 * i) % 64)) & 3;
-    rest_high = (rest_high << 2) | (rest_low >> 126);
-    rest_low = (rest_low << 2) | bits;
-    const Unsigned128 trial_high = root >> 126, trial_low = (root << 2) | 1;
-    root <<= 1;
-    if (rest_high > trial_high || (rest_high == trial_high && rest_low >= trial_low)) {
-      rest_high = rest_high - trial_high - (rest_low < trial_low ? 1 : 0);
-      rest_low -= trial_low;
-      root |= 1;
-    }
-  }
-  return root;
-}
-
-// √x as a double-double, x a mantissa, as above.
-constexpr Double2 root_of(Mantissa x) {
-  if ((x.exponent & 1) != 0) {
-    for (int i = 0; i < 4; ++i) x.limb[i] = (x.limb[i] >> 1) | (i < 3 ? x.limb[i + 1] << 63 : 0);
-    x.exponent += 1;
-  }
-  const Unsigned128 r = integer_root(x.limb);
-  const int scale = x.exponent / 2;
-  const auto top = static_cast<std::uint64_t>(r >> 75);
-  const auto next = static_cast<std::uint64_t>(r >> 22) & ((std::uint64_t{1} << 53) - 1);
-  const double hi = static_cast<double>(top) * power_of_two(75 + scale);
-  const double lo = static_cast<double>(next) * power_of_two(22 + scale);
-  const double sum = hi + lo;
-  return {sum, lo - (sum - hi)};
-}
 
 struct RootTables {
   Double2 factorial[largest_factorial + 1];   // √(n!)
@@ -179,20 +71,11 @@ struct RootTables {
 
 constexpr RootTables root_tables() {
   RootTables t{};
-  Mantissa up = one(), down = one();
   for (int n = 0; n <= largest_factorial; ++n) {
-    if (n > 1) {
-      multiply_by(up, static_cast<std::uint64_t>(n));
-      divide_by(down, static_cast<std::uint64_t>(n));
-    }
-    t.factorial[n] = root_of(up);
-    t.reciprocal[n] = root_of(down);
+    t.factorial[n] = constant_roots::root_of_factorial(n);
+    t.reciprocal[n] = constant_roots::root_of_reciprocal_factorial(n);
   }
-  for (int n = 1; n <= largest_weight; ++n) {
-    Mantissa w = one();
-    multiply_by(w, static_cast<std::uint64_t>(n));
-    t.integer[n] = root_of(w);
-  }
+  for (int n = 1; n <= largest_weight; ++n) t.integer[n] = constant_roots::root_of_integer(n);
   return t;
 }
 
@@ -236,15 +119,8 @@ constexpr RootTables roots = root_tables();
 // result, nonzero, is at least 2^-502 in size.
 //
 // The rounding. The result hi + lo is normalized and positive (every factor is, B's sign is
-// taken apart), and the exact value x lies within 2^-99.3 |x| <= 2^-99.3 (1 + 2^-52) hi of it:
-// within δ = 2^-97 hi, which is exact. With 2^E <= hi < 2^(E+1), the doubles beside hi are hi +
-// 2h and hi - 2h, h = 2^(E-53) half an ulp, except that below a power of two hi = 2^E the gap is
-// h: every real number strictly between hi - h' and hi + h, h' = h/2 for a power of two and h
-// otherwise, rounds to hi, and none of them is a halfway point. So |lo| + δ < h' proves that x
-// rounds to hi. The test is of the rounded sum fl(|lo| + δ), which is enough: rounding is
-// monotone and h' is a double, so |lo| + δ >= h' would give fl(|lo| + δ) >= h'. h' comes from
-// the bits of hi: its exponent field less 53 (54 for a power of two), with no fraction; hi >=
-// 2^-502 keeps it normal.
+// taken apart), at least 2^-502, and the exact value x lies within 2^-99.3 |x| <= 2^-99.3 (1 +
+// 2^-52) hi of it: within 2^-97 hi, which rounds_to_high of double_double.h tests.
 constexpr double allowed_error = 0x1p-97;
 
 // The product of the factors, pairwise (the first two, then the next two, ..., then their
@@ -255,20 +131,6 @@ template <typename... Rest>
 [[gnu::always_inline]] inline Double2 product(const Double2& a, const Double2& b,
                                               const Rest&... rest) {
   return product(rest..., multiply(a, b));
-}
-
-// hi, where the test above proves that the exact value rounds to it.
-[[gnu::always_inline]] inline bool rounds_to_high(const Double2& result) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &result.hi, sizeof bits);
-  constexpr std::uint64_t exponent_field = std::uint64_t{0x7ff} << 52;
-  constexpr std::uint64_t fraction = (std::uint64_t{1} << 52) - 1;
-  const std::uint64_t less =
-      (bits & fraction) == 0 ? std::uint64_t{54} << 52 : std::uint64_t{53} << 52;
-  const std::uint64_t half_gap_bits = (bits & exponent_field) - less;
-  double half_gap = 0;
-  std::memcpy(&half_gap, &half_gap_bits, sizeof half_gap);
-  return std::fabs(result.lo) + allowed_error * result.hi < half_gap;
 }
 
 template <bool weighted>
@@ -333,7 +195,7 @@ template <bool weighted>
   const bool odd_phase = (((two_j1 - two_j2 - m3) >> 1) & 1) != 0;
   const bool negative = (sum_negative != odd_phase) != (sign < 0);
   const Double2 result = multiply(prefactor, sum);
-  if (!rounds_to_high(result)) return false;
+  if (!rounds_to_high(result, allowed_error)) return false;
   value = negative ? -result.hi : result.hi;
   return true;
 }
