@@ -311,18 +311,16 @@ namespace {
   // rounding of the rest, below half an ulp of the value, adds 2^-24 × 2^-53; the generator's
   // root and rest 2^-104); the root of the weight within 2^-104.9 and the double-double product
   // within 7u^2 < 2^-103.1 more. Together below 2^-76.9 of the coefficient's magnitude, so within
-  // 2^-76.9 (1 + 2^-52) hi < 2^-75 hi of the computed hi + lo: rounds_to_high's test. The product
-  // is formed from the symbol's magnitude (the sign of the value flips the rest too, exactly), so
-  // that it is positive; the symbol, nonzero, is at least 1/√(61! 60!) > 2^-300 in size (its
-  // integer sum is at least 1).
-  // The sign as ±1 from the sign bit (a comparison would become a branch, mispredicted).
-  const double flip = std::copysign(1.0, three_j);
-  const Double2 magnitude = {flip * three_j, flip * static_cast<double>(table.rests[index])};
-  const Double2 result = multiply(weight_roots.root[two_j], magnitude);
-  if (!rounds_to_high(result, 0x1p-75)) return not_tabulated;
-  // (-1)^(j1 - j2 + M), the sign of the symmetry and that of the value.
+  // 2^-76.9 (1 + 2^-52) |hi| < 2^-75 |hi| of the computed hi + lo: rounds_to_high's test, which
+  // reads |hi|. The signs, (-1)^(j1 - j2 + M) and the symmetry's, are known before the value is
+  // read, and go with the root (exactly), so that the product is the coefficient itself. The
+  // symbol, nonzero, is at least 1/√(61! 60!) > 2^-300 in size (its integer sum is at least 1).
   const int phase = 1 - 2 * static_cast<int>(((two_j1 - two_j2 + two_m) >> 1) & 1);
-  return phase * place.sign * flip * result.hi;
+  const double sign = phase * place.sign;
+  const Double2& root = weight_roots.root[two_j];
+  const Double2 result = multiply({sign * root.hi, sign * root.lo},
+                                  {three_j, static_cast<double>(table.rests[index])});
+  return rounds_to_high(result, 0x1p-75) ? result.hi : not_tabulated;
 }
 
 }  // namespace

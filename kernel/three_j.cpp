@@ -186,9 +186,11 @@ namespace {
 }  // namespace
 
 double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
-  // Symbols beyond the table's J go straight on (the spins are at most largest_two_j, so their
-  // sum fits in an int).
-  if (two_j1 + two_j2 + two_j3 > 2 * three_j_largest_sum) {
+  // A spin beyond 2j = 40 goes straight on, to the middle path up to 2j = 64: the table also
+  // holds the symbols with such a spin and J <= 60, but for random symbols two dependent reads
+  // in 3.3 MB, from caches other work has emptied, cost more than that path's evaluation (and
+  // every symbol with J > 60 has a spin beyond 40).
+  if (std::max({two_j1, two_j2, two_j3}) > fast_largest_two_j) {
     return three_j_beyond_table(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
   }
   // The table of small spins, which checks the selection rules and its own bound itself.
@@ -238,7 +240,8 @@ namespace {
 
 double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                               int two_m) {
-  if (two_j1 + two_j2 + two_j > 2 * three_j_largest_sum) {
+  // As for the 3j symbol.
+  if (std::max({two_j1, two_j2, two_j}) > fast_largest_two_j) {
     return clebsch_gordan_beyond_table(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
   }
   // The table of small spins, which checks the selection rules and its own bound itself.

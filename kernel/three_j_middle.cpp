@@ -28,12 +28,14 @@ using constant_roots::Unsigned128;
 // ---- The binomials ------------------------------------------------------------------------------
 //
 // C(n, k) for 0 <= k <= n <= 64 in a triangle, each exact in 64 bits (C(64, 32) < 2^61), formed
-// by the compiler from Pascal's rule. Each row has a zero before and after it (the zero between
-// two rows serves both), so that C(n, -1) = C(n, n + 1) = 0 are read as well: row n starts at
-// 1 + n(n + 3) / 2, and the triangle holds 2211 numbers (17.3 kB).
+// by the compiler from Pascal's rule. Each row has seven zeros before and after it (the zeros
+// between two rows serve both), so that C(n, -7) to C(n, -1) and C(n, n + 1) to C(n, n + 7),
+// all 0, are read as well: row n starts at 7 + n(n + 15) / 2, and the triangle holds 2607
+// numbers (20.4 kB).
 constexpr int binomial_largest_top = middle_largest_two_j;
+constexpr int binomial_padding = 7;
 
-constexpr int row_start(int n) { return 1 + n * (n + 3) / 2; }
+constexpr int row_start(int n) { return binomial_padding + n * (n + 1) / 2 + n * binomial_padding; }
 
 constexpr int binomial_count = row_start(binomial_largest_top + 1);
 
@@ -94,34 +96,54 @@ constexpr RootTables roots = root_tables();
 // binomials by the binomial of the sums), exact in 64 bits; the whole term at most C(J, n1 + n2
 // - k) <= C(96, 48) < 2^93, exact in 128 bits. There are at most min(a, n1, n2) + 1 <= 33 terms,
 // so the terms with k - k0 even, and those with k - k0 odd, summed apart, stay below 2^98.1, and
-// B = ±(first - second) is exact. The loop takes two terms a step, with no branch on the parity;
-// where the count is odd its last step reads the term k = upper + 1, which is 0: upper is one of
-// a, n1, n2, so one of its binomials is C(a, a + 1), C(b, -1) or C(c, -1), a zero of the
-// triangle's padding, and its other indices stay within their rows' padding too.
+// B = ±(first - second) is exact. The first eight terms k0 to k0 + 7 are always summed, with no
+// branch (five in six symbols of random spins at 2j = 60 have at most eight, and a loop whose
+// length varies from symbol to symbol costs a mispredicted branch at its end), the rest two a
+// step by a loop. A term k beyond the last one, upper = min(a, n1, n2), is 0, and read as such up
+// to upper + 7: one of its binomials is C(a, a + i), C(b, -i) or C(c, -i) for some 1 <= i <= 7,
+// a zero of the triangle's padding, and its other indices stay within their rows' padding too
+// (k >= k0 keeps n1 - k <= b and n2 - k <= c).
 //
 // B as a double-double: its top bits B >> 46 (below 2^53) and its low 46 bits, each an exact
 // double; their sum is normalized exactly by a quick_two_sum (the first is 0 or at least 2^46,
 // the second below that). So B is exact.
 //
 // The product. Each of the other factors is a table entry within 2^-104.9 (the roots above),
-// normalized (|lo| at most half an ulp of hi, so at most u |hi|). multiply(x, y) of
-// double_double.h on such operands is within 7u^2 < 2^-103.19 of x y relative (the roundings of
-// x.lo y.hi, u^2; of the fused cross product, 2u^2; of p.lo + cross, 3u^2; the omitted x.lo y.lo,
-// u^2) and gives a normalized result (a quick_two_sum, exact). The 3j symbol takes ten entries
-// and ten products (nine among the entries, one by B), the coefficient eleven and eleven; to
-// first order the result lies within 11 × (2^-104.9 + 2^-103.19) < 2^-99.35 of the exact value
-// relative, and the second-order terms (products of two of these, below 2^-190) do not reach
-// 2^-99.3.
+// normalized: |lo| at most half an ulp of hi, so at most u |hi|. The products are left
+// unnormalized, so that each step waits for its operands' high parts and one fused operation on
+// their low parts (multiply_loose below): for x = xh + xl and y = yh + yl with |xl| <= ρx |xh|,
+// |yl| <= ρy |yh| and P = |xh yh|, the high part p = fl(xh yh) and its error e = xh yh - p are
+// exact together (|e| <= u |p| <= u (1 + u) P); t = fl(xh yl + e) rounds by at most u (ρy + 1.01u)
+// P; the low part L = fl(xl yh + t) by at most u (ρx + ρy + 1.01u) (1 + u) P; and xl yl, left
+// out, is at most ρx ρy P. So p + L is within
+//   E = (u (ρx + ρy) + u max(ρx, ρy) + 2.01u^2 + ρx ρy) P
+// of x y, and |L| <= ρ |p| with ρ = (ρx + ρy + u)(1 + 4u). The factors are multiplied pairwise
+// (the first two, the next two, ..., then their products: a tree of depth four), every leaf with
+// ρ = u; the sum B, normalized and exact, comes last. Summed over the tree, the products' E come
+// to 279u^2 for the 3j symbol's ten factors and B, 331u^2 for the coefficient's eleven and B,
+// relative to the product of the high parts, which is within (1 + 2^-47) of the value (every ρ
+// is at most 23u); with the entries' own errors, 10 or 11 × 2^-104.9, the result lies within
+// 2^-97.5 of the exact value relative (to first order; the second-order terms are below
+// 2^-190). Its low part is at most 23u times its high part, so a quick_two_sum normalizes it
+// exactly.
 //
 // The sizes: every product of a subset of the factors lies between 2^-600 and 2^600 (the six
 // roots above are at most √(192!) < 2^582 together, since Σ(j ± m) = 2J <= 192, the four below
-// at least 1/√(97! 96!) > 2^-502, and |B| < 2^99), so no part leaves the normal range, and the
-// result, nonzero, is at least 2^-502 in size.
+// at least 1/√(97! 96!) > 2^-502, and |B| < 2^99), so no high part leaves the normal range, a
+// low part below it would be off by at most 2^-1074, nothing against P, and the result,
+// nonzero, is at least 2^-502 in size.
 //
-// The rounding. The result hi + lo is normalized and positive (every factor is, B's sign is
-// taken apart), at least 2^-502, and the exact value x lies within 2^-99.3 |x| <= 2^-99.3 (1 +
-// 2^-52) hi of it: within 2^-97 hi, which rounds_to_high of double_double.h tests.
-constexpr double allowed_error = 0x1p-97;
+// The rounding. The normalized result hi + lo is positive (every factor is, B's sign is taken
+// apart), at least 2^-502, and the exact value x lies within 2^-97.5 |x| <= 2^-97.5 (1 + 2^-50)
+// hi of it: within 2^-96 hi, which rounds_to_high of double_double.h tests.
+constexpr double allowed_error = 0x1p-96;
+
+// x × y, unnormalized, as above.
+[[gnu::always_inline]] inline Double2 multiply_loose(const Double2& x, const Double2& y) {
+  const double p = x.hi * y.hi;
+  const double e = std::fma(x.hi, y.hi, -p);
+  return {p, std::fma(x.lo, y.hi, std::fma(x.hi, y.lo, e))};
+}
 
 // The product of the factors, pairwise (the first two, then the next two, ..., then their
 // products), so that the processor overlaps them.
@@ -130,7 +152,7 @@ constexpr double allowed_error = 0x1p-97;
 template <typename... Rest>
 [[gnu::always_inline]] inline Double2 product(const Double2& a, const Double2& b,
                                               const Rest&... rest) {
-  return product(rest..., multiply(a, b));
+  return product(rest..., multiply_loose(a, b));
 }
 
 template <bool weighted>
@@ -170,14 +192,16 @@ template <bool weighted>
     prefactor = product(p1, down[a], up[n1], down[b], up[n2], down[c], p2, q, p3, p4);
   }
 
-  // The sum, two terms a step.
-  const std::uint64_t* row_a = binomials.c + row_start(a);
-  const std::uint64_t* row_b = binomials.c + row_start(b) + n1;
-  const std::uint64_t* row_c = binomials.c + row_start(c) + n2;
-  Unsigned128 first = 0, second = 0;
-  for (int k = lower; k <= upper; k += 2) {
-    first += static_cast<Unsigned128>(row_a[k] * row_b[-k]) * row_c[-k];
-    second += static_cast<Unsigned128>(row_a[k + 1] * row_b[-k - 1]) * row_c[-k - 1];
+  // The sum: C(a, k0 + i), C(b, n1 - k0 - i) and C(c, n2 - k0 - i) at i.
+  const std::uint64_t* row_a = binomials.c + row_start(a) + lower;
+  const std::uint64_t* row_b = binomials.c + row_start(b) + n1 - lower;
+  const std::uint64_t* row_c = binomials.c + row_start(c) + n2 - lower;
+  auto term = [&](int i) { return static_cast<Unsigned128>(row_a[i] * row_b[-i]) * row_c[-i]; };
+  Unsigned128 first = (term(0) + term(2)) + (term(4) + term(6));
+  Unsigned128 second = (term(1) + term(3)) + (term(5) + term(7));
+  for (int i = 8; i <= upper - lower; i += 2) {
+    first += term(i);
+    second += term(i + 1);
   }
   if (first == second) {
     value = 0.0;
@@ -194,7 +218,8 @@ template <bool weighted>
   // The sign (-1)^(j1 - j2 - m3), the caller's sign and that of B.
   const bool odd_phase = (((two_j1 - two_j2 - m3) >> 1) & 1) != 0;
   const bool negative = (sum_negative != odd_phase) != (sign < 0);
-  const Double2 result = multiply(prefactor, sum);
+  const Double2 loose = multiply_loose(prefactor, sum);
+  const Double2 result = quick_two_sum(loose.hi, loose.lo);
   if (!rounds_to_high(result, allowed_error)) return false;
   value = negative ? -result.hi : result.hi;
   return true;
