@@ -149,24 +149,14 @@ void clebsch_gordan_square(int two_j1, int two_m1, int two_j2, int two_m2, int t
                             clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, square);
 }
 
-namespace {
-
-// The 3j symbol beyond the table, out of line so that the table's path stays short.
-[[gnu::noinline]] double three_j_beyond_table(int two_j1, int two_j2, int two_j3, int two_m1,
+// The 3j symbol beyond the table and the middle path (three_j_middle.h), out of line so that
+// their paths stay short.
+[[gnu::noinline]] double three_j_after_middle(int two_j1, int two_j2, int two_j3, int two_m1,
                                               int two_m2, int two_m3) {
+  // Selection rules.
+  if (!three_j_admissible(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3)) return 0.0;
   const int largest = std::max({two_j1, two_j2, two_j3});
   double value = 0;
-  // The certified path of the middle spins, which checks the selection rules itself; a symbol
-  // it declines is admissible.
-  const bool middle = largest > fast_largest_two_j && largest <= middle_largest_two_j;
-  if (middle) {
-    if (three_j_certified_middle(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
-      return value;
-    }
-  } else if (!three_j_admissible(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3)) {
-    // Selection rules.
-    return 0.0;
-  }
   // The certified binomial path.
   if (largest <= fast_largest_two_j &&
       three_j_certified(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
@@ -183,45 +173,35 @@ namespace {
   return nearest_signed_root(square.sign, square.numerator, square.denominator);
 }
 
-}  // namespace
-
 double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
-  // A spin beyond 2j = 40 goes straight on, to the middle path up to 2j = 64: the table also
-  // holds the symbols with such a spin and J <= 60, but for random symbols two dependent reads
-  // in 3.3 MB, from caches other work has emptied, cost more than that path's evaluation (and
-  // every symbol with J > 60 has a spin beyond 40).
-  if (std::max({two_j1, two_j2, two_j3}) > fast_largest_two_j) {
-    return three_j_beyond_table(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+  // A spin beyond 2j = 40 goes straight on, to the middle path up to 2j = 64 (which checks the
+  // selection rules itself, and declines only admissible symbols): the table also holds the
+  // symbols with such a spin and J <= 60, but for random symbols two dependent reads in 3.3 MB,
+  // from caches other work has emptied, cost more than that path's evaluation (and every symbol
+  // with J > 60 has a spin beyond 40).
+  const int largest = std::max({two_j1, two_j2, two_j3});
+  if (largest > fast_largest_two_j) {
+    if (largest <= middle_largest_two_j) {
+      return three_j_middle_rounded(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+    }
+    return three_j_after_middle(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
   }
   // The table of small spins, which checks the selection rules and its own bound itself.
   const double value = three_j_tabulated(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
   if (!std::isnan(value)) return value;
-  return three_j_beyond_table(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+  return three_j_after_middle(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
 }
 
-namespace {
-
-// The coefficient beyond the table, out of line as for the 3j symbol.
-[[gnu::noinline]] double clebsch_gordan_beyond_table(int two_j1, int two_m1, int two_j2, int two_m2,
+// The coefficient beyond the table and the middle path, out of line as for the 3j symbol.
+[[gnu::noinline]] double clebsch_gordan_after_middle(int two_j1, int two_m1, int two_j2, int two_m2,
                                                      int two_j, int two_m) {
+  // Selection rules.
   const long long m = two_m;
+  if (!three_j_admissible(two_j1, two_j2, two_j, two_m1, two_m2, -m)) return 0.0;
   const int largest = std::max({two_j1, two_j2, two_j});
-  // (-1)^(j1 - j2 + M), read only where the coefficient is admissible.
+  // Once admissible, |M| <= J, so -M fits in an int.
   const int sign = clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1;
   double value = 0;
-  const bool middle = largest > fast_largest_two_j && largest <= middle_largest_two_j;
-  if (middle) {
-    // Any M: -M is formed in 64 bits, and an M beyond the ints' range breaks a selection rule.
-    const int minus_m = m > two_j || m < -two_j ? two_j + 1 : -two_m;
-    if (three_j_certified_middle(two_j1, two_j2, two_j, two_m1, two_m2, minus_m, two_j + 1, sign,
-                                 value)) {
-      return value;
-    }
-  } else if (!three_j_admissible(two_j1, two_j2, two_j, two_m1, two_m2, -m)) {
-    // Selection rules.
-    return 0.0;
-  }
-  // Once admissible, |M| <= J, so -M fits in an int.
   if (largest <= fast_largest_two_j &&
       three_j_certified(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1, sign, value)) {
     return value;
@@ -236,18 +216,20 @@ namespace {
   return nearest_signed_root(square.sign, square.numerator, square.denominator);
 }
 
-}  // namespace
-
 double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                               int two_m) {
   // As for the 3j symbol.
-  if (std::max({two_j1, two_j2, two_j}) > fast_largest_two_j) {
-    return clebsch_gordan_beyond_table(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  const int largest = std::max({two_j1, two_j2, two_j});
+  if (largest > fast_largest_two_j) {
+    if (largest <= middle_largest_two_j) {
+      return clebsch_gordan_middle_rounded(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+    }
+    return clebsch_gordan_after_middle(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
   }
   // The table of small spins, which checks the selection rules and its own bound itself.
   const double value = clebsch_gordan_tabulated(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
   if (!std::isnan(value)) return value;
-  return clebsch_gordan_beyond_table(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  return clebsch_gordan_after_middle(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
 
 }  // namespace angmom::kernel

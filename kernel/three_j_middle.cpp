@@ -11,10 +11,12 @@
 #include "three_j_middle.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "constant_roots.h"
 #include "double_double.h"
@@ -138,6 +140,9 @@ constexpr RootTables roots = root_tables();
 // hi of it: within 2^-96 hi, which rounds_to_high of double_double.h tests.
 constexpr double allowed_error = 0x1p-96;
 
+// The answer where the rounding is not proved: NaN, which no symbol is.
+constexpr double not_proved = std::numeric_limits<double>::quiet_NaN();
+
 // x × y, unnormalized, as above.
 [[gnu::always_inline]] inline Double2 multiply_loose(const Double2& x, const Double2& y) {
   const double p = x.hi * y.hi;
@@ -155,22 +160,20 @@ template <typename... Rest>
   return product(rest..., multiply_loose(a, b));
 }
 
-template <bool weighted>
-[[gnu::always_inline]] inline bool middle_body(int two_j1, int two_j2, int two_j3, int two_m1,
-                                               int two_m2, int two_m3, int weight, int sign,
-                                               double& value) {
+// The 3j symbol (j1 j2 j3; m1 m2 m3), or for `coefficient` the Clebsch-Gordan coefficient <j1 m1,
+// j2 m2 | j3 -m3>: the symbol times (-1)^(j1 - j2 - m3) √(2j3 + 1). Where the rounding is not
+// proved, what declined() gives: the next paths' value, or NaN.
+template <bool coefficient, typename Declined>
+[[gnu::always_inline]] inline double middle_body(int two_j1, int two_j2, int two_j3, long long m1,
+                                                 long long m2, long long m3, Declined declined) {
   // The selection rules.
-  const long long m1 = two_m1, m2 = two_m2, m3 = two_m3;
   const long long c2 = -two_j1 + two_j2 + two_j3, b2 = two_j1 - two_j2 + two_j3,
                   a2 = two_j1 + two_j2 - two_j3;
   const long long j1_minus_m1 = two_j1 - m1, j2_minus_m2 = two_j2 - m2, j3_minus_m3 = two_j3 - m3;
   const long long j1_plus_m1 = two_j1 + m1, j2_plus_m2 = two_j2 + m2, j3_plus_m3 = two_j3 + m3;
   const long long either = (m1 + m2 + m3 == 0 ? 0 : -1) | c2 | b2 | a2 | j1_minus_m1 | j2_minus_m2 |
                            j3_minus_m3 | j1_plus_m1 | j2_plus_m2 | j3_plus_m3;
-  if (either < 0 || (either & 1) != 0) {
-    value = 0.0;
-    return true;
-  }
+  if (either < 0 || (either & 1) != 0) return 0.0;
   // The halves, whole and at most 64.
   const int a = static_cast<int>(a2 >> 1), b = static_cast<int>(b2 >> 1);
   const int c = static_cast<int>(c2 >> 1);
@@ -185,9 +188,9 @@ template <bool weighted>
   const Double2 p3 = up[j3_plus_m3 >> 1], p4 = up[j3_minus_m3 >> 1];
   const Double2 q = down[(two_j1 + two_j2 + two_j3) / 2 + 1];
   Double2 prefactor{};
-  if constexpr (weighted) {
+  if constexpr (coefficient) {
     prefactor = product(p1, down[a], up[n1], down[b], up[n2], down[c], p2, q, p3, p4,
-                        roots.integer[weight]);
+                        roots.integer[two_j3 + 1]);
   } else {
     prefactor = product(p1, down[a], up[n1], down[b], up[n2], down[c], p2, q, p3, p4);
   }
@@ -203,10 +206,7 @@ template <bool weighted>
     first += term(i);
     second += term(i + 1);
   }
-  if (first == second) {
-    value = 0.0;
-    return true;
-  }
+  if (first == second) return 0.0;
   // B = (-1)^k0 (first - second).
   const bool sum_negative = (first < second) != ((lower & 1) != 0);
   const Unsigned128 magnitude = first < second ? second - first : first - second;
@@ -215,48 +215,121 @@ template <bool weighted>
                     static_cast<double>(static_cast<std::int64_t>(
                         static_cast<std::uint64_t>(magnitude) & ((std::uint64_t{1} << 46) - 1))));
 
-  // The sign (-1)^(j1 - j2 - m3), the caller's sign and that of B.
-  const bool odd_phase = (((two_j1 - two_j2 - m3) >> 1) & 1) != 0;
-  const bool negative = (sum_negative != odd_phase) != (sign < 0);
+  // The sign (-1)^(j1 - j2 - m3), that of B, and for the coefficient (-1)^(j1 - j2 - m3) once
+  // more: the two cancel.
+  const bool odd_phase = !coefficient && (((two_j1 - two_j2 - m3) >> 1) & 1) != 0;
+  const bool negative = sum_negative != odd_phase;
   const Double2 loose = multiply_loose(prefactor, sum);
   const Double2 result = quick_two_sum(loose.hi, loose.lo);
-  if (!rounds_to_high(result, allowed_error)) return false;
-  value = negative ? -result.hi : result.hi;
-  return true;
+  if (!rounds_to_high(result, allowed_error)) return declined();
+  return negative ? -result.hi : result.hi;
 }
 
-[[gnu::always_inline]] inline bool middle_either(int two_j1, int two_j2, int two_j3, int two_m1,
-                                                 int two_m2, int two_m3, int weight, int sign,
-                                                 double& value) {
-  if (weight == 1) {
-    return middle_body<false>(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, weight, sign, value);
-  }
-  return middle_body<true>(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, weight, sign, value);
+// Four variants of each: compiled for processors with fused multiply-add instructions, where
+// std::fma is one instruction, or without, where it is the C library's (fma is correctly rounded
+// either way, so both give the same bits); and handing a declined symbol on to the next paths
+// (three_j.cpp), with its arguments still at hand, so that the callers keep nothing across the
+// call, or giving NaN (for the tests).
+double declined_alone() { return not_proved; }
+
+__attribute__((target("fma"))) double three_j_fma(int two_j1, int two_j2, int two_j3, int two_m1,
+                                                  int two_m2, int two_m3) {
+  return middle_body<false>(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, [=] {
+    return three_j_after_middle(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+  });
+}
+double three_j_plain(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  return middle_body<false>(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, [=] {
+    return three_j_after_middle(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+  });
+}
+__attribute__((target("fma"))) double three_j_fma_alone(int two_j1, int two_j2, int two_j3,
+                                                        int two_m1, int two_m2, int two_m3) {
+  return middle_body<false>(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, declined_alone);
 }
 
-// Two variants, one compiled for processors with fused multiply-add instructions, where std::fma
-// is one instruction, and one without, where it is the C library's; fma is correctly rounded
-// either way, so both give the same bits.
-__attribute__((target("fma"))) bool middle_fma(int two_j1, int two_j2, int two_j3, int two_m1,
-                                               int two_m2, int two_m3, int weight, int sign,
-                                               double& value) {
-  return middle_either(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, weight, sign, value);
+__attribute__((target("fma"))) double clebsch_gordan_fma(int two_j1, int two_m1, int two_j2,
+                                                         int two_m2, int two_j, int two_m) {
+  return middle_body<true>(
+      two_j1, two_j2, two_j, two_m1, two_m2, -static_cast<long long>(two_m),
+      [=] { return clebsch_gordan_after_middle(two_j1, two_m1, two_j2, two_m2, two_j, two_m); });
+}
+double clebsch_gordan_plain(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m) {
+  return middle_body<true>(
+      two_j1, two_j2, two_j, two_m1, two_m2, -static_cast<long long>(two_m),
+      [=] { return clebsch_gordan_after_middle(two_j1, two_m1, two_j2, two_m2, two_j, two_m); });
+}
+__attribute__((target("fma"))) double clebsch_gordan_fma_alone(int two_j1, int two_m1, int two_j2,
+                                                               int two_m2, int two_j, int two_m) {
+  return middle_body<true>(two_j1, two_j2, two_j, two_m1, two_m2, -static_cast<long long>(two_m),
+                           declined_alone);
 }
 
 }  // namespace
 
-bool three_j_certified_middle_plain(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2,
-                                    int two_m3, int weight, int sign, double& value) {
-  return middle_either(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, weight, sign, value);
+double three_j_middle_plain(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2,
+                            int two_m3) {
+  return middle_body<false>(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, declined_alone);
 }
 
-bool three_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2,
-                              int two_m3, int weight, int sign, double& value) {
-  // The processor chooses once, at the first call (the initialization of a function-local static
-  // is safe from several threads).
-  static const auto chosen =
-      __builtin_cpu_supports("fma") ? middle_fma : three_j_certified_middle_plain;
-  return chosen(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, weight, sign, value);
+double clebsch_gordan_middle_plain(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
+                                   int two_m) {
+  return middle_body<true>(two_j1, two_j2, two_j, two_m1, two_m2, -static_cast<long long>(two_m),
+                           declined_alone);
+}
+
+double three_j_middle(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  return __builtin_cpu_supports("fma")
+             ? three_j_fma_alone(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3)
+             : three_j_middle_plain(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+}
+
+double clebsch_gordan_middle(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m) {
+  return __builtin_cpu_supports("fma")
+             ? clebsch_gordan_fma_alone(two_j1, two_m1, two_j2, two_m2, two_j, two_m)
+             : clebsch_gordan_middle_plain(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+}
+
+// The processor chooses at the first call, which goes through a resolver that stores the
+// chosen variant for every later call: a relaxed atomic pointer, which any thread may store (all
+// store the same) and the calls read with one plain load, where a function-local static would
+// test its guard and save registers for its initialization on every call.
+namespace {
+
+using ThreeJVariant = double (*)(int, int, int, int, int, int);
+
+double three_j_resolve(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
+double clebsch_gordan_resolve(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m);
+
+std::atomic<ThreeJVariant> three_j_variant{three_j_resolve};
+std::atomic<ThreeJVariant> clebsch_gordan_variant{clebsch_gordan_resolve};
+
+double three_j_resolve(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  const ThreeJVariant chosen = __builtin_cpu_supports("fma") ? three_j_fma : three_j_plain;
+  three_j_variant.store(chosen, std::memory_order_relaxed);
+  return chosen(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+}
+
+double clebsch_gordan_resolve(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
+                              int two_m) {
+  const ThreeJVariant chosen =
+      __builtin_cpu_supports("fma") ? clebsch_gordan_fma : clebsch_gordan_plain;
+  clebsch_gordan_variant.store(chosen, std::memory_order_relaxed);
+  return chosen(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+}
+
+}  // namespace
+
+double three_j_middle_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2,
+                              int two_m3) {
+  return three_j_variant.load(std::memory_order_relaxed)(two_j1, two_j2, two_j3, two_m1, two_m2,
+                                                         two_m3);
+}
+
+double clebsch_gordan_middle_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
+                                     int two_m) {
+  return clebsch_gordan_variant.load(std::memory_order_relaxed)(two_j1, two_m1, two_j2, two_m2,
+                                                                two_j, two_m);
 }
 
 }  // namespace angmom::kernel

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,24 +48,24 @@ double exact_clebsch_gordan(const Spins& t) {
   return nearest_signed_root(square.sign, square.numerator, square.denominator);
 }
 
-// (-1)^(j1 - j2 + M) with M = -m3.
-int clebsch_gordan_sign(const Spins& t) { return ((t[0] - t[1] - t[5]) / 2) % 2 != 0 ? -1 : 1; }
-
 // What the path did with a sample.
 struct Outcome {
   int symbols = 0, declined = 0, wrong = 0, zeros = 0;
 };
 
-// Both variants of the path on one symbol (as 3j symbol, or as coefficient with the weight and
-// the sign), against the exact value.
+// Both variants of the path on one symbol, as 3j symbol or as the coefficient <j1 m1, j2 m2 | J
+// M> with M = -m3, against the exact value.
 void check(const Spins& t, bool coefficient, Outcome& outcome) {
   const double expected = coefficient ? exact_clebsch_gordan(t) : exact_three_j(t);
-  const int weight = coefficient ? t[2] + 1 : 1, sign = coefficient ? clebsch_gordan_sign(t) : 1;
   ++outcome.symbols;
   if (expected == 0) ++outcome.zeros;
-  for (auto path : {three_j_certified_middle, three_j_certified_middle_plain}) {
-    double value = 0;
-    if (!path(t[0], t[1], t[2], t[3], t[4], t[5], weight, sign, value)) {
+  const double values[] = {coefficient ? clebsch_gordan_middle(t[0], t[3], t[1], t[4], t[2], -t[5])
+                                       : three_j_middle(t[0], t[1], t[2], t[3], t[4], t[5]),
+                           coefficient
+                               ? clebsch_gordan_middle_plain(t[0], t[3], t[1], t[4], t[2], -t[5])
+                               : three_j_middle_plain(t[0], t[1], t[2], t[3], t[4], t[5])};
+  for (double value : values) {
+    if (std::isnan(value)) {
       ++outcome.declined;
     } else if (!same_double(value, expected)) {
       if (++outcome.wrong <= 5) {
@@ -159,8 +160,7 @@ TEST(ThreeJMiddle, ZerosOfTheSumAreExact) {
   };
   for (const Spins& t : zeros) {
     const double expected = exact_three_j(t);
-    double value = 1;
-    ASSERT_TRUE(three_j_certified_middle(t[0], t[1], t[2], t[3], t[4], t[5], 1, 1, value));
+    const double value = three_j_middle(t[0], t[1], t[2], t[3], t[4], t[5]);
     EXPECT_TRUE(same_double(value, expected)) << value << " for " << expected;
   }
 }
