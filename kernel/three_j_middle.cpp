@@ -216,9 +216,13 @@ template <bool coefficient, typename Declined>
     second += term(i + 1);
   }
   if (first == second) return 0.0;
-  // B = (-1)^k0 (first - second).
-  const bool sum_negative = (first < second) != ((lower & 1) != 0);
-  const Unsigned128 magnitude = first < second ? second - first : first - second;
+  // B = (-1)^k0 (first - second), its magnitude and sign by arithmetic on the difference (exact
+  // in 128 bits, both below 2^99), where a comparison would become a branch that random symbols
+  // mispredict half the time.
+  const Int128 difference = static_cast<Int128>(first) - static_cast<Int128>(second);
+  const Int128 below = difference >> 127;  // -1 where first < second, else 0
+  const auto magnitude = static_cast<Unsigned128>((difference ^ below) - below);
+  const int sum_negative = static_cast<int>(below & 1) ^ (lower & 1);
   const Double2 sum =
       quick_two_sum(static_cast<double>(static_cast<std::int64_t>(magnitude >> 46)) * 0x1p46,
                     static_cast<double>(static_cast<std::int64_t>(
@@ -226,12 +230,14 @@ template <bool coefficient, typename Declined>
 
   // The sign (-1)^(j1 - j2 - m3), that of B, and for the coefficient (-1)^(j1 - j2 - m3) once
   // more: the two cancel.
-  const bool odd_phase = !coefficient && (((two_j1 - two_j2 - m3) >> 1) & 1) != 0;
-  const bool negative = sum_negative != odd_phase;
+  const int odd_phase = coefficient ? 0 : static_cast<int>(((two_j1 - two_j2 - m3) >> 1) & 1);
+  const int negative = sum_negative ^ odd_phase;
   const Double2 loose = multiply_loose(prefactor, sum);
   const Double2 result = quick_two_sum(loose.hi, loose.lo);
   if (!rounds_to_high(result, allowed_error)) return declined();
-  return negative ? -result.hi : result.hi;
+  // The sign by a product with ±1, exact (a choice would become a mispredicted branch).
+  constexpr double signs[2] = {1.0, -1.0};
+  return signs[negative] * result.hi;
 }
 
 // Four variants of each: compiled for processors with fused multiply-add instructions, where
