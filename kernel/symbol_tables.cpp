@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -337,11 +338,31 @@ double clebsch_gordan_plain(int two_j1, int two_m1, int two_j2, int two_m2, int 
 
 }  // namespace
 
+namespace {
+
+// The variant is chosen at the first call, by a resolver that stores it for every later call: a
+// relaxed atomic pointer, which any thread may store (all store the same) and each call reads
+// with one plain load, where a function-local static would test its guard on every call.
+using CoefficientVariant = double (*)(int, int, int, int, int, int);
+
+double clebsch_gordan_resolve(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m);
+
+std::atomic<CoefficientVariant> clebsch_gordan_variant{clebsch_gordan_resolve};
+
+double clebsch_gordan_resolve(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
+                              int two_m) {
+  const CoefficientVariant chosen =
+      __builtin_cpu_supports("fma") ? clebsch_gordan_fma : clebsch_gordan_plain;
+  clebsch_gordan_variant.store(chosen, std::memory_order_relaxed);
+  return chosen(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+}
+
+}  // namespace
+
 double clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                                 int two_m) {
-  static const auto chosen =
-      __builtin_cpu_supports("fma") ? clebsch_gordan_fma : clebsch_gordan_plain;
-  return chosen(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  return clebsch_gordan_variant.load(std::memory_order_relaxed)(two_j1, two_m1, two_j2, two_m2,
+                                                                two_j, two_m);
 }
 
 double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
