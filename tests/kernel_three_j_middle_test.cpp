@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "double_double.h"
 #include "exact_arithmetic.h"
 #include "symbol_sums.h"
 #include "symbols.h"
@@ -162,6 +163,34 @@ TEST(ThreeJMiddle, ZerosOfTheSumAreExact) {
     const double expected = exact_three_j(t);
     const double value = three_j_middle(t[0], t[1], t[2], t[3], t[4], t[5]);
     EXPECT_TRUE(same_double(value, expected)) << value << " for " << expected;
+  }
+}
+
+// The test of the rounding that the middle path and the coefficient lookup use (double_double.h):
+// true only where every real number within relative × |hi| of hi + lo rounds to hi. The half
+// gap to hi's neighbours is 2^-53 for hi in [1, 2), but below a power of two the gap is half as
+// wide, and a halfway point must never pass.
+TEST(ThreeJMiddle, RoundsToHighOnlyWhereProved) {
+  struct RoundingCase {
+    double hi, lo, relative;
+    bool proved;
+    const char* why;
+  };
+  const RoundingCase cases[] = {
+      {1.5, 0x1p-54, 0x1p-96, true, "a quarter ulp above"},
+      {1.5, -0x1p-53 + 0x1p-60, 0x1p-96, true, "just inside the half gap below"},
+      {1.5, 0x1p-53, 0x1p-96, false, "the halfway point above"},
+      {1.5, -0x1p-53, 0x1p-96, false, "the halfway point below"},
+      {1.5, 0x1p-53 - 0x1p-90, 0x1p-96, true, "near halfway, the bound narrower"},
+      {1.5, 0x1p-53 - 0x1p-90, 0x1p-60, false, "near halfway, the bound wider"},
+      {1.0, -0x1.8p-55, 0x1p-96, true, "below a power of two, inside its narrower half gap"},
+      {1.0, -0x1.2p-54, 0x1p-96, false, "below a power of two, nearer the double below"},
+      {-1.0, 0x1.2p-54, 0x1p-96, false, "the same, negative"},
+      {-1.5, 0x1p-54, 0x1p-96, true, "negative, a quarter ulp toward zero"},
+      {0x1p-500, 0x1p-555, 0x1p-96, true, "a small value"},
+  };
+  for (const RoundingCase& c : cases) {
+    EXPECT_EQ(rounds_to_high({c.hi, c.lo}, c.relative), c.proved) << c.why;
   }
 }
 
