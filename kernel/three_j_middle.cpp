@@ -59,6 +59,20 @@ constexpr BinomialTriangle binomial_triangle() {
 
 constexpr BinomialTriangle binomials = binomial_triangle();
 
+// The rows' starts, read rather than computed (a product and a shift).
+struct RowStarts {
+  std::uint16_t at[binomial_largest_top + 1];
+};
+
+constexpr RowStarts row_start_table() {
+  RowStarts t{};
+  for (int n = 0; n <= binomial_largest_top; ++n)
+    t.at[n] = static_cast<std::uint16_t>(row_start(n));
+  return t;
+}
+
+constexpr RowStarts row_starts = row_start_table();
+
 // ---- Roots of factorials ------------------------------------------------------------------------
 //
 // √(n!), 1/√(n!) and √n in double-double, formed by the compiler (constant_roots.h): each within
@@ -174,19 +188,18 @@ template <bool coefficient, typename Declined>
   const long long either = (m1 + m2 + m3 == 0 ? 0 : -1) | c2 | b2 | a2 | j1_minus_m1 | j2_minus_m2 |
                            j3_minus_m3 | j1_plus_m1 | j2_plus_m2 | j3_plus_m3;
   if (either < 0 || (either & 1) != 0) return 0.0;
-  // The halves, whole and at most 64.
-  const int a = static_cast<int>(a2 >> 1), b = static_cast<int>(b2 >> 1);
-  const int c = static_cast<int>(c2 >> 1);
-  const int n1 = static_cast<int>(j1_minus_m1 >> 1), n2 = static_cast<int>(j2_plus_m2 >> 1);
-  const int lower = std::max({0, n1 - b, n2 - c});
-  const int upper = std::min({a, n1, n2});
+  // The halves, whole and at most 64 (in 64 bits, as indices).
+  const long long a = a2 >> 1, b = b2 >> 1, c = c2 >> 1;
+  const long long n1 = j1_minus_m1 >> 1, n2 = j2_plus_m2 >> 1;
+  const long long lower = std::max({0LL, n1 - b, n2 - c});
+  const long long upper = std::min({a, n1, n2});
 
   // The prefactor, independent of the sum, so that the processor forms both at once.
   const Double2* up = roots.factorial;
   const Double2* down = roots.reciprocal;
   const Double2 p1 = up[j1_plus_m1 >> 1], p2 = up[j2_minus_m2 >> 1];
   const Double2 p3 = up[j3_plus_m3 >> 1], p4 = up[j3_minus_m3 >> 1];
-  const Double2 q = down[(two_j1 + two_j2 + two_j3) / 2 + 1];
+  const Double2 q = down[((c2 + b2 + a2) >> 1) + 1];
   Double2 prefactor{};
   if constexpr (coefficient) {
     prefactor = product(p1, down[a], up[n1], down[b], up[n2], down[c], p2, q, p3, p4,
@@ -196,22 +209,27 @@ template <bool coefficient, typename Declined>
   }
 
   // The sum: C(a, k0 + i), C(b, n1 - k0 - i) and C(c, n2 - k0 - i) at i.
-  const std::uint64_t* row_a = binomials.c + row_start(a) + lower;
-  const std::uint64_t* row_b = binomials.c + row_start(b) + n1 - lower;
-  const std::uint64_t* row_c = binomials.c + row_start(c) + n2 - lower;
+  const std::uint64_t* start_a = binomials.c + row_starts.at[a];
+  const std::uint64_t* start_b = binomials.c + row_starts.at[b];
+  const std::uint64_t* start_c = binomials.c + row_starts.at[c];
+  const std::uint64_t* row_a = start_a + lower;
+  const std::uint64_t* row_b = start_b + n1 - lower;
+  const std::uint64_t* row_c = start_c + n2 - lower;
   // The three rows whole, into the cache ahead of their use: for random symbols the triangle's
   // lines are otherwise fetched one by one from memory whenever other work has emptied the
   // caches (measured: 25 to 20 ns a symbol at 2j = 60 after a pass over every symbol to
   // 2j = 40), and reading them costs almost nothing when they are there. A hint only.
   for (int line = 0; line < 9; ++line) {
-    __builtin_prefetch(binomials.c + row_start(a) + 8 * line);
-    __builtin_prefetch(binomials.c + row_start(b) + 8 * line);
-    __builtin_prefetch(binomials.c + row_start(c) + 8 * line);
+    __builtin_prefetch(start_a + 8 * line);
+    __builtin_prefetch(start_b + 8 * line);
+    __builtin_prefetch(start_c + 8 * line);
   }
-  auto term = [&](int i) { return static_cast<Unsigned128>(row_a[i] * row_b[-i]) * row_c[-i]; };
+  auto term = [&](long long i) {
+    return static_cast<Unsigned128>(row_a[i] * row_b[-i]) * row_c[-i];
+  };
   Unsigned128 first = (term(0) + term(2)) + (term(4) + term(6));
   Unsigned128 second = (term(1) + term(3)) + (term(5) + term(7));
-  for (int i = 8; i <= upper - lower; i += 2) {
+  for (long long i = 8; i <= upper - lower; i += 2) {
     first += term(i);
     second += term(i + 1);
   }
@@ -222,7 +240,7 @@ template <bool coefficient, typename Declined>
   const Int128 difference = static_cast<Int128>(first) - static_cast<Int128>(second);
   const Int128 below = difference >> 127;  // -1 where first < second, else 0
   const auto magnitude = static_cast<Unsigned128>((difference ^ below) - below);
-  const int sum_negative = static_cast<int>(below & 1) ^ (lower & 1);
+  const int sum_negative = static_cast<int>((below ^ lower) & 1);
   const Double2 sum =
       quick_two_sum(static_cast<double>(static_cast<std::int64_t>(magnitude >> 46)) * 0x1p46,
                     static_cast<double>(static_cast<std::int64_t>(
