@@ -55,7 +55,7 @@
  *     every 2j <= 64: the sum exact in 128-bit integers from a table of binomials, the prefactor
  *     a product of square roots of factorials from tables in double-double, no division and no
  *     root: about 20-25 ns at 2j = 60 (a third of the time a table's part must come from memory
- *     first). Its tables are constants of the library (24 kB), with no cost at first use.
+ *     first). Its tables are constants of the library (25 kB), with no cost at first use.
  *   wide certified paths: 3j symbols and Clebsch-Gordan coefficients with every 2j <= 300, 6j
  *     symbols with every 2j <= 200, 9j symbols with every 2j <= 100: the sum in double-double
  *     (in triple-double where it cancels deeply) with a running bound on its error, the
@@ -75,7 +75,8 @@
  * nothing of them is computed at run time. Built once, at their first use and safely from any
  * thread: the prime factorisations of the integers up to 8192 for the exact path (about 170 kB) and
  * 0! to 81! in double-double (1.3 kB), and the Gaunt coefficients' degree factors (87 kB);
- * constant: factorials to 511! in scaled double-double (24 kB) and binomial coefficients (14 kB).
+ * constant: factorials to 511! in scaled double-double (24 kB), binomial coefficients (14 kB),
+ * and the middle 3j path's binomials and roots of factorials (25 kB).
  * Each thread keeps, for reuse, GMP working numbers and exponent vectors as large as the largest
  * symbol it has evaluated (at most a few hundred kilobytes), the families' working vectors (five
  * double-doubles a value of the largest family of each of the three kinds it has evaluated, at

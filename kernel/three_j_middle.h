@@ -14,7 +14,7 @@
 // Range: every doubled j from 0 to middle_largest_two_j, any doubled m; the path checks the
 // selection rules itself (a symbol that one makes zero is +0.0). Accuracy: the correctly rounded
 // double, or NaN where the rounding is not proved (the symbol is then admissible, and the caller
-// goes on to the next path). The tables are constants built by the compiler (24 kB: the
+// goes on to the next path). The tables are constants built by the compiler (25 kB: the
 // binomials C(n, k) for n <= 64 with their padding, the roots of 0! to 97! and of their
 // reciprocals, the roots of 1 to 65); nothing is kept between calls, so every function may be
 // called from several threads at once. The processor's fused multiply-add instructions are used
