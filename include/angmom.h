@@ -40,8 +40,9 @@
  * applies; each certified path gives its double only where a proved bound on its error shows
  * that every real number that near rounds to it, and hands the symbol on otherwise (about one in
  * many millions, near a halfway point, or a sum that cancels too deeply):
- *   tables: 3j symbols and Clebsch-Gordan coefficients with j1 + j2 + j3 <= 60 (so every one
- *     with each 2j <= 40), 6j symbols with every 2j <= 20, 9j symbols with every 2j <= 10. Each
+ *   tables: 3j symbols and Clebsch-Gordan coefficients with every 2j <= 40 (the table holds
+ *     those with j1 + j2 + j3 <= 60), 6j symbols with every 2j <= 20, 9j symbols with every
+ *     2j <= 10. Each
  *     value is stored once, correctly rounded, for all the symbols its symmetries make equal
  *     (Regge's 72 of the 3j symbol, the 144 of the 6j, the 72 of the 9j), and found from the
  *     symbol's canonical form: 20 to 40 ns a symbol once the table is in the processor's caches,
@@ -50,6 +51,11 @@
  *     memory read (about 0.1 microseconds). A Clebsch-Gordan coefficient is the table's 3j
  *     symbol, kept to 2^-76 relative, times the root of 2J + 1, rounded where that is proved.
  *   selection rules: a zero costs a few nanoseconds.
+ *   middle certified path: 3j symbols and Clebsch-Gordan coefficients with a 2j above 40 and
+ *     every 2j <= 64: the sum exact in 128-bit integers from a table of binomials, the prefactor
+ *     a product of square roots of factorials from tables in double-double, no division and no
+ *     root: about 20-25 ns at 2j = 60 (a third of the time a table's part must come from memory
+ *     first). Its tables are constants of the library (25 kB), with no cost at first use.
  *   wide certified paths: 3j symbols and Clebsch-Gordan coefficients with every 2j <= 300, 6j
  *     symbols with every 2j <= 200, 9j symbols with every 2j <= 100: the sum in double-double
  *     (in triple-double where it cancels deeply) with a running bound on its error, the
@@ -69,7 +75,8 @@
  * nothing of them is computed at run time. Built once, at their first use and safely from any
  * thread: the prime factorisations of the integers up to 8192 for the exact path (about 170 kB) and
  * 0! to 81! in double-double (1.3 kB), and the Gaunt coefficients' degree factors (87 kB);
- * constant: factorials to 511! in scaled double-double (24 kB) and binomial coefficients (14 kB).
+ * constant: factorials to 511! in scaled double-double (24 kB), binomial coefficients (14 kB),
+ * and the middle 3j path's binomials and roots of factorials (25 kB).
  * Each thread keeps, for reuse, GMP working numbers and exponent vectors as large as the largest
  * symbol it has evaluated (at most a few hundred kilobytes), the families' working vectors (five
  * double-doubles a value of the largest family of each of the three kinds it has evaluated, at
@@ -104,9 +111,9 @@ extern "C" {
 
 /* ---- Correctly rounded values ---------------------------------------------------------------- */
 
-/* The 3j symbol (j1 j2 j3; m1 m2 m3). Paths: the table where j1 + j2 + j3 <= 60; the selection
- * rules; the certified paths where every 2j <= 300 and they prove their rounding; the exact
- * path otherwise. */
+/* The 3j symbol (j1 j2 j3; m1 m2 m3). Paths: the table where every 2j <= 40; the middle path
+ * where every 2j <= 64 (it checks the selection rules itself); the selection rules; the certified
+ * paths where every 2j <= 300 and they prove their rounding; the exact path otherwise. */
 ANGMOM_API double angmom_3j(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
 
 /* The Clebsch-Gordan coefficient <j1 m1, j2 m2 | J M>

@@ -124,6 +124,29 @@ inline bool certified_nearest(const Double2& result, double relative, double abs
   return true;
 }
 
+// Whether every real number within relative × |hi| of hi + lo rounds to hi, for a normalized x =
+// hi + lo (|lo| at most half an ulp of hi) with |hi| >= 2^-900, and `relative` a power of two
+// from 2^-120 to 2^-60 (so relative × |hi| is exact). By symmetry, for hi > 0: With 2^E <= hi <
+// 2^(E+1), the doubles beside hi are hi ± 2h, h = 2^(E-53) half an ulp, except that below a power
+// of two hi = 2^E the gap is h: every real number strictly between hi - h' and hi + h', h' = h/2
+// for a power of two and h otherwise, rounds to hi, and none of them is a halfway point. So |lo| +
+// relative × hi < h' proves it. The test is of the rounded sum, which is enough: rounding is
+// monotone and h' is a double, so |lo| + relative × hi >= h' would round to h' or above. h' comes
+// from the bits of hi, its exponent field less 53 (54 for a power of two) with no fraction, normal
+// for hi >= 2^-900: a few integer operations, no branch.
+inline bool rounds_to_high(const Double2& x, double relative) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x.hi, sizeof bits);
+  // The exponent field, without the sign bit.
+  constexpr std::uint64_t exponent_field = std::uint64_t{0x7ff} << 52;
+  constexpr std::uint64_t fraction = (std::uint64_t{1} << 52) - 1;
+  const std::uint64_t less = ((bits & fraction) == 0 ? std::uint64_t{54} : std::uint64_t{53}) << 52;
+  const std::uint64_t half_gap_bits = (bits & exponent_field) - less;
+  double half_gap = 0;
+  std::memcpy(&half_gap, &half_gap_bits, sizeof half_gap);
+  return std::fabs(x.lo) + relative * std::fabs(x.hi) < half_gap;
+}
+
 // n! as a double-double for 0 <= n <= largest_double2_factorial: hi the truncation of n! to a
 // double, lo that of the rest, so within 2^-104 of n! relative. Built once from GMP's exact
 // factorials at the first call (1.3 kB), safely from any thread.

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
+#include "constant_roots.h"
 #include "double_double.h"
 
 namespace angmom::kernel {
@@ -88,24 +91,65 @@ ThreeJTable three_j_table() {
   return parts;
 }
 
-// The value of a canonical form times its sign; +0.0 for a zero, as the other paths give.
-double signed_value(double value, int sign) { return value == 0 ? 0.0 : sign * value; }
+// The value of a canonical form times its sign; +0.0 for a zero, as the other paths give (the
+// sum -0.0 + 0.0 is +0.0 when rounding to nearest, and x + 0.0 is x otherwise): no branch.
+double signed_value(double value, int sign) { return sign * value + 0.0; }
 
-// √(2J + 1) in double-double for 2J <= 120, each within 2^-104 of its value relative (the root
-// of an exact double, then one Newton step in double-double), built once at the first call.
-const Double2& root_of_weight(int two_j) {
-  static const auto roots = [] {
-    std::array<Double2, 2 * three_j_largest_sum + 1> table{};
-    for (int i = 0; i <= 2 * three_j_largest_sum; ++i)
-      table[static_cast<std::size_t>(i)] = square_root(Double2{i + 1.0, 0.0});
-    return table;
-  }();
-  return roots[static_cast<std::size_t>(two_j)];
+// √(2J + 1) in double-double for 2J <= 120, each within 2^-104.9 of its value relative
+// (constant_roots.h), a constant.
+struct WeightRoots {
+  Double2 root[2 * three_j_largest_sum + 1];
+};
+
+constexpr WeightRoots weight_roots_table() {
+  WeightRoots t{};
+  for (int i = 0; i <= 2 * three_j_largest_sum; ++i)
+    t.root[i] = constant_roots::root_of_integer(i + 1);
+  return t;
 }
+
+constexpr WeightRoots weight_roots = weight_roots_table();
 
 }  // namespace
 
 namespace {
+
+// x < y as 1 or 0, and `if_one` or `if_zero` as `condition` is 1 or 0, by arithmetic: the
+// compiler makes no branch of them, which random symbols would mispredict (from comparisons and
+// std::min that share a condition it makes one).
+[[gnu::always_inline]] inline int less(int x, int y) { return static_cast<int>(x < y); }
+[[gnu::always_inline]] inline int chosen(int condition, int if_one, int if_zero) {
+  return if_zero ^ ((if_one ^ if_zero) & -condition);
+}
+
+// For each place of the smallest entry S in Regge's square (row r, column k; place 3r + k), the
+// places of the entries that the canonical order reads: in S's row the other two columns u < v,
+// in S's column the other two rows p < q, and beside the corner the entries (p, u), (p, v), (q,
+// u), (q, v), in the order of the exchanges of rows and columns (rows exchanged, columns
+// exchanged) as a number of two bits; and the parity r + k of the permutation that brings S to
+// the corner (the permutation (r, p, q) of (0, 1, 2) has r inversions).
+struct PlaceOrder {
+  std::uint8_t in_row[2], in_column[2], beside[4];
+  int parity;
+};
+
+constexpr std::array<PlaceOrder, 9> place_order_table() {
+  std::array<PlaceOrder, 9> orders{};
+  for (int r = 0; r < 3; ++r) {
+    for (int k = 0; k < 3; ++k) {
+      const int p = r == 0 ? 1 : 0, q = r == 2 ? 1 : 2;
+      const int u = k == 0 ? 1 : 0, v = k == 2 ? 1 : 2;
+      auto at = [](int row, int column) { return static_cast<std::uint8_t>(3 * row + column); };
+      orders[static_cast<std::size_t>(3 * r + k)] = {{at(r, u), at(r, v)},
+                                                     {at(p, k), at(q, k)},
+                                                     {at(p, u), at(p, v), at(q, u), at(q, v)},
+                                                     (r + k) & 1};
+    }
+  }
+  return orders;
+}
+
+constexpr std::array<PlaceOrder, 9> place_orders = place_order_table();
 
 // Where a 3j symbol's value is in the table, and the sign of the symmetry that takes its
 // canonical square to it: sign 0 where a selection rule makes the symbol zero, index -1 where
@@ -141,28 +185,30 @@ struct ThreeJPlace {
       std::min(std::min(std::min(std::min(tagged[0], tagged[1]), std::min(tagged[2], tagged[3])),
                         std::min(std::min(tagged[4], tagged[5]), std::min(tagged[6], tagged[7]))),
                tagged[8]);
-  const int place = smallest & 15, s = smallest >> 4;
-  const int row = place / 3, column = place % 3;
-  // The other rows p < q and columns u < v; the permutation (r, p, q) of (0, 1, 2) has r
-  // inversions, and exchanging p and q adds one. The rows in the order of their entries in S's
-  // column, the columns by S's row; chosen without branches, which random symbols would
-  // mispredict.
-  const int p0 = row == 0 ? 1 : 0, q0 = row == 2 ? 1 : 2;
-  const int u0 = column == 0 ? 1 : 0, v0 = column == 2 ? 1 : 2;
-  const bool rows_exchanged = regge[3 * q0 + column] < regge[3 * p0 + column];
-  const bool columns_exchanged = regge[3 * row + v0] < regge[3 * row + u0];
-  const int p = rows_exchanged ? q0 : p0, u = columns_exchanged ? v0 : u0;
-  const bool odd = ((row + column) ^ rows_exchanged ^ columns_exchanged) & 1;
+  const int s = smallest >> 4;
+  const PlaceOrder& order = place_orders[smallest & 15];
+  // The rows in the order of their entries in S's column, the columns by S's row: the
+  // exchanges as numbers 0 or 1, and every entry read by an index, without branches, which
+  // random symbols would mispredict.
+  const int in_row_u = regge[order.in_row[0]], in_row_v = regge[order.in_row[1]];
+  const int in_column_p = regge[order.in_column[0]], in_column_q = regge[order.in_column[1]];
+  const int rows_exchanged = less(in_column_q, in_column_p);
+  const int columns_exchanged = less(in_row_v, in_row_u);
+  const int odd = order.parity ^ rows_exchanged ^ columns_exchanged;
   // With S in the corner, the first row (S, a, J - S - a) and the first column (S, c, J - S - c)
   // are known, and the entry d beside them fixes the rest, since every row and column sums to
-  // J. The transposition (even) exchanges a and c and keeps d: a <= c.
-  const int first_row = regge[3 * row + u], first_column = regge[3 * p + column];
-  const int a = std::min(first_row, first_column), c = std::max(first_row, first_column);
-  const int d = regge[3 * p + u];
+  // J. The transposition (even) exchanges a and c and keeps d: a <= c. After the exchanges the
+  // first row's second entry is the smaller of S's row's other two, and likewise the column's.
+  const int first_row = chosen(columns_exchanged, in_row_v, in_row_u);
+  const int first_column = chosen(rows_exchanged, in_column_q, in_column_p);
+  const int transposed = less(first_column, first_row);
+  const int a = chosen(transposed, first_column, first_row);
+  const int c = chosen(transposed, first_row, first_column);
+  const int d = regge[order.beside[2 * rows_exchanged + columns_exchanged]];
   const int jj = static_cast<int>(j);
   return {static_cast<long long>(table.starts[three_j_start_place(jj, s, a)]) +
               three_j_offset(jj, s, a, c, d),
-          odd && j % 2 != 0 ? -1 : 1};
+          1 - 2 * (odd & jj & 1)};
 }
 
 }  // namespace
@@ -260,20 +306,27 @@ namespace {
   if (place.sign == 0) return 0.0;
   if (place.index < 0) return not_tabulated;
   const long long index = place.index;
-  if (table.values[index] == 0) return 0.0;
-  // The bound: value + low is within (2^-77 + 2^-104) of the 3j symbol x relative (the float's
+  const double three_j = table.values[index];
+  if (three_j == 0) return 0.0;
+  // The bound: value + rest is within (2^-77 + 2^-104) of the 3j symbol x relative (the float's
   // rounding of the rest, below half an ulp of the value, adds 2^-24 × 2^-53; the generator's
-  // root and rest 2^-104); the root of the weight within 2^-104 and the double-double product
-  // within 2^-104 more. Together below 2^-76.9; certified_nearest's test gets 2^-75, which
-  // covers its own rounding.
-  const Double2 three_j = {table.values[index], static_cast<double>(table.rests[index])};
-  Double2 result = multiply(root_of_weight(two_j), three_j);
-  // (-1)^(j1 - j2 + M) and the sign of the symmetry.
-  const bool negative = (((two_j1 - two_j2 + two_m) / 2) % 2 != 0) != (place.sign < 0);
-  if (negative) result = negated(result);
-  double value = 0;
-  return certified_nearest(result, 0x1p-75, 0.0, value) ? value : not_tabulated;
+  // root and rest 2^-104); the root of the weight within 2^-104.9 and the double-double product
+  // within 7u^2 < 2^-103.1 more. Together below 2^-76.9 of the coefficient's magnitude, so within
+  // 2^-76.9 (1 + 2^-52) |hi| < 2^-75 |hi| of the computed hi + lo: rounds_to_high's test, which
+  // reads |hi|. The signs, (-1)^(j1 - j2 + M) and the symmetry's, are known before the value is
+  // read, and go with the root (exactly), so that the product is the coefficient itself. The
+  // symbol, nonzero, is at least 1/√(61! 60!) > 2^-300 in size (its integer sum is at least 1).
+  const int phase = 1 - 2 * static_cast<int>(((two_j1 - two_j2 + two_m) >> 1) & 1);
+  const double sign = phase * place.sign;
+  const Double2& root = weight_roots.root[two_j];
+  const Double2 result = multiply({sign * root.hi, sign * root.lo},
+                                  {three_j, static_cast<double>(table.rests[index])});
+  return rounds_to_high(result, 0x1p-75) ? result.hi : not_tabulated;
 }
+
+}  // namespace
+
+namespace {
 
 __attribute__((target("fma"))) double clebsch_gordan_fma(int two_j1, int two_m1, int two_j2,
                                                          int two_m2, int two_j, int two_m) {
@@ -285,11 +338,31 @@ double clebsch_gordan_plain(int two_j1, int two_m1, int two_j2, int two_m2, int 
 
 }  // namespace
 
+namespace {
+
+// The variant is chosen at the first call, by a resolver that stores it for every later call: a
+// relaxed atomic pointer, which any thread may store (all store the same) and each call reads
+// with one plain load, where a function-local static would test its guard on every call.
+using CoefficientVariant = double (*)(int, int, int, int, int, int);
+
+double clebsch_gordan_resolve(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m);
+
+std::atomic<CoefficientVariant> clebsch_gordan_variant{clebsch_gordan_resolve};
+
+double clebsch_gordan_resolve(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
+                              int two_m) {
+  const CoefficientVariant chosen =
+      __builtin_cpu_supports("fma") ? clebsch_gordan_fma : clebsch_gordan_plain;
+  clebsch_gordan_variant.store(chosen, std::memory_order_relaxed);
+  return chosen(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+}
+
+}  // namespace
+
 double clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                                 int two_m) {
-  static const auto chosen =
-      __builtin_cpu_supports("fma") ? clebsch_gordan_fma : clebsch_gordan_plain;
-  return chosen(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  return clebsch_gordan_variant.load(std::memory_order_relaxed)(two_j1, two_m1, two_j2, two_m2,
+                                                                two_j, two_m);
 }
 
 double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {

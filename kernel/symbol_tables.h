@@ -37,6 +37,10 @@
 // - 6j and 9j: open-addressing hash tables of 16-byte entries (the canonical key, the value),
 //   at most half full: 2 MB for the 6j (37,037 classes), 8 MB for the 9j (211,867).
 //
+// The 3j and Clebsch-Gordan functions of symbols.h read the 3j table only for symbols with every
+// 2j <= 40: beyond, the middle path (three_j_middle.h) costs less than the table's two dependent
+// reads for random symbols once other work has taken the table out of the caches.
+//
 // Thread safety: the tables are read-only; every function may be called from any thread.
 #ifndef KERNEL_SYMBOL_TABLES_H
 #define KERNEL_SYMBOL_TABLES_H

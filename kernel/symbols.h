@@ -14,10 +14,14 @@
 // Paths, in the order each function tries them; each certified path gives its double only where
 // a proved bound on its error shows that every real number that near rounds to it, and hands
 // the symbol on otherwise:
-// - the tables of small symbols (symbol_tables.h): 3j and Clebsch-Gordan with j1 + j2 + j3 <= 60
-//   (every 2j <= 40), 6j with every 2j <= 20, 9j with every 2j <= 10, each value stored
-//   correctly rounded once per class of its symmetries: some 20-40 ns (a 9j symbol about
-//   0.1 µs). The 3j and 6j lookups check the selection rules on the canonical form themselves;
+// - the tables of small symbols (symbol_tables.h): 3j and Clebsch-Gordan with every 2j <= 40
+//   (the table holds j1 + j2 + j3 <= 60), 6j with every 2j <= 20, 9j with every 2j <= 10, each
+//   value stored correctly rounded once per class of its symmetries: some 15-40 ns (a 9j symbol
+//   about 0.1 µs). The 3j and 6j lookups check the selection rules on the canonical form themselves;
+// - 3j and Clebsch-Gordan with a 2j above 40 and every 2j <= 64 (three_j_middle.h): the sum
+//   exact in 128-bit integers from a table of binomials, the prefactor a product of roots of
+//   factorials from constant tables in double-double; it checks the selection rules itself:
+//   some 20-25 ns;
 // - the selection rules, exactly (for the 9j symbol before its table);
 // - 3j and Clebsch-Gordan with every 2j <= 40: the binomial form of the single sum, exact in
 //   128-bit integers, times a root in double-double; 6j with every 2j <= 20: Racah's sum in

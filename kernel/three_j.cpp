@@ -18,6 +18,7 @@
 #include "symbol_sums.h"
 #include "symbol_tables.h"
 #include "symbols.h"
+#include "three_j_middle.h"
 
 namespace angmom::kernel {
 
@@ -41,11 +42,6 @@ constexpr double allowed_error = 0x1p-90;
 void exact_square(long long two_j1, long long two_j2, long long two_j3, long long two_m1,
                   long long two_m2, long long two_m3, ExactSquare& result) {
   three_j_square_factorised(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, result);
-}
-
-bool within_fast_range(int two_j1, int two_j2, int two_j3) {
-  return two_j1 <= fast_largest_two_j && two_j2 <= fast_largest_two_j &&
-         two_j3 <= fast_largest_two_j;
 }
 
 // (-1)^(j1 - j2 + M), whole wherever the coefficient is admissible.
@@ -153,22 +149,21 @@ void clebsch_gordan_square(int two_j1, int two_m1, int two_j2, int two_m2, int t
                             clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, square);
 }
 
-namespace {
-
-// The 3j symbol beyond the table, out of line so that the table's path stays short.
-[[gnu::noinline]] double three_j_beyond_table(int two_j1, int two_j2, int two_j3, int two_m1,
+// The 3j symbol beyond the table and the middle path (three_j_middle.h), out of line so that
+// their paths stay short.
+[[gnu::noinline]] double three_j_after_middle(int two_j1, int two_j2, int two_j3, int two_m1,
                                               int two_m2, int two_m3) {
   // Selection rules.
   if (!three_j_admissible(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3)) return 0.0;
-  // The certified binomial path.
+  const int largest = std::max({two_j1, two_j2, two_j3});
   double value = 0;
-  if (within_fast_range(two_j1, two_j2, two_j3) &&
+  // The certified binomial path.
+  if (largest <= fast_largest_two_j &&
       three_j_certified(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
     return value;
   }
   // The certified wide path, beyond the small spins.
-  if (!within_fast_range(two_j1, two_j2, two_j3) &&
-      std::max({two_j1, two_j2, two_j3}) <= wide_largest_two_j_3j &&
+  if (largest > fast_largest_two_j && largest <= wide_largest_two_j_3j &&
       three_j_certified_wide(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3, 1, 1, value)) {
     return value;
   }
@@ -178,34 +173,42 @@ namespace {
   return nearest_signed_root(square.sign, square.numerator, square.denominator);
 }
 
-}  // namespace
-
 double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3) {
+  // A spin beyond 2j = 40 goes straight on, to the middle path up to 2j = 64 (which checks the
+  // selection rules itself, and declines only admissible symbols): the table also holds the
+  // symbols with such a spin and J <= 60, but for random symbols two dependent reads in 3.3 MB,
+  // from caches other work has emptied, cost more than that path's evaluation (and every symbol
+  // with J > 60 has a spin beyond 40).
+  const int largest = std::max({two_j1, two_j2, two_j3});
+  if (largest > fast_largest_two_j) {
+    if (largest <= middle_largest_two_j) {
+      return three_j_middle_rounded(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+    }
+    return three_j_after_middle(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+  }
   // The table of small spins, which checks the selection rules and its own bound itself.
   const double value = three_j_tabulated(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
   if (!std::isnan(value)) return value;
-  return three_j_beyond_table(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
+  return three_j_after_middle(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
 }
 
-namespace {
-
-// The coefficient beyond the table, out of line as for the 3j symbol.
-[[gnu::noinline]] double clebsch_gordan_beyond_table(int two_j1, int two_m1, int two_j2, int two_m2,
+// The coefficient beyond the table and the middle path, out of line as for the 3j symbol.
+[[gnu::noinline]] double clebsch_gordan_after_middle(int two_j1, int two_m1, int two_j2, int two_m2,
                                                      int two_j, int two_m) {
   // Selection rules.
   const long long m = two_m;
   if (!three_j_admissible(two_j1, two_j2, two_j, two_m1, two_m2, -m)) return 0.0;
+  const int largest = std::max({two_j1, two_j2, two_j});
   // Once admissible, |M| <= J, so -M fits in an int.
+  const int sign = clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1;
   double value = 0;
-  if (within_fast_range(two_j1, two_j2, two_j) &&
-      three_j_certified(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
-                        clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {
+  if (largest <= fast_largest_two_j &&
+      three_j_certified(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1, sign, value)) {
     return value;
   }
-  if (!within_fast_range(two_j1, two_j2, two_j) &&
-      std::max({two_j1, two_j2, two_j}) <= wide_largest_two_j_3j &&
-      three_j_certified_wide(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1,
-                             clebsch_gordan_phase_is_odd(two_j1, two_j2, m) ? -1 : 1, value)) {
+  if (largest > fast_largest_two_j && largest <= wide_largest_two_j_3j &&
+      three_j_certified_wide(two_j1, two_j2, two_j, two_m1, two_m2, -two_m, two_j + 1, sign,
+                             value)) {
     return value;
   }
   ExactSquare& square = working_square();
@@ -213,14 +216,20 @@ namespace {
   return nearest_signed_root(square.sign, square.numerator, square.denominator);
 }
 
-}  // namespace
-
 double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                               int two_m) {
+  // As for the 3j symbol.
+  const int largest = std::max({two_j1, two_j2, two_j});
+  if (largest > fast_largest_two_j) {
+    if (largest <= middle_largest_two_j) {
+      return clebsch_gordan_middle_rounded(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+    }
+    return clebsch_gordan_after_middle(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  }
   // The table of small spins, which checks the selection rules and its own bound itself.
   const double value = clebsch_gordan_tabulated(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
   if (!std::isnan(value)) return value;
-  return clebsch_gordan_beyond_table(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  return clebsch_gordan_after_middle(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
 
 }  // namespace angmom::kernel
