@@ -547,7 +547,7 @@ namespace {
   std::copy(slopes, slopes + 9, walk.slopes);
   walk.j = static_cast<int>((static_cast<long long>(two_j1) + two_j2 + two_j) / 2);
   walk.j_slope = 0;
-  const Double2 root = root_of_weight(two_j);
+  const Double2 root = weight_roots.root[two_j];
   const bool odd_phase = ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
   walk_squares(table, walk, length, [&](int k, long long index, bool negative) {
     if (table.values[index] == 0) {

@@ -17,7 +17,8 @@
 // - the tables of small symbols (symbol_tables.h): 3j and Clebsch-Gordan with every 2j <= 40
 //   (the table holds j1 + j2 + j3 <= 60), 6j with every 2j <= 20, 9j with every 2j <= 10, each
 //   value stored correctly rounded once per class of its symmetries: some 15-40 ns (a 9j symbol
-//   about 0.1 µs). The 3j and 6j lookups check the selection rules on the canonical form themselves;
+//   about 0.1 µs). The 3j and 6j lookups check the selection rules on the canonical form
+//   themselves;
 // - 3j and Clebsch-Gordan with a 2j above 40 and every 2j <= 64 (three_j_middle.h): the sum
 //   exact in 128-bit integers from a table of binomials, the prefactor a product of roots of
 //   factorials from constant tables in double-double; it checks the selection rules itself:

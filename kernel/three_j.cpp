@@ -181,7 +181,7 @@ double three_j_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m
   // with J > 60 has a spin beyond 40).
   const int largest = std::max({two_j1, two_j2, two_j3});
   if (largest > fast_largest_two_j) {
-    if (largest <= middle_largest_two_j) {
+    if (largest <= middle_largest_two_j_3j) {
       return three_j_middle_rounded(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
     }
     return three_j_after_middle(two_j1, two_j2, two_j3, two_m1, two_m2, two_m3);
@@ -221,7 +221,7 @@ double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, in
   // As for the 3j symbol.
   const int largest = std::max({two_j1, two_j2, two_j});
   if (largest > fast_largest_two_j) {
-    if (largest <= middle_largest_two_j) {
+    if (largest <= middle_largest_two_j_3j) {
       return clebsch_gordan_middle_rounded(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
     }
     return clebsch_gordan_after_middle(two_j1, two_m1, two_j2, two_m2, two_j, two_m);

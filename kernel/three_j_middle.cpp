@@ -34,7 +34,7 @@ using constant_roots::Unsigned128;
 // between two rows serve both), so that C(n, -7) to C(n, -1) and C(n, n + 1) to C(n, n + 7),
 // all 0, are read as well: row n starts at 7 + n(n + 15) / 2, and the triangle holds 2607
 // numbers (20.4 kB).
-constexpr int binomial_largest_top = middle_largest_two_j;
+constexpr int binomial_largest_top = middle_largest_two_j_3j;
 constexpr int binomial_padding = 7;
 
 constexpr int row_start(int n) { return binomial_padding + n * (n + 1) / 2 + n * binomial_padding; }
@@ -78,8 +78,8 @@ constexpr RowStarts row_starts = row_start_table();
 // √(n!), 1/√(n!) and √n in double-double, formed by the compiler (constant_roots.h): each within
 // 2^-104.9 of its value relative, its low part at most half an ulp of its high part. The
 // arguments: (j ± m)! and a!, b!, c! up to 64!, (J + 1)! up to 97! (J <= 3 × 64 / 2).
-constexpr int largest_factorial = 3 * middle_largest_two_j / 2 + 1;
-constexpr int largest_weight = middle_largest_two_j + 1;
+constexpr int largest_factorial = 3 * middle_largest_two_j_3j / 2 + 1;
+constexpr int largest_weight = middle_largest_two_j_3j + 1;
 
 struct RootTables {
   Double2 factorial[largest_factorial + 1];   // √(n!)

@@ -11,7 +11,7 @@
 // about one symbol in 2^42, and a zero is exact (the integer sum is 0). About 20-25 ns a symbol
 // or coefficient at 2j = 60 (random symbols, 4.5 GHz), against 55-60 ns by the wide path.
 //
-// Range: every doubled j from 0 to middle_largest_two_j, any doubled m; the path checks the
+// Range: every doubled j from 0 to middle_largest_two_j_3j, any doubled m; the path checks the
 // selection rules itself (a symbol that one makes zero is +0.0). Accuracy: the correctly rounded
 // double, or NaN where the rounding is not proved (the symbol is then admissible, and the caller
 // goes on to the next path). The tables are constants built by the compiler (25 kB: the
@@ -27,10 +27,10 @@ namespace angmom::kernel {
 
 // The largest doubled spin of the path: every pair of binomials of a term is then below 2^64
 // (C(64, 32) < 2^61) and the sum below 2^99.
-constexpr int middle_largest_two_j = 64;
+constexpr int middle_largest_two_j_3j = 64;
 
 // The 3j symbol (j1 j2 j3; m1 m2 m3) and the Clebsch-Gordan coefficient <j1 m1, j2 m2 | J M>,
-// every doubled j at most middle_largest_two_j, any doubled m, correctly rounded: by this path,
+// every doubled j at most middle_largest_two_j_3j, any doubled m, correctly rounded: by this path,
 // and where it declines by the paths after it, three_j_after_middle and
 // clebsch_gordan_after_middle (below).
 double three_j_middle_rounded(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2,

@@ -104,7 +104,7 @@ class Draw {
 
 TEST(ThreeJMiddle, SamplesMatchTheExactPath) {
   Outcome three_j, coefficients;
-  for (int largest = fast_largest_two_j + 1; largest <= middle_largest_two_j; ++largest) {
+  for (int largest = fast_largest_two_j + 1; largest <= middle_largest_two_j_3j; ++largest) {
     Draw draw(static_cast<std::uint32_t>(7000 + largest));
     for (int i = 0; i < 3000 / sample_divisor; ++i) {
       Spins t = draw.three_j(largest);
