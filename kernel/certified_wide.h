@@ -62,10 +62,12 @@ bool three_j_wide_estimate(int two_j1, int two_j2, int two_j3, int two_m1, int t
 bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                           double& value);
 
-// The same for every doubled j at most middle_largest_two_j, faster (its products without
-// renormalization or exponents, its series' chain one multiplication long): it gives false for
-// every zero and where its sum cancels by more than about 2^-40, where the path above may still
-// prove the rounding (at 2j = 21 to 40, some 7 symbols in 10000, the zeros of the sum).
+// The same for every doubled j in 0 to middle_largest_two_j, admissible or not (it applies the
+// selection rules itself: value 0 and true for a symbol they make zero), faster (its products
+// without renormalization or exponents, its series' chain one multiplication long): it gives
+// false for every other zero and where its sum cancels by more than about 2^-40, where the path
+// above may still prove the rounding (at 2j = 21 to 40, some 7 symbols in 10000, the zeros of
+// the sum).
 constexpr int middle_largest_two_j = 100;
 bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                             double& value);

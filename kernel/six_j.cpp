@@ -211,19 +211,24 @@ namespace {
 [[gnu::noinline]] double six_j_beyond_table(int two_j1, int two_j2, int two_j3, int two_j4,
                                             int two_j5, int two_j6) {
   double value = 0;
-  // Selection rules.
-  if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) return 0.0;
-  // The certified binomial path at every 2j <= 20; beyond, the certified middle path to 2j =
-  // 100 and the wide path to 2j = 200 (about four times faster than Racah's sum in double-double
-  // with a division per term, which remains the binomial path's fallback), and the wide path
-  // where the middle one cannot prove its rounding (its zeros, its sums that cancel deeply).
+  // The certified middle path to 2j = 100 first, which applies the selection rules itself
+  // (cheaper, from the sums it needs anyway) to every spin not negative; where it declines, the
+  // symbol is admissible and the wide path takes it.
   const int largest = std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6});
+  if (largest > binomial_largest_two_j && largest <= middle_largest_two_j &&
+      (two_j1 | two_j2 | two_j3 | two_j4 | two_j5 | two_j6) >= 0) {
+    if (six_j_certified_middle(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
+      return value;
+    }
+  } else if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) {
+    return 0.0;
+  }
+  // The certified binomial path at every 2j <= 20; beyond, the wide path to 2j = 200 (about
+  // four times faster than Racah's sum in double-double with a division per term, which remains
+  // the binomial path's fallback), also where the middle one cannot prove its rounding (its
+  // zeros, its sums that cancel deeply).
   if (largest <= binomial_largest_two_j &&
       six_j_certified(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
-    return value;
-  }
-  if (largest > binomial_largest_two_j && largest <= middle_largest_two_j &&
-      six_j_certified_middle(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
     return value;
   }
   if (largest > binomial_largest_two_j && largest <= wide_largest_two_j &&
