@@ -26,6 +26,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1450,10 +1451,41 @@ bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int tw
   return chosen(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 
+namespace {
+
+// The middle paths' variants, chosen at the first call: a pointer that starts null (constant
+// initialization, so no order of start-up matters) and is set by a cold function, every thread
+// that finds it null storing the same choice; each call after is one load and a jump, without
+// the guard of a function-local static, whose slow path costs the fast one its registers.
+using SixJPath = bool (*)(int, int, int, int, int, int, double&);
+using NineJPath = bool (*)(int, int, int, int, int, int, int, int, int, double&);
+std::atomic<SixJPath> six_j_middle_path{nullptr};
+std::atomic<NineJPath> nine_j_middle_path{nullptr};
+
+[[gnu::noinline, gnu::cold]] SixJPath choose_six_j_middle() {
+  const SixJPath chosen = __builtin_cpu_supports("fma") ? six_j_middle_fma : six_j_middle_plain;
+  six_j_middle_path.store(chosen, std::memory_order_relaxed);
+  return chosen;
+}
+
+[[gnu::noinline, gnu::cold]] NineJPath choose_nine_j_middle() {
+  const NineJPath chosen =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+          ? nine_j_middle_avx2
+          : (__builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain);
+  nine_j_middle_path.store(chosen, std::memory_order_relaxed);
+  return chosen;
+}
+
+}  // namespace
+
 bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                             double& value) {
-  static const auto chosen = __builtin_cpu_supports("fma") ? six_j_middle_fma : six_j_middle_plain;
-  return chosen(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+  SixJPath path = six_j_middle_path.load(std::memory_order_relaxed);
+  if (path == nullptr) [[unlikely]] {
+    path = choose_six_j_middle();
+  }
+  return path(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 
 bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
@@ -1464,11 +1496,11 @@ bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int 
 
 bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
                              int two_jcd, int two_jac, int two_jbd, int two_j, double& value) {
-  static const auto chosen =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
-          ? nine_j_middle_avx2
-          : (__builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain);
-  return chosen(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
+  NineJPath path = nine_j_middle_path.load(std::memory_order_relaxed);
+  if (path == nullptr) [[unlikely]] {
+    path = choose_nine_j_middle();
+  }
+  return path(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
 }
 
 bool nine_j_certified_middle_scalar(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
