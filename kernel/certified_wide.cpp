@@ -1302,13 +1302,12 @@ template <bool avx2>
         SixJSum& r = inner[i];
         const long long t = r.t.lower;
         const long long lower_t = std::max(std::max(r.alpha[0], r.alpha[3]) + 1, steady[i]);
-        if (lower_t == t) {
-          up2 *= (t - r.alpha[0]) * (t - r.alpha[3]);
-          down2 *= (r.beta[1] + 1 - t) * (r.beta[2] + 1 - t);
-        } else {
-          up2 *= (t + 2) * (r.beta[0] - t);
-          down2 *= (t + 1 - r.alpha[1]) * (t + 1 - r.alpha[2]);
-        }
+        // The two cases chosen operand by operand (conditional moves, not a branch that the
+        // processor cannot predict: t0 rises or stays at random from one x to the next).
+        const bool rises = lower_t != t;
+        up2 *= (rises ? t + 2 : t - r.alpha[0]) * (rises ? r.beta[0] - t : t - r.alpha[3]);
+        down2 *= (rises ? t + 1 - r.alpha[1] : r.beta[1] + 1 - t) *
+                 (rises ? t + 1 - r.alpha[2] : r.beta[2] + 1 - t);
         ++r.alpha[0];
         ++r.alpha[3];
         ++r.beta[1];
