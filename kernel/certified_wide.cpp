@@ -1366,7 +1366,8 @@ template <bool avx2>
 // Two variants of each path, one compiled for processors with fused multiply-add instructions,
 // where std::fma is one instruction, and one without, where it is the C library's; fma is
 // correctly rounded either way, so both give the same bits. The processor chooses once, at the
-// first call (the initialization of a function-local static is safe from several threads).
+// first call (the initialization of a function-local static is safe from several threads; the
+// middle paths keep their choice in an atomic pointer instead, below).
 __attribute__((target("fma"))) bool three_j_wide_fma(int two_j1, int two_j2, int two_j3, int two_m1,
                                                      int two_m2, int two_m3, int weight, int sign,
                                                      double& value) {

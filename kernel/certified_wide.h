@@ -18,8 +18,9 @@
 // The middle paths (the 6j symbol to 2j = 100, the 9j symbol to 2j = 50) trade some of that
 // precision for speed: their factorials, at most 151!, are plain double-doubles without the power
 // of two, their products skip the renormalization and their series carry one sum, each with a
-// looser proved bound (within about 2^-94 rather than 2^-97); they decline every zero and every
-// sum that cancels by more than about 2^-40, which the wide paths then take. The 9j middle path
+// looser proved bound (within about 2^-94 rather than 2^-97); they decline every zero (but
+// those of the 6j selection rules, which the 6j middle path applies itself) and every sum that
+// cancels by more than about 2^-40, which the wide paths then take. The 9j middle path
 // carries each term's factor from the one before by exact ratios of small integers and runs its
 // inner series in AVX2 registers where the processor has them (chosen at the first call; the
 // same results either way, each path's result being the correctly rounded value or none).
