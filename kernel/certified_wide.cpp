@@ -26,6 +26,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -739,17 +740,20 @@ struct LooseSeriesSum {
   long long count;
 };
 
+// `ratio(minus_up, down)` is called once per step, in order, and gives that step's -up and
+// down; the quotient of -up is the negated quotient of up bit for bit (each rounding is
+// symmetric), so the terms are those of up / down negated.
 template <typename Ratio>
 [[gnu::always_inline]] inline LooseSeriesSum loose_series(long long count, Ratio ratio) {
   Double2 term = {1, 0};
   double sum_hi = 1, sum_lo = 0, magnitudes = 1;
   for (long long i = 1; i < count; ++i) {
-    double up = 0, down = 1;
-    ratio(i - 1, up, down);
+    double minus_up = 0, down = 1;
+    ratio(minus_up, down);
     const double inverse = 1 / down;
-    const double q = up * inverse;
-    const double remainder = std::fma(-q, down, up);
-    term = loose_multiply(term, {-q, -(remainder * inverse)});
+    const double q = minus_up * inverse;
+    const double remainder = std::fma(-q, down, minus_up);
+    term = loose_multiply(term, {q, remainder * inverse});
     const Double2 s = two_sum(sum_hi, term.hi);
     sum_hi = s.hi;
     sum_lo += s.lo + term.lo;
@@ -801,6 +805,16 @@ template <typename Ratio>
 // an overflow to infinity fails the test.
 [[gnu::always_inline]] inline bool six_j_middle_body(int two_j1, int two_j2, int two_j3, int two_j4,
                                                      int two_j5, int two_j6, double& value) {
+  // The selection rules, folded into the sum's range: with every spin at least 0 (the caller's
+  // part) and each triad's sum even, the twelve differences β_k - α_i are the twelve triangle
+  // inequalities' j + j' - j'' (each triad's three), so the symbol is admissible exactly where
+  // min β >= max α, that is where the sum is not empty.
+  if ((((two_j1 + two_j2 + two_j3) | (two_j1 + two_j5 + two_j6) | (two_j4 + two_j2 + two_j6) |
+        (two_j4 + two_j5 + two_j3)) &
+       1) != 0) {
+    value = 0.0;
+    return true;
+  }
   const SixJSum racah = racah_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
   const long long lower = racah.t.lower, upper = racah.t.upper;
   if (lower > upper) {
@@ -809,11 +823,26 @@ template <typename Ratio>
   }
   const long long* alpha = racah.alpha;
   const long long* beta = racah.beta;
-  auto ratio = [&](long long i, double& up, double& down) {
-    const long long t = lower + i;
-    up = static_cast<double>((t + 2) * (beta[0] - t) * (beta[1] - t) * (beta[2] - t));
-    down = static_cast<double>((t + 1 - alpha[0]) * (t + 1 - alpha[1]) * (t + 1 - alpha[2]) *
-                               (t + 1 - alpha[3]));
+  // The ratio's factors in doubles and in pairs, as in the 9j path's vector lanes: (t - a)(t -
+  // b) = t (t - (a + b)) + a b, each pair an integer below 2^18 (so each fused multiply-add,
+  // rounded once, is exact) and each product of two below 2^32, so -up = (t + 2)(t - β1) ×
+  // (t - β2)(t - β3) and down are the integers of the 6j wide path, without integer products
+  // or conversions per step.
+  const double up_sum1 = static_cast<double>(beta[0] - 2);
+  const double up_product1 = static_cast<double>(2 * beta[0]);
+  const double up_sum2 = static_cast<double>(beta[1] + beta[2]);
+  const double up_product2 = static_cast<double>(beta[1] * beta[2]);
+  const double down_sum1 = static_cast<double>(alpha[0] + alpha[1]);
+  const double down_product1 = static_cast<double>(alpha[0] * alpha[1]);
+  const double down_sum2 = static_cast<double>(alpha[2] + alpha[3]);
+  const double down_product2 = static_cast<double>(alpha[2] * alpha[3]);
+  double step = static_cast<double>(lower);
+  auto ratio = [&](double& minus_up, double& down) {
+    const double t = step, next = step + 1;
+    minus_up = std::fma(t, t - up_sum1, -up_product1) * std::fma(t, t - up_sum2, up_product2);
+    down = std::fma(next, next - down_sum1, down_product1) *
+           std::fma(next, next - down_sum2, down_product2);
+    step = next;
   };
   const LooseSeriesSum series = loose_series(upper - lower + 1, ratio);
 
@@ -1273,13 +1302,12 @@ template <bool avx2>
         SixJSum& r = inner[i];
         const long long t = r.t.lower;
         const long long lower_t = std::max(std::max(r.alpha[0], r.alpha[3]) + 1, steady[i]);
-        if (lower_t == t) {
-          up2 *= (t - r.alpha[0]) * (t - r.alpha[3]);
-          down2 *= (r.beta[1] + 1 - t) * (r.beta[2] + 1 - t);
-        } else {
-          up2 *= (t + 2) * (r.beta[0] - t);
-          down2 *= (t + 1 - r.alpha[1]) * (t + 1 - r.alpha[2]);
-        }
+        // The two cases chosen operand by operand (conditional moves, not a branch that the
+        // processor cannot predict: t0 rises or stays at random from one x to the next).
+        const bool rises = lower_t != t;
+        up2 *= (rises ? t + 2 : t - r.alpha[0]) * (rises ? r.beta[0] - t : t - r.alpha[3]);
+        down2 *= (rises ? t + 1 - r.alpha[1] : r.beta[1] + 1 - t) *
+                 (rises ? t + 1 - r.alpha[2] : r.beta[2] + 1 - t);
         ++r.alpha[0];
         ++r.alpha[3];
         ++r.beta[1];
@@ -1338,7 +1366,8 @@ template <bool avx2>
 // Two variants of each path, one compiled for processors with fused multiply-add instructions,
 // where std::fma is one instruction, and one without, where it is the C library's; fma is
 // correctly rounded either way, so both give the same bits. The processor chooses once, at the
-// first call (the initialization of a function-local static is safe from several threads).
+// first call (the initialization of a function-local static is safe from several threads; the
+// middle paths keep their choice in an atomic pointer instead, below).
 __attribute__((target("fma"))) bool three_j_wide_fma(int two_j1, int two_j2, int two_j3, int two_m1,
                                                      int two_m2, int two_m3, int weight, int sign,
                                                      double& value) {
@@ -1422,10 +1451,41 @@ bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int tw
   return chosen(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 
+namespace {
+
+// The middle paths' variants, chosen at the first call: a pointer that starts null (constant
+// initialization, so no order of start-up matters) and is set by a cold function, every thread
+// that finds it null storing the same choice; each call after is one load and a jump, without
+// the guard of a function-local static, whose slow path costs the fast one its registers.
+using SixJPath = bool (*)(int, int, int, int, int, int, double&);
+using NineJPath = bool (*)(int, int, int, int, int, int, int, int, int, double&);
+std::atomic<SixJPath> six_j_middle_path{nullptr};
+std::atomic<NineJPath> nine_j_middle_path{nullptr};
+
+[[gnu::noinline, gnu::cold]] SixJPath choose_six_j_middle() {
+  const SixJPath chosen = __builtin_cpu_supports("fma") ? six_j_middle_fma : six_j_middle_plain;
+  six_j_middle_path.store(chosen, std::memory_order_relaxed);
+  return chosen;
+}
+
+[[gnu::noinline, gnu::cold]] NineJPath choose_nine_j_middle() {
+  const NineJPath chosen =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+          ? nine_j_middle_avx2
+          : (__builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain);
+  nine_j_middle_path.store(chosen, std::memory_order_relaxed);
+  return chosen;
+}
+
+}  // namespace
+
 bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                             double& value) {
-  static const auto chosen = __builtin_cpu_supports("fma") ? six_j_middle_fma : six_j_middle_plain;
-  return chosen(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+  SixJPath path = six_j_middle_path.load(std::memory_order_relaxed);
+  if (path == nullptr) [[unlikely]] {
+    path = choose_six_j_middle();
+  }
+  return path(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 
 bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
@@ -1436,11 +1496,11 @@ bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int 
 
 bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
                              int two_jcd, int two_jac, int two_jbd, int two_j, double& value) {
-  static const auto chosen =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
-          ? nine_j_middle_avx2
-          : (__builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain);
-  return chosen(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
+  NineJPath path = nine_j_middle_path.load(std::memory_order_relaxed);
+  if (path == nullptr) [[unlikely]] {
+    path = choose_nine_j_middle();
+  }
+  return path(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
 }
 
 bool nine_j_certified_middle_scalar(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,

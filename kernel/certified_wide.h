@@ -18,8 +18,9 @@
 // The middle paths (the 6j symbol to 2j = 100, the 9j symbol to 2j = 50) trade some of that
 // precision for speed: their factorials, at most 151!, are plain double-doubles without the power
 // of two, their products skip the renormalization and their series carry one sum, each with a
-// looser proved bound (within about 2^-94 rather than 2^-97); they decline every zero and every
-// sum that cancels by more than about 2^-40, which the wide paths then take. The 9j middle path
+// looser proved bound (within about 2^-94 rather than 2^-97); they decline every zero (but
+// those of the 6j selection rules, which the 6j middle path applies itself) and every sum that
+// cancels by more than about 2^-40, which the wide paths then take. The 9j middle path
 // carries each term's factor from the one before by exact ratios of small integers and runs its
 // inner series in AVX2 registers where the processor has them (chosen at the first call; the
 // same results either way, each path's result being the correctly rounded value or none).
@@ -62,10 +63,12 @@ bool three_j_wide_estimate(int two_j1, int two_j2, int two_j3, int two_m1, int t
 bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                           double& value);
 
-// The same for every doubled j at most middle_largest_two_j, faster (its products without
-// renormalization or exponents, its series' chain one multiplication long): it gives false for
-// every zero and where its sum cancels by more than about 2^-40, where the path above may still
-// prove the rounding (at 2j = 21 to 40, some 7 symbols in 10000, the zeros of the sum).
+// The same for every doubled j in 0 to middle_largest_two_j, admissible or not (it applies the
+// selection rules itself: value 0 and true for a symbol they make zero), faster (its products
+// without renormalization or exponents, its series' chain one multiplication long): it gives
+// false for every other zero and where its sum cancels by more than about 2^-40, where the path
+// above may still prove the rounding (at 2j = 21 to 40, some 7 symbols in 10000, the zeros of
+// the sum).
 constexpr int middle_largest_two_j = 100;
 bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                             double& value);

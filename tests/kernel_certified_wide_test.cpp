@@ -348,6 +348,33 @@ TEST(CertifiedWide, MiddleSixJCasesAnswerOrDecline) {
   }
 }
 
+// The middle path applies the 6j selection rules itself, from its sum's range and the triads'
+// parities, so that the library's function calls it on unchecked spins: symbols one step off
+// an admissible one (a spin moved by 1 or 2: an odd triad, a broken triangle or another
+// admissible symbol) must come out as the exact path's, zeros included, from both.
+TEST(CertifiedWide, MiddleSixJAppliesTheSelectionRules) {
+  Draw draw(3700);
+  int zeros = 0;
+  for (int i = 0; i < 6000 / sample_divisor; ++i) {
+    std::array<int, 6> s = draw.six_j(21 + draw(0, 79));
+    int& moved = s[static_cast<std::size_t>(draw(0, 5))];
+    moved = std::clamp(moved + draw(-2, 2), 0, 100);
+    const double expected = exact_six_j(s);
+    const bool admissible = six_j_admissible(s[0], s[1], s[2], s[3], s[4], s[5]);
+    double value = 1;
+    if (middle_six_j(s, value) || !admissible) {
+      ASSERT_TRUE(same_double(value, expected))
+          << s[0] << ' ' << s[1] << ' ' << s[2] << ' ' << s[3] << ' ' << s[4] << ' ' << s[5];
+    }
+    ASSERT_TRUE(same_double(six_j_rounded(s[0], s[1], s[2], s[3], s[4], s[5]), expected));
+    zeros += admissible ? 0 : 1;
+  }
+  EXPECT_GT(zeros, 6000 / sample_divisor / 4);  // the sample holds many symbols of each kind
+  // A negative spin is no spin: the library's function gives 0 without the middle path.
+  EXPECT_TRUE(same_double(six_j_rounded(-2, 40, 40, 40, 40, 40), 0.0));
+  EXPECT_TRUE(same_double(six_j_rounded(40, 40, 40, 40, 40, -40), 0.0));
+}
+
 TEST(CertifiedWide, NineJCasesAnswerOrDecline) {
   struct NineJCase {
     std::array<int, 9> spins;
