@@ -29,6 +29,11 @@
 //   binomial form, exact in 128 bits, times a root in double-double; 9j with every 2j <= 10: the
 //   sum over x of three binomial-form 6j sums in double-double (about 2^-90 relative): a few
 //   hundred nanoseconds, where the tables lack a symbol (programs linked with empty tables);
+// - the middle certified paths of the 6j symbol beyond 2j = 20 up to 2j = 100 and of the 9j
+//   symbol beyond 2j = 10 up to 2j = 50 (certified_wide.h): the factorials of plain
+//   double-double tables, products left unnormalized, the 9j symbol's three inner series side by
+//   side in vector lanes (the 6j path checks the selection rules itself): some 30-45 ns for a 6j
+//   symbol, 0.2-0.45 µs for a 9j symbol;
 // - the wide certified paths (certified_wide.h), up to 2j = 300 for the 3j symbol and the
 //   Clebsch-Gordan coefficient, 200 for the 6j and 100 for the 9j: the single sum in double-double
 //   with a running bound, in triple-double where it cancels deeply, and the prefactor from a
