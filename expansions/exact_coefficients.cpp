@@ -4,6 +4,7 @@
 #include <gmp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -166,11 +167,23 @@ struct ExactCoefficients::Store {
 
   // Three and four momenta: every column of factors met, factorised over the same primes.
   int prime_count = 0;
-  std::unordered_map<std::uint64_t, std::vector<kernel::FactorisedSquare>> columns;
+  // Each factor also as its part of a product's key (ExponentKey below): its exponents as
+  // 16-bit lanes and its residual as a word, so that a product's key is a sum of lanes.
+  static constexpr int exponent_key_primes = 32;
+  struct PackedFactor {
+    alignas(64) std::int16_t exponents[exponent_key_primes];
+    std::uint64_t residual;  // 0 where the residual is wider than a word
+    bool keyed;              // the exponents fit the lanes (each of at most 8000 in magnitude)
+  };
+  struct Column {
+    std::vector<kernel::FactorisedSquare> squares;
+    std::vector<PackedFactor> packed;  // empty where the primes are more than the lanes
+  };
+  std::unordered_map<std::uint64_t, Column> columns;
   std::size_t kept_bytes = 0;
   struct LastColumn {
     std::uint64_t key = 0;
-    const std::vector<kernel::FactorisedSquare>* column = nullptr;
+    const Column* column = nullptr;
     int two_top = 0;  // the m1 of the column's first square
   };
   LastColumn last_columns[3];  // by the factor's place in the product
@@ -193,10 +206,40 @@ struct ExactCoefficients::Store {
   };
   std::unordered_map<SquareKey, KnownProduct, SquareHash> known_products;
   kernel::ExactSquare inserted_square;
+  // The same products found before they are multiplied out: a product's square is fixed by the
+  // sum of its factors' exponents and the product of their residuals, so where the primes are
+  // few (up to exponent_key_primes of them, typed spins adding up to about 50) and the
+  // residuals' product fits in a word, these key its texts and magnitude, and a product met
+  // again costs a sum of a few small vectors and a lookup, with no number formed at all. The
+  // key is compared whole: no two products share an entry.
+  struct ExponentKey {  // no padding: compared and hashed as its bytes
+    std::int16_t exponents[exponent_key_primes];
+    std::uint64_t residual;
+    bool operator==(const ExponentKey& other) const {
+      return std::memcmp(this, &other, sizeof *this) == 0;
+    }
+  };
+  struct ExponentHash {
+    std::size_t operator()(const ExponentKey& key) const {
+      std::uint64_t words[sizeof key / 8];
+      std::memcpy(words, &key, sizeof key);
+      std::uint64_t h = 0;
+      for (const std::uint64_t word : words) h = (h ^ word) * 0x9e3779b97f4a7c15ull;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  std::unordered_map<ExponentKey, const KnownProduct*, ExponentHash> products_by_exponents;
+  // The keyed products whose p or q is wider than a word, which known_products does not hold.
+  std::vector<std::unique_ptr<KnownProduct>> wide_products;
+  // The product 0 (a factor of 0), the same for every term that has it.
+  bool have_zero = false;
+  ExactCoefficient zero;
+  ExactSquareTexts zero_texts;
 
   ExactCoefficient two_momenta(int two_J, int two_M, int two_m1);
-  const kernel::FactorisedSquare& factor(int slot, int two_j1, int two_m1, int two_j2, int two_J,
-                                         int two_M);
+  // The factor's square and its packed key (nullptr where it has none).
+  const kernel::FactorisedSquare& factor(int slot, const PackedFactor*& packed, int two_j1,
+                                         int two_m1, int two_j2, int two_J, int two_M);
   ExactCoefficient product(const int factors[][5], int count);
 };
 
@@ -295,8 +338,10 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
   return c;
 }
 
-const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int slot, int two_j1, int two_m1,
-                                                                 int two_j2, int two_J, int two_M) {
+const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int slot,
+                                                                 const PackedFactor*& packed,
+                                                                 int two_j1, int two_m1, int two_j2,
+                                                                 int two_J, int two_M) {
   // Consecutive terms mostly take a factor from the same column as the term before (the last
   // coupling's column is the state's own): each factor's place remembers its last column.
   const std::uint64_t key = column_key(two_j1, two_j2, two_J, two_M);
@@ -304,17 +349,35 @@ const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int slot, int t
   if (last.column == nullptr || last.key != key) {
     auto found = columns.find(key);
     if (found == columns.end()) {
-      found = columns.emplace(key, std::vector<kernel::FactorisedSquare>()).first;
+      found = columns.emplace(key, Column()).first;
+      Column& column = found->second;
       kernel::clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, prime_count,
-                                            found->second);
-      for (const kernel::FactorisedSquare& f : found->second) {
+                                            column.squares);
+      if (prime_count <= exponent_key_primes) column.packed.resize(column.squares.size());
+      for (std::size_t i = 0; i < column.packed.size(); ++i) {
+        const kernel::FactorisedSquare& f = column.squares[i];
+        PackedFactor& packed_factor = column.packed[i];
+        std::memset(&packed_factor, 0, sizeof packed_factor);
+        packed_factor.keyed = true;
+        for (int k = 0; k < prime_count; ++k) {
+          const int e = f.exponents[static_cast<std::size_t>(k)];
+          packed_factor.keyed = packed_factor.keyed && e >= -8000 && e <= 8000;
+          packed_factor.exponents[k] = static_cast<std::int16_t>(e);
+        }
+        mpz_srcptr r = f.residual.get_mpz_t();
+        packed_factor.residual = mpz_size(r) == 1 ? mpz_getlimbn(r, 0) : 0;
+      }
+      for (const kernel::FactorisedSquare& f : column.squares) {
         kept_bytes += sizeof f + f.exponents.size() * sizeof(int) +
                       mpz_size(f.residual.get_mpz_t()) * sizeof(mp_limb_t);
       }
+      kept_bytes += column.packed.size() * sizeof(PackedFactor);
     }
     last = {key, &found->second, std::min(two_j1, two_M + two_j2)};
   }
-  return (*last.column)[static_cast<std::size_t>((last.two_top - two_m1) / 2)];
+  const auto index = static_cast<std::size_t>((last.two_top - two_m1) / 2);
+  packed = last.column->packed.empty() ? nullptr : &last.column->packed[index];
+  return last.column->squares[index];
 }
 
 ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int count) {
@@ -323,34 +386,88 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
   if (kept_bytes > kept_bytes_bound) {
     columns.clear();
     known_products.clear();
+    products_by_exponents.clear();
+    wide_products.clear();
     for (LastColumn& last : last_columns) last.column = nullptr;
     kept_bytes = 0;
   }
   const kernel::FactorisedSquare* squares[3];
+  const PackedFactor* packed[3] = {};
+  int sign = 1;
+  bool keyed = true;
   for (int f = 0; f < count; ++f) {
     const int* g = factors[f];
-    squares[f] = &factor(f, g[0], g[1], g[2], g[3], g[4]);
+    squares[f] = &factor(f, packed[f], g[0], g[1], g[2], g[3], g[4]);
+    sign *= squares[f]->sign;
+    keyed = keyed && packed[f] != nullptr && packed[f]->keyed && packed[f]->residual != 0;
+  }
+  if (sign == 0 && have_zero) return zero;
+  // The product's key from its factors' (lane by lane: within 3 × 8000 no lane overflows).
+  ExponentKey key;
+  keyed = keyed && sign != 0;
+  if (keyed) {
+    std::uint64_t residual = packed[0]->residual;
+    std::memcpy(key.exponents, packed[0]->exponents, sizeof key.exponents);
+    for (int f = 1; f < count; ++f) {
+      const std::int16_t* e = packed[f]->exponents;
+      for (int i = 0; i < exponent_key_primes; ++i) {
+        key.exponents[i] = static_cast<std::int16_t>(key.exponents[i] + e[i]);
+      }
+      keyed = keyed && !__builtin_mul_overflow(residual, packed[f]->residual, &residual);
+    }
+    key.residual = residual;
+    if (keyed) {
+      const auto found = products_by_exponents.find(key);
+      if (found != products_by_exponents.end()) {
+        ExactCoefficient c;
+        c.sign = sign;
+        c.value = sign < 0 ? -found->second->magnitude : found->second->magnitude;
+        c.square = &found->second->texts;
+        return c;
+      }
+    }
   }
   bool rational = false;
   kernel::multiply_factorised(squares, count, square, rational);
   ExactCoefficient c;
   c.sign = square.sign;
   mpz_srcptr p = square.numerator.get_mpz_t(), q = square.denominator.get_mpz_t();
-  if (square.sign != 0 && mpz_size(p) == 1 && mpz_size(q) == 1) {
-    const SquareKey key = {mpz_getlimbn(p, 0), mpz_getlimbn(q, 0)};
-    auto [found, inserted] = known_products.try_emplace(key);
-    KnownProduct& known = found->second;
-    if (inserted) {
-      known.magnitude = kernel::nearest_signed_root(1, square.numerator, square.denominator);
+  if (square.sign == 0) {
+    c.value = kernel::nearest_signed_root(square.sign, square.numerator, square.denominator);
+    set_texts(square, rational, true, root.get_mpz_t(), longest_form, zero_texts);
+    c.square = &zero_texts;
+    zero = c;
+    have_zero = true;
+    return c;
+  }
+  if (keyed || (mpz_size(p) == 1 && mpz_size(q) == 1)) {
+    KnownProduct* known = nullptr;
+    bool inserted = true;
+    if (mpz_size(p) == 1 && mpz_size(q) == 1) {
+      const SquareKey square_key = {mpz_getlimbn(p, 0), mpz_getlimbn(q, 0)};
+      auto place = known_products.try_emplace(square_key);
+      known = &place.first->second;
+      inserted = place.second;
+    } else {
+      wide_products.push_back(std::make_unique<KnownProduct>());
+      known = wide_products.back().get();
+    }
+    KnownProduct* const fresh = inserted ? known : nullptr;
+    if (keyed) {
+      products_by_exponents.emplace(key, known);
+      kept_bytes += sizeof(ExponentKey) + 32;
+    }
+    if (fresh != nullptr) {
+      fresh->magnitude = kernel::nearest_signed_root(1, square.numerator, square.denominator);
       // A copy gives its numbers to the texts, so that the working square keeps its memory.
       mpz_set(inserted_square.numerator.get_mpz_t(), p);
       mpz_set(inserted_square.denominator.get_mpz_t(), q);
-      set_texts(inserted_square, rational, true, root.get_mpz_t(), longest_form, known.texts);
-      kept_bytes += sizeof(KnownProduct) + 64 + known.texts.p_digits.capacity() +
-                    known.texts.q_digits.capacity();
+      set_texts(inserted_square, rational, true, root.get_mpz_t(), longest_form, fresh->texts);
+      kept_bytes += sizeof(KnownProduct) + 64 + fresh->texts.p_digits.capacity() +
+                    fresh->texts.q_digits.capacity();
     }
-    c.value = square.sign < 0 ? -known.magnitude : known.magnitude;
-    c.square = &known.texts;
+    c.value = square.sign < 0 ? -known->magnitude : known->magnitude;
+    c.square = &known->texts;
     return c;
   }
   c.value = kernel::nearest_signed_root(square.sign, square.numerator, square.denominator);
