@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -168,12 +169,24 @@ struct ExactCoefficients::Store {
   // Three and four momenta: every column of factors met, factorised over the same primes.
   int prime_count = 0;
   // Each factor also as its part of a product's key (ExponentKey below): its exponents as
-  // 16-bit lanes and its residual as a word, so that a product's key is a sum of lanes.
+  // 16-bit lanes, four to a word, each offset by lane_offset to be positive, and its residual
+  // as a word. Exponents of at most 8000 in magnitude give lanes below 2^14, so that the sum
+  // of three factors' words is lane by lane the sum of their exponents, with no carry from
+  // lane to lane: a product's key is a sum of eight words a factor. The key's hash is linear
+  // in those words (Σ word × a fixed odd number, modulo 2^64), so that each factor's share is
+  // summed once and the product's is the sum of its factors'.
   static constexpr int exponent_key_primes = 32;
+  static constexpr int key_words = exponent_key_primes / 4;
+  static constexpr std::uint64_t lane_offset = 8192;
+  static constexpr std::uint64_t hash_factors[key_words + 1] = {
+      0x9e3779b97f4a7c15ull, 0xbf58476d1ce4e5b9ull, 0x94d049bb133111ebull,
+      0xd6e8feb86659fd93ull, 0xa0761d6478bd642full, 0xe7037ed1a0b428dbull,
+      0x8ebc6af09c88c6e3ull, 0x589965cc75374cc3ull, 0x1d8e4e27c47d124full};
   struct PackedFactor {
-    alignas(64) std::int16_t exponents[exponent_key_primes];
+    std::uint64_t words[key_words];
+    std::uint64_t hash;      // Σ words[k] × hash_factors[k]
     std::uint64_t residual;  // 0 where the residual is wider than a word
-    bool keyed;              // the exponents fit the lanes (each of at most 8000 in magnitude)
+    bool keyed;              // the exponents fit the lanes
   };
   struct Column {
     std::vector<kernel::FactorisedSquare> squares;
@@ -212,25 +225,60 @@ struct ExactCoefficients::Store {
   // residuals' product fits in a word, these key its texts and magnitude, and a product met
   // again costs a sum of a few small vectors and a lookup, with no number formed at all. The
   // key is compared whole: no two products share an entry.
-  struct ExponentKey {  // no padding: compared and hashed as its bytes
-    std::int16_t exponents[exponent_key_primes];
-    std::uint64_t residual;
+  struct ExponentKey {
+    std::uint64_t words[key_words];  // the factors' words summed
+    std::uint64_t residual;          // the residuals' product
     bool operator==(const ExponentKey& other) const {
-      return std::memcmp(this, &other, sizeof *this) == 0;
+      std::uint64_t differ = residual ^ other.residual;
+      for (int w = 0; w < key_words; ++w) differ |= words[w] ^ other.words[w];
+      return differ == 0;
     }
   };
-  struct ExponentHash {
-    std::size_t operator()(const ExponentKey& key) const {
-      std::uint64_t words[sizeof key / 8];
-      std::memcpy(words, &key, sizeof key);
-      std::uint64_t h = 0;
-      for (const std::uint64_t word : words) h = (h ^ word) * 0x9e3779b97f4a7c15ull;
-      return static_cast<std::size_t>(h ^ (h >> 29));
-    }
+  // The hash of a key from the sum of its factors' linear shares: mixed, so that its low
+  // bits, which pick the slot, depend on every bit.
+  static std::uint64_t mixed_hash(std::uint64_t shares, std::uint64_t residual) {
+    std::uint64_t h = shares + residual * hash_factors[key_words];
+    h ^= h >> 31;
+    h *= 0xbf58476d1ce4e5b9ull;
+    return h ^ (h >> 29);
+  }
+  // The keyed products (at stable addresses) and an open-addressed table of them by their
+  // keys' hashes, at most half full: a lookup is a probe or two, the whole key compared only
+  // where the hashes agree.
+  struct KeyedProduct {
+    ExponentKey key;
+    KnownProduct product;
   };
-  std::unordered_map<ExponentKey, const KnownProduct*, ExponentHash> products_by_exponents;
-  // The keyed products whose p or q is wider than a word, which known_products does not hold.
-  std::vector<std::unique_ptr<KnownProduct>> wide_products;
+  std::deque<KeyedProduct> keyed_products;
+  struct Slot {
+    std::uint64_t hash = 0;
+    const KeyedProduct* product = nullptr;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(1024);
+  const KeyedProduct* find_keyed(const ExponentKey& key, std::uint64_t h) const {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots[i];
+      if (slot.product == nullptr) return nullptr;
+      if (slot.hash == h && slot.product->key == key) return slot.product;
+    }
+  }
+  void insert_keyed(const KeyedProduct* product, std::uint64_t h) {
+    if (2 * (keyed_products.size() + 1) > slots.size()) {
+      std::vector<Slot> grown(2 * slots.size());
+      slots.swap(grown);
+      for (const Slot& slot : grown) {
+        if (slot.product != nullptr) place(slot);
+      }
+    }
+    place({h, product});
+  }
+  void place(const Slot& slot) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (slots[i].product != nullptr) i = (i + 1) & mask;
+    slots[i] = slot;
+  }
   // The product 0 (a factor of 0), the same for every term that has it.
   bool have_zero = false;
   ExactCoefficient zero;
@@ -357,12 +405,19 @@ const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int slot,
       for (std::size_t i = 0; i < column.packed.size(); ++i) {
         const kernel::FactorisedSquare& f = column.squares[i];
         PackedFactor& packed_factor = column.packed[i];
-        std::memset(&packed_factor, 0, sizeof packed_factor);
         packed_factor.keyed = true;
-        for (int k = 0; k < prime_count; ++k) {
-          const int e = f.exponents[static_cast<std::size_t>(k)];
-          packed_factor.keyed = packed_factor.keyed && e >= -8000 && e <= 8000;
-          packed_factor.exponents[k] = static_cast<std::int16_t>(e);
+        packed_factor.hash = 0;
+        for (int w = 0; w < key_words; ++w) {
+          std::uint64_t word = 0;
+          for (int lane = 0; lane < 4; ++lane) {
+            const int k = 4 * w + lane;
+            const int e = k < prime_count ? f.exponents[static_cast<std::size_t>(k)] : 0;
+            packed_factor.keyed = packed_factor.keyed && e >= -8000 && e <= 8000;
+            word |= (static_cast<std::uint64_t>(e + static_cast<int>(lane_offset)) & 0xffff)
+                    << (16 * lane);
+          }
+          packed_factor.words[w] = word;
+          packed_factor.hash += word * hash_factors[w];
         }
         mpz_srcptr r = f.residual.get_mpz_t();
         packed_factor.residual = mpz_size(r) == 1 ? mpz_getlimbn(r, 0) : 0;
@@ -386,8 +441,8 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
   if (kept_bytes > kept_bytes_bound) {
     columns.clear();
     known_products.clear();
-    products_by_exponents.clear();
-    wide_products.clear();
+    for (Slot& slot : slots) slot = Slot{};
+    keyed_products.clear();
     for (LastColumn& last : last_columns) last.column = nullptr;
     kept_bytes = 0;
   }
@@ -402,27 +457,27 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
     keyed = keyed && packed[f] != nullptr && packed[f]->keyed && packed[f]->residual != 0;
   }
   if (sign == 0 && have_zero) return zero;
-  // The product's key from its factors' (lane by lane: within 3 × 8000 no lane overflows).
+  // The product's key from its factors'.
   ExponentKey key;
+  std::uint64_t key_hash = 0;
   keyed = keyed && sign != 0;
   if (keyed) {
-    std::uint64_t residual = packed[0]->residual;
-    std::memcpy(key.exponents, packed[0]->exponents, sizeof key.exponents);
+    std::uint64_t residual = packed[0]->residual, shares = packed[0]->hash;
+    for (int w = 0; w < key_words; ++w) key.words[w] = packed[0]->words[w];
     for (int f = 1; f < count; ++f) {
-      const std::int16_t* e = packed[f]->exponents;
-      for (int i = 0; i < exponent_key_primes; ++i) {
-        key.exponents[i] = static_cast<std::int16_t>(key.exponents[i] + e[i]);
-      }
+      for (int w = 0; w < key_words; ++w) key.words[w] += packed[f]->words[w];
+      shares += packed[f]->hash;
       keyed = keyed && !__builtin_mul_overflow(residual, packed[f]->residual, &residual);
     }
     key.residual = residual;
     if (keyed) {
-      const auto found = products_by_exponents.find(key);
-      if (found != products_by_exponents.end()) {
+      key_hash = mixed_hash(shares, residual);
+      const KeyedProduct* found = find_keyed(key, key_hash);
+      if (found != nullptr) {
         ExactCoefficient c;
         c.sign = sign;
-        c.value = sign < 0 ? -found->second->magnitude : found->second->magnitude;
-        c.square = &found->second->texts;
+        c.value = sign < 0 ? -found->product.magnitude : found->product.magnitude;
+        c.square = &found->product.texts;
         return c;
       }
     }
@@ -443,20 +498,20 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
   if (keyed || (mpz_size(p) == 1 && mpz_size(q) == 1)) {
     KnownProduct* known = nullptr;
     bool inserted = true;
-    if (mpz_size(p) == 1 && mpz_size(q) == 1) {
-      const SquareKey square_key = {mpz_getlimbn(p, 0), mpz_getlimbn(q, 0)};
-      auto place = known_products.try_emplace(square_key);
-      known = &place.first->second;
-      inserted = place.second;
+    if (keyed) {
+      // The key fixes the square (the residuals are prime to every prime of the exponents),
+      // so a product not found by its key is new.
+      keyed_products.push_back(KeyedProduct{key, {}});
+      known = &keyed_products.back().product;
+      insert_keyed(&keyed_products.back(), key_hash);
+      kept_bytes += sizeof(KeyedProduct) + 2 * sizeof(Slot);
     } else {
-      wide_products.push_back(std::make_unique<KnownProduct>());
-      known = wide_products.back().get();
+      const SquareKey square_key = {mpz_getlimbn(p, 0), mpz_getlimbn(q, 0)};
+      auto found = known_products.try_emplace(square_key);
+      known = &found.first->second;
+      inserted = found.second;
     }
     KnownProduct* const fresh = inserted ? known : nullptr;
-    if (keyed) {
-      products_by_exponents.emplace(key, known);
-      kept_bytes += sizeof(ExponentKey) + 32;
-    }
     if (fresh != nullptr) {
       fresh->magnitude = kernel::nearest_signed_root(1, square.numerator, square.denominator);
       // A copy gives its numbers to the texts, so that the working square keeps its memory.
