@@ -133,7 +133,7 @@ void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr r
 }
 
 // A column's key: the doubled j1, j2, J and M (M offset to be positive), 12 bits each.
-std::uint64_t column_key(int two_j1, int two_j2, int two_J, int two_M) {
+inline std::uint64_t column_key(int two_j1, int two_j2, int two_J, int two_M) {
   return (static_cast<std::uint64_t>(two_j1) << 36) | (static_cast<std::uint64_t>(two_j2) << 24) |
          (static_cast<std::uint64_t>(two_J) << 12) | static_cast<std::uint64_t>(two_M + 2048);
 }
@@ -196,8 +196,10 @@ struct ExactCoefficients::Store {
   std::size_t kept_bytes = 0;
   struct LastColumn {
     std::uint64_t key = 0;
-    const Column* column = nullptr;
-    int two_top = 0;  // the m1 of the column's first square
+    const Column* column = nullptr;  // the column of |M|
+    int two_top = 0;                 // the m1 of its first square
+    bool mirrored = false;           // M < 0: the column read at -m1
+    int phase = 1;                   // and its sign, (-1)^(j1 + j2 - J) where mirrored
   };
   LastColumn last_columns[3];  // by the factor's place in the product
   // The products' texts and rounded magnitudes by their squares p/q of one word each: the
@@ -285,9 +287,26 @@ struct ExactCoefficients::Store {
   ExactSquareTexts zero_texts;
 
   ExactCoefficient two_momenta(int two_J, int two_M, int two_m1);
-  // The factor's square and its packed key (nullptr where it has none).
-  const kernel::FactorisedSquare& factor(int slot, const PackedFactor*& packed, int two_j1,
-                                         int two_m1, int two_j2, int two_J, int two_M);
+  // The factor's square and its packed key (nullptr where it has none); the factor is
+  // `phase` (1 or -1) times the square's signed root. Consecutive terms mostly take a factor
+  // from the same column as the term before (the last coupling's column is the state's own):
+  // each factor's place remembers its last column, and only a new one is looked up.
+  const kernel::FactorisedSquare& factor(int slot, const PackedFactor*& packed, int& phase,
+                                         int two_j1, int two_m1, int two_j2, int two_J, int two_M) {
+    const std::uint64_t key = column_key(two_j1, two_j2, two_J, two_M);
+    LastColumn& last = last_columns[slot];
+    if (last.column == nullptr || last.key != key) [[unlikely]] {
+      find_column(last, key, two_j1, two_j2, two_J, two_M);
+    }
+    phase = last.phase;
+    const auto index = static_cast<std::size_t>(
+        (last.mirrored ? last.two_top + two_m1 : last.two_top - two_m1) / 2);
+    packed = last.column->packed.empty() ? nullptr : &last.column->packed[index];
+    return last.column->squares[index];
+  }
+  // The column of the key (two_M as in it) into `last`, walked where it is new.
+  __attribute__((noinline)) void find_column(LastColumn& last, std::uint64_t key, int two_j1,
+                                             int two_j2, int two_J, int two_M);
   ExactCoefficient product(const int factors[][5], int count);
 };
 
@@ -386,53 +405,49 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
   return c;
 }
 
-const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int slot,
-                                                                 const PackedFactor*& packed,
-                                                                 int two_j1, int two_m1, int two_j2,
-                                                                 int two_J, int two_M) {
-  // Consecutive terms mostly take a factor from the same column as the term before (the last
-  // coupling's column is the state's own): each factor's place remembers its last column.
-  const std::uint64_t key = column_key(two_j1, two_j2, two_J, two_M);
-  LastColumn& last = last_columns[slot];
-  if (last.column == nullptr || last.key != key) {
-    auto found = columns.find(key);
-    if (found == columns.end()) {
-      found = columns.emplace(key, Column()).first;
-      Column& column = found->second;
-      kernel::clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, prime_count,
-                                            column.squares);
-      if (prime_count <= exponent_key_primes) column.packed.resize(column.squares.size());
-      for (std::size_t i = 0; i < column.packed.size(); ++i) {
-        const kernel::FactorisedSquare& f = column.squares[i];
-        PackedFactor& packed_factor = column.packed[i];
-        packed_factor.keyed = true;
-        packed_factor.hash = 0;
-        for (int w = 0; w < key_words; ++w) {
-          std::uint64_t word = 0;
-          for (int lane = 0; lane < 4; ++lane) {
-            const int k = 4 * w + lane;
-            const int e = k < prime_count ? f.exponents[static_cast<std::size_t>(k)] : 0;
-            packed_factor.keyed = packed_factor.keyed && e >= -8000 && e <= 8000;
-            word |= (static_cast<std::uint64_t>(e + static_cast<int>(lane_offset)) & 0xffff)
-                    << (16 * lane);
-          }
-          packed_factor.words[w] = word;
-          packed_factor.hash += word * hash_factors[w];
+void ExactCoefficients::Store::find_column(LastColumn& last, std::uint64_t key, int two_j1,
+                                           int two_j2, int two_J, int two_M) {
+  // A column of M < 0 is the mirror image of the column of -M, which alone is kept:
+  // <j1 -m1, j2 -m2 | J -M> = (-1)^(j1+j2-J) <j1 m1, j2 m2 | J M>.
+  const bool mirrored = two_M < 0;
+  if (mirrored) two_M = -two_M;
+  const std::uint64_t kept_key = mirrored ? column_key(two_j1, two_j2, two_J, two_M) : key;
+  auto found = columns.find(kept_key);
+  if (found == columns.end()) {
+    found = columns.emplace(kept_key, Column()).first;
+    Column& column = found->second;
+    kernel::clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, prime_count,
+                                          column.squares);
+    if (prime_count <= exponent_key_primes) column.packed.resize(column.squares.size());
+    for (std::size_t i = 0; i < column.packed.size(); ++i) {
+      const kernel::FactorisedSquare& f = column.squares[i];
+      PackedFactor& packed_factor = column.packed[i];
+      packed_factor.keyed = true;
+      packed_factor.hash = 0;
+      for (int w = 0; w < key_words; ++w) {
+        std::uint64_t word = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+          const int k = 4 * w + lane;
+          const int e = k < prime_count ? f.exponents[static_cast<std::size_t>(k)] : 0;
+          packed_factor.keyed = packed_factor.keyed && e >= -8000 && e <= 8000;
+          word |= (static_cast<std::uint64_t>(e + static_cast<int>(lane_offset)) & 0xffff)
+                  << (16 * lane);
         }
-        mpz_srcptr r = f.residual.get_mpz_t();
-        packed_factor.residual = mpz_size(r) == 1 ? mpz_getlimbn(r, 0) : 0;
+        packed_factor.words[w] = word;
+        packed_factor.hash += word * hash_factors[w];
       }
-      for (const kernel::FactorisedSquare& f : column.squares) {
-        kept_bytes += sizeof f + f.exponents.size() * sizeof(int) +
-                      mpz_size(f.residual.get_mpz_t()) * sizeof(mp_limb_t);
-      }
-      kept_bytes += column.packed.size() * sizeof(PackedFactor);
+      mpz_srcptr r = f.residual.get_mpz_t();
+      packed_factor.residual = mpz_size(r) == 1 ? mpz_getlimbn(r, 0) : 0;
     }
-    last = {key, &found->second, std::min(two_j1, two_M + two_j2)};
+    for (const kernel::FactorisedSquare& f : column.squares) {
+      kept_bytes += sizeof f + f.exponents.size() * sizeof(int) +
+                    mpz_size(f.residual.get_mpz_t()) * sizeof(mp_limb_t);
+    }
+    kept_bytes += column.packed.size() * sizeof(PackedFactor);
   }
-  const auto index = static_cast<std::size_t>((last.two_top - two_m1) / 2);
-  packed = last.column->packed.empty() ? nullptr : &last.column->packed[index];
-  return last.column->squares[index];
+  const bool odd = ((two_j1 + two_j2 - two_J) / 2) % 2 != 0;
+  last = {key, &found->second, std::min(two_j1, two_M + two_j2), mirrored,
+          mirrored && odd ? -1 : 1};
 }
 
 ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int count) {
@@ -448,12 +463,14 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
   }
   const kernel::FactorisedSquare* squares[3];
   const PackedFactor* packed[3] = {};
-  int sign = 1;
+  int sign = 1, phase = 1;
   bool keyed = true;
   for (int f = 0; f < count; ++f) {
     const int* g = factors[f];
-    squares[f] = &factor(f, packed[f], g[0], g[1], g[2], g[3], g[4]);
-    sign *= squares[f]->sign;
+    int factor_phase = 1;
+    squares[f] = &factor(f, packed[f], factor_phase, g[0], g[1], g[2], g[3], g[4]);
+    phase *= factor_phase;
+    sign *= squares[f]->sign * factor_phase;
     keyed = keyed && packed[f] != nullptr && packed[f]->keyed && packed[f]->residual != 0;
   }
   if (sign == 0 && have_zero) return zero;
@@ -484,6 +501,7 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
   }
   bool rational = false;
   kernel::multiply_factorised(squares, count, square, rational);
+  square.sign *= phase;
   ExactCoefficient c;
   c.sign = square.sign;
   mpz_srcptr p = square.numerator.get_mpz_t(), q = square.denominator.get_mpz_t();
