@@ -264,6 +264,14 @@ class Table final : public ExactTermSink {
     ket_text_head_.back() = ';';
     // "|1,\\tfrac{1}{2};" of every term's ket in LaTeX, and its width as ket_latex_width sums it.
     spin_latex_.resize(spin_decimals_.size());
+    // Every projection's texts of the run, set now, each copied as 16 fixed bytes.
+    decimal_texts_.resize(spin_decimals_.size());
+    fraction_texts_.resize(spin_decimals_.size());
+    for (int two_value = -spin_reach_; two_value <= spin_reach_; ++two_value) {
+      const auto index = static_cast<std::size_t>(two_value + spin_reach_);
+      set_short(decimal_texts_[index], spin_decimal(two_value));
+      set_short(fraction_texts_[index], spin_fraction(two_value));
+    }
     ket_latex_head_ = "|";
     ket_latex_head_width_ = 2.78 + 3.89;
     for (int i = 0; i < count_; ++i) {
@@ -341,7 +349,7 @@ class Table final : public ExactTermSink {
         // The typed spins, the state's number and its coupled momenta: the state's prefix.
         char* at = copy(out_.room(longest), state_prefix_);
         for (int i = 0; i < count_; ++i) {
-          at = copy(at, spin_decimal(two_m[i]));
+          at = put_spin(at, decimal_texts_, two_m[i], false);
           *at++ = ',';
         }
         at = c.put_value(at);
@@ -404,10 +412,30 @@ class Table final : public ExactTermSink {
   char* put_projections(char* at, const int two_m[]) {
     for (int i = 0; i < count_; ++i) {
       at = copy(at, projection_keys_[static_cast<std::size_t>(i)]);
-      at = copy(at, spin_decimal(two_m[i]));
+      at = put_spin(at, decimal_texts_, two_m[i], false);
       at = copy(at, ", ");
     }
     return at;
+  }
+
+  // A projection's text as 16 bytes and its length (a text of more than 16 bytes, which no
+  // spin within the command line's range has, keeps size 0 and is copied from its string).
+  struct ShortText {
+    char bytes[16] = {};
+    std::size_t size = 0;
+  };
+  static void set_short(ShortText& text, const std::string& from) {
+    if (from.size() > sizeof text.bytes) return;
+    std::memcpy(text.bytes, from.data(), from.size());
+    text.size = from.size();
+  }
+  char* put_spin(char* at, const std::vector<ShortText>& texts, int two_value, bool fraction) {
+    const auto index = static_cast<std::size_t>(two_value + spin_reach_);
+    if (index < texts.size() && texts[index].size != 0) [[likely]] {
+      std::memcpy(at, texts[index].bytes, sizeof texts[index].bytes);
+      return at + texts[index].size;
+    }
+    return copy(at, fraction ? spin_fraction(two_value) : spin_decimal(two_value));
   }
 
   // The decimal text of a doubled projection or coupled momentum of this run (each within the
@@ -560,7 +588,7 @@ class Table final : public ExactTermSink {
     }
     at = copy(at, ket_text_head_);
     for (int i = 0; i < count_; ++i) {
-      at = copy(at, spin_fraction(two_m[i]));
+      at = put_spin(at, fraction_texts_, two_m[i], true);
       *at++ = ',';
     }
     at[-1] = '>';
@@ -750,13 +778,14 @@ class Table final : public ExactTermSink {
   std::size_t indent_ = 0;  // the text's column of the "=" of a state's first term
   double left_width_ = 0, row_width_ = 0;
   std::string line_, latex_magnitude_;
-  std::string state_prefix_;                  // set_state_prefix's
-  std::vector<std::string> projection_keys_;  // "\"m1\": " and so on, in ket order
-  std::size_t projection_keys_size_ = 0;      // their bytes
-  int spin_reach_ = 0;                        // the largest |2m| of the run
-  std::vector<std::string> spin_decimals_;    // by two_value + spin_reach_
-  std::vector<std::string> spin_fractions_;   // the same
-  std::vector<LatexSpin> spin_latex_;         // the same
+  std::string state_prefix_;                               // set_state_prefix's
+  std::vector<std::string> projection_keys_;               // "\"m1\": " and so on, in ket order
+  std::size_t projection_keys_size_ = 0;                   // their bytes
+  int spin_reach_ = 0;                                     // the largest |2m| of the run
+  std::vector<std::string> spin_decimals_;                 // by two_value + spin_reach_
+  std::vector<std::string> spin_fractions_;                // the same
+  std::vector<ShortText> decimal_texts_, fraction_texts_;  // the same, as put_spin copies them
+  std::vector<LatexSpin> spin_latex_;                      // the same
   LatexSpin spare_latex_spin_;
   std::string ket_latex_head_;  // "|1,\\tfrac{1}{2};"
   double ket_latex_head_width_ = 0;
