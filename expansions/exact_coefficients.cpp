@@ -96,6 +96,9 @@ void set_decimal(std::string& text, mpz_srcptr number) {
 void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr root,
                std::size_t longest_form, ExactSquareTexts& texts) {
   texts.magnitude_text.clear();
+  texts.latex_magnitude.clear();
+  texts.latex_approximation.clear();
+  texts.latex_width = -1;
   mpz_swap(texts.p.get_mpz_t(), square.numerator.get_mpz_t());
   mpz_swap(texts.q.get_mpz_t(), square.denominator.get_mpz_t());
   mpz_srcptr p = texts.p.get_mpz_t(), q = texts.q.get_mpz_t();

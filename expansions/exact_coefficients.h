@@ -44,6 +44,12 @@ struct ExactSquareTexts {
   // The shortest text of the value's magnitude, kept for a printer that writes it: empty until
   // one does (a state of M < 0 shares the texts of its image and so finds it written).
   mutable std::string magnitude_text;
+  // The same for a LaTeX printer: its form of the magnitude and that form's estimated width
+  // (negative until set), and its form as a double ("\\approx...", empty until set) with
+  // the number's characters.
+  mutable std::string latex_magnitude, latex_approximation;
+  mutable double latex_width = -1;
+  mutable std::size_t latex_approximation_size = 0;
 };
 
 // One term's coefficient: sign × √(p / q).
