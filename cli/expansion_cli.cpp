@@ -157,6 +157,13 @@ struct Coefficient {
     *at++ = ')';
     return at;
   }
+  // exact_text_is_long of the value, decided once for each square and sign.
+  bool text_is_long() const {
+    if (exact.sign == 0) return false;
+    signed char& known = exact.square->text_is_long[exact.sign < 0 ? 1 : 0];
+    if (known < 0) known = exact_text_is_long(exact_value()) ? 1 : 0;
+    return known != 0;
+  }
   char* put_sign(char* at) const {
     if (exact.sign < 0) *at++ = '-';
     *at++ = exact.sign == 0 ? '0' : '1';
@@ -587,7 +594,7 @@ class Table final : public ExactTermSink {
       at += indent_;
       at = sign < 0 ? copy(at, "\u2212 ") : copy(at, "+ ");
     }
-    if (!full_ && exact_text_is_long(c.exact_value())) {
+    if (!full_ && c.text_is_long()) {
       at = copy(at, "\u2248");
       at = copy(at, c.magnitude_text());
       *at++ = ' ';
@@ -624,7 +631,7 @@ class Table final : public ExactTermSink {
     // A form known to be too long has no digits to write: it is cut below in any case. The
     // form otherwise as append_exact_latex_magnitude writes it, and its width, once for each
     // square (a state of M < 0 shares its image's).
-    const bool long_form = !full_ && exact_text_is_long(exact);
+    const bool long_form = !full_ && c.text_is_long();
     if (!long_form && square.latex_width < 0) {
       std::string& magnitude = square.latex_magnitude;
       magnitude.clear();

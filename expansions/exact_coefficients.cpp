@@ -99,6 +99,7 @@ void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr r
   texts.latex_magnitude.clear();
   texts.latex_approximation.clear();
   texts.latex_width = -1;
+  texts.text_is_long[0] = texts.text_is_long[1] = -1;
   mpz_swap(texts.p.get_mpz_t(), square.numerator.get_mpz_t());
   mpz_swap(texts.q.get_mpz_t(), square.denominator.get_mpz_t());
   mpz_srcptr p = texts.p.get_mpz_t(), q = texts.q.get_mpz_t();

@@ -50,6 +50,9 @@ struct ExactSquareTexts {
   mutable std::string latex_magnitude, latex_approximation;
   mutable double latex_width = -1;
   mutable std::size_t latex_approximation_size = 0;
+  // Whether a printer found the form for people too long, for a positive and a negative
+  // value: -1 until one asks.
+  mutable signed char text_is_long[2] = {-1, -1};
 };
 
 // One term's coefficient: sign × √(p / q).
