@@ -2,11 +2,13 @@
 #include "exact_coefficients.h"
 
 #include <gmp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -255,7 +257,34 @@ struct ExactCoefficients::Store {
     ExponentKey key;
     KnownProduct product;
   };
-  std::deque<KeyedProduct> keyed_products;
+  // Held in blocks of 2 MB, each advised to the kernel as a candidate for a huge page: a run
+  // of three momenta keeps tens of thousands of them, and their first touch page by page
+  // (a fault each 4 kB) cost as much as a fifth of the run.
+  static constexpr std::size_t block_bytes = std::size_t{2} << 20;
+  static constexpr std::size_t per_block = block_bytes / sizeof(KeyedProduct);
+  std::vector<KeyedProduct*> blocks;
+  std::size_t keyed_count = 0;  // over all blocks, the last one filled to keyed_count % per_block
+  KeyedProduct* new_keyed(const ExponentKey& key) {
+    if (keyed_count == blocks.size() * per_block) {
+      void* block = std::aligned_alloc(block_bytes, block_bytes);
+      if (block == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+      madvise(block, block_bytes, MADV_HUGEPAGE);  // advice only: no error matters
+#endif
+      blocks.push_back(static_cast<KeyedProduct*>(block));
+    }
+    KeyedProduct* product = new (blocks.back() + keyed_count % per_block) KeyedProduct{key, {}};
+    ++keyed_count;
+    return product;
+  }
+  void clear_keyed() {
+    for (std::size_t i = 0; i < keyed_count; ++i)
+      blocks[i / per_block][i % per_block].~KeyedProduct();
+    for (KeyedProduct* block : blocks) std::free(block);
+    blocks.clear();
+    keyed_count = 0;
+  }
+  ~Store() { clear_keyed(); }
   struct Slot {
     std::uint64_t hash = 0;
     const KeyedProduct* product = nullptr;
@@ -270,7 +299,7 @@ struct ExactCoefficients::Store {
     }
   }
   void insert_keyed(const KeyedProduct* product, std::uint64_t h) {
-    if (2 * (keyed_products.size() + 1) > slots.size()) {
+    if (2 * (keyed_count + 1) > slots.size()) {
       std::vector<Slot> grown(2 * slots.size());
       slots.swap(grown);
       for (const Slot& slot : grown) {
@@ -461,7 +490,7 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
     columns.clear();
     known_products.clear();
     for (Slot& slot : slots) slot = Slot{};
-    keyed_products.clear();
+    clear_keyed();
     for (LastColumn& last : last_columns) last.column = nullptr;
     kept_bytes = 0;
   }
@@ -523,9 +552,9 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
     if (keyed) {
       // The key fixes the square (the residuals are prime to every prime of the exponents),
       // so a product not found by its key is new.
-      keyed_products.push_back(KeyedProduct{key, {}});
-      known = &keyed_products.back().product;
-      insert_keyed(&keyed_products.back(), key_hash);
+      KeyedProduct* keyed_product = new_keyed(key);
+      known = &keyed_product->product;
+      insert_keyed(keyed_product, key_hash);
       kept_bytes += sizeof(KeyedProduct) + 2 * sizeof(Slot);
     } else {
       const SquareKey square_key = {mpz_getlimbn(p, 0), mpz_getlimbn(q, 0)};
