@@ -17,7 +17,8 @@
 // Range: the command line's, typed spins adding up to at most 1000 (every 2j <= 2000).
 // Accuracy: exact; the double is the exact value correctly rounded.
 // State and threads: one object per run, one thread; a coefficient's texts stay valid until the
-// next call.
+// next call. For three and four momenta a product is found again by the sum of its factors'
+// exponents, and the products' records are kept in blocks of 2 MB advised as huge pages.
 #ifndef EXPANSIONS_EXACT_COEFFICIENTS_H
 #define EXPANSIONS_EXACT_COEFFICIENTS_H
 
