@@ -157,6 +157,13 @@ struct Coefficient {
     *at++ = ')';
     return at;
   }
+  // exact_text_is_long of the value, decided once for each square and sign.
+  bool text_is_long() const {
+    if (exact.sign == 0) return false;
+    signed char& known = exact.square->text_is_long[exact.sign < 0 ? 1 : 0];
+    if (known < 0) known = exact_text_is_long(exact_value()) ? 1 : 0;
+    return known != 0;
+  }
   char* put_sign(char* at) const {
     if (exact.sign < 0) *at++ = '-';
     *at++ = exact.sign == 0 ? '0' : '1';
@@ -264,6 +271,18 @@ class Table final : public ExactTermSink {
     ket_text_head_.back() = ';';
     // "|1,\\tfrac{1}{2};" of every term's ket in LaTeX, and its width as ket_latex_width sums it.
     spin_latex_.resize(spin_decimals_.size());
+    // Every projection's texts of the run, set now, each copied as 16 fixed bytes.
+    decimal_texts_.resize(spin_decimals_.size());
+    fraction_texts_.resize(spin_decimals_.size());
+    latex_texts_.resize(spin_decimals_.size());
+    for (int two_value = -spin_reach_; two_value <= spin_reach_; ++two_value) {
+      const auto index = static_cast<std::size_t>(two_value + spin_reach_);
+      set_short(decimal_texts_[index], spin_decimal(two_value));
+      set_short(fraction_texts_[index], spin_fraction(two_value));
+      const LatexSpin& latex = spin_latex(two_value);
+      set_short(latex_texts_[index].text, latex.text);
+      latex_texts_[index].step = latex.step;
+    }
     ket_latex_head_ = "|";
     ket_latex_head_width_ = 2.78 + 3.89;
     for (int i = 0; i < count_; ++i) {
@@ -341,7 +360,7 @@ class Table final : public ExactTermSink {
         // The typed spins, the state's number and its coupled momenta: the state's prefix.
         char* at = copy(out_.room(longest), state_prefix_);
         for (int i = 0; i < count_; ++i) {
-          at = copy(at, spin_decimal(two_m[i]));
+          at = put_spin(at, decimal_texts_, two_m[i], false);
           *at++ = ',';
         }
         at = c.put_value(at);
@@ -404,10 +423,45 @@ class Table final : public ExactTermSink {
   char* put_projections(char* at, const int two_m[]) {
     for (int i = 0; i < count_; ++i) {
       at = copy(at, projection_keys_[static_cast<std::size_t>(i)]);
-      at = copy(at, spin_decimal(two_m[i]));
+      at = put_spin(at, decimal_texts_, two_m[i], false);
       at = copy(at, ", ");
     }
     return at;
+  }
+
+  // A projection's text as 16 bytes and its length (a text of more than 16 bytes, which no
+  // spin within the command line's range has, keeps size 0 and is copied from its string).
+  struct ShortText {
+    char bytes[16] = {};
+    std::size_t size = 0;
+  };
+  static void set_short(ShortText& text, const std::string& from) {
+    if (from.size() > sizeof text.bytes) return;
+    std::memcpy(text.bytes, from.data(), from.size());
+    text.size = from.size();
+  }
+  char* put_spin(char* at, const std::vector<ShortText>& texts, int two_value, bool fraction) {
+    const auto index = static_cast<std::size_t>(two_value + spin_reach_);
+    if (index < texts.size() && texts[index].size != 0) [[likely]] {
+      std::memcpy(at, texts[index].bytes, sizeof texts[index].bytes);
+      return at + texts[index].size;
+    }
+    return copy(at, fraction ? spin_fraction(two_value) : spin_decimal(two_value));
+  }
+
+  // The same in LaTeX, with its width and the separator's after it (spin_latex's).
+  struct LatexShort {
+    ShortText text;
+    double step = 0;
+  };
+  const LatexShort& latex_short(int two_value) {
+    const auto index = static_cast<std::size_t>(two_value + spin_reach_);
+    if (index < latex_texts_.size()) [[likely]]
+      return latex_texts_[index];
+    const LatexSpin& spin = spin_latex(two_value);
+    spare_latex_short_ = LatexShort{};
+    spare_latex_short_.step = spin.step;  // size 0: the text comes from spin_latex
+    return spare_latex_short_;
   }
 
   // The decimal text of a doubled projection or coupled momentum of this run (each within the
@@ -540,7 +594,7 @@ class Table final : public ExactTermSink {
       at += indent_;
       at = sign < 0 ? copy(at, "\u2212 ") : copy(at, "+ ");
     }
-    if (!full_ && exact_text_is_long(c.exact_value())) {
+    if (!full_ && c.text_is_long()) {
       at = copy(at, "\u2248");
       at = copy(at, c.magnitude_text());
       *at++ = ' ';
@@ -560,7 +614,7 @@ class Table final : public ExactTermSink {
     }
     at = copy(at, ket_text_head_);
     for (int i = 0; i < count_; ++i) {
-      at = copy(at, spin_fraction(two_m[i]));
+      at = put_spin(at, fraction_texts_, two_m[i], true);
       *at++ = ',';
     }
     at[-1] = '>';
@@ -573,12 +627,14 @@ class Table final : public ExactTermSink {
   void latex_term(const Coefficient& c, const int two_m[]) {
     const ExactValue exact = c.exact_value();
     const ExactDigits& d = c.digits;
-    std::string& magnitude = latex_magnitude_;
-    magnitude.clear();
+    const ExactSquareTexts& square = *c.exact.square;
     // A form known to be too long has no digits to write: it is cut below in any case. The
-    // form otherwise as append_exact_latex_magnitude writes it.
-    const bool long_form = !full_ && exact_text_is_long(exact);
-    if (!long_form) {
+    // form otherwise as append_exact_latex_magnitude writes it, and its width, once for each
+    // square (a state of M < 0 shares its image's).
+    const bool long_form = !full_ && c.text_is_long();
+    if (!long_form && square.latex_width < 0) {
+      std::string& magnitude = square.latex_magnitude;
+      magnitude.clear();
       if (exact.sign == 0) {
         magnitude += '0';
       } else if (d.rational && d.root_q == "1") {
@@ -596,33 +652,45 @@ class Table final : public ExactTermSink {
         magnitude += d.q;
         magnitude += "}}";
       }
+      square.latex_width = magnitude_latex_width(exact, magnitude);
     }
+    const std::string* magnitude = &square.latex_magnitude;
     const double sign = first_term_ && exact.sign >= 0 ? 0 : binary_sign_width;
     // ket_latex_width of the term's ket, the same sums in the same order: the typed spins'
     // part is the same for every term.
     double ket = ket_latex_head_width_;
-    for (int i = 0; i < count_; ++i) ket += spin_latex(two_m[i]).step;
+    const LatexShort* spins[4];
+    for (int i = 0; i < count_; ++i) {
+      spins[i] = &latex_short(two_m[i]);
+      ket += spins[i]->step;
+    }
     ket -= separator_width;
-    double width = sign + (long_form ? 0 : magnitude_latex_width(exact, magnitude)) + ket;
+    double width = sign + (long_form ? 0 : square.latex_width) + ket;
     // An exact form too long for a line, or too wide for a row of its own, is its double, as
     // LaTeX writes a number: \approx 1.25\times10^{-5}.
     if (!full_ && (long_form || left_width_ + 10 + width > row_budget)) {
-      const std::string& number = c.magnitude_text();
-      constexpr std::string_view approx = "\\approx";
-      magnitude = approx;
-      const std::size_t e = number.find('e');
-      if (e == std::string::npos) {
-        magnitude += number;
-      } else {
-        magnitude.append(number, 0, e);
-        magnitude += "\\times10^{";
-        magnitude += std::to_string(std::atoi(number.c_str() + e + 1));
-        magnitude += '}';
+      std::string& approximation = square.latex_approximation;
+      if (approximation.empty()) {
+        const std::string& number = c.magnitude_text();
+        constexpr std::string_view approx = "\\approx";
+        approximation = approx;
+        const std::size_t e = number.find('e');
+        if (e == std::string::npos) {
+          approximation += number;
+        } else {
+          approximation.append(number, 0, e);
+          approximation += "\\times10^{";
+          approximation += std::to_string(std::atoi(number.c_str() + e + 1));
+          approximation += '}';
+        }
+        const std::size_t number_size = approximation.size() - approx.size();
+        square.latex_approximation_size = number_size;
       }
-      const std::size_t number_size = magnitude.size() - approx.size();
-      width = sign + 13.4 + static_cast<double>(number_size) * digit_width + ket;
+      magnitude = &approximation;
+      width =
+          sign + 13.4 + static_cast<double>(square.latex_approximation_size) * digit_width + ket;
     }
-    char* at = out_.room(magnitude.size() + ket_latex_head_.size() + 64 + 4 * 32);
+    char* at = out_.room(magnitude->size() + ket_latex_head_.size() + 64 + 4 * 32);
     if (!first_term_ && row_width_ + width > row_budget) {
       at = copy(at, " \\\\\n&\\quad");
       row_width_ = left_width_ + 10 + width;
@@ -634,13 +702,18 @@ class Table final : public ExactTermSink {
     } else if (!first_term_) {
       at = copy(at, " + ");
     }
-    if (magnitude != "1") {
-      at = copy(at, magnitude);
+    if (magnitude->size() != 1 || (*magnitude)[0] != '1') {
+      at = copy(at, *magnitude);
       at = copy(at, "\\,");
     }
     at = copy(at, ket_latex_head_);
     for (int i = 0; i < count_; ++i) {
-      at = copy(at, spin_latex(two_m[i]).text);
+      if (spins[i]->text.size != 0) [[likely]] {
+        std::memcpy(at, spins[i]->text.bytes, sizeof spins[i]->text.bytes);
+        at += spins[i]->text.size;
+      } else {
+        at = copy(at, spin_latex(two_m[i]).text);
+      }
       *at++ = ',';
     }
     at = copy(at - 1, "\\rangle");
@@ -749,14 +822,17 @@ class Table final : public ExactTermSink {
   bool first_term_ = true;
   std::size_t indent_ = 0;  // the text's column of the "=" of a state's first term
   double left_width_ = 0, row_width_ = 0;
-  std::string line_, latex_magnitude_;
-  std::string state_prefix_;                  // set_state_prefix's
-  std::vector<std::string> projection_keys_;  // "\"m1\": " and so on, in ket order
-  std::size_t projection_keys_size_ = 0;      // their bytes
-  int spin_reach_ = 0;                        // the largest |2m| of the run
-  std::vector<std::string> spin_decimals_;    // by two_value + spin_reach_
-  std::vector<std::string> spin_fractions_;   // the same
-  std::vector<LatexSpin> spin_latex_;         // the same
+  std::string line_;
+  std::string state_prefix_;                               // set_state_prefix's
+  std::vector<std::string> projection_keys_;               // "\"m1\": " and so on, in ket order
+  std::size_t projection_keys_size_ = 0;                   // their bytes
+  int spin_reach_ = 0;                                     // the largest |2m| of the run
+  std::vector<std::string> spin_decimals_;                 // by two_value + spin_reach_
+  std::vector<std::string> spin_fractions_;                // the same
+  std::vector<ShortText> decimal_texts_, fraction_texts_;  // the same, as put_spin copies them
+  std::vector<LatexShort> latex_texts_;                    // the same, as latex_short gives them
+  LatexShort spare_latex_short_;
+  std::vector<LatexSpin> spin_latex_;  // the same
   LatexSpin spare_latex_spin_;
   std::string ket_latex_head_;  // "|1,\\tfrac{1}{2};"
   double ket_latex_head_width_ = 0;

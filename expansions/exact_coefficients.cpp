@@ -2,9 +2,13 @@
 #include "exact_coefficients.h"
 
 #include <gmp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -94,6 +98,10 @@ void set_decimal(std::string& text, mpz_srcptr number) {
 void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr root,
                std::size_t longest_form, ExactSquareTexts& texts) {
   texts.magnitude_text.clear();
+  texts.latex_magnitude.clear();
+  texts.latex_approximation.clear();
+  texts.latex_width = -1;
+  texts.text_is_long[0] = texts.text_is_long[1] = -1;
   mpz_swap(texts.p.get_mpz_t(), square.numerator.get_mpz_t());
   mpz_swap(texts.q.get_mpz_t(), square.denominator.get_mpz_t());
   mpz_srcptr p = texts.p.get_mpz_t(), q = texts.q.get_mpz_t();
@@ -131,7 +139,7 @@ void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr r
 }
 
 // A column's key: the doubled j1, j2, J and M (M offset to be positive), 12 bits each.
-std::uint64_t column_key(int two_j1, int two_j2, int two_J, int two_M) {
+inline std::uint64_t column_key(int two_j1, int two_j2, int two_J, int two_M) {
   return (static_cast<std::uint64_t>(two_j1) << 36) | (static_cast<std::uint64_t>(two_j2) << 24) |
          (static_cast<std::uint64_t>(two_J) << 12) | static_cast<std::uint64_t>(two_M + 2048);
 }
@@ -166,12 +174,38 @@ struct ExactCoefficients::Store {
 
   // Three and four momenta: every column of factors met, factorised over the same primes.
   int prime_count = 0;
-  std::unordered_map<std::uint64_t, std::vector<kernel::FactorisedSquare>> columns;
+  // Each factor also as its part of a product's key (ExponentKey below): its exponents as
+  // 16-bit lanes, four to a word, each offset by lane_offset to be positive, and its residual
+  // as a word. Exponents of at most 8000 in magnitude give lanes below 2^14, so that the sum
+  // of three factors' words is lane by lane the sum of their exponents, with no carry from
+  // lane to lane: a product's key is a sum of eight words a factor. The key's hash is linear
+  // in those words (Σ word × a fixed odd number, modulo 2^64), so that each factor's share is
+  // summed once and the product's is the sum of its factors'.
+  static constexpr int exponent_key_primes = 32;
+  static constexpr int key_words = exponent_key_primes / 4;
+  static constexpr std::uint64_t lane_offset = 8192;
+  static constexpr std::uint64_t hash_factors[key_words + 1] = {
+      0x9e3779b97f4a7c15ull, 0xbf58476d1ce4e5b9ull, 0x94d049bb133111ebull,
+      0xd6e8feb86659fd93ull, 0xa0761d6478bd642full, 0xe7037ed1a0b428dbull,
+      0x8ebc6af09c88c6e3ull, 0x589965cc75374cc3ull, 0x1d8e4e27c47d124full};
+  struct PackedFactor {
+    std::uint64_t words[key_words];
+    std::uint64_t hash;      // Σ words[k] × hash_factors[k]
+    std::uint64_t residual;  // 0 where the residual is wider than a word
+    bool keyed;              // the exponents fit the lanes
+  };
+  struct Column {
+    std::vector<kernel::FactorisedSquare> squares;
+    std::vector<PackedFactor> packed;  // empty where the primes are more than the lanes
+  };
+  std::unordered_map<std::uint64_t, Column> columns;
   std::size_t kept_bytes = 0;
   struct LastColumn {
     std::uint64_t key = 0;
-    const std::vector<kernel::FactorisedSquare>* column = nullptr;
-    int two_top = 0;  // the m1 of the column's first square
+    const Column* column = nullptr;  // the column of |M|
+    int two_top = 0;                 // the m1 of its first square
+    bool mirrored = false;           // M < 0: the column read at -m1
+    int phase = 1;                   // and its sign, (-1)^(j1 + j2 - J) where mirrored
   };
   LastColumn last_columns[3];  // by the factor's place in the product
   // The products' texts and rounded magnitudes by their squares p/q of one word each: the
@@ -193,10 +227,119 @@ struct ExactCoefficients::Store {
   };
   std::unordered_map<SquareKey, KnownProduct, SquareHash> known_products;
   kernel::ExactSquare inserted_square;
+  // The same products found before they are multiplied out: a product's square is fixed by the
+  // sum of its factors' exponents and the product of their residuals, so where the primes are
+  // few (up to exponent_key_primes of them, typed spins adding up to about 50) and the
+  // residuals' product fits in a word, these key its texts and magnitude, and a product met
+  // again costs a sum of a few small vectors and a lookup, with no number formed at all. The
+  // key is compared whole: no two products share an entry.
+  struct ExponentKey {
+    std::uint64_t words[key_words];  // the factors' words summed
+    std::uint64_t residual;          // the residuals' product
+    bool operator==(const ExponentKey& other) const {
+      std::uint64_t differ = residual ^ other.residual;
+      for (int w = 0; w < key_words; ++w) differ |= words[w] ^ other.words[w];
+      return differ == 0;
+    }
+  };
+  // The hash of a key from the sum of its factors' linear shares: mixed, so that its low
+  // bits, which pick the slot, depend on every bit.
+  static std::uint64_t mixed_hash(std::uint64_t shares, std::uint64_t residual) {
+    std::uint64_t h = shares + residual * hash_factors[key_words];
+    h ^= h >> 31;
+    h *= 0xbf58476d1ce4e5b9ull;
+    return h ^ (h >> 29);
+  }
+  // The keyed products (at stable addresses) and an open-addressed table of them by their
+  // keys' hashes, at most half full: a lookup is a probe or two, the whole key compared only
+  // where the hashes agree.
+  struct KeyedProduct {
+    ExponentKey key;
+    KnownProduct product;
+  };
+  // Held in blocks of 2 MB, each advised to the kernel as a candidate for a huge page: a run
+  // of three momenta keeps tens of thousands of them, and their first touch page by page
+  // (a fault each 4 kB) cost as much as a fifth of the run.
+  static constexpr std::size_t block_bytes = std::size_t{2} << 20;
+  static constexpr std::size_t per_block = block_bytes / sizeof(KeyedProduct);
+  std::vector<KeyedProduct*> blocks;
+  std::size_t keyed_count = 0;  // over all blocks, the last one filled to keyed_count % per_block
+  KeyedProduct* new_keyed(const ExponentKey& key) {
+    if (keyed_count == blocks.size() * per_block) {
+      void* block = std::aligned_alloc(block_bytes, block_bytes);
+      if (block == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+      madvise(block, block_bytes, MADV_HUGEPAGE);  // advice only: no error matters
+#endif
+      blocks.push_back(static_cast<KeyedProduct*>(block));
+    }
+    KeyedProduct* product = new (blocks.back() + keyed_count % per_block) KeyedProduct{key, {}};
+    ++keyed_count;
+    return product;
+  }
+  void clear_keyed() {
+    for (std::size_t i = 0; i < keyed_count; ++i)
+      blocks[i / per_block][i % per_block].~KeyedProduct();
+    for (KeyedProduct* block : blocks) std::free(block);
+    blocks.clear();
+    keyed_count = 0;
+  }
+  ~Store() { clear_keyed(); }
+  struct Slot {
+    std::uint64_t hash = 0;
+    const KeyedProduct* product = nullptr;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(1024);
+  const KeyedProduct* find_keyed(const ExponentKey& key, std::uint64_t h) const {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots[i];
+      if (slot.product == nullptr) return nullptr;
+      if (slot.hash == h && slot.product->key == key) return slot.product;
+    }
+  }
+  void insert_keyed(const KeyedProduct* product, std::uint64_t h) {
+    if (2 * (keyed_count + 1) > slots.size()) {
+      std::vector<Slot> grown(2 * slots.size());
+      slots.swap(grown);
+      for (const Slot& slot : grown) {
+        if (slot.product != nullptr) place(slot);
+      }
+    }
+    place({h, product});
+  }
+  void place(const Slot& slot) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (slots[i].product != nullptr) i = (i + 1) & mask;
+    slots[i] = slot;
+  }
+  // The product 0 (a factor of 0), the same for every term that has it.
+  bool have_zero = false;
+  ExactCoefficient zero;
+  ExactSquareTexts zero_texts;
 
   ExactCoefficient two_momenta(int two_J, int two_M, int two_m1);
-  const kernel::FactorisedSquare& factor(int slot, int two_j1, int two_m1, int two_j2, int two_J,
-                                         int two_M);
+  // The factor's square and its packed key (nullptr where it has none); the factor is
+  // `phase` (1 or -1) times the square's signed root. Consecutive terms mostly take a factor
+  // from the same column as the term before (the last coupling's column is the state's own):
+  // each factor's place remembers its last column, and only a new one is looked up.
+  const kernel::FactorisedSquare& factor(int slot, const PackedFactor*& packed, int& phase,
+                                         int two_j1, int two_m1, int two_j2, int two_J, int two_M) {
+    const std::uint64_t key = column_key(two_j1, two_j2, two_J, two_M);
+    LastColumn& last = last_columns[slot];
+    if (last.column == nullptr || last.key != key) [[unlikely]] {
+      find_column(last, key, two_j1, two_j2, two_J, two_M);
+    }
+    phase = last.phase;
+    const auto index = static_cast<std::size_t>(
+        (last.mirrored ? last.two_top + two_m1 : last.two_top - two_m1) / 2);
+    packed = last.column->packed.empty() ? nullptr : &last.column->packed[index];
+    return last.column->squares[index];
+  }
+  // The column of the key (two_M as in it) into `last`, walked where it is new.
+  __attribute__((noinline)) void find_column(LastColumn& last, std::uint64_t key, int two_j1,
+                                             int two_j2, int two_J, int two_M);
   ExactCoefficient product(const int factors[][5], int count);
 };
 
@@ -295,26 +438,49 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
   return c;
 }
 
-const kernel::FactorisedSquare& ExactCoefficients::Store::factor(int slot, int two_j1, int two_m1,
-                                                                 int two_j2, int two_J, int two_M) {
-  // Consecutive terms mostly take a factor from the same column as the term before (the last
-  // coupling's column is the state's own): each factor's place remembers its last column.
-  const std::uint64_t key = column_key(two_j1, two_j2, two_J, two_M);
-  LastColumn& last = last_columns[slot];
-  if (last.column == nullptr || last.key != key) {
-    auto found = columns.find(key);
-    if (found == columns.end()) {
-      found = columns.emplace(key, std::vector<kernel::FactorisedSquare>()).first;
-      kernel::clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, prime_count,
-                                            found->second);
-      for (const kernel::FactorisedSquare& f : found->second) {
-        kept_bytes += sizeof f + f.exponents.size() * sizeof(int) +
-                      mpz_size(f.residual.get_mpz_t()) * sizeof(mp_limb_t);
+void ExactCoefficients::Store::find_column(LastColumn& last, std::uint64_t key, int two_j1,
+                                           int two_j2, int two_J, int two_M) {
+  // A column of M < 0 is the mirror image of the column of -M, which alone is kept:
+  // <j1 -m1, j2 -m2 | J -M> = (-1)^(j1+j2-J) <j1 m1, j2 m2 | J M>.
+  const bool mirrored = two_M < 0;
+  if (mirrored) two_M = -two_M;
+  const std::uint64_t kept_key = mirrored ? column_key(two_j1, two_j2, two_J, two_M) : key;
+  auto found = columns.find(kept_key);
+  if (found == columns.end()) {
+    found = columns.emplace(kept_key, Column()).first;
+    Column& column = found->second;
+    kernel::clebsch_gordan_column_factors(two_j1, two_j2, two_J, two_M, prime_count,
+                                          column.squares);
+    if (prime_count <= exponent_key_primes) column.packed.resize(column.squares.size());
+    for (std::size_t i = 0; i < column.packed.size(); ++i) {
+      const kernel::FactorisedSquare& f = column.squares[i];
+      PackedFactor& packed_factor = column.packed[i];
+      packed_factor.keyed = true;
+      packed_factor.hash = 0;
+      for (int w = 0; w < key_words; ++w) {
+        std::uint64_t word = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+          const int k = 4 * w + lane;
+          const int e = k < prime_count ? f.exponents[static_cast<std::size_t>(k)] : 0;
+          packed_factor.keyed = packed_factor.keyed && e >= -8000 && e <= 8000;
+          word |= (static_cast<std::uint64_t>(e + static_cast<int>(lane_offset)) & 0xffff)
+                  << (16 * lane);
+        }
+        packed_factor.words[w] = word;
+        packed_factor.hash += word * hash_factors[w];
       }
+      mpz_srcptr r = f.residual.get_mpz_t();
+      packed_factor.residual = mpz_size(r) == 1 ? mpz_getlimbn(r, 0) : 0;
     }
-    last = {key, &found->second, std::min(two_j1, two_M + two_j2)};
+    for (const kernel::FactorisedSquare& f : column.squares) {
+      kept_bytes += sizeof f + f.exponents.size() * sizeof(int) +
+                    mpz_size(f.residual.get_mpz_t()) * sizeof(mp_limb_t);
+    }
+    kept_bytes += column.packed.size() * sizeof(PackedFactor);
   }
-  return (*last.column)[static_cast<std::size_t>((last.two_top - two_m1) / 2)];
+  const bool odd = ((two_j1 + two_j2 - two_J) / 2) % 2 != 0;
+  last = {key, &found->second, std::min(two_j1, two_M + two_j2), mirrored,
+          mirrored && odd ? -1 : 1};
 }
 
 ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int count) {
@@ -323,34 +489,91 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
   if (kept_bytes > kept_bytes_bound) {
     columns.clear();
     known_products.clear();
+    for (Slot& slot : slots) slot = Slot{};
+    clear_keyed();
     for (LastColumn& last : last_columns) last.column = nullptr;
     kept_bytes = 0;
   }
   const kernel::FactorisedSquare* squares[3];
+  const PackedFactor* packed[3] = {};
+  int sign = 1, phase = 1;
+  bool keyed = true;
   for (int f = 0; f < count; ++f) {
     const int* g = factors[f];
-    squares[f] = &factor(f, g[0], g[1], g[2], g[3], g[4]);
+    int factor_phase = 1;
+    squares[f] = &factor(f, packed[f], factor_phase, g[0], g[1], g[2], g[3], g[4]);
+    phase *= factor_phase;
+    sign *= squares[f]->sign * factor_phase;
+    keyed = keyed && packed[f] != nullptr && packed[f]->keyed && packed[f]->residual != 0;
+  }
+  if (sign == 0 && have_zero) return zero;
+  // The product's key from its factors'.
+  ExponentKey key;
+  std::uint64_t key_hash = 0;
+  keyed = keyed && sign != 0;
+  if (keyed) {
+    std::uint64_t residual = packed[0]->residual, shares = packed[0]->hash;
+    for (int w = 0; w < key_words; ++w) key.words[w] = packed[0]->words[w];
+    for (int f = 1; f < count; ++f) {
+      for (int w = 0; w < key_words; ++w) key.words[w] += packed[f]->words[w];
+      shares += packed[f]->hash;
+      keyed = keyed && !__builtin_mul_overflow(residual, packed[f]->residual, &residual);
+    }
+    key.residual = residual;
+    if (keyed) {
+      key_hash = mixed_hash(shares, residual);
+      const KeyedProduct* found = find_keyed(key, key_hash);
+      if (found != nullptr) {
+        ExactCoefficient c;
+        c.sign = sign;
+        c.value = sign < 0 ? -found->product.magnitude : found->product.magnitude;
+        c.square = &found->product.texts;
+        return c;
+      }
+    }
   }
   bool rational = false;
   kernel::multiply_factorised(squares, count, square, rational);
+  square.sign *= phase;
   ExactCoefficient c;
   c.sign = square.sign;
   mpz_srcptr p = square.numerator.get_mpz_t(), q = square.denominator.get_mpz_t();
-  if (square.sign != 0 && mpz_size(p) == 1 && mpz_size(q) == 1) {
-    const SquareKey key = {mpz_getlimbn(p, 0), mpz_getlimbn(q, 0)};
-    auto [found, inserted] = known_products.try_emplace(key);
-    KnownProduct& known = found->second;
-    if (inserted) {
-      known.magnitude = kernel::nearest_signed_root(1, square.numerator, square.denominator);
+  if (square.sign == 0) {
+    c.value = kernel::nearest_signed_root(square.sign, square.numerator, square.denominator);
+    set_texts(square, rational, true, root.get_mpz_t(), longest_form, zero_texts);
+    c.square = &zero_texts;
+    zero = c;
+    have_zero = true;
+    return c;
+  }
+  if (keyed || (mpz_size(p) == 1 && mpz_size(q) == 1)) {
+    KnownProduct* known = nullptr;
+    bool inserted = true;
+    if (keyed) {
+      // The key fixes the square (the residuals are prime to every prime of the exponents),
+      // so a product not found by its key is new.
+      KeyedProduct* keyed_product = new_keyed(key);
+      known = &keyed_product->product;
+      insert_keyed(keyed_product, key_hash);
+      kept_bytes += sizeof(KeyedProduct) + 2 * sizeof(Slot);
+    } else {
+      const SquareKey square_key = {mpz_getlimbn(p, 0), mpz_getlimbn(q, 0)};
+      auto found = known_products.try_emplace(square_key);
+      known = &found.first->second;
+      inserted = found.second;
+    }
+    KnownProduct* const fresh = inserted ? known : nullptr;
+    if (fresh != nullptr) {
+      fresh->magnitude = kernel::nearest_signed_root(1, square.numerator, square.denominator);
       // A copy gives its numbers to the texts, so that the working square keeps its memory.
       mpz_set(inserted_square.numerator.get_mpz_t(), p);
       mpz_set(inserted_square.denominator.get_mpz_t(), q);
-      set_texts(inserted_square, rational, true, root.get_mpz_t(), longest_form, known.texts);
-      kept_bytes += sizeof(KnownProduct) + 64 + known.texts.p_digits.capacity() +
-                    known.texts.q_digits.capacity();
+      set_texts(inserted_square, rational, true, root.get_mpz_t(), longest_form, fresh->texts);
+      kept_bytes += sizeof(KnownProduct) + 64 + fresh->texts.p_digits.capacity() +
+                    fresh->texts.q_digits.capacity();
     }
-    c.value = square.sign < 0 ? -known.magnitude : known.magnitude;
-    c.square = &known.texts;
+    c.value = square.sign < 0 ? -known->magnitude : known->magnitude;
+    c.square = &known->texts;
     return c;
   }
   c.value = kernel::nearest_signed_root(square.sign, square.numerator, square.denominator);

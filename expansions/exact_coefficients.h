@@ -17,7 +17,8 @@
 // Range: the command line's, typed spins adding up to at most 1000 (every 2j <= 2000).
 // Accuracy: exact; the double is the exact value correctly rounded.
 // State and threads: one object per run, one thread; a coefficient's texts stay valid until the
-// next call.
+// next call. For three and four momenta a product is found again by the sum of its factors'
+// exponents, and the products' records are kept in blocks of 2 MB advised as huge pages.
 #ifndef EXPANSIONS_EXACT_COEFFICIENTS_H
 #define EXPANSIONS_EXACT_COEFFICIENTS_H
 
@@ -44,6 +45,15 @@ struct ExactSquareTexts {
   // The shortest text of the value's magnitude, kept for a printer that writes it: empty until
   // one does (a state of M < 0 shares the texts of its image and so finds it written).
   mutable std::string magnitude_text;
+  // The same for a LaTeX printer: its form of the magnitude and that form's estimated width
+  // (negative until set), and its form as a double ("\\approx...", empty until set) with
+  // the number's characters.
+  mutable std::string latex_magnitude, latex_approximation;
+  mutable double latex_width = -1;
+  mutable std::size_t latex_approximation_size = 0;
+  // Whether a printer found the form for people too long, for a positive and a negative
+  // value: -1 until one asks.
+  mutable signed char text_is_long[2] = {-1, -1};
 };
 
 // One term's coefficient: sign × √(p / q).

@@ -106,19 +106,22 @@ const Primes& primes() {
         t.multiple_bound.push_back(std::numeric_limits<std::uint64_t>::max() / p);
         std::uint64_t power = p;
         int exponent = 1;
-        while (power <= std::numeric_limits<std::uint64_t>::max() / p) {
-          power *= p;
+        for (std::uint64_t next = 0; !__builtin_mul_overflow(power, std::uint64_t{p}, &next);) {
+          power = next;
           ++exponent;
         }
         t.word_power.push_back(power);
         t.word_exponent.push_back(exponent);
-        // The exponent of p in each of its multiples.
-        for (std::size_t m = n; m <= top; m += n) {
+        // The exponent of p in each of its multiples m = k p, with no division: one more than
+        // in k where p divides k (then k, below m, has p last among its primes already), else 1.
+        std::size_t k = 1;
+        for (std::size_t m = n; m <= top; m += n, ++k) {
+          const Factorisation& below = t.factors[k];
+          const int last = below.count - 1;
+          const bool again = last >= 0 && below.index[last] == index;
           Factorisation& f = t.factors[m];
-          std::uint8_t multiplicity = 0;
-          for (std::size_t rest = m; rest % n == 0; rest /= n) ++multiplicity;
           f.index[f.count] = index;
-          f.exponent[f.count] = multiplicity;
+          f.exponent[f.count] = static_cast<std::uint8_t>(again ? below.exponent[last] + 1 : 1);
           ++f.count;
         }
       }

@@ -209,4 +209,37 @@ TEST(ExactCoefficients, ProductsOfThreeAndFourMomenta) {
   EXPECT_GT(pair_terms, 500);
 }
 
+TEST(ExactCoefficients, ProductsOfWideSquaresAndOfManyPrimes) {
+  // Middle spins, whose products' squares pass a word (kept apart from those of one word), and
+  // spins whose factorials hold more primes than a product's key has lanes (found by p/q only):
+  // every term of a few states, each asked twice, the second found again.
+  struct Case {
+    int two_j[3];
+    int two_jAB, two_J, two_M;
+  };
+  const Case cases[] = {{{20, 21, 22}, 29, 31, 1},
+                        {{20, 21, 22}, 41, 19, -1},
+                        {{40, 41, 60}, 57, 61, 3},
+                        {{40, 41, 60}, 81, 21, -21}};
+  int wide = 0;
+  for (const Case& k : cases) {
+    ExactCoefficients coefficients(ExpansionScheme::three, k.two_j);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int ma = -k.two_j[0]; ma <= k.two_j[0]; ma += 2)
+        for (int mb = -k.two_j[1]; mb <= k.two_j[1]; mb += 2) {
+          const int mc = k.two_M - ma - mb;
+          if (std::abs(mc) > k.two_j[2] || std::abs(ma + mb) > k.two_jAB) continue;
+          const int coupled[] = {k.two_jAB, k.two_J, k.two_M}, m[] = {ma, mb, mc};
+          Expected e;
+          multiply(e, k.two_j[0], ma, k.two_j[1], mb, k.two_jAB, ma + mb);
+          multiply(e, k.two_jAB, ma + mb, k.two_j[2], mc, k.two_J, k.two_M);
+          const ExactCoefficient c = coefficients.term(coupled, m);
+          check(c, e, label_of("three", {k.two_j[0], k.two_jAB, k.two_J, ma, mb, pass}));
+          wide += mpz_size(c.square->q.get_mpz_t()) > 1;
+        }
+    }
+  }
+  EXPECT_GT(wide, 0);
+}
+
 }  // namespace
