@@ -29,9 +29,11 @@
 //   (4π)) (l1 l2 l3; 0 0 0) from a table of its own (87 kB, built from the 3j table at the first
 //   call) in double-double, rounded where that is proved (all but about one in ten million):
 //   some 25-30 ns, twice a 3j symbol from the table;
-// - every 2l <= 300: the two 3j symbols as the wide certified path's double-double estimates
-//   with their bounds (certified_wide.h), multiplied by √(weight / π), rounded where that is
-//   proved: some 0.1-0.3 µs, a little over twice the 3j symbol;
+// - every 2l <= 300: the 3j symbol of the orders as the wide certified path's double-double
+//   estimate with its bound (certified_wide.h), (l1 l2 l3; 0 0 0) in closed form from constant
+//   tables of √(n!) and 1/√(n!) (4.8 kB, n <= 149) where l1 + l2 + l3 <= 148 and as the wide
+//   path's estimate beyond, multiplied by √(weight / π), rounded where that is proved: some
+//   0.08-0.3 µs, 1.5 to 2.3 times the 3j symbol;
 // - otherwise, and where no path above proves its rounding: the exact square of the 3j symbol of
 //   the orders (prime_factorised.h) and that of (l1 l2 l3; 0 0 0) in closed form (a quotient of
 //   multinomial coefficients, four binomials: no sum), multiplied, in lowest terms, and

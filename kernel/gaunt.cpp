@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "certified_wide.h"
+#include "constant_roots.h"
 #include "derived_symbols.h"
 #include "double_double.h"
 #include "selection_rules.h"
@@ -216,6 +217,53 @@ bool gaunt_from_table(int two_l1, int two_l2, int two_l3, const GauntForm& form,
   return chosen(two_l1, two_l2, two_l3, form, value);
 }
 
+// ---- (l1 l2 l3; 0 0 0) in closed form ----------------------------------------------------------
+//
+// For an even L = l1 + l2 + l3 = 2g whose triad holds, with a = g - l1, b = g - l2, c = g - l3,
+//   (l1 l2 l3; 0 0 0) = (-1)^g √((2a)! (2b)! (2c)! / (2g + 1)!) g! / (a! b! c!)
+//                     = (-1)^g R(2a) R(2b) R(2c) R'(2g + 1) R(g)^2 R'(a)^2 R'(b)^2 R'(c)^2
+// with R(n) = √(n!) and R'(n) = 1/√(n!): no sum, thirteen factors read from constant tables
+// for n <= 2g + 1 <= 149 (L <= closed_form_largest_sum), each within 2^-104.9 of its value
+// relative (constant_roots.h). The twelve double-double products are each within 7u^2 < 2^-103
+// relative, so the result lies within 13 × 2^-104.9 + 12 × 2^-103 < 2^-99 of the symbol relative
+// (to first order; the second-order terms are below 2^-190): the bound 2^-98 given is wider.
+// Sizes: each table entry lies between 10^-131 and 10^131, and the products in the order below
+// are √C(2a, a) <= 2^74 (and b, c alike), g! / √((2g + 1)!) = 1 / √((2g + 1) C(2g, g)) >= 2^-80
+// and their products, so no part leaves the normal range.
+constexpr int closed_form_largest_sum = 148;
+constexpr int closed_form_largest_factorial = closed_form_largest_sum + 1;
+
+struct ZeroOrderRoots {
+  Double2 up[closed_form_largest_factorial + 1];    // √(n!)
+  Double2 down[closed_form_largest_factorial + 1];  // 1/√(n!)
+};
+
+constexpr ZeroOrderRoots zero_order_roots_table() {
+  ZeroOrderRoots t{};
+  for (int n = 0; n <= closed_form_largest_factorial; ++n) {
+    t.up[n] = constant_roots::root_of_factorial(n);
+    t.down[n] = constant_roots::root_of_reciprocal_factorial(n);
+  }
+  return t;
+}
+
+constexpr ZeroOrderRoots zero_order_roots = zero_order_roots_table();
+
+[[gnu::always_inline]] inline WideEstimate zero_orders_closed_form(int two_l1, int two_l2,
+                                                                   int two_l3) {
+  const int g = (two_l1 + two_l2 + two_l3) / 4;
+  const int a = g - two_l1 / 2, b = g - two_l2 / 2, c = g - two_l3 / 2;
+  const Double2* up = zero_order_roots.up;
+  const Double2* down = zero_order_roots.down;
+  const Double2 first = multiply(multiply(up[2 * a], down[a]), down[a]);
+  const Double2 second = multiply(multiply(up[2 * b], down[b]), down[b]);
+  const Double2 third = multiply(multiply(up[2 * c], down[c]), down[c]);
+  const Double2 rest = multiply(multiply(up[g], up[g]), down[2 * g + 1]);
+  Double2 x = multiply(multiply(first, second), multiply(third, rest));
+  if (g % 2 != 0) x = negated(x);
+  return {x.hi, x.lo, 0, 0x1p-98, 0.0};
+}
+
 // ---- The wide path -----------------------------------------------------------------------------
 //
 // Every 2l <= 300: the two 3j symbols as estimates of the wide certified path (certified_wide.h),
@@ -227,11 +275,19 @@ bool gaunt_from_table(int two_l1, int two_l2, int two_l3, const GauntForm& form,
 // within |F| B (1 + 2^-100) + 2^-100.5 |result| of the coefficient, both parts scaled by
 // 2^(E0 + E) (exact, the result kept within the normal range). B's own roundings, a few u
 // relative, are covered by the widening 1 + 2^-40; the test is given 2^-99 relative.
+//
+// Where l1 + l2 + l3 <= closed_form_largest_sum, (l1 l2 l3; 0 0 0) is not summed but taken in
+// closed form, with relative bound 2^-98 and absolute 0 (zero_orders_closed_form below).
 [[gnu::always_inline]] inline bool wide_body(int two_l1, int two_l2, int two_l3,
                                              const GauntForm& form, double& value) {
   WideEstimate zero_orders{}, orders{};
-  if (!three_j_wide_estimate(two_l1, two_l2, two_l3, 0, 0, 0, zero_orders) ||
-      !three_j_wide_estimate(two_l1, two_l2, two_l3, form.two_m[0], form.two_m[1], form.two_m[2],
+  const bool closed_form = (two_l1 + two_l2 + two_l3) / 2 <= closed_form_largest_sum;
+  if (closed_form) {
+    zero_orders = zero_orders_closed_form(two_l1, two_l2, two_l3);
+  } else if (!three_j_wide_estimate(two_l1, two_l2, two_l3, 0, 0, 0, zero_orders)) {
+    return false;
+  }
+  if (!three_j_wide_estimate(two_l1, two_l2, two_l3, form.two_m[0], form.two_m[1], form.two_m[2],
                              orders)) {
     return false;
   }

@@ -201,26 +201,34 @@ TEST(Gaunt, TablePathAgreesWithTheExactPath) {
 }
 
 TEST(Gaunt, WidePathAgreesWithTheExactPath) {
-  // Random coefficients with l1 + l2 + l3 > 60 and every l <= 150, on the wide path's two
-  // estimates in this library: the double equals the exact square's own rounding.
-  std::mt19937 random(150);
-  int checked = 0;
-  while (checked < 400) {
-    const int l1 = static_cast<int>(random() % 151), l2 = static_cast<int>(random() % 151);
-    const int l3 = static_cast<int>(random() % 151);
-    if (l1 + l2 + l3 <= 60 || (l1 + l2 + l3) % 2 != 0 || l1 > l2 + l3 || l2 > l1 + l3 ||
-        l3 > l1 + l2) {
-      continue;
+  // Random coefficients with l1 + l2 + l3 > 60 and every l <= 150, on the wide path in this
+  // library: (l; 0 0 0) in closed form where l1 + l2 + l3 <= 148, as a summed estimate beyond, the
+  // other symbol always summed. The double equals the exact square's own rounding.
+  struct Range {
+    int largest_l, largest_sum;
+  };
+  for (const Range range : {Range{150, 450}, Range{75, 148}}) {
+    std::mt19937 random(static_cast<unsigned>(range.largest_sum));
+    int checked = 0;
+    while (checked < 400) {
+      const auto degree = [&] {
+        return static_cast<int>(random() % static_cast<unsigned>(range.largest_l + 1));
+      };
+      const int l1 = degree(), l2 = degree(), l3 = degree();
+      if (l1 + l2 + l3 <= 60 || l1 + l2 + l3 > range.largest_sum || (l1 + l2 + l3) % 2 != 0 ||
+          l1 > l2 + l3 || l2 > l1 + l3 || l3 > l1 + l2) {
+        continue;
+      }
+      const int m1 = static_cast<int>(random() % (2 * l1 + 1)) - l1;
+      const int m2 = static_cast<int>(random() % (2 * l2 + 1)) - l2;
+      const int m3 = checked % 2 == 0 ? -m1 - m2 : static_cast<int>(random() % (2 * l3 + 1)) - l3;
+      if (std::abs(m3) > l3) continue;
+      const Spins s = {2 * l1, 2 * l2, 2 * l3, 2 * m1, 2 * m2, 2 * m3};
+      const int kind = checked % 2 == 0 ? gaunt : real_gaunt;
+      ASSERT_EQ(bits_of(value_of(kind, s)), bits_of(cpp_exact_of(kind, s).nearest_over_root_pi()))
+          << kind << " " << describe(s);
+      ++checked;
     }
-    const int m1 = static_cast<int>(random() % (2 * l1 + 1)) - l1;
-    const int m2 = static_cast<int>(random() % (2 * l2 + 1)) - l2;
-    const int m3 = checked % 2 == 0 ? -m1 - m2 : static_cast<int>(random() % (2 * l3 + 1)) - l3;
-    if (std::abs(m3) > l3) continue;
-    const Spins s = {2 * l1, 2 * l2, 2 * l3, 2 * m1, 2 * m2, 2 * m3};
-    const int kind = checked % 2 == 0 ? gaunt : real_gaunt;
-    ASSERT_EQ(bits_of(value_of(kind, s)), bits_of(cpp_exact_of(kind, s).nearest_over_root_pi()))
-        << kind << " " << describe(s);
-    ++checked;
   }
 }
 
