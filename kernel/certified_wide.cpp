@@ -32,6 +32,7 @@
 #include <cstring>
 
 #include "bounded.h"
+#include "constant_roots.h"
 #include "double_double.h"
 #include "symbol_sums.h"
 
@@ -52,63 +53,12 @@ constexpr int scaled_factorial_count = 512;
 
 __extension__ typedef unsigned __int128 Unsigned128;
 
-// A number m × 2^(exponent - 255) with 2^255 <= m < 2^256, in four limbs, lowest first.
-struct Mantissa256 {
-  std::uint64_t limb[4];
-  int exponent;
-};
-
-// Keeps the leading 256 bits of the five limbs `wide`, whose leading bit is at position 255 +
-// shift (0 <= shift <= 64), and adds shift to the exponent.
-constexpr void keep_leading(const std::uint64_t (&wide)[5], int shift, Mantissa256& x) {
-  for (int i = 0; i < 4; ++i) {
-    if (shift == 0) {
-      x.limb[i] = wide[i];
-    } else if (shift == 64) {
-      x.limb[i] = wide[i + 1];
-    } else {
-      x.limb[i] = (wide[i] >> shift) | (wide[i + 1] << (64 - shift));
-    }
-  }
-  x.exponent += shift;
-}
-
-constexpr int bit_length(std::uint64_t v) {
-  int length = 0;
-  while (v != 0) {
-    v >>= 1;
-    ++length;
-  }
-  return length;
-}
-
-constexpr void multiply_by(Mantissa256& x, std::uint64_t n) {
-  std::uint64_t wide[5] = {0, 0, 0, 0, 0};
-  Unsigned128 carry = 0;
-  for (int i = 0; i < 4; ++i) {
-    const Unsigned128 product = static_cast<Unsigned128>(x.limb[i]) * n + carry;
-    wide[i] = static_cast<std::uint64_t>(product);
-    carry = product >> 64;
-  }
-  wide[4] = static_cast<std::uint64_t>(carry);
-  keep_leading(wide, bit_length(wide[4]), x);
-}
-
-// x / n, as the 320-bit quotient of m × 2^64 by n, whose leading bit is at 310 or above.
-constexpr void divide_by(Mantissa256& x, std::uint64_t n) {
-  std::uint64_t wide[5] = {0, 0, 0, 0, 0};
-  Unsigned128 remainder = 0;
-  for (int i = 4; i >= 0; --i) {
-    const Unsigned128 current = (remainder << 64) | (i > 0 ? x.limb[i - 1] : 0);
-    wide[i] = static_cast<std::uint64_t>(current / n);
-    remainder = current % n;
-  }
-  x.exponent -= 64;
-  keep_leading(wide, bit_length(wide[4]), x);
-}
+// The 256-bit mantissas m × 2^e, 2^255 <= m < 2^256, of constant_roots.h, with their exact
+// steps: multiplied or divided by n and truncated to 256 bits.
+using constant_roots::Mantissa;
 
 // The leading 106 bits of m / 2^255 in [1, 2) as a normalized double-double.
-constexpr Double2 leading_double2(const Mantissa256& x) {
+constexpr Double2 leading_double2(const Mantissa& x) {
   const std::uint64_t top = x.limb[3] >> 11;
   const std::uint64_t next = ((x.limb[3] & 0x7ff) << 42) | (x.limb[2] >> 22);
   const double hi = static_cast<double>(top) * 0x1p-52, lo = static_cast<double>(next) * 0x1p-105;
@@ -128,14 +78,15 @@ struct ScaledFactorials {
 
 constexpr ScaledFactorials scaled_factorials() {
   ScaledFactorials table{};
-  Mantissa256 up = {{0, 0, 0, std::uint64_t{1} << 63}, 0}, down = up;
+  Mantissa up = constant_roots::one(), down = up;
   for (int n = 0; n < scaled_factorial_count; ++n) {
     if (n > 1) {
-      multiply_by(up, static_cast<std::uint64_t>(n));
-      divide_by(down, static_cast<std::uint64_t>(n));
+      constant_roots::multiply_by(up, static_cast<std::uint64_t>(n));
+      constant_roots::divide_by(down, static_cast<std::uint64_t>(n));
     }
-    table.up[n] = {leading_double2(up), up.exponent};
-    table.down[n] = {leading_double2(down), down.exponent};
+    // m × 2^e = (m / 2^255) × 2^(e + 255).
+    table.up[n] = {leading_double2(up), up.exponent + 255};
+    table.down[n] = {leading_double2(down), down.exponent + 255};
   }
   return table;
 }
