@@ -31,7 +31,10 @@ double racah_w_rounded(int two_a, int two_b, int two_c, int two_d, int two_e, in
   // The rest of the 6j symbol's pipeline; a nonzero value takes the sign.
   const double value = six_j_rounded(two_a, two_b, two_e, two_d, two_c, two_f);
   const bool odd = racah_phase_is_odd(two_a, two_b, two_c, two_d);
-  if (value != 0) return odd ? -value : value;
+  // The sign by a product with ±1 (exact), not by a choice, which the compiler makes a branch
+  // that random symbols mispredict half the time.
+  constexpr double signs[2] = {1.0, -1.0};
+  if (value != 0) return signs[odd ? 1 : 0] * value;
   // A zero is +0.0 where a rule makes the symbol vanish or it vanishes otherwise, and stays so;
   // but a symbol below half the smallest subnormal rounds to a zero of its sign, which the phase
   // turns: the exact sign tells the two apart (rare: zeros only).
