@@ -1100,9 +1100,22 @@ void coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, in
 }
 
 // A 6j family whose spins all stay within the table (every 2j <= 20) is read from it, symbol by
-// symbol, some 6 ns a value; beyond, single symbols take 50-100 ns (binomial path, every 2j <= 40),
-// 100-350 ns (2j <= 200) and microseconds (exact), the recurrence about 21-26 ns a value.
+// symbol, some 6 ns a value; beyond, single symbols take 30-45 ns (middle path, every 2j <= 100),
+// 100-350 ns (2j <= 200) and microseconds (exact), the recurrence about 21-26 ns a value. So a
+// family that the table partly holds (its fixed spins within it, the first j3 too) is taken
+// symbol by symbol unless more than three fifths of it lies beyond the table: the break-even,
+// 6 h + 35 (n - h) = 25 n, is near two thirds of the n values beyond it.
 constexpr int recurrence_smallest_two_j_6j = 21;
+
+// The number of a 6j family's leading values that the table holds.
+int six_j_family_held(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
+                      FamilyRange range) {
+  if (std::max({two_j1, two_j2, two_j4, two_j5, two_j6}) > tabulated_largest_two_j_6j ||
+      range.two_first > tabulated_largest_two_j_6j) {
+    return 0;
+  }
+  return std::min((tabulated_largest_two_j_6j - range.two_first) / 2 + 1, range.count);
+}
 
 // A 3j family whose symbols all have j1 + j2 + j3 <= 60 comes from the table by one walk along it,
 // some 4 ns a value; beyond, single symbols take 50-100 ns (binomial path, every 2j <= 40),
@@ -1183,7 +1196,8 @@ void six_j_family_rounded(int two_j1, int two_j2, int two_j4, int two_j5, int tw
   std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
   const int largest =
       std::max({two_j1, two_j2, two_j4, two_j5, two_j6, range.two_first + 2 * (range.count - 1)});
-  if (range.count >= 3 && largest >= recurrence_smallest_two_j_6j) {
+  const int beyond = range.count - six_j_family_held(two_j1, two_j2, two_j4, two_j5, two_j6, range);
+  if (range.count >= 3 && largest >= recurrence_smallest_two_j_6j && 5 * beyond > 3 * range.count) {
     six_j_by_recurrence(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
   }
   // Every value the recurrence has not certified, as a single symbol.
