@@ -155,6 +155,30 @@ bool write_table(const Classes& classes, const std::string& path) {
   return write_bytes(path, bytes);
 }
 
+bool write_nine_j_table(const Classes& classes, const std::string& path) {
+  // At most 85% full (211,867 classes in 2^18 places, 81%): the keys apart from the values, so
+  // that a search of a few keys reads one cache line of them (symbol_tables.h).
+  std::uint32_t log2_entries = 1;
+  while (20 * classes.size() > 17 * (std::uint64_t{1} << log2_entries)) ++log2_entries;
+  const std::uint64_t size = std::uint64_t{1} << log2_entries, mask = size - 1;
+  std::vector<std::uint32_t> keys(size, empty_key);
+  std::vector<double> values(size, 0.0);
+  for (const auto& [key, entry] : classes) {
+    std::uint64_t i = table_position(key, log2_entries);
+    while (keys[i] != empty_key) i = (i + 1) & mask;
+    keys[i] = key;
+    values[i] = entry.value;
+  }
+  std::vector<unsigned char> bytes(table_header_bytes, 0);
+  static_assert(sizeof log2_entries == 4);
+  std::memcpy(bytes.data(), &log2_entries, sizeof log2_entries);
+  append(bytes, keys.data(), keys.size());
+  append(bytes, values.data(), values.size());
+  std::printf("%s: %zu classes, %llu places, %llu bytes\n", path.c_str(), classes.size(),
+              static_cast<unsigned long long>(size), static_cast<unsigned long long>(bytes.size()));
+  return write_bytes(path, bytes);
+}
+
 Classes six_j_classes() {
   constexpr int n = tabulated_largest_two_j_6j;
   Classes classes;
@@ -203,7 +227,7 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   const bool written = write_three_j_table(folder + "/three_j.table") &&
                        write_table(six_j_classes(), folder + "/six_j.table") &&
-                       write_table(nine_j_classes(), folder + "/nine_j.table");
+                       write_nine_j_table(nine_j_classes(), folder + "/nine_j.table");
   if (!written) {
     std::fprintf(stderr, "symbol_table_generator: cannot write the tables into %s\n",
                  folder.c_str());

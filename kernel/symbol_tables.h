@@ -34,8 +34,13 @@
 //   table of where each (J, S, a) begins (160 kB). Measured, a table to J = 90 (33 MB, every
 //   symbol with each 2j <= 60) was slower for random symbols at 2j = 60 (0.23 µs against 0.10
 //   by the wide certified path) once other work had taken its lines from the caches;
-// - 6j and 9j: open-addressing hash tables of 16-byte entries (the canonical key, the value),
-//   at most half full: 2 MB for the 6j (37,037 classes), 8 MB for the 9j (211,867).
+// - 6j: an open-addressing hash table of 16-byte entries (the canonical key, the value), at most
+//   half full: 2 MB for 37,037 classes.
+// - 9j: an open-addressing hash table of 211,867 classes in 2^18 places, 81% full, its keys (1 MB)
+//   apart from its values (2 MB). A search reads about three keys, mostly in one cache line of
+//   the keys, and the value's line is fetched while the keys are compared. Measured, the table
+//   of 16-byte entries at most half full (8 MB) lost its lines to the caches between passes when
+//   other work ran in between: 120-130 ns a symbol against 40-116 ns alone.
 //
 // The 3j and Clebsch-Gordan functions of symbols.h read the 3j table only for symbols with every
 // 2j <= 40: beyond, the middle path (three_j_middle.h) costs less than the table's two dependent
@@ -46,6 +51,7 @@
 #define KERNEL_SYMBOL_TABLES_H
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -150,6 +156,21 @@ constexpr std::uint32_t empty_key = 0xFFFFFFFF;
 // A table as it is linked in: log2 of its number of entries in the first 4 of 16 bytes of header
 // (native byte order), then the entries.
 constexpr int table_header_bytes = 16;
+
+// The 9j table as it is linked in: the header as above, then the keys of its 2^log2_entries
+// places (empty_key for an empty place), then the values in the same order.
+inline std::uint32_t nine_j_table_log2_entries(const unsigned char* table) {
+  std::uint32_t log2_entries = 0;
+  __builtin_memcpy(&log2_entries, table, sizeof log2_entries);
+  return log2_entries;
+}
+inline const std::uint32_t* nine_j_table_keys(const unsigned char* table) {
+  return reinterpret_cast<const std::uint32_t*>(table + table_header_bytes);
+}
+inline const double* nine_j_table_values(const unsigned char* table) {
+  return reinterpret_cast<const double*>(table + table_header_bytes +
+                                         (std::size_t{4} << nine_j_table_log2_entries(table)));
+}
 
 // The entry's position for a key in a table of 2^log2_entries entries (1 <= log2 <= 32); a
 // collision goes on to the next position, cyclically.

@@ -147,20 +147,31 @@ TEST(SymbolTables, EverySixJValueIsItsCanonicalSymbolRounded) {
   EXPECT_EQ(classes, 37037);
 }
 
-TEST(SymbolTables, EveryNineJValueIsItsCanonicalSymbolRounded) {
-  const long long classes = for_each_class(angmom_kernel_nine_j_table, [](const TableEntry& entry) {
-    const Spins spins = nine_j_of_key(entry.key);
+TEST(SymbolTables, EveryNineJValueIsItsCanonicalSymbolRoundedAndFound) {
+  // The 9j table keeps its keys apart from its values (symbol_tables.h).
+  const unsigned char* table = angmom_kernel_nine_j_table;
+  const std::uint32_t* keys = nine_j_table_keys(table);
+  const double* values = nine_j_table_values(table);
+  long long classes = 0;
+  for (std::uint64_t i = 0; i < (std::uint64_t{1} << nine_j_table_log2_entries(table)); ++i) {
+    if (keys[i] == empty_key) continue;
+    ++classes;
+    const Spins spins = nine_j_of_key(keys[i]);
     const int* s = spins.two_j;
-    ASSERT_EQ(nine_j_canonical(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]).key,
-              entry.key);
+    const CanonicalForm form =
+        nine_j_canonical(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]);
+    ASSERT_EQ(form.key, keys[i]);
     double expected = 0;
     if (!nine_j_certified(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], expected)) {
       ExactSquare& square = working_square();
       nine_j_square(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], square);
       expected = rounded(square);
     }
-    EXPECT_EQ(bits_of(entry.value), bits_of(expected));
-  });
+    EXPECT_EQ(bits_of(values[i]), bits_of(expected));
+    // The search from the key's first place, past the keys before it, ends at this value.
+    EXPECT_EQ(bits_of(nine_j_tabulated(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8])),
+              bits_of(form.sign * expected + 0.0));
+  }
   EXPECT_EQ(classes, 211867);
 }
 
