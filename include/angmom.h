@@ -71,12 +71,13 @@
  * results as from one; none takes a lock once its tables are built. The tables of small symbols
  * are read-only data of the library, built when the library is built, and paged in as they are
  * used: 5 MB for the 3j symbols (3.3 MB of values, 1.7 MB of the next bits for Clebsch-Gordan
- * coefficients, and an index of 160 kB), 2 MB for the 6j symbols, 8 MB for the 9j symbols;
+ * coefficients, and an index of 160 kB), 2 MB for the 6j symbols, 3 MB for the 9j symbols;
  * nothing of them is computed at run time. Built once, at their first use and safely from any
  * thread: the prime factorisations of the integers up to 8192 for the exact path (about 170 kB) and
  * 0! to 81! in double-double (1.3 kB), and the Gaunt coefficients' degree factors (87 kB);
  * constant: factorials to 511! in scaled double-double (24 kB), binomial coefficients (14 kB),
- * and the middle 3j path's binomials and roots of factorials (25 kB).
+ * the middle 3j path's binomials and roots of factorials (25 kB), the 6j and 9j middle paths'
+ * factorials to 151! (4.9 kB) and the Gaunt coefficients' roots of factorials to 149! (4.8 kB).
  * Each thread keeps, for reuse, GMP working numbers and exponent vectors as large as the largest
  * symbol it has evaluated (at most a few hundred kilobytes), the families' working vectors (five
  * double-doubles a value of the largest family of each of the three kinds it has evaluated, at
