@@ -75,6 +75,7 @@ void set_decimal(std::string& text, mpz_srcptr number) {
     text.resize(mpz_sizeinbase(number, 10) + 2);
     mpz_get_str(text.data(), 10, number);
     text.resize(std::strlen(text.c_str()));
+    reserve_copy_room(text);
     return;
   }
   constexpr std::uint64_t chunk = 10000000000000000000ull;  // 10^19
@@ -91,6 +92,7 @@ void set_decimal(std::string& text, mpz_srcptr number) {
   }
   at = put_digits_before(at, n == 0 ? 0 : words[0], 1);
   text.assign(at, static_cast<std::size_t>(end - at));
+  reserve_copy_room(text);
 }
 
 // The texts of a square in lowest terms (moved in), and whether it is the square of a fraction

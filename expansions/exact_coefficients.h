@@ -31,8 +31,23 @@
 
 #include "expansion_program.h"
 
+// Gives a text of 17 to 64 characters the capacity 31 or 63 (at least), so that a printer may
+// copy it as 32 or 64 fixed bytes, which its storage then holds; a shorter or longer text is
+// left as it is. Allocates at most once for a text whose storage is reused. Not thread-safe
+// for one string; safe for distinct ones.
+inline void reserve_copy_room(std::string& text) {
+  const std::size_t size = text.size();
+  if (size > 16 && size <= 32) {
+    if (text.capacity() < 31) text.reserve(31);
+  } else if (size > 32 && size <= 64) {
+    if (text.capacity() < 63) text.reserve(63);
+  }
+}
+
 // The square p/q of a coefficient in lowest terms, as numbers and as decimal digits ("0" and
 // "1" for a zero), and whether it is the square of a fraction, root_p / root_q.
+// The digit strings (p_digits, q_digits, root_p, root_q) have the capacity reserve_copy_room
+// gives them.
 struct ExactSquareTexts {
   mpz_class p, q;
   std::string p_digits, q_digits;
