@@ -5,6 +5,7 @@
 #include <angmom.h>
 #include <gmpxx.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,17 +74,15 @@ inline char* copy(char* at, std::string_view text) {
 // A string's bytes: most fields are short, and a string's storage always holds 16 bytes (its
 // own buffer of 16, or memory for more than 15), so a short one is copied as 16 fixed bytes,
 // with no call. Longer fields (a double's 18 or so digits, the squares' digits at spins of 20
-// and more, a state's prefix) are copied as 32 or 64 fixed bytes when the string's storage
-// holds that many (a capacity of 31 or 63, which the strings of the run are given with
-// reserve_copy_room): every room asked for has 64 bytes to spare beyond its fields.
+// and more, a state's prefix) are copied as 32 fixed bytes when the string's storage holds that
+// many (a capacity of 31, which the strings of the run are given with reserve_copy_room): every
+// room asked for has 32 bytes to spare beyond its fields.
 inline char* copy(char* at, const std::string& text) {
   const std::size_t size = text.size();
   if (size <= 16) {
     std::memcpy(at, text.data(), 16);
   } else if (size <= 32 && text.capacity() >= 31) {
     std::memcpy(at, text.data(), 32);
-  } else if (size <= 64 && text.capacity() >= 63) {
-    std::memcpy(at, text.data(), 64);
   } else {
     std::memcpy(at, text.data(), size);
   }
@@ -118,8 +117,12 @@ struct Coefficient {
   const std::string& magnitude_text() const {
     std::string& magnitude = exact.square->magnitude_text;
     if (magnitude.empty()) {
-      append_shortest(magnitude, std::fabs(value));
-      reserve_copy_room(magnitude);
+      // As append_shortest writes it.
+      char shortest[64];
+      const auto written = std::to_chars(shortest, shortest + sizeof shortest, std::fabs(value));
+      const auto size = static_cast<std::size_t>(written.ptr - shortest);
+      reserve_copy_room(magnitude, size);
+      magnitude.assign(shortest, size);
     }
     return magnitude;
   }
@@ -132,7 +135,7 @@ struct Coefficient {
     return copy(at, magnitude_text());
   }
   // The bytes that the fields of this coefficient can take at most, whatever the format, and
-  // the 64 that copy may write past the last of them.
+  // room for the bytes that copy may write past the last of them.
   std::size_t longest_fields() const {
     return 2 * (digits.p.size() + digits.q.size() + digits.root_p.size() + digits.root_q.size()) +
            128 + 64;
@@ -302,8 +305,8 @@ class Table final : public ExactTermSink {
       ket_latex_head_width_ += spin_latex_width(two_ket_[i]) + separator_width;
     }
     ket_latex_head_.back() = ';';
-    reserve_copy_room(ket_text_head_);
-    reserve_copy_room(ket_latex_head_);
+    reserve_copy_room(ket_text_head_, ket_text_head_.size());
+    reserve_copy_room(ket_latex_head_, ket_latex_head_.size());
     for (const std::string& name : names_.projections) {
       projection_keys_.push_back('"' + name + "\": ");
       projection_keys_size_ += projection_keys_.back().size();
@@ -547,7 +550,7 @@ class Table final : public ExactTermSink {
       append_coupled_decimals();
     }
     line_.swap(prefix);
-    reserve_copy_room(state_prefix_);
+    reserve_copy_room(state_prefix_, state_prefix_.size());
   }
   char* put_json_value(char* at, const Coefficient& c) {
     at = copy(at, "\"value\": ");

@@ -38,7 +38,7 @@ inline void put_four_digits(char* at, std::uint32_t y) {
 // gives where the digits start. Eight digits at a time while more remain: one division of the
 // word by 10^8, then two of 32-bit numbers split in four digits and in pairs, which halves the
 // dependent divisions of the pair-by-pair loop (most squares' digits are chunks of 19).
-char* put_digits_before(char* end, std::uint64_t value, int width) {
+inline char* put_digits_before(char* end, std::uint64_t value, int width) {
   char* at = end;
   constexpr std::uint64_t eight = 100000000;
   while (value >= eight) {
@@ -95,7 +95,6 @@ void set_decimal(std::string& text, mpz_srcptr number) {
     text.resize(mpz_sizeinbase(number, 10) + 2);
     mpz_get_str(text.data(), 10, number);
     text.resize(std::strlen(text.c_str()));
-    reserve_copy_room(text);
     return;
   }
   constexpr std::uint64_t chunk = 10000000000000000000ull;  // 10^19
@@ -111,8 +110,9 @@ void set_decimal(std::string& text, mpz_srcptr number) {
     at = put_digits_before(at, remainder, 19);
   }
   at = put_digits_before(at, n == 0 ? 0 : words[0], 1);
-  text.assign(at, static_cast<std::size_t>(end - at));
-  reserve_copy_room(text);
+  const auto size = static_cast<std::size_t>(end - at);
+  reserve_copy_room(text, size);
+  text.assign(at, size);
 }
 
 // The texts of a square in lowest terms (moved in), and whether it is the square of a fraction

@@ -31,17 +31,13 @@
 
 #include "expansion_program.h"
 
-// Gives a text of 17 to 64 characters the capacity 31 or 63 (at least), so that a printer may
-// copy it as 32 or 64 fixed bytes, which its storage then holds; a shorter or longer text is
-// left as it is. Allocates at most once for a text whose storage is reused. Not thread-safe
-// for one string; safe for distinct ones.
-inline void reserve_copy_room(std::string& text) {
-  const std::size_t size = text.size();
-  if (size > 16 && size <= 32) {
-    if (text.capacity() < 31) text.reserve(31);
-  } else if (size > 32 && size <= 64) {
-    if (text.capacity() < 63) text.reserve(63);
-  }
+// Gives a string that is to hold a text of 17 to 32 characters (`size`) the capacity 31 at
+// least, so that a printer may copy the text as 32 fixed bytes, which its storage then holds;
+// for a shorter or longer text the string is left as it is. Called before the text is written,
+// so that a string whose storage is reused allocates at most once. Not thread-safe for one
+// string; safe for distinct ones.
+inline void reserve_copy_room(std::string& text, std::size_t size) {
+  if (size > 16 && size <= 32 && text.capacity() < 31) text.reserve(31);
 }
 
 // The square p/q of a coefficient in lowest terms, as numbers and as decimal digits ("0" and
