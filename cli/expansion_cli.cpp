@@ -358,7 +358,9 @@ class Table final : public ExactTermSink {
   // A term of the current state: its coefficient from the library, not the generator's double.
   void term(const double m[], const TermCoefficient&) override {
     int two_m[4];
-    for (int i = 0; i < count_; ++i) two_m[i] = doubled_if_half_whole(m[i]);
+    // The generators' projections are whole or half-whole and at most the sum of the typed
+    // spins (1000) in size, so twice each is an exact small integer: no test is needed.
+    for (int i = 0; i < count_; ++i) two_m[i] = static_cast<int>(m[i] * 2);
     const Coefficient c(coefficients_->term(two_coupled_, two_m));
     // The longest fields of the coefficient, the prefix and up to four projections.
     const std::size_t longest = c.longest_fields() + state_prefix_.size() + 4 * 24;
