@@ -5,6 +5,7 @@
 #include <angmom.h>
 #include <gmpxx.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,12 +72,17 @@ inline char* copy(char* at, std::string_view text) {
   return at + text.size();
 }
 // A string's bytes: most fields are short, and a string's storage always holds 16 bytes (its
-// own buffer of 16, or memory for more than 15), so a short one is copied as 16 fixed bytes
-// (every room asked for has that much to spare beyond its fields), with no call.
+// own buffer of 16, or memory for more than 15), so a short one is copied as 16 fixed bytes,
+// with no call. Longer fields (a double's 18 or so digits, the squares' digits at spins of 20
+// and more, a state's prefix) are copied as 32 fixed bytes when the string's storage holds that
+// many (a capacity of 31, which the strings of the run are given with reserve_copy_room): every
+// room asked for has 32 bytes to spare beyond its fields.
 inline char* copy(char* at, const std::string& text) {
   const std::size_t size = text.size();
   if (size <= 16) {
     std::memcpy(at, text.data(), 16);
+  } else if (size <= 32 && text.capacity() >= 31) {
+    std::memcpy(at, text.data(), 32);
   } else {
     std::memcpy(at, text.data(), size);
   }
@@ -110,7 +116,14 @@ struct Coefficient {
   // for the square and its mirror image.
   const std::string& magnitude_text() const {
     std::string& magnitude = exact.square->magnitude_text;
-    if (magnitude.empty()) append_shortest(magnitude, std::fabs(value));
+    if (magnitude.empty()) {
+      // As append_shortest writes it.
+      char shortest[64];
+      const auto written = std::to_chars(shortest, shortest + sizeof shortest, std::fabs(value));
+      const auto size = static_cast<std::size_t>(written.ptr - shortest);
+      reserve_copy_room(magnitude, size);
+      magnitude.assign(shortest, size);
+    }
     return magnitude;
   }
   void append_value(std::string& out) const {
@@ -121,10 +134,11 @@ struct Coefficient {
     if (std::signbit(value)) *at++ = '-';
     return copy(at, magnitude_text());
   }
-  // The bytes that the fields of this coefficient can take at most, whatever the format.
+  // The bytes that the fields of this coefficient can take at most, whatever the format, and
+  // room for the bytes that copy may write past the last of them.
   std::size_t longest_fields() const {
     return 2 * (digits.p.size() + digits.q.size() + digits.root_p.size() + digits.root_q.size()) +
-           128;
+           128 + 64;
   }
   // "1/3" or "0/1", as append_square.
   char* put_square(char* at) const {
@@ -291,6 +305,8 @@ class Table final : public ExactTermSink {
       ket_latex_head_width_ += spin_latex_width(two_ket_[i]) + separator_width;
     }
     ket_latex_head_.back() = ';';
+    reserve_copy_room(ket_text_head_, ket_text_head_.size());
+    reserve_copy_room(ket_latex_head_, ket_latex_head_.size());
     for (const std::string& name : names_.projections) {
       projection_keys_.push_back('"' + name + "\": ");
       projection_keys_size_ += projection_keys_.back().size();
@@ -342,7 +358,9 @@ class Table final : public ExactTermSink {
   // A term of the current state: its coefficient from the library, not the generator's double.
   void term(const double m[], const TermCoefficient&) override {
     int two_m[4];
-    for (int i = 0; i < count_; ++i) two_m[i] = doubled_if_half_whole(m[i]);
+    // The generators' projections are whole or half-whole and at most the sum of the typed
+    // spins (1000) in size, so twice each is an exact small integer: no test is needed.
+    for (int i = 0; i < count_; ++i) two_m[i] = static_cast<int>(m[i] * 2);
     const Coefficient c(coefficients_->term(two_coupled_, two_m));
     // The longest fields of the coefficient, the prefix and up to four projections.
     const std::size_t longest = c.longest_fields() + state_prefix_.size() + 4 * 24;
@@ -534,6 +552,7 @@ class Table final : public ExactTermSink {
       append_coupled_decimals();
     }
     line_.swap(prefix);
+    reserve_copy_room(state_prefix_, state_prefix_.size());
   }
   char* put_json_value(char* at, const Coefficient& c) {
     at = copy(at, "\"value\": ");
@@ -690,7 +709,7 @@ class Table final : public ExactTermSink {
       width =
           sign + 13.4 + static_cast<double>(square.latex_approximation_size) * digit_width + ket;
     }
-    char* at = out_.room(magnitude->size() + ket_latex_head_.size() + 64 + 4 * 32);
+    char* at = out_.room(magnitude->size() + ket_latex_head_.size() + 2 * 64 + 4 * 32);
     if (!first_term_ && row_width_ + width > row_budget) {
       at = copy(at, " \\\\\n&\\quad");
       row_width_ = left_width_ + 10 + width;

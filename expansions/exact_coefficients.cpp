@@ -22,27 +22,47 @@ namespace {
 
 __extension__ typedef unsigned __int128 Unsigned128;
 
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The four digits of y < 10^4 at `at`, zeros in front.
+inline void put_four_digits(char* at, std::uint32_t y) {
+  const std::uint32_t high = y / 100, low = y % 100;
+  std::memcpy(at, digit_pairs + 2 * high, 2);
+  std::memcpy(at + 2, digit_pairs + 2 * low, 2);
+}
+
 // Writes `value` in decimal ending just before `end`, `width` digits at least (zeros in front);
-// gives where the digits start.
-char* put_digits_before(char* end, std::uint64_t value, int width) {
-  static constexpr char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+// gives where the digits start. Eight digits at a time while more remain: one division of the
+// word by 10^8, then two of 32-bit numbers split in four digits and in pairs, which halves the
+// dependent divisions of the pair-by-pair loop (most squares' digits are chunks of 19).
+inline char* put_digits_before(char* end, std::uint64_t value, int width) {
   char* at = end;
-  while (value >= 100) {
-    const auto pair = static_cast<std::size_t>(value % 100) * 2;
-    value /= 100;
-    at -= 2;
-    at[0] = pairs[pair];
-    at[1] = pairs[pair + 1];
+  constexpr std::uint64_t eight = 100000000;
+  while (value >= eight) {
+    const std::uint64_t rest = value / eight;
+    const auto digits = static_cast<std::uint32_t>(value - rest * eight);
+    at -= 8;
+    put_four_digits(at, digits / 10000);
+    put_four_digits(at + 4, digits % 10000);
+    value = rest;
   }
-  if (value >= 10) {
+  auto small = static_cast<std::uint32_t>(value);
+  while (small >= 100) {
+    const std::uint32_t pair = (small % 100) * 2;
+    small /= 100;
     at -= 2;
-    at[0] = pairs[value * 2];
-    at[1] = pairs[value * 2 + 1];
+    at[0] = digit_pairs[pair];
+    at[1] = digit_pairs[pair + 1];
+  }
+  if (small >= 10) {
+    at -= 2;
+    at[0] = digit_pairs[small * 2];
+    at[1] = digit_pairs[small * 2 + 1];
   } else {
-    *--at = static_cast<char>('0' + value);
+    *--at = static_cast<char>('0' + small);
   }
   while (end - at < width) *--at = '0';
   return at;
@@ -90,7 +110,9 @@ void set_decimal(std::string& text, mpz_srcptr number) {
     at = put_digits_before(at, remainder, 19);
   }
   at = put_digits_before(at, n == 0 ? 0 : words[0], 1);
-  text.assign(at, static_cast<std::size_t>(end - at));
+  const auto size = static_cast<std::size_t>(end - at);
+  reserve_copy_room(text, size);
+  text.assign(at, size);
 }
 
 // The texts of a square in lowest terms (moved in), and whether it is the square of a fraction

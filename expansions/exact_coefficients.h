@@ -31,8 +31,19 @@
 
 #include "expansion_program.h"
 
+// Gives a string that is to hold a text of 17 to 32 characters (`size`) the capacity 31 at
+// least, so that a printer may copy the text as 32 fixed bytes, which its storage then holds;
+// for a shorter or longer text the string is left as it is. Called before the text is written,
+// so that a string whose storage is reused allocates at most once. Not thread-safe for one
+// string; safe for distinct ones.
+inline void reserve_copy_room(std::string& text, std::size_t size) {
+  if (size > 16 && size <= 32 && text.capacity() < 31) text.reserve(31);
+}
+
 // The square p/q of a coefficient in lowest terms, as numbers and as decimal digits ("0" and
 // "1" for a zero), and whether it is the square of a fraction, root_p / root_q.
+// The digit strings (p_digits, q_digits, root_p, root_q) have the capacity reserve_copy_room
+// gives them.
 struct ExactSquareTexts {
   mpz_class p, q;
   std::string p_digits, q_digits;

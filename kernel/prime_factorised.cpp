@@ -24,11 +24,11 @@ static_assert(sizeof(unsigned long) == 8, "GMP's unsigned long arguments carry 6
 __extension__ typedef unsigned __int128 Unsigned128;
 
 // The inverse of an odd d modulo 2^64 by Newton's iteration x <- x (2 - d x), which doubles the
-// number of right bits at each step; d is its own inverse to 3 bits (d² ≡ 1 modulo 8), so five
-// steps give 96.
+// number of right bits at each step; 3d XOR 2 is d's inverse to 5 bits (checked over the 16 odd
+// residues modulo 32), so four steps give 80.
 constexpr std::uint64_t inverse_modulo_word(std::uint64_t d) {
-  std::uint64_t x = d;
-  for (int step = 0; step < 5; ++step) x *= 2 - d * x;
+  std::uint64_t x = (3 * d) ^ 2;
+  for (int step = 0; step < 4; ++step) x *= 2 - d * x;
   return x;
 }
 
