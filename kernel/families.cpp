@@ -691,6 +691,40 @@ __attribute__((target("avx2,fma"))) void elements_four_by_four(const ElementInpu
   }
 }
 
+// The off-diagonal elements of a coupling's row, scaled_root(Double2{q_i, 0}, 1/4) for exact
+// doubles q_i > 0, i = 1 ... n - 1, into off_diagonal[i] and reciprocals[i]: four at a time in
+// AVX2 registers, operation for operation as scaled_root (with q.lo = 0, whose products with the
+// other terms are exact zeros), so the same bits. Gives the first element left.
+__attribute__((target("avx2,fma"))) std::size_t coupling_roots_four_by_four(
+    const double* q, std::size_t n, RecurrenceStorage& storage) {
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5),
+                quarter = _mm256_set1_pd(0.25);
+  std::size_t i = 1;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d q_hi = _mm256_loadu_pd(q + i);
+    const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
+    const __m256d yy_hi = _mm256_mul_pd(y, y);
+    const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
+    const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
+    const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m256d e = _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
+                                    _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), _mm256_setzero_pd()));
+    const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
+    const __m256d w_hi = _mm256_add_pd(y, correction);
+    const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
+    const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
+    const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, _mm256_setzero_pd());
+    const __m256d rest = _mm256_add_pd(m_lo, cross);
+    const __m256d root_hi = _mm256_add_pd(m_hi, rest);
+    const __m256d root_lo = _mm256_sub_pd(rest, _mm256_sub_pd(root_hi, m_hi));
+    store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, quarter),
+               _mm256_mul_pd(root_lo, quarter));
+    store_four(&storage.reciprocals[i], _mm256_div_pd(w_hi, quarter), _mm256_div_pd(w_lo, quarter));
+  }
+  return i;
+}
+
 // The elements, four by four where the processor has AVX2 and the caller is the variant with
 // fused multiply-add, else one by one.
 [[gnu::always_inline]] inline void matrix_elements(const ElementInputs& in, std::size_t n,
@@ -1059,18 +1093,27 @@ void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two
   const long long t1 = two_j1, t2 = two_j2, tj = two_j;
   const long long casimirs = t1 * (t1 + 2) + t2 * (t2 + 2) - tj * (tj + 2);
   auto two_m1_of = [&](std::size_t i) { return two_lowest + 2 * static_cast<long long>(i); };
+  // The roots' radicands first, exact doubles; the roots, four at a time where the processor
+  // allows (their divisions and roots are most of the elements' cost).
+  thread_local std::vector<double> products;
+  products.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const long long m1 = two_m1_of(i), m2 = two_m - m1;
     storage.diagonal[i] = {0.25 * static_cast<double>(casimirs + 2 * m1 * m2), 0.0};
     if (i > 0) {
       // Between the i-1-th m1 and the i-th.
       const long long below = m1 - 2, above = m2 + 2;
-      const double product = static_cast<double>((t1 - below) * (t1 + below + 2)) *
-                             static_cast<double>((t2 + above) * (t2 - above + 2));
-      const OffDiagonal element = scaled_root(Double2{product, 0.0}, 0.25);
-      storage.off_diagonal[i] = element.value;
-      storage.reciprocals[i] = element.reciprocal;
+      products[i] = static_cast<double>((t1 - below) * (t1 + below + 2)) *
+                    static_cast<double>((t2 + above) * (t2 - above + 2));
     }
+  }
+  std::size_t first = 1;
+  if (with_fma && avx2_available())
+    first = coupling_roots_four_by_four(products.data(), n, storage);
+  for (std::size_t i = first; i < n; ++i) {
+    const OffDiagonal element = scaled_root(Double2{products[i], 0.0}, 0.25);
+    storage.off_diagonal[i] = element.value;
+    storage.reciprocals[i] = element.reciprocal;
   }
   auto exact_sign = [&](std::size_t k) {
     if (k == n - 1 && two_m1_of(k) == two_j1) return 1;
