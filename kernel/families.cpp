@@ -462,6 +462,36 @@ __attribute__((target("avx2,fma"))) std::size_t certified_values_four_by_four(
 // is above twice the bound W below, else the largest. `with_fma`: called from the variant with
 // fused multiply-add, which may take the inner rows four at a time.
 // Inlined into the variants below, with and without fused multiply-add instructions.
+// The recurrence down from the last index while the solution grows, to index `lowest` at the
+// least: u_(n-1) = 1 and t_i u_(i-1) = -(d_i u_i + t_(i+1) u_(i+1)), each step
+// u_(i-1) = a u_i + b u_(i+1) with a = -d_i / t_i and b = -t_(i+1) / t_i formed from the
+// reciprocals (off the chain of dependent operations) and left unnormalised by chain_step, so
+// that the chain waits on two products and a sum of the high parts only. The components from the
+// joining point on are normalised once, after the recurrence. Gives the joining point, the
+// lowest index reached.
+[[gnu::always_inline]] inline std::size_t recur_down_while_growing(RecurrenceStorage& storage,
+                                                                   std::size_t n,
+                                                                   std::size_t lowest) {
+  const std::vector<Double2>& t = storage.off_diagonal;
+  const std::vector<Double2>& d = storage.diagonal;
+  const std::vector<Double2>& inverse = storage.reciprocals;
+  std::vector<Double2>& u = storage.vector;
+  u[n - 1] = {1.0, 0.0};
+  std::size_t join = n - 1;
+  for (std::size_t i = n - 1; i > lowest; --i) {
+    const Double2 above = i + 1 < n ? u[i + 1] : Double2{0.0, 0.0};
+    const Double2 a = negated(multiply_inline(d[i], inverse[i]));
+    const Double2 b = negated(multiply_inline(t[i + 1], inverse[i]));
+    const Double2 next = chain_step(a, u[i], b, above);
+    if (std::fabs(next.hi) <= std::fabs(u[i].hi)) break;
+    u[i - 1] = next;
+    join = i - 1;
+    keep_in_range(u, join, n, join);
+  }
+  for (std::size_t i = join; i < n; ++i) u[i] = two_sum(u[i].hi, u[i].lo);
+  return join;
+}
+
 template <typename ExactSign, typename InverseRoot>
 [[gnu::always_inline]] inline void certified_eigenvector(RecurrenceStorage& storage, std::size_t n,
                                                          double gap, std::size_t preferred,
@@ -477,26 +507,8 @@ template <typename ExactSign, typename InverseRoot>
   t[0] = t[n] = {0.0, 0.0};
 
   // The recurrence's accuracy is no part of the bound, which is proved below on the vector as
-  // computed; so each step is u_(i-1) = a u_i + b u_(i+1) with the coefficients a = -d_i / t_i and
-  // b = -t_(i+1) / t_i formed beside it (by the reciprocals, off the chain of dependent
-  // operations), and chain_step keeps its result unnormalised: the chain then waits on two
-  // products and a sum of the high parts only, the low parts following. Each component is
-  // normalised once, after the recurrence.
-  // Down from the last index while the solution grows.
-  u[n - 1] = {1.0, 0.0};
-  std::size_t join = n - 1;
-  for (std::size_t i = n - 1; i > 0; --i) {
-    // t_i u_(i-1) = -(d_i u_i + t_(i+1) u_(i+1)).
-    const Double2 above = i + 1 < n ? u[i + 1] : Double2{0.0, 0.0};
-    const Double2 a = negated(multiply_inline(d[i], inverse[i]));
-    const Double2 b = negated(multiply_inline(t[i + 1], inverse[i]));
-    const Double2 next = chain_step(a, u[i], b, above);
-    if (std::fabs(next.hi) <= std::fabs(u[i].hi)) break;
-    u[i - 1] = next;
-    join = i - 1;
-    keep_in_range(u, join, n, join);
-  }
-  for (std::size_t i = join; i < n; ++i) u[i] = two_sum(u[i].hi, u[i].lo);
+  // computed. Down from the last index while the solution grows.
+  const std::size_t join = recur_down_while_growing(storage, n, 0);
   // Up from the first index to the joining point; scaled to agree there below.
   Double2 factor = {1.0, 0.0};
   std::vector<Double2>& lower = storage.lower;
@@ -894,19 +906,7 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
 
   // Down from the last index while the solution grows, at most to local 2; then up from the
   // table's values to the joining point.
-  u[m - 1] = {1.0, 0.0};
-  std::size_t join = m - 1;
-  for (std::size_t k = m - 1; k > 2; --k) {
-    const Double2 above = k + 1 < m ? u[k + 1] : Double2{0.0, 0.0};
-    const Double2 a = negated(multiply_inline(d[k], inverse[k]));
-    const Double2 bk = negated(multiply_inline(t[k + 1], inverse[k]));
-    const Double2 next = chain_step(a, u[k], bk, above);
-    if (std::fabs(next.hi) <= std::fabs(u[k].hi)) break;
-    u[k - 1] = next;
-    join = k - 1;
-    keep_in_range(u, join, m, join);
-  }
-  for (std::size_t k = join; k < m; ++k) u[k] = two_sum(u[k].hi, u[k].lo);
+  const std::size_t join = recur_down_while_growing(storage, m, 2);
   std::vector<Double2>& lower = storage.lower;
   lower.resize(join + 1);
   lower[0] = y[0];
