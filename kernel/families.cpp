@@ -1142,12 +1142,13 @@ void coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, in
   chosen(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
 }
 
-// A 6j family whose spins all stay within the table (every 2j <= 20) is read from it, symbol by
-// symbol, some 6 ns a value; beyond, single symbols take 30-45 ns (middle path, every 2j <= 100),
-// 100-350 ns (2j <= 200) and microseconds (exact), the recurrence about 21-26 ns a value. So a
-// family that the table partly holds (its fixed spins within it, the first j3 too) is taken
-// symbol by symbol unless more than three fifths of it lies beyond the table: the break-even,
-// 6 h + 35 (n - h) = 25 n, is near two thirds of the n values beyond it.
+// A 6j family whose fixed spins all stay within the 6j table (every 2j <= 20) is read from it
+// and from the families' table beyond it (six_j_family_tabulated), some 4 ns a value. Where the
+// tables are empty (the suite's programs), single symbols take 30-45 ns (middle path, every
+// 2j <= 100), 100-350 ns (2j <= 200) and microseconds (exact), the recurrence about 21-26 ns a
+// value. So a family that the table partly holds (its fixed spins within it, the first j3 too)
+// is taken symbol by symbol unless more than three fifths of it lies beyond the table: the
+// break-even, 6 h + 35 (n - h) = 25 n, is near two thirds of the n values beyond it.
 constexpr int recurrence_smallest_two_j_6j = 21;
 
 // The number of a 6j family's leading values that the table holds.
@@ -1236,15 +1237,20 @@ void six_j_family_rounded(int two_j1, int two_j2, int two_j4, int two_j5, int tw
     std::fill(values, values + range.count, 0.0);
     return;
   }
-  std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
+  // A family whose five fixed spins the 6j table's bound holds, read from the tables whole.
+  const int from = six_j_family_tabulated(two_j1, two_j2, two_j4, two_j5, two_j6, range.two_first,
+                                          range.count, values);
+  if (from == range.count) return;
+  std::fill(values + from, values + range.count, std::numeric_limits<double>::quiet_NaN());
   const int largest =
       std::max({two_j1, two_j2, two_j4, two_j5, two_j6, range.two_first + 2 * (range.count - 1)});
   const int beyond = range.count - six_j_family_held(two_j1, two_j2, two_j4, two_j5, two_j6, range);
-  if (range.count >= 3 && largest >= recurrence_smallest_two_j_6j && 5 * beyond > 3 * range.count) {
+  if (from == 0 && range.count >= 3 && largest >= recurrence_smallest_two_j_6j &&
+      5 * beyond > 3 * range.count) {
     six_j_by_recurrence(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
   }
-  // Every value the recurrence has not certified, as a single symbol.
-  for (int i = 0; i < range.count; ++i) {
+  // Every value the tables or the recurrence have not given, as a single symbol.
+  for (int i = from; i < range.count; ++i) {
     if (std::isnan(values[i])) {
       values[i] = six_j_rounded(two_j1, two_j2, range.two_first + 2 * i, two_j4, two_j5, two_j6);
     }

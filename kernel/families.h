@@ -13,16 +13,17 @@
 // factors, the eigenvector of a symmetric tridiagonal matrix for a known eigenvalue
 // (families.cpp). Within the tables of small symbols (symbol_tables.h) a 3j family and a row of a
 // coupling's table are read by one walk along the 3j table (some 4 ns a value; the rows M < 0 of
-// a table mirror the rows M > 0), a 6j family within every 2j <= 20 symbol by symbol from the 6j
-// table. A 3j family that reaches past j1 + j2 + j3 = 60 with two or more values on each side
-// takes the values beyond from the recurrence below, started from the table's last two values
-// (held to 2^-76.9) and with its own bound, so that only those values cost its price. Beyond
-// (a 3j family with fewer than two values in the table and more than a third past it, a table
-// with j1 + j2 + J > 60, a 6j family with a spin above 2j = 20) the family is evaluated by its
-// three-term recurrence in double-double with a rigorous a-posteriori bound on every value, some
-// 10-25 ns a value (the matrix elements, the inner rows of the residual and the values'
-// certification four at a time where the processor has AVX2 and FMA; 50 ns without); each value
-// whose rounding that bound proves is given at once, each other one (values tiny against the
+// a table mirror the rows M > 0), a 6j family whose five fixed spins have every 2j <= 20 symbol
+// by symbol from the 6j table to 2j3 = 20 and from the families' own table of 6j symbols beyond
+// (symbol_tables.h, 2 MB), some 4 ns a value. A 3j family that reaches past j1 + j2 + j3 = 60 with
+// two or more values on each side takes the values beyond from the recurrence below, started from
+// the table's last two values (held to 2^-76.9) and with its own bound, so that only those values
+// cost its price. Beyond (a 3j family with fewer than two values in the table and more than a third
+// past it, a table with j1 + j2 + J > 60, a 6j family with a fixed spin above 2j = 20) the family
+// is evaluated by its three-term recurrence in double-double with a rigorous a-posteriori bound on
+// every value, some 10-25 ns a value (the matrix elements, the inner rows of the residual and the
+// values' certification four at a time where the processor has AVX2 and FMA; 50 ns without); each
+// value whose rounding that bound proves is given at once, each other one (values tiny against the
 // family's largest, where the bound, absolute, is too wide; a value near a halfway point) is
 // evaluated as a single symbol, as is one value of a 6j family for its sign (from the 6j table
 // where it holds it). A single value that the walk leaves (the one past the table) is a single

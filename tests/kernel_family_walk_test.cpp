@@ -85,6 +85,37 @@ TEST(FamilyWalk, CouplingTablesEqualTheirSingleCoefficients) {
   }
 }
 
+// Every 6j family whose five fixed spins the 6j table's bound holds (each 2j <= 20), read from
+// the 6j table to 2j3 = 20 and from the families' own table beyond, to 2j3 = 40; and one fixed
+// spin past the bound, where the values come from single symbols or the recurrence.
+TEST(FamilyWalk, SixJFamiliesEqualTheirSingleSymbols) {
+  std::vector<double> values(2 * largest + 2);
+  long long compared = 0;
+  for (int two_j1 = 0; two_j1 <= 21; ++two_j1) {
+    for (int two_j2 = 0; two_j2 <= 20; ++two_j2) {
+      for (int two_j4 = 0; two_j4 <= 20; ++two_j4) {
+        for (int two_j5 = 0; two_j5 <= 20; ++two_j5) {
+          const FamilyRange range = six_j_family_range(two_j1, two_j2, two_j4, two_j5);
+          if (range.count == 0) continue;
+          // Every j6, among them those that break a triad (all zeros).
+          for (int two_j6 = 0; two_j6 <= 22; ++two_j6) {
+            six_j_family_rounded(two_j1, two_j2, two_j4, two_j5, two_j6, values.data());
+            for (int i = 0; i < range.count; ++i) {
+              const int two_j3 = range.two_first + 2 * i;
+              ASSERT_EQ(bits_of(values[static_cast<std::size_t>(i)]),
+                        bits_of(six_j_rounded(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)))
+                  << "{" << two_j1 << " " << two_j2 << " " << two_j3 << "; " << two_j4 << " "
+                  << two_j5 << " " << two_j6 << "}/2";
+              ++compared;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000000);
+}
+
 // A family across the 3j table's edge: the walk to j1 + j2 + j3 = 60, the recurrence from the
 // table's last two values beyond. Every projection of a few couplings (among them m1 = m2 = 0,
 // where every other symbol vanishes, and the stretched m1 = j1), then random projections of
