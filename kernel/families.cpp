@@ -1057,6 +1057,302 @@ void three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, Family
                         inverse_root, false, values, with_fma);
 }
 
+// ---- The 6j family's recurrence with AVX2 and FMA
+// ------------------------------------------------
+//
+// The same matrix, vector and bound as six_j_body and certified_eigenvector, with the passes cut
+// where the processor has AVX2 and FMA:
+// - the elements' exact integer inputs formed in doubles beside the elements themselves, four j3 at
+//   a time (every product and sum of those integers stays below 2^53, so each is exact and the
+//   same integer as six_j_body's), and each element by the operations of elements_four_by_four
+//   (a reciprocal's division by 1/8 is its product with 8, the same double);
+// - the two recurrences, down from the last j3 while the solution grows and up from the first,
+//   run side by side in one loop (each is the other's independent chain of dependent operations,
+//   so the processor overlaps them), their components held in registers, and each step's low part
+//   formed by fused multiply-adds in an order that waits on the last component's low part for
+//   one fused multiply-add and one sum only (chain_step_short; the recurrence's accuracy is no part
+//   of the bound);
+// - the sign from the last component, j3 = min(j1 + j2, j4 + j5), where one of the triads (j1 j2
+//   j3) and (j4 j5 j3) is stretched: the symbol's equal under the exchange of the rows in two
+//   columns, {j4 j5 j3; j1 j2 j6}, brings that triad to the top, and with j3 = j1 + j2 the triad
+//   sum j4 + j5 + j3 equals the pair sum j1 + j2 + j4 + j5, so the largest α is the smallest β
+//   and Racah's sum has the one term z = j1 + j2 + j4 + j5, of sign (-1)^z, times positive
+//   triangle coefficients. No single symbol is evaluated for the sign unless that component is
+//   within twice the bound W of zero.
+
+// chain_step with the cross terms gathered first: the same terms, the low part of x last.
+[[gnu::always_inline]] inline Double2 chain_step_short(const Double2& a, const Double2& x,
+                                                       const Double2& b, const Double2& y) {
+  const Double2 p = two_product(a.hi, x.hi);
+  const Double2 q = two_product(b.hi, y.hi);
+  const Double2 s = two_sum(p.hi, q.hi);
+  const double known = (p.lo + q.lo) + std::fma(b.hi, y.lo, b.lo * y.hi);
+  return {s.hi, s.lo + std::fma(a.hi, x.lo, std::fma(a.lo, x.hi, known))};
+}
+
+// The exact integer inputs of the 6j family's elements that do not depend on j3, as doubles.
+struct SixJConstants {
+  double pa, pb, p1, p2, p3;  // P(a), P(b), P(l1), P(l2), P(l3)
+  double ab_minus, ab_plus;   // (a - b)², (a + b + 2)²
+  double l_minus, l_plus;     // (l2 - l3)², (l2 + l3 + 2)²
+};
+
+// The elements of rows i = 0 ... n - 1 (n rounded up to four; the rows past n are computed and not
+// used, so storage holds that many), as six_j_diagonal and six_j_off_diagonal give them from the
+// same exact inputs: the diagonal element n_i / e_i (divide), the off-diagonal one √(A B C D /
+// ((2J)² ((2J)² - 1))) / 8 and its reciprocal (two_product, divide, scaled_root). Row 0's
+// off-diagonal inputs are the placeholders (1, 1, 1), its diagonal denominator 1 where 2J = 0 (the
+// caller sets that element).
+__attribute__((target("avx2,fma"))) void six_j_elements_avx2(const SixJConstants& k,
+                                                             long long two_first, std::size_t n,
+                                                             RecurrenceStorage& storage) {
+  const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), four = _mm256_set1_pd(4.0),
+                half = _mm256_set1_pd(0.5), eighth = _mm256_set1_pd(0.125),
+                eight = _mm256_set1_pd(8.0), zero = _mm256_setzero_pd();
+  const __m256d pa = _mm256_set1_pd(k.pa), pb = _mm256_set1_pd(k.pb), p1 = _mm256_set1_pd(k.p1),
+                p2 = _mm256_set1_pd(k.p2), p3 = _mm256_set1_pd(k.p3);
+  const __m256d ab_minus = _mm256_set1_pd(k.ab_minus), ab_plus = _mm256_set1_pd(k.ab_plus),
+                l_minus = _mm256_set1_pd(k.l_minus), l_plus = _mm256_set1_pd(k.l_plus);
+  const __m256d pa_plus_pb = _mm256_add_pd(pa, pb), pa_minus_pb = _mm256_sub_pd(pa, pb);
+  const __m256d steps = _mm256_set_pd(6.0, 4.0, 2.0, 0.0);
+  // The lanes of row 0 that take the placeholders.
+  const __m256d first_lane = _mm256_castsi256_pd(_mm256_set_epi64x(0, 0, 0, -1));
+  for (std::size_t i = 0; i < n; i += 4) {
+    const __m256d x = _mm256_add_pd(
+        _mm256_set1_pd(static_cast<double>(two_first + 2 * static_cast<long long>(i))), steps);
+    // P(2J) = 2J (2J + 2) and the diagonal's numerator, exact integers below 2^51.
+    const __m256d pj = _mm256_mul_pd(x, _mm256_add_pd(x, two));
+    const __m256d num = _mm256_sub_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(pj, _mm256_sub_pd(pa_plus_pb, pj)),
+                                    _mm256_mul_pd(p2, _mm256_add_pd(pj, pa_minus_pb))),
+                      _mm256_mul_pd(p3, _mm256_sub_pd(pj, pa_minus_pb))),
+        _mm256_mul_pd(_mm256_mul_pd(two, pj), p1));
+    const __m256d den =
+        _mm256_blendv_pd(_mm256_mul_pd(four, pj), one, _mm256_cmp_pd(pj, zero, _CMP_EQ_OQ));
+    // A B and C D below 2^48, (2J)² ((2J)² - 1) below 2^48: exact.
+    const __m256d jsq = _mm256_mul_pd(x, x);
+    __m256d a = _mm256_mul_pd(_mm256_sub_pd(jsq, ab_minus), _mm256_sub_pd(ab_plus, jsq));
+    __m256d b = _mm256_mul_pd(_mm256_sub_pd(jsq, l_minus), _mm256_sub_pd(l_plus, jsq));
+    __m256d c = _mm256_mul_pd(jsq, _mm256_sub_pd(jsq, one));
+    if (i == 0) {
+      a = _mm256_blendv_pd(a, one, first_lane);
+      b = _mm256_blendv_pd(b, one, first_lane);
+      c = _mm256_blendv_pd(c, one, first_lane);
+    }
+    // divide(Double2{n, 0}, e)
+    const __m256d q1 = _mm256_div_pd(num, den);
+    const __m256d p_hi = _mm256_mul_pd(q1, den);
+    const __m256d p_lo = _mm256_fmsub_pd(q1, den, p_hi);
+    const __m256d remainder = _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(num, p_hi), p_lo), zero);
+    const __m256d q2 = _mm256_div_pd(remainder, den);
+    const __m256d d_hi = _mm256_add_pd(q1, q2);
+    const __m256d d_lo = _mm256_sub_pd(q2, _mm256_sub_pd(d_hi, q1));
+    store_four(&storage.diagonal[i], d_hi, d_lo);
+    // divide(two_product(a, b), c)
+    const __m256d x_hi = _mm256_mul_pd(a, b);
+    const __m256d x_lo = _mm256_fmsub_pd(a, b, x_hi);
+    const __m256d r1 = _mm256_div_pd(x_hi, c);
+    const __m256d rp_hi = _mm256_mul_pd(r1, c);
+    const __m256d rp_lo = _mm256_fmsub_pd(r1, c, rp_hi);
+    const __m256d rest = _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(x_hi, rp_hi), rp_lo), x_lo);
+    const __m256d r2 = _mm256_div_pd(rest, c);
+    const __m256d q_hi = _mm256_add_pd(r1, r2);
+    const __m256d q_lo = _mm256_sub_pd(r2, _mm256_sub_pd(q_hi, r1));
+    // scaled_root(q, 1/8)
+    const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
+    const __m256d yy_hi = _mm256_mul_pd(y, y);
+    const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
+    const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
+    const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m256d e =
+        _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
+                      _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), _mm256_mul_pd(q_lo, yy_hi)));
+    const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
+    const __m256d w_hi = _mm256_add_pd(y, correction);
+    const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
+    // multiply(q, w)
+    const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
+    const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, _mm256_mul_pd(q_lo, w_hi));
+    const __m256d root_hi = _mm256_add_pd(m_hi, _mm256_add_pd(m_lo, cross));
+    const __m256d root_lo = _mm256_sub_pd(_mm256_add_pd(m_lo, cross), _mm256_sub_pd(root_hi, m_hi));
+    store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, eighth),
+               _mm256_mul_pd(root_lo, eighth));
+    store_four(&storage.reciprocals[i], _mm256_mul_pd(w_hi, eight), _mm256_mul_pd(w_lo, eight));
+  }
+}
+
+// The two recurrences of certified_eigenvector side by side: into u the components from the
+// joining point on (down from u_(n-1) = 1 while the solution grows), into lower those up from
+// lower_0 = 1 to at least the joining point, each left unnormalised; gives the joining point.
+// Both rescale by 2^-500 as keep_in_range does.
+__attribute__((target("avx2,fma"))) std::size_t recur_both_ways(RecurrenceStorage& storage,
+                                                                std::size_t n) {
+  const Double2* t = storage.off_diagonal.data();
+  const Double2* d = storage.diagonal.data();
+  const Double2* inverse = storage.reciprocals.data();
+  Double2* u = storage.vector.data();
+  Double2* lower = storage.lower.data();
+  // Down: x = u_i, y = u_(i+1).
+  std::size_t i = n - 1;
+  Double2 x = {1.0, 0.0}, y = {0.0, 0.0};
+  u[i] = x;
+  bool growing = true;
+  // Up: lx = lower_k, ly = lower_(k-1).
+  std::size_t k = 0;
+  Double2 lx = {1.0, 0.0}, ly = {0.0, 0.0};
+  lower[0] = lx;
+  auto step_down = [&] {
+    const Double2 a = negated(multiply_inline(d[i], inverse[i]));
+    const Double2 b = negated(multiply_inline(t[i + 1], inverse[i]));
+    const Double2 next = chain_step_short(a, x, b, y);
+    if (std::fabs(next.hi) <= std::fabs(x.hi)) {
+      growing = false;
+      return;
+    }
+    y = x;
+    x = next;
+    u[--i] = next;
+    if (std::fabs(next.hi) > 0x1p500) {
+      for (std::size_t at = i; at < n; ++at) u[at] = scaled(u[at], 0x1p-500);
+      x = u[i];
+      y = u[i + 1];
+    }
+  };
+  auto step_up = [&] {
+    const Double2 a = negated(multiply_inline(d[k], inverse[k + 1]));
+    const Double2 b = negated(multiply_inline(t[k], inverse[k + 1]));
+    const Double2 next = chain_step_short(a, lx, b, ly);
+    ly = lx;
+    lx = next;
+    lower[++k] = next;
+    if (std::fabs(next.hi) > 0x1p500) {
+      for (std::size_t at = 0; at <= k; ++at) lower[at] = scaled(lower[at], 0x1p-500);
+      lx = lower[k];
+      ly = lower[k - 1];
+    }
+  };
+  // t_i u_(i-1) = -(d_i u_i + t_(i+1) u_(i+1)) down, t_(k+1) u_(k+1) = -(d_k u_k + t_k u_(k-1)) up;
+  // t_0 = t_n = 0.
+  while (growing && i > 0 && k + 1 < i) {
+    step_down();
+    step_up();
+  }
+  while (growing && i > 0) step_down();
+  while (k < i) step_up();
+  return i;
+}
+
+// certified_eigenvector's bound and values for the vector from recur_both_ways: the same
+// operations from the joining point on.
+template <typename ExactSign>
+__attribute__((target("avx2,fma"), always_inline)) inline void certify_joined(
+    RecurrenceStorage& storage, std::size_t n, std::size_t join, double gap, std::size_t preferred,
+    int preferred_sign, ExactSign exact_sign, const Double2& common, const Double2* weight_roots,
+    double* values) {
+  std::vector<Double2>& t = storage.off_diagonal;
+  std::vector<Double2>& d = storage.diagonal;
+  std::vector<Double2>& u = storage.vector;
+  std::vector<Double2>& lower = storage.lower;
+  // The upper part normalised; the lower part normalised and scaled to agree at the joining point.
+  for (std::size_t i = join; i < n; ++i) u[i] = two_sum(u[i].hi, u[i].lo);
+  if (join > 0) {
+    for (std::size_t i = 0; i <= join; ++i) lower[i] = two_sum(lower[i].hi, lower[i].lo);
+    const Double2 factor = divide_inline(u[join], lower[join]);
+    for (std::size_t i = 0; i < join; ++i) u[i] = multiply_inline(lower[i], factor);
+  }
+  std::size_t largest = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (std::fabs(u[i].hi) > std::fabs(u[largest].hi)) largest = i;
+  }
+  ResidualSums sums;
+  residual_row(t.data(), d.data(), u.data(), 0, n, sums);
+  std::size_t row = 1;
+  if (n > 2) row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 1, n - 1, sums);
+  for (; row < n; ++row) residual_row(t.data(), d.data(), u.data(), row, n, sums);
+  const Double2 length = sums.length;
+  const double residual = sums.residual, magnitudes = sums.magnitudes;
+  if (!(length.hi > 0) || !std::isfinite(length.hi) || !std::isfinite(residual) ||
+      !std::isfinite(magnitudes)) {
+    return;
+  }
+  // As certified_eigenvector: f ≈ |v|^-1, ν and W, the component that signs the vector, δ.
+  const Double2 f = divide_inline(Double2{1.0, 0.0}, square_root_inline(length));
+  const Double2 f_squared_length = multiply_inline(multiply_inline(f, f), length);
+  const double count = static_cast<double>(n);
+  const double slack = 1 + 0x1p-40;
+  const double w = f.hi * (1 + 0x1p-50) *
+                   (std::sqrt(residual) + 0x1p-98 * std::sqrt(magnitudes) + count * 0x1p-1000) /
+                   gap * slack * slack;
+  const double nu = (std::fabs((f_squared_length.hi - 1) + f_squared_length.lo) + 0x1p-100 +
+                     (count + 2) * 0x1p-102 * f_squared_length.hi) *
+                    slack;
+  auto size_of = [&](std::size_t i) { return std::fabs(u[i].hi) * f.hi * (1 - 0x1p-50); };
+  const bool by_preferred = size_of(preferred) > 2 * w;
+  const std::size_t k = by_preferred ? preferred : largest;
+  if (!(nu < 0.5) || !(size_of(k) > 2 * w)) return;
+  const int sign = by_preferred ? preferred_sign : exact_sign(k);
+  if (sign == 0) return;
+  const bool negate = (u[k].hi < 0) != (sign < 0);
+  const double delta = (nu + w + w * w / (1 - nu)) * slack;
+  const Double2 f_common = multiply_inline(f, common);
+  const double inverse_f = 1 / f.hi;
+  const std::size_t i = certified_values_four_by_four(
+      u.data(), weight_roots, n, f_common, delta * (1 + 0x1p-48), inverse_f, negate, values);
+  for (std::size_t at = i; at < n; ++at) {
+    const Double2 root = multiply_inline(f_common, weight_roots[at]);
+    Double2 value = multiply_inline(u[at], root);
+    if (negate) value = negated(value);
+    const double absolute = delta * root.hi * inverse_f * (1 + 0x1p-48) + 0x1p-1000;
+    double rounded = 0;
+    if (certified_nearest(value, 0x1p-99, absolute, rounded)) values[at] = rounded;
+  }
+}
+
+// The 6j family by the recurrence where the processor has AVX2 and FMA: six_j_body's matrix,
+// vector and bound by the passes above.
+__attribute__((target("avx2,fma"))) void six_j_avx2(int two_j1, int two_j2, int two_j4, int two_j5,
+                                                    int two_j6, FamilyRange range, double* values) {
+  const auto n = static_cast<std::size_t>(range.count);
+  const std::size_t padded = (n + 3) / 4 * 4;
+  thread_local RecurrenceStorage storage;
+  storage.off_diagonal.resize(padded + 1);
+  storage.reciprocals.resize(padded + 1);
+  storage.diagonal.resize(padded);
+  storage.vector.resize(n);
+  storage.lower.resize(n);
+  storage.roots.resize(n);
+  const long long a = two_j1, b = two_j2, l2 = two_j4, l3 = two_j5;
+  const SixJConstants constants = {
+      static_cast<double>(doubled_casimir(a)),           static_cast<double>(doubled_casimir(b)),
+      static_cast<double>(doubled_casimir(two_j6)),      static_cast<double>(doubled_casimir(l2)),
+      static_cast<double>(doubled_casimir(l3)),          static_cast<double>((a - b) * (a - b)),
+      static_cast<double>((a + b + 2) * (a + b + 2)),    static_cast<double>((l2 - l3) * (l2 - l3)),
+      static_cast<double>((l2 + l3 + 2) * (l2 + l3 + 2))};
+  six_j_elements_avx2(constants, range.two_first, n, storage);
+  if (range.two_first == 0) {
+    storage.diagonal[0] = six_j_diagonal(0, two_j1, two_j2, two_j6, two_j4, two_j5);
+  }
+  storage.off_diagonal[0] = storage.off_diagonal[n] = {0.0, 0.0};
+  const std::size_t join = recur_both_ways(storage, n);
+  // The weights' roots: (2j3 + 1)^(-1/2) from the table, (2j6 + 1)^(-1/2) common.
+  const Double2* table = inverse_roots_of_weights();
+  Double2* roots = storage.roots.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    roots[i] = inverse_root_in(table, range.two_first + 2 * static_cast<long long>(i));
+  }
+  auto exact_sign = [&](std::size_t k) {
+    const double single = six_j_rounded(two_j1, two_j2, range.two_first + 2 * static_cast<int>(k),
+                                        two_j4, two_j5, two_j6);
+    return single == 0 ? 0 : (single < 0 ? -1 : 1);
+  };
+  // The last component's sign, (-1)^(j1 + j2 + j4 + j5) (above).
+  const int top_sign = ((two_j1 + two_j2 + two_j4 + two_j5) / 2) % 2 != 0 ? -1 : 1;
+  const double gap = two_j6 > 0 ? 2.0 * two_j6 : 2.0;
+  certify_joined(storage, n, join, gap, n - 1, top_sign, exact_sign, inverse_root_in(table, two_j6),
+                 roots, values);
+}
+
 __attribute__((target("fma"))) void six_j_fma(int two_j1, int two_j2, int two_j4, int two_j5,
                                               int two_j6, FamilyRange range, double* values) {
   six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values, true);
@@ -1068,7 +1364,9 @@ void six_j_plain(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6, Fam
 
 void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
                          FamilyRange range, double* values) {
-  static const auto chosen = __builtin_cpu_supports("fma") ? six_j_fma : six_j_plain;
+  static const auto chosen = avx2_available()                ? six_j_avx2
+                             : __builtin_cpu_supports("fma") ? six_j_fma
+                                                             : six_j_plain;
   chosen(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
 }
 
