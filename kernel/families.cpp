@@ -1064,8 +1064,9 @@ void three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, Family
 // where the processor has AVX2 and FMA:
 // - the elements' exact integer inputs formed in doubles beside the elements themselves, four j3 at
 //   a time (every product and sum of those integers stays below 2^53, so each is exact and the
-//   same integer as six_j_body's), and each element by the operations of elements_four_by_four
-//   (a reciprocal's division by 1/8 is its product with 8, the same double);
+//   same integer as six_j_body's), each quotient from one reciprocal (proved below), and the rest
+//   by the operations of elements_four_by_four (a reciprocal's division by 1/8 is its product with
+//   8, the same double);
 // - the two recurrences, down from the last j3 while the solution grows and up from the first,
 //   run side by side in one loop (each is the other's independent chain of dependent operations,
 //   so the processor overlaps them), their components held in registers, and each step's low part
@@ -1097,10 +1098,23 @@ struct SixJConstants {
   double l_minus, l_plus;     // (l2 - l3)², (l2 + l3 + 2)²
 };
 
+// The quotients of the elements from one reciprocal each, in place of divide's two divisions. For
+// exact doubles x = x_hi + x_lo (x_lo = 0 for the diagonal, else two_product's exact rest) and an
+// integer 1 <= c < 2^48: r = fl(1/c) = (1 + ε0)/c, q1 = fl(x_hi r) within (2u + u^2) of x_hi/c
+// relative (u = 2^-53). The remainder x_hi - q1 c is exact in one fused multiply-add: it is a
+// multiple of the smaller of the ulps of x_hi and q1 (c an integer), and at most (2u + u^2) |x_hi|,
+// so at most 2.01c < 2^50 of those ulps. Its sum with x_lo, rounded, times r, rounded, is q2,
+// within (3u + 3u^2 + u^3) of (x - q1 c)/c = q - q1 relative, which is itself at most (3u +
+// u^2)(1 + u) |q| (x_lo at most u |x_hi|): so q1 + q2 (quick_two_sum, exact, |q2| << |q1|) is
+// within 9.1u^2 of q = x/c, and within (2u + u^2)^2 < 4.01u^2 where x_lo = 0. With these, an
+// off-diagonal element is within 23u^2 + 4.55u^2 < 2^-101.2 of its value (scaled_root) and a
+// diagonal one within 4.01u^2, and a row of the residual within 2^-101.2 + 2^-103 + 2 × 2^-104.4 <
+// 2^-100.6 of the magnitudes m_J, as the bound (above) takes it.
+//
 // The elements of rows i = 0 ... n - 1 (n rounded up to four; the rows past n are computed and not
-// used, so storage holds that many), as six_j_diagonal and six_j_off_diagonal give them from the
-// same exact inputs: the diagonal element n_i / e_i (divide), the off-diagonal one √(A B C D /
-// ((2J)² ((2J)² - 1))) / 8 and its reciprocal (two_product, divide, scaled_root). Row 0's
+// used, so storage holds that many), from the exact inputs of six_j_diagonal and
+// six_j_off_diagonal: the diagonal element n_i / e_i, the off-diagonal one √(A B C D / ((2J)²
+// ((2J)² - 1))) / 8 and its reciprocal (two_product, the quotient above, scaled_root). Row 0's
 // off-diagonal inputs are the placeholders (1, 1, 1), its diagonal denominator 1 where 2J = 0 (the
 // caller sets that element).
 __attribute__((target("avx2,fma"))) void six_j_elements_avx2(const SixJConstants& k,
@@ -1139,23 +1153,21 @@ __attribute__((target("avx2,fma"))) void six_j_elements_avx2(const SixJConstants
       b = _mm256_blendv_pd(b, one, first_lane);
       c = _mm256_blendv_pd(c, one, first_lane);
     }
-    // divide(Double2{n, 0}, e)
-    const __m256d q1 = _mm256_div_pd(num, den);
-    const __m256d p_hi = _mm256_mul_pd(q1, den);
-    const __m256d p_lo = _mm256_fmsub_pd(q1, den, p_hi);
-    const __m256d remainder = _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(num, p_hi), p_lo), zero);
-    const __m256d q2 = _mm256_div_pd(remainder, den);
+    // n / e and (A B C D) / ((2J)² ((2J)² - 1)) each from one reciprocal (the quotients from one
+    // reciprocal, above).
+    const __m256d den_inverse = _mm256_div_pd(one, den);
+    const __m256d q1 = _mm256_mul_pd(num, den_inverse);
+    const __m256d remainder = _mm256_fnmadd_pd(q1, den, num);
+    const __m256d q2 = _mm256_mul_pd(remainder, den_inverse);
     const __m256d d_hi = _mm256_add_pd(q1, q2);
     const __m256d d_lo = _mm256_sub_pd(q2, _mm256_sub_pd(d_hi, q1));
     store_four(&storage.diagonal[i], d_hi, d_lo);
-    // divide(two_product(a, b), c)
     const __m256d x_hi = _mm256_mul_pd(a, b);
     const __m256d x_lo = _mm256_fmsub_pd(a, b, x_hi);
-    const __m256d r1 = _mm256_div_pd(x_hi, c);
-    const __m256d rp_hi = _mm256_mul_pd(r1, c);
-    const __m256d rp_lo = _mm256_fmsub_pd(r1, c, rp_hi);
-    const __m256d rest = _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(x_hi, rp_hi), rp_lo), x_lo);
-    const __m256d r2 = _mm256_div_pd(rest, c);
+    const __m256d c_inverse = _mm256_div_pd(one, c);
+    const __m256d r1 = _mm256_mul_pd(x_hi, c_inverse);
+    const __m256d rest = _mm256_add_pd(_mm256_fnmadd_pd(r1, c, x_hi), x_lo);
+    const __m256d r2 = _mm256_mul_pd(rest, c_inverse);
     const __m256d q_hi = _mm256_add_pd(r1, r2);
     const __m256d q_lo = _mm256_sub_pd(r2, _mm256_sub_pd(q_hi, r1));
     // scaled_root(q, 1/8)
@@ -1261,10 +1273,6 @@ __attribute__((target("avx2,fma"), always_inline)) inline void certify_joined(
     const Double2 factor = divide_inline(u[join], lower[join]);
     for (std::size_t i = 0; i < join; ++i) u[i] = multiply_inline(lower[i], factor);
   }
-  std::size_t largest = 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    if (std::fabs(u[i].hi) > std::fabs(u[largest].hi)) largest = i;
-  }
   ResidualSums sums;
   residual_row(t.data(), d.data(), u.data(), 0, n, sums);
   std::size_t row = 1;
@@ -1289,7 +1297,14 @@ __attribute__((target("avx2,fma"), always_inline)) inline void certify_joined(
                     slack;
   auto size_of = [&](std::size_t i) { return std::fabs(u[i].hi) * f.hi * (1 - 0x1p-50); };
   const bool by_preferred = size_of(preferred) > 2 * w;
-  const std::size_t k = by_preferred ? preferred : largest;
+  // Else the largest component, looked for only then.
+  std::size_t k = preferred;
+  if (!by_preferred) {
+    k = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      if (std::fabs(u[i].hi) > std::fabs(u[k].hi)) k = i;
+    }
+  }
   if (!(nu < 0.5) || !(size_of(k) > 2 * w)) return;
   const int sign = by_preferred ? preferred_sign : exact_sign(k);
   if (sign == 0) return;
