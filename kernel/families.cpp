@@ -1255,6 +1255,34 @@ __attribute__((target("avx2,fma"))) std::size_t recur_both_ways(RecurrenceStorag
   return i;
 }
 
+// x_i = two_sum(x_i.hi, x_i.lo) for i < count, four at a time, and each then times `factor` as
+// multiply does it where `scale`, into to_i (the same operations as two_sum and multiply_inline,
+// lane by lane).
+__attribute__((target("avx2,fma"))) void normalised_four_by_four(const Double2* from, Double2* to,
+                                                                 std::size_t count,
+                                                                 const Double2& factor,
+                                                                 bool scale) {
+  const Four f = {_mm256_set1_pd(factor.hi), _mm256_set1_pd(factor.lo)};
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    Four x{};
+    load_four(from + i, x.hi, x.lo);
+    const __m256d s = _mm256_add_pd(x.hi, x.lo);
+    const __m256d bb = _mm256_sub_pd(s, x.hi);
+    const __m256d error =
+        _mm256_add_pd(_mm256_sub_pd(x.hi, _mm256_sub_pd(s, bb)), _mm256_sub_pd(x.lo, bb));
+    Four v = {s, error};
+    if (scale) v = multiply_four(v, f);
+    // load_four's lanes 0, 2, 1, 3 back in place.
+    _mm256_storeu_pd(&to[i].hi, _mm256_unpacklo_pd(v.hi, v.lo));
+    _mm256_storeu_pd(&to[i + 2].hi, _mm256_unpackhi_pd(v.hi, v.lo));
+  }
+  for (; i < count; ++i) {
+    const Double2 v = two_sum(from[i].hi, from[i].lo);
+    to[i] = scale ? multiply_inline(v, factor) : v;
+  }
+}
+
 // certified_eigenvector's bound and values for the vector from recur_both_ways: the same
 // operations from the joining point on.
 template <typename ExactSign>
@@ -1267,11 +1295,10 @@ __attribute__((target("avx2,fma"), always_inline)) inline void certify_joined(
   std::vector<Double2>& u = storage.vector;
   std::vector<Double2>& lower = storage.lower;
   // The upper part normalised; the lower part normalised and scaled to agree at the joining point.
-  for (std::size_t i = join; i < n; ++i) u[i] = two_sum(u[i].hi, u[i].lo);
+  normalised_four_by_four(u.data() + join, u.data() + join, n - join, Double2{1.0, 0.0}, false);
   if (join > 0) {
-    for (std::size_t i = 0; i <= join; ++i) lower[i] = two_sum(lower[i].hi, lower[i].lo);
-    const Double2 factor = divide_inline(u[join], lower[join]);
-    for (std::size_t i = 0; i < join; ++i) u[i] = multiply_inline(lower[i], factor);
+    const Double2 factor = divide_inline(u[join], two_sum(lower[join].hi, lower[join].lo));
+    normalised_four_by_four(lower.data(), u.data(), join, factor, true);
   }
   ResidualSums sums;
   residual_row(t.data(), d.data(), u.data(), 0, n, sums);
@@ -1353,8 +1380,13 @@ __attribute__((target("avx2,fma"))) void six_j_avx2(int two_j1, int two_j2, int 
   // The weights' roots: (2j3 + 1)^(-1/2) from the table, (2j6 + 1)^(-1/2) common.
   const Double2* table = inverse_roots_of_weights();
   Double2* roots = storage.roots.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    roots[i] = inverse_root_in(table, range.two_first + 2 * static_cast<long long>(i));
+  if (range.two_first + 2 * (range.count - 1) <= largest_two_j) {
+    const Double2* from = table + range.two_first;
+    for (std::size_t i = 0; i < n; ++i) roots[i] = from[2 * i];
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      roots[i] = inverse_root_in(table, range.two_first + 2 * static_cast<long long>(i));
+    }
   }
   auto exact_sign = [&](std::size_t k) {
     const double single = six_j_rounded(two_j1, two_j2, range.two_first + 2 * static_cast<int>(k),
