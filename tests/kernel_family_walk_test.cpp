@@ -157,6 +157,48 @@ TEST(FamilySplit, FamiliesAcrossTheTableEqualTheirSingleSymbols) {
   }
 }
 
+// 6j families by the recurrence at its edges: three to nine values (the elements are formed four
+// at a time), a first j3 of 0 (its own diagonal element) and of 1/2, the chains meeting at once,
+// and large spins, where values tiny against the family's largest are single symbols.
+TEST(FamilyRecurrence, SixJFamiliesAtTheEdgesEqualTheirSingleSymbols) {
+  struct Case {
+    int two_j1, two_j2, two_j4, two_j5, two_j6;
+  };
+  constexpr Case cases[] = {
+      // Three, four, five, eight and nine values.
+      {22, 2, 22, 2, 22},
+      {22, 3, 23, 2, 22},
+      {24, 4, 22, 4, 22},
+      {24, 4, 24, 4, 24},
+      {30, 7, 30, 7, 31},
+      {31, 8, 31, 8, 31},
+      // From j3 = 0 and from j3 = 1/2.
+      {30, 30, 3, 3, 31},
+      {30, 30, 40, 40, 24},
+      {31, 30, 4, 3, 30},
+      {41, 40, 41, 40, 1},
+      // Large spins; j6 = 0 (the gap 2) and j6 at a triad's end.
+      {200, 200, 200, 200, 200},
+      {400, 301, 399, 300, 100},
+      {1000, 1000, 1000, 1000, 1000},
+      {600, 600, 600, 600, 0},
+      {500, 300, 500, 300, 800},
+  };
+  std::vector<double> values(2001);
+  for (const Case& c : cases) {
+    const FamilyRange range = six_j_family_range(c.two_j1, c.two_j2, c.two_j4, c.two_j5);
+    ASSERT_GE(range.count, 3);
+    six_j_family_rounded(c.two_j1, c.two_j2, c.two_j4, c.two_j5, c.two_j6, values.data());
+    for (int i = 0; i < range.count; ++i) {
+      const int two_j3 = range.two_first + 2 * i;
+      ASSERT_EQ(bits_of(values[static_cast<std::size_t>(i)]),
+                bits_of(six_j_rounded(c.two_j1, c.two_j2, two_j3, c.two_j4, c.two_j5, c.two_j6)))
+          << "{" << c.two_j1 << " " << c.two_j2 << " " << two_j3 << "; " << c.two_j4 << " "
+          << c.two_j5 << " " << c.two_j6 << "}/2";
+    }
+  }
+}
+
 TEST(FamilyRecurrence, RandomFamiliesEqualTheirSingleSymbols) {
   std::mt19937 random(23);
   std::vector<double> values(401);
