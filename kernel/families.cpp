@@ -1194,34 +1194,67 @@ __attribute__((target("avx2,fma"))) void six_j_elements_avx2(const SixJConstants
   }
 }
 
-// The two recurrences of certified_eigenvector side by side: into u the components from the
-// joining point on (down from u_(n-1) = 1 while the solution grows), into lower those up from
-// lower_0 = 1 to at least the joining point, each left unnormalised; gives the joining point.
-// Both rescale by 2^-500 as keep_in_range does.
-__attribute__((target("avx2,fma"))) std::size_t recur_both_ways(RecurrenceStorage& storage,
-                                                                std::size_t n) {
+// The recurrences' coefficients of every row, four rows at a time: down, u_(i-1) = a_i u_i + b_i
+// u_(i+1) with a_i = -d_i / t_i and b_i = -t_(i+1) / t_i; up, u_(k+1) = a'_k u_k + b'_k u_(k-1)
+// with a'_k = -d_k / t_(k+1) and b'_k = -t_k / t_(k+1); each quotient the product with the
+// reciprocal (multiply_four), as recur_down_while_growing forms them.
+struct RecurrenceCoefficients {
+  std::vector<Double2> down_a, down_b, up_a, up_b;
+};
+__attribute__((target("avx2,fma"), always_inline)) inline void store_four_negated(Double2* to,
+                                                                                  const Four& v) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d hi = _mm256_xor_pd(v.hi, sign), lo = _mm256_xor_pd(v.lo, sign);
+  // load_four's lanes 0, 2, 1, 3 back in place.
+  _mm256_storeu_pd(&to[0].hi, _mm256_unpacklo_pd(hi, lo));
+  _mm256_storeu_pd(&to[2].hi, _mm256_unpackhi_pd(hi, lo));
+}
+__attribute__((target("avx2,fma"))) void recurrence_coefficients_four_by_four(
+    const RecurrenceStorage& storage, std::size_t n, RecurrenceCoefficients& c) {
   const Double2* t = storage.off_diagonal.data();
   const Double2* d = storage.diagonal.data();
   const Double2* inverse = storage.reciprocals.data();
+  for (std::size_t i = 0; i < n; i += 4) {
+    Four t_here{}, t_above{}, d_here{}, inverse_here{}, inverse_above{};
+    load_four(t + i, t_here.hi, t_here.lo);
+    load_four(t + i + 1, t_above.hi, t_above.lo);
+    load_four(d + i, d_here.hi, d_here.lo);
+    load_four(inverse + i, inverse_here.hi, inverse_here.lo);
+    load_four(inverse + i + 1, inverse_above.hi, inverse_above.lo);
+    store_four_negated(&c.down_a[i], multiply_four(d_here, inverse_here));
+    store_four_negated(&c.down_b[i], multiply_four(t_above, inverse_here));
+    store_four_negated(&c.up_a[i], multiply_four(d_here, inverse_above));
+    store_four_negated(&c.up_b[i], multiply_four(t_here, inverse_above));
+  }
+}
+
+// The two recurrences of certified_eigenvector side by side, to a joining point: into u the
+// components from it on (down from u_(n-1) = 1), into lower those up from lower_0 = 1 to at least
+// it, each left unnormalised; gives the joining point. Both rescale by 2^-500 as keep_in_range
+// does. Each recurrence is stable where it runs towards growing solutions: out of the classically
+// forbidden region at its start (the 6j symbols decay towards the ends of the range of j3 that
+// lie outside the classical one, and oscillate inside it), and through the oscillating middle. The
+// two chains take one step each in turn until they meet; there they are joined where each has
+// passed its first local maximum (so neither has entered the other's forbidden region). Where the
+// down chain has not, it goes on while it grows and the up chain to its end, as
+// certified_eigenvector joins them; where the up chain has not, the join is the down chain's
+// first local maximum, as there. The recurrence's accuracy is no part of the bound.
+__attribute__((target("avx2,fma"))) std::size_t recur_both_ways(RecurrenceStorage& storage,
+                                                                const RecurrenceCoefficients& c,
+                                                                std::size_t n) {
   Double2* u = storage.vector.data();
   Double2* lower = storage.lower.data();
-  // Down: x = u_i, y = u_(i+1).
-  std::size_t i = n - 1;
+  // Down: x = u_i, y = u_(i+1); the first i where the down chain stopped growing (n for none).
+  std::size_t i = n - 1, down_peak = n;
   Double2 x = {1.0, 0.0}, y = {0.0, 0.0};
   u[i] = x;
-  bool growing = true;
   // Up: lx = lower_k, ly = lower_(k-1).
   std::size_t k = 0;
+  bool up_peaked = false;
   Double2 lx = {1.0, 0.0}, ly = {0.0, 0.0};
   lower[0] = lx;
-  auto step_down = [&] {
-    const Double2 a = negated(multiply_inline(d[i], inverse[i]));
-    const Double2 b = negated(multiply_inline(t[i + 1], inverse[i]));
-    const Double2 next = chain_step_short(a, x, b, y);
-    if (std::fabs(next.hi) <= std::fabs(x.hi)) {
-      growing = false;
-      return;
-    }
+  auto next_down = [&] { return chain_step_short(c.down_a[i], x, c.down_b[i], y); };
+  auto advance_down = [&](const Double2& next) {
     y = x;
     x = next;
     u[--i] = next;
@@ -1232,9 +1265,8 @@ __attribute__((target("avx2,fma"))) std::size_t recur_both_ways(RecurrenceStorag
     }
   };
   auto step_up = [&] {
-    const Double2 a = negated(multiply_inline(d[k], inverse[k + 1]));
-    const Double2 b = negated(multiply_inline(t[k], inverse[k + 1]));
-    const Double2 next = chain_step_short(a, lx, b, ly);
+    const Double2 next = chain_step_short(c.up_a[k], lx, c.up_b[k], ly);
+    if (!(std::fabs(next.hi) > std::fabs(lx.hi))) up_peaked = true;
     ly = lx;
     lx = next;
     lower[++k] = next;
@@ -1244,15 +1276,25 @@ __attribute__((target("avx2,fma"))) std::size_t recur_both_ways(RecurrenceStorag
       ly = lower[k - 1];
     }
   };
-  // t_i u_(i-1) = -(d_i u_i + t_(i+1) u_(i+1)) down, t_(k+1) u_(k+1) = -(d_k u_k + t_k u_(k-1)) up;
-  // t_0 = t_n = 0.
-  while (growing && i > 0 && k + 1 < i) {
-    step_down();
+  while (k + 1 < i) {
+    const Double2 next = next_down();
+    if (down_peak == n && !(std::fabs(next.hi) > std::fabs(x.hi))) down_peak = i;
+    advance_down(next);
     step_up();
   }
-  while (growing && i > 0) step_down();
-  while (k < i) step_up();
-  return i;
+  std::size_t join = i;
+  if (down_peak == n) {
+    while (join > 0) {
+      const Double2 next = next_down();
+      if (!(std::fabs(next.hi) > std::fabs(x.hi))) break;
+      advance_down(next);
+      join = i;
+    }
+  } else if (!up_peaked) {
+    join = down_peak;
+  }
+  while (k < join) step_up();
+  return join;
 }
 
 // x_i = two_sum(x_i.hi, x_i.lo) for i < count, four at a time, and each then times `factor` as
@@ -1302,9 +1344,11 @@ __attribute__((target("avx2,fma"), always_inline)) inline void certify_joined(
   }
   ResidualSums sums;
   residual_row(t.data(), d.data(), u.data(), 0, n, sums);
-  std::size_t row = 1;
-  if (n > 2) row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 1, n - 1, sums);
-  for (; row < n; ++row) residual_row(t.data(), d.data(), u.data(), row, n, sums);
+  // Rows 1 ... n - 1 four at a time, the last group filled with the zero rows past n - 1 (the
+  // storage holds them: six_j_avx2), which add exact zeros to every sum.
+  const std::size_t row =
+      residual_rows_four_by_four(t.data(), d.data(), u.data(), 1, 1 + (n - 1 + 3) / 4 * 4, sums);
+  for (std::size_t r = row; r < n; ++r) residual_row(t.data(), d.data(), u.data(), r, n, sums);
   const Double2 length = sums.length;
   const double residual = sums.residual, magnitudes = sums.magnitudes;
   if (!(length.hi > 0) || !std::isfinite(length.hi) || !std::isfinite(residual) ||
@@ -1358,10 +1402,11 @@ __attribute__((target("avx2,fma"))) void six_j_avx2(int two_j1, int two_j2, int 
   const auto n = static_cast<std::size_t>(range.count);
   const std::size_t padded = (n + 3) / 4 * 4;
   thread_local RecurrenceStorage storage;
-  storage.off_diagonal.resize(padded + 1);
-  storage.reciprocals.resize(padded + 1);
-  storage.diagonal.resize(padded);
-  storage.vector.resize(n);
+  // Room past the n rows for the rows formed four at a time: zeros past the last (below).
+  storage.off_diagonal.resize(padded + 8);
+  storage.reciprocals.resize(padded + 8);
+  storage.diagonal.resize(padded + 8);
+  storage.vector.resize(padded + 8);
   storage.lower.resize(n);
   storage.roots.resize(n);
   const long long a = two_j1, b = two_j2, l2 = two_j4, l3 = two_j5;
@@ -1375,8 +1420,19 @@ __attribute__((target("avx2,fma"))) void six_j_avx2(int two_j1, int two_j2, int 
   if (range.two_first == 0) {
     storage.diagonal[0] = six_j_diagonal(0, two_j1, two_j2, two_j6, two_j4, two_j5);
   }
-  storage.off_diagonal[0] = storage.off_diagonal[n] = {0.0, 0.0};
-  const std::size_t join = recur_both_ways(storage, n);
+  storage.off_diagonal[0] = {0.0, 0.0};
+  // t_n = 0 closes the matrix; the rows past it are zeros, as are the components past u_(n-1), so
+  // that those rows add nothing to the residual's sums.
+  for (std::size_t i = n; i < padded + 8; ++i) {
+    storage.off_diagonal[i] = storage.diagonal[i] = storage.vector[i] = {0.0, 0.0};
+  }
+  thread_local RecurrenceCoefficients coefficients;
+  for (auto* v :
+       {&coefficients.down_a, &coefficients.down_b, &coefficients.up_a, &coefficients.up_b}) {
+    v->resize(padded);
+  }
+  recurrence_coefficients_four_by_four(storage, n, coefficients);
+  const std::size_t join = recur_both_ways(storage, coefficients, n);
   // The weights' roots: (2j3 + 1)^(-1/2) from the table, (2j6 + 1)^(-1/2) common.
   const Double2* table = inverse_roots_of_weights();
   Double2* roots = storage.roots.data();

@@ -34,7 +34,9 @@
 // and (2j1 + 1)(2j2 + 1) coefficients of a table).
 // State and threads: each thread keeps, for reuse, the recurrence's working vectors (five
 // double-doubles and five doubles a value of the largest family of each kind it has met, at most
-// 240 kB each; the 3j families split at the table's edge as much again, for at most 61 values)
+// 240 kB each; the 3j families split at the table's edge as much again, for at most 61 values;
+// the 6j family's variant for AVX2 four double-doubles more a value, the recurrences'
+// coefficients, at most 128 kB)
 // and the places of a table's rows, besides the single symbols' own (symbols.h); a
 // table of (2j + 1)^(-1/2) for every 2j <= largest_two_j (32 kB) is built once, at the first call,
 // safely from any thread. Every function may be called from several threads at once.
