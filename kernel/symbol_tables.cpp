@@ -640,15 +640,10 @@ int six_j_family_tabulated(int two_j1, int two_j2, int two_j4, int two_j5, int t
   for (int i = 0; i < count; ++i) {
     const int two_j3 = two_first + 2 * i;
     if (two_j3 <= bound) {
-      // Within the 6j table, as six_j_tabulated reads it.
-      const CanonicalForm form = six_j_form(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
-      if (form.sign == 0) {
-        values[i] = 0.0;
-        continue;
-      }
-      const TableEntry* entry = find(angmom_kernel_six_j_table, form.key);
-      if (entry == nullptr) return i;
-      values[i] = entry->value;
+      // Within the 6j table: the single lookup itself.
+      const double value = six_j_tabulated(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+      if (std::isnan(value)) return i;
+      values[i] = value;
     } else {
       // Every triad holds (the caller's range), so the key is the symbol's class.
       if (two_j3 > 2 * bound) return i;
