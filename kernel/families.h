@@ -25,9 +25,9 @@
 // values' certification four at a time where the processor has AVX2 and FMA; 50 ns without); each
 // value whose rounding that bound proves is given at once, each other one (values tiny against the
 // family's largest, where the bound, absolute, is too wide; a value near a halfway point) is
-// evaluated as a single symbol, as is one value of a 6j family for its sign (from the 6j table
-// where it holds it). A single value that the walk leaves (the one past the table) is a single
-// symbol too.
+// evaluated as a single symbol, as is one value of a 6j family for its sign (with AVX2 only where
+// its last value, whose sign is known, is too small to give it). A single value that the walk
+// leaves (the one past the table) is a single symbol too.
 //
 // Range: every doubled j from 0 to largest_two_j (symbols.h); any doubled m. The caller provides
 // room for the count the range functions give (at most 2 min(j1, j2) + 1 values of a family,
