@@ -1057,8 +1057,7 @@ void three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, Family
                         inverse_root, false, values, with_fma);
 }
 
-// ---- The 6j family's recurrence with AVX2 and FMA
-// ------------------------------------------------
+// ---- The 6j family's recurrence with AVX2 and FMA ---------------------------------------------
 //
 // The same matrix, vector and bound as six_j_body and certified_eigenvector, with the passes cut
 // where the processor has AVX2 and FMA:
@@ -1067,19 +1066,21 @@ void three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, Family
 //   same integer as six_j_body's), each quotient from one reciprocal (proved below), and the rest
 //   by the operations of elements_four_by_four (a reciprocal's division by 1/8 is its product with
 //   8, the same double);
-// - the two recurrences, down from the last j3 while the solution grows and up from the first,
-//   run side by side in one loop (each is the other's independent chain of dependent operations,
-//   so the processor overlaps them), their components held in registers, and each step's low part
-//   formed by fused multiply-adds in an order that waits on the last component's low part for
-//   one fused multiply-add and one sum only (chain_step_short; the recurrence's accuracy is no part
-//   of the bound);
+// - the recurrences' coefficients four rows at a time, and the two chains, down from the last j3
+//   and up from the first, side by side until they meet (recur_both_ways: each is the other's
+//   independent chain of dependent operations, so the processor overlaps them), their components
+//   held in registers, each step's low part formed by fused multiply-adds in an order that waits
+//   on the last component's low part for one fused multiply-add and one sum only
+//   (chain_step_short; the recurrence's accuracy is no part of the bound);
+// - the vector's normalisation and every row of its residual four at a time, the last rows with
+//   zero rows past the matrix;
 // - the sign from the last component, j3 = min(j1 + j2, j4 + j5), where one of the triads (j1 j2
 //   j3) and (j4 j5 j3) is stretched: the symbol's equal under the exchange of the rows in two
 //   columns, {j4 j5 j3; j1 j2 j6}, brings that triad to the top, and with j3 = j1 + j2 the triad
-//   sum j4 + j5 + j3 equals the pair sum j1 + j2 + j4 + j5, so the largest α is the smallest β
-//   and Racah's sum has the one term z = j1 + j2 + j4 + j5, of sign (-1)^z, times positive
-//   triangle coefficients. No single symbol is evaluated for the sign unless that component is
-//   within twice the bound W of zero.
+//   sum j4 + j5 + j3 equals the pair sum β = j1 + j2 + j4 + j5. Every α is at most every β (the
+//   triads hold), so that α is the largest, that β the smallest, and Racah's sum has the one term
+//   z = j1 + j2 + j4 + j5, of sign (-1)^z, times positive triangle coefficients. No single symbol
+//   is evaluated for the sign unless that component is within twice the bound W of zero.
 
 // chain_step with the cross terms gathered first: the same terms, the low part of x last.
 [[gnu::always_inline]] inline Double2 chain_step_short(const Double2& a, const Double2& x,
