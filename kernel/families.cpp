@@ -1062,10 +1062,10 @@ void three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, Family
 // The same matrix, vector and bound as six_j_body and certified_eigenvector, with the passes cut
 // where the processor has AVX2 and FMA:
 // - the elements' exact integer inputs formed in doubles beside the elements themselves, four j3 at
-//   a time (every product and sum of those integers stays below 2^53, so each is exact and the
-//   same integer as six_j_body's), each quotient from one reciprocal (proved below), and the rest
-//   by the operations of elements_four_by_four (a reciprocal's division by 1/8 is its product with
-//   8, the same double);
+//   a time (eight with AVX-512; every product and sum of those integers stays below 2^53, so each
+//   is exact and the same integer as six_j_body's), each quotient from one reciprocal (proved
+//   below), and the rest by the operations of elements_four_by_four (a reciprocal's division by 1/8
+//   is its product with 8, the same double);
 // - the recurrences' coefficients four rows at a time, and the two chains, down from the last j3
 //   and up from the first, side by side until they meet (recur_both_ways: each is the other's
 //   independent chain of dependent operations, so the processor overlaps them), their components
@@ -1192,6 +1192,95 @@ __attribute__((target("avx2,fma"))) void six_j_elements_avx2(const SixJConstants
     store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, eighth),
                _mm256_mul_pd(root_lo, eighth));
     store_four(&storage.reciprocals[i], _mm256_mul_pd(w_hi, eight), _mm256_mul_pd(w_lo, eight));
+  }
+}
+
+// store_four for eight double-doubles.
+__attribute__((target("avx512f"), always_inline)) inline void store_eight(Double2* to, __m512d hi,
+                                                                          __m512d lo) {
+  const __m512i first = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+  const __m512i second = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+  _mm512_storeu_pd(&to[0].hi, _mm512_permutex2var_pd(hi, first, lo));
+  _mm512_storeu_pd(&to[4].hi, _mm512_permutex2var_pd(hi, second, lo));
+}
+
+// six_j_elements_avx2 eight rows at a time where the processor has AVX-512 (n rounded up to
+// eight): the same operations lane by lane, so the same bits (the square root in its masked form
+// with every lane set, as GCC 12 warns of an uninitialised register in the plain one).
+__attribute__((target("avx512f,avx2,fma"))) void six_j_elements_avx512(const SixJConstants& k,
+                                                                       long long two_first,
+                                                                       std::size_t n,
+                                                                       RecurrenceStorage& storage) {
+  const __m512d one = _mm512_set1_pd(1.0), two = _mm512_set1_pd(2.0), four = _mm512_set1_pd(4.0),
+                half = _mm512_set1_pd(0.5), eighth = _mm512_set1_pd(0.125),
+                eight = _mm512_set1_pd(8.0), zero = _mm512_setzero_pd();
+  const __m512d pa = _mm512_set1_pd(k.pa), pb = _mm512_set1_pd(k.pb), p1 = _mm512_set1_pd(k.p1),
+                p2 = _mm512_set1_pd(k.p2), p3 = _mm512_set1_pd(k.p3);
+  const __m512d ab_minus = _mm512_set1_pd(k.ab_minus), ab_plus = _mm512_set1_pd(k.ab_plus),
+                l_minus = _mm512_set1_pd(k.l_minus), l_plus = _mm512_set1_pd(k.l_plus);
+  const __m512d pa_plus_pb = _mm512_add_pd(pa, pb), pa_minus_pb = _mm512_sub_pd(pa, pb);
+  const __m512d steps = _mm512_set_pd(14.0, 12.0, 10.0, 8.0, 6.0, 4.0, 2.0, 0.0);
+  // The lanes of row 0 that take the placeholders.
+  for (std::size_t i = 0; i < n; i += 8) {
+    const __m512d x = _mm512_add_pd(
+        _mm512_set1_pd(static_cast<double>(two_first + 2 * static_cast<long long>(i))), steps);
+    // P(2J) = 2J (2J + 2) and the diagonal's numerator, exact integers below 2^51.
+    const __m512d pj = _mm512_mul_pd(x, _mm512_add_pd(x, two));
+    const __m512d num = _mm512_sub_pd(
+        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(pj, _mm512_sub_pd(pa_plus_pb, pj)),
+                                    _mm512_mul_pd(p2, _mm512_add_pd(pj, pa_minus_pb))),
+                      _mm512_mul_pd(p3, _mm512_sub_pd(pj, pa_minus_pb))),
+        _mm512_mul_pd(_mm512_mul_pd(two, pj), p1));
+    const __m512d den = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(pj, zero, _CMP_EQ_OQ),
+                                             _mm512_mul_pd(four, pj), one);
+    // A B and C D below 2^48, (2J)² ((2J)² - 1) below 2^48: exact.
+    const __m512d jsq = _mm512_mul_pd(x, x);
+    __m512d a = _mm512_mul_pd(_mm512_sub_pd(jsq, ab_minus), _mm512_sub_pd(ab_plus, jsq));
+    __m512d b = _mm512_mul_pd(_mm512_sub_pd(jsq, l_minus), _mm512_sub_pd(l_plus, jsq));
+    __m512d c = _mm512_mul_pd(jsq, _mm512_sub_pd(jsq, one));
+    if (i == 0) {
+      a = _mm512_mask_blend_pd(1, a, one);
+      b = _mm512_mask_blend_pd(1, b, one);
+      c = _mm512_mask_blend_pd(1, c, one);
+    }
+    // n / e and (A B C D) / ((2J)² ((2J)² - 1)) each from one reciprocal (the quotients from one
+    // reciprocal, above).
+    const __m512d den_inverse = _mm512_div_pd(one, den);
+    const __m512d q1 = _mm512_mul_pd(num, den_inverse);
+    const __m512d remainder = _mm512_fnmadd_pd(q1, den, num);
+    const __m512d q2 = _mm512_mul_pd(remainder, den_inverse);
+    const __m512d d_hi = _mm512_add_pd(q1, q2);
+    const __m512d d_lo = _mm512_sub_pd(q2, _mm512_sub_pd(d_hi, q1));
+    store_eight(&storage.diagonal[i], d_hi, d_lo);
+    const __m512d x_hi = _mm512_mul_pd(a, b);
+    const __m512d x_lo = _mm512_fmsub_pd(a, b, x_hi);
+    const __m512d c_inverse = _mm512_div_pd(one, c);
+    const __m512d r1 = _mm512_mul_pd(x_hi, c_inverse);
+    const __m512d rest = _mm512_add_pd(_mm512_fnmadd_pd(r1, c, x_hi), x_lo);
+    const __m512d r2 = _mm512_mul_pd(rest, c_inverse);
+    const __m512d q_hi = _mm512_add_pd(r1, r2);
+    const __m512d q_lo = _mm512_sub_pd(r2, _mm512_sub_pd(q_hi, r1));
+    // scaled_root(q, 1/8)
+    const __m512d y = _mm512_div_pd(one, _mm512_mask_sqrt_pd(zero, 0xFF, q_hi));
+    const __m512d yy_hi = _mm512_mul_pd(y, y);
+    const __m512d yy_lo = _mm512_fmsub_pd(y, y, yy_hi);
+    const __m512d s_hi = _mm512_mul_pd(q_hi, yy_hi);
+    const __m512d s_lo = _mm512_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m512d e =
+        _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(one, s_hi), s_lo),
+                      _mm512_add_pd(_mm512_mul_pd(q_hi, yy_lo), _mm512_mul_pd(q_lo, yy_hi)));
+    const __m512d correction = _mm512_mul_pd(_mm512_mul_pd(y, e), half);
+    const __m512d w_hi = _mm512_add_pd(y, correction);
+    const __m512d w_lo = _mm512_sub_pd(correction, _mm512_sub_pd(w_hi, y));
+    // multiply(q, w)
+    const __m512d m_hi = _mm512_mul_pd(q_hi, w_hi);
+    const __m512d m_lo = _mm512_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m512d cross = _mm512_fmadd_pd(q_hi, w_lo, _mm512_mul_pd(q_lo, w_hi));
+    const __m512d root_hi = _mm512_add_pd(m_hi, _mm512_add_pd(m_lo, cross));
+    const __m512d root_lo = _mm512_sub_pd(_mm512_add_pd(m_lo, cross), _mm512_sub_pd(root_hi, m_hi));
+    store_eight(&storage.off_diagonal[i], _mm512_mul_pd(root_hi, eighth),
+                _mm512_mul_pd(root_lo, eighth));
+    store_eight(&storage.reciprocals[i], _mm512_mul_pd(w_hi, eight), _mm512_mul_pd(w_lo, eight));
   }
 }
 
@@ -1401,7 +1490,8 @@ __attribute__((target("avx2,fma"), always_inline)) inline void certify_joined(
 __attribute__((target("avx2,fma"))) void six_j_avx2(int two_j1, int two_j2, int two_j4, int two_j5,
                                                     int two_j6, FamilyRange range, double* values) {
   const auto n = static_cast<std::size_t>(range.count);
-  const std::size_t padded = (n + 3) / 4 * 4;
+  // n rounded up to the elements' eight lanes (AVX-512) or four.
+  const std::size_t padded = (n + 7) / 8 * 8;
   thread_local RecurrenceStorage storage;
   // Room past the n rows for the rows formed four at a time: zeros past the last (below).
   storage.off_diagonal.resize(padded + 8);
@@ -1417,7 +1507,12 @@ __attribute__((target("avx2,fma"))) void six_j_avx2(int two_j1, int two_j2, int 
       static_cast<double>(doubled_casimir(l3)),          static_cast<double>((a - b) * (a - b)),
       static_cast<double>((a + b + 2) * (a + b + 2)),    static_cast<double>((l2 - l3) * (l2 - l3)),
       static_cast<double>((l2 + l3 + 2) * (l2 + l3 + 2))};
-  six_j_elements_avx2(constants, range.two_first, n, storage);
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  if (wide) {
+    six_j_elements_avx512(constants, range.two_first, n, storage);
+  } else {
+    six_j_elements_avx2(constants, range.two_first, n, storage);
+  }
   if (range.two_first == 0) {
     storage.diagonal[0] = six_j_diagonal(0, two_j1, two_j2, two_j6, two_j4, two_j5);
   }

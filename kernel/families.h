@@ -22,8 +22,9 @@
 // past it, a table with j1 + j2 + J > 60, a 6j family with a fixed spin above 2j = 20) the family
 // is evaluated by its three-term recurrence in double-double with a rigorous a-posteriori bound on
 // every value, some 10-25 ns a value (the matrix elements, the inner rows of the residual and the
-// values' certification four at a time where the processor has AVX2 and FMA; 50 ns without); each
-// value whose rounding that bound proves is given at once, each other one (values tiny against the
+// values' certification four at a time where the processor has AVX2 and FMA, the 6j family's
+// elements eight at a time with AVX-512; 50 ns without); each value whose rounding that bound
+// proves is given at once, each other one (values tiny against the
 // family's largest, where the bound, absolute, is too wide; a value near a halfway point) is
 // evaluated as a single symbol, as is one value of a 6j family for its sign (with AVX2 only where
 // its last value, whose sign is known, is too small to give it). A single value that the walk
