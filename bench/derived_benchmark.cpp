@@ -4,7 +4,9 @@
 //   2j1 = 2j2 = S (S + 1 values at m1 + m2 = 0), against its S + 1 symbols by angmom_3j; the
 //   same for 6j (every 2j = S, over j3) and for a coupling's table (2j1 = 2j2 = S, J = S / 2);
 //   the 3j families at S = 40 and 50 cross the table of small symbols (j1 + j2 + j3 <= 60: 21 of
-//   41 values, 11 of 51), where the values beyond come from the recurrence started from it;
+//   41 values, 11 of 51), where the values beyond come from the recurrence started from it; the
+//   6j family at S = 20 reads the 6j table to 2j3 = 20 and the families' own table beyond, those
+//   from S = 40 on the recurrence, while the single symbols beyond 2j = 20 take the middle path;
 // - racah_w/S and six_j/S: 1000 fixed random admissible symbols with every 2j <= S;
 // - gaunt/L and three_j/L: 1000 fixed random admissible Gaunt coefficients with every l <= L,
 //   against the 3j symbol (l1 l2 l3; m1 m2 m3) of each.

@@ -71,7 +71,8 @@
  * results as from one; none takes a lock once its tables are built. The tables of small symbols
  * are read-only data of the library, built when the library is built, and paged in as they are
  * used: 5 MB for the 3j symbols (3.3 MB of values, 1.7 MB of the next bits for Clebsch-Gordan
- * coefficients, and an index of 160 kB), 2 MB for the 6j symbols, 3 MB for the 9j symbols;
+ * coefficients, and an index of 160 kB), 2 MB for the 6j symbols, 3 MB for the 9j symbols,
+ * 2 MB for the 6j families' symbols past the 6j table (read by the families only);
  * nothing of them is computed at run time. Built once, at their first use and safely from any
  * thread: the prime factorisations of the integers up to 8192 for the exact path (about 170 kB) and
  * 0! to 81! in double-double (1.3 kB), and the Gaunt coefficients' degree factors (87 kB);
@@ -81,8 +82,9 @@
  * Each thread keeps, for reuse, GMP working numbers and exponent vectors as large as the largest
  * symbol it has evaluated (at most a few hundred kilobytes), the families' working vectors (five
  * double-doubles a value of the largest family of each of the three kinds it has evaluated, at
- * most 160 kB each) and rational bounds on π at the precision its Gaunt coefficients have needed
- * (a few hundred bytes), freed when the thread ends. Nothing else is kept.
+ * most 160 kB each, and for the 6j family with AVX2 four more, at most 128 kB) and rational bounds
+ * on π at the precision its Gaunt coefficients have needed (a few hundred bytes), freed when the
+ * thread ends. Nothing else is kept.
  */
 #ifndef ANGMOM_H
 #define ANGMOM_H
@@ -269,11 +271,13 @@ ANGMOM_API int angmom_3j_family(double* values, size_t size, int* two_j3_min, in
  * triad with j6 fails). None (count 0) where j1 + j2 and j4 + j5 differ by a half-whole number.
  * Returns, writes and sets as angmom_3j_family; -3 with EDOM for a negative doubled spin, ERANGE
  * for one above the range or for min(two_j1 + two_j2, two_j4 + two_j5) above it.
- * Cost: O(n). Within every 2j <= 20 the family is read symbol by symbol from the library's 6j
- * table; otherwise the family, times √((2j3 + 1)(2j6 + 1)), is the eigenvector of Schulten and
- * Gordon's recurrence made symmetric, evaluated in double-double with a rigorous bound on every
- * value as for the 3j family (20-25 ns a value with AVX2 and FMA, plus one single symbol for the
- * sign where the 6j table does not hold it, and those the bound cannot round). */
+ * Cost: O(n). Where j1, j2, j4, j5 and j6 all have 2j <= 20 the family is read symbol by symbol
+ * from the library's 6j table and, past 2j3 = 20, from its table of the families' further 6j
+ * symbols, about 4.5 ns a value; otherwise the family, times √((2j3 + 1)(2j6 + 1)), is the
+ * eigenvector of Schulten and Gordon's recurrence made symmetric, evaluated in double-double with a
+ * rigorous bound on every value as for the 3j family (10-15 ns a value with AVX2 and FMA, 20-25
+ * without, plus those the bound cannot round, as single symbols, and where the last value is too
+ * small to sign the vector, one single symbol for the sign). */
 ANGMOM_API int angmom_6j_family(double* values, size_t size, int* two_j3_min, int two_j1,
                                 int two_j2, int two_j4, int two_j5, int two_j6);
 

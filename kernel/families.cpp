@@ -1057,6 +1057,501 @@ void three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, Family
                         inverse_root, false, values, with_fma);
 }
 
+// ---- The 6j family's recurrence with AVX2 and FMA ---------------------------------------------
+//
+// The same matrix, vector and bound as six_j_body and certified_eigenvector, with the passes cut
+// where the processor has AVX2 and FMA:
+// - the elements' exact integer inputs formed in doubles beside the elements themselves, four j3 at
+//   a time (eight with AVX-512; every product and sum of those integers stays below 2^53, so each
+//   is exact and the same integer as six_j_body's), each quotient from one reciprocal (proved
+//   below), and the rest by the operations of elements_four_by_four (a reciprocal's division by 1/8
+//   is its product with 8, the same double);
+// - the recurrences' coefficients four rows at a time, and the two chains, down from the last j3
+//   and up from the first, side by side until they meet (recur_both_ways: each is the other's
+//   independent chain of dependent operations, so the processor overlaps them), their components
+//   held in registers, each step's low part formed by fused multiply-adds in an order that waits
+//   on the last component's low part for one fused multiply-add and one sum only
+//   (chain_step_short; the recurrence's accuracy is no part of the bound);
+// - the vector's normalisation and every row of its residual four at a time, the last rows with
+//   zero rows past the matrix;
+// - the sign from the last component, j3 = min(j1 + j2, j4 + j5), where one of the triads (j1 j2
+//   j3) and (j4 j5 j3) is stretched: the symbol's equal under the exchange of the rows in two
+//   columns, {j4 j5 j3; j1 j2 j6}, brings that triad to the top, and with j3 = j1 + j2 the triad
+//   sum j4 + j5 + j3 equals the pair sum β = j1 + j2 + j4 + j5. Every α is at most every β (the
+//   triads hold), so that α is the largest, that β the smallest, and Racah's sum has the one term
+//   z = j1 + j2 + j4 + j5, of sign (-1)^z, times positive triangle coefficients. No single symbol
+//   is evaluated for the sign unless that component is within twice the bound W of zero.
+
+// chain_step with the cross terms gathered first: the same terms, the low part of x last.
+[[gnu::always_inline]] inline Double2 chain_step_short(const Double2& a, const Double2& x,
+                                                       const Double2& b, const Double2& y) {
+  const Double2 p = two_product(a.hi, x.hi);
+  const Double2 q = two_product(b.hi, y.hi);
+  const Double2 s = two_sum(p.hi, q.hi);
+  const double known = (p.lo + q.lo) + std::fma(b.hi, y.lo, b.lo * y.hi);
+  return {s.hi, s.lo + std::fma(a.hi, x.lo, std::fma(a.lo, x.hi, known))};
+}
+
+// The exact integer inputs of the 6j family's elements that do not depend on j3, as doubles.
+struct SixJConstants {
+  double pa, pb, p1, p2, p3;  // P(a), P(b), P(l1), P(l2), P(l3)
+  double ab_minus, ab_plus;   // (a - b)², (a + b + 2)²
+  double l_minus, l_plus;     // (l2 - l3)², (l2 + l3 + 2)²
+};
+
+// The quotients of the elements from one reciprocal each, in place of divide's two divisions. For
+// exact doubles x = x_hi + x_lo (x_lo = 0 for the diagonal, else two_product's exact rest) and an
+// integer 1 <= c < 2^48: r = fl(1/c) = (1 + ε0)/c, q1 = fl(x_hi r) within (2u + u^2) of x_hi/c
+// relative (u = 2^-53). The remainder x_hi - q1 c is exact in one fused multiply-add: it is a
+// multiple of the smaller of the ulps of x_hi and q1 (c an integer), and at most (2u + u^2) |x_hi|,
+// so at most 2.01c < 2^50 of those ulps. Its sum with x_lo, rounded, times r, rounded, is q2,
+// within (3u + 3u^2 + u^3) of (x - q1 c)/c = q - q1 relative, which is itself at most (3u +
+// u^2)(1 + u) |q| (x_lo at most u |x_hi|): so q1 + q2 (quick_two_sum, exact, |q2| << |q1|) is
+// within 9.1u^2 of q = x/c, and within (2u + u^2)^2 < 4.01u^2 where x_lo = 0. With these, an
+// off-diagonal element is within 23u^2 + 4.55u^2 < 2^-101.2 of its value (scaled_root) and a
+// diagonal one within 4.01u^2, and a row of the residual within 2^-101.2 + 2^-103 + 2 × 2^-104.4 <
+// 2^-100.6 of the magnitudes m_J, as the bound (above) takes it.
+//
+// The elements of rows i = 0 ... n - 1 (n rounded up to four; the rows past n are computed and not
+// used, so storage holds that many), from the exact inputs of six_j_diagonal and
+// six_j_off_diagonal: the diagonal element n_i / e_i, the off-diagonal one √(A B C D / ((2J)²
+// ((2J)² - 1))) / 8 and its reciprocal (two_product, the quotient above, scaled_root). Row 0's
+// off-diagonal inputs are the placeholders (1, 1, 1), its diagonal denominator 1 where 2J = 0 (the
+// caller sets that element).
+__attribute__((target("avx2,fma"))) void six_j_elements_avx2(const SixJConstants& k,
+                                                             long long two_first, std::size_t n,
+                                                             RecurrenceStorage& storage) {
+  const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), four = _mm256_set1_pd(4.0),
+                half = _mm256_set1_pd(0.5), eighth = _mm256_set1_pd(0.125),
+                eight = _mm256_set1_pd(8.0), zero = _mm256_setzero_pd();
+  const __m256d pa = _mm256_set1_pd(k.pa), pb = _mm256_set1_pd(k.pb), p1 = _mm256_set1_pd(k.p1),
+                p2 = _mm256_set1_pd(k.p2), p3 = _mm256_set1_pd(k.p3);
+  const __m256d ab_minus = _mm256_set1_pd(k.ab_minus), ab_plus = _mm256_set1_pd(k.ab_plus),
+                l_minus = _mm256_set1_pd(k.l_minus), l_plus = _mm256_set1_pd(k.l_plus);
+  const __m256d pa_plus_pb = _mm256_add_pd(pa, pb), pa_minus_pb = _mm256_sub_pd(pa, pb);
+  const __m256d steps = _mm256_set_pd(6.0, 4.0, 2.0, 0.0);
+  // The lanes of row 0 that take the placeholders.
+  const __m256d first_lane = _mm256_castsi256_pd(_mm256_set_epi64x(0, 0, 0, -1));
+  for (std::size_t i = 0; i < n; i += 4) {
+    const __m256d x = _mm256_add_pd(
+        _mm256_set1_pd(static_cast<double>(two_first + 2 * static_cast<long long>(i))), steps);
+    // P(2J) = 2J (2J + 2) and the diagonal's numerator, exact integers below 2^51.
+    const __m256d pj = _mm256_mul_pd(x, _mm256_add_pd(x, two));
+    const __m256d num = _mm256_sub_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(pj, _mm256_sub_pd(pa_plus_pb, pj)),
+                                    _mm256_mul_pd(p2, _mm256_add_pd(pj, pa_minus_pb))),
+                      _mm256_mul_pd(p3, _mm256_sub_pd(pj, pa_minus_pb))),
+        _mm256_mul_pd(_mm256_mul_pd(two, pj), p1));
+    const __m256d den =
+        _mm256_blendv_pd(_mm256_mul_pd(four, pj), one, _mm256_cmp_pd(pj, zero, _CMP_EQ_OQ));
+    // A B and C D below 2^48, (2J)² ((2J)² - 1) below 2^48: exact.
+    const __m256d jsq = _mm256_mul_pd(x, x);
+    __m256d a = _mm256_mul_pd(_mm256_sub_pd(jsq, ab_minus), _mm256_sub_pd(ab_plus, jsq));
+    __m256d b = _mm256_mul_pd(_mm256_sub_pd(jsq, l_minus), _mm256_sub_pd(l_plus, jsq));
+    __m256d c = _mm256_mul_pd(jsq, _mm256_sub_pd(jsq, one));
+    if (i == 0) {
+      a = _mm256_blendv_pd(a, one, first_lane);
+      b = _mm256_blendv_pd(b, one, first_lane);
+      c = _mm256_blendv_pd(c, one, first_lane);
+    }
+    // n / e and (A B C D) / ((2J)² ((2J)² - 1)) each from one reciprocal (the quotients from one
+    // reciprocal, above).
+    const __m256d den_inverse = _mm256_div_pd(one, den);
+    const __m256d q1 = _mm256_mul_pd(num, den_inverse);
+    const __m256d remainder = _mm256_fnmadd_pd(q1, den, num);
+    const __m256d q2 = _mm256_mul_pd(remainder, den_inverse);
+    const __m256d d_hi = _mm256_add_pd(q1, q2);
+    const __m256d d_lo = _mm256_sub_pd(q2, _mm256_sub_pd(d_hi, q1));
+    store_four(&storage.diagonal[i], d_hi, d_lo);
+    const __m256d x_hi = _mm256_mul_pd(a, b);
+    const __m256d x_lo = _mm256_fmsub_pd(a, b, x_hi);
+    const __m256d c_inverse = _mm256_div_pd(one, c);
+    const __m256d r1 = _mm256_mul_pd(x_hi, c_inverse);
+    const __m256d rest = _mm256_add_pd(_mm256_fnmadd_pd(r1, c, x_hi), x_lo);
+    const __m256d r2 = _mm256_mul_pd(rest, c_inverse);
+    const __m256d q_hi = _mm256_add_pd(r1, r2);
+    const __m256d q_lo = _mm256_sub_pd(r2, _mm256_sub_pd(q_hi, r1));
+    // scaled_root(q, 1/8)
+    const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
+    const __m256d yy_hi = _mm256_mul_pd(y, y);
+    const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
+    const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
+    const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m256d e =
+        _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
+                      _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), _mm256_mul_pd(q_lo, yy_hi)));
+    const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
+    const __m256d w_hi = _mm256_add_pd(y, correction);
+    const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
+    // multiply(q, w)
+    const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
+    const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, _mm256_mul_pd(q_lo, w_hi));
+    const __m256d root_hi = _mm256_add_pd(m_hi, _mm256_add_pd(m_lo, cross));
+    const __m256d root_lo = _mm256_sub_pd(_mm256_add_pd(m_lo, cross), _mm256_sub_pd(root_hi, m_hi));
+    store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, eighth),
+               _mm256_mul_pd(root_lo, eighth));
+    store_four(&storage.reciprocals[i], _mm256_mul_pd(w_hi, eight), _mm256_mul_pd(w_lo, eight));
+  }
+}
+
+// store_four for eight double-doubles.
+__attribute__((target("avx512f"), always_inline)) inline void store_eight(Double2* to, __m512d hi,
+                                                                          __m512d lo) {
+  const __m512i first = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+  const __m512i second = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+  _mm512_storeu_pd(&to[0].hi, _mm512_permutex2var_pd(hi, first, lo));
+  _mm512_storeu_pd(&to[4].hi, _mm512_permutex2var_pd(hi, second, lo));
+}
+
+// six_j_elements_avx2 eight rows at a time where the processor has AVX-512 (n rounded up to
+// eight): the same operations lane by lane, so the same bits (the square root in its masked form
+// with every lane set, as GCC 12 warns of an uninitialised register in the plain one).
+__attribute__((target("avx512f,avx2,fma"))) void six_j_elements_avx512(const SixJConstants& k,
+                                                                       long long two_first,
+                                                                       std::size_t n,
+                                                                       RecurrenceStorage& storage) {
+  const __m512d one = _mm512_set1_pd(1.0), two = _mm512_set1_pd(2.0), four = _mm512_set1_pd(4.0),
+                half = _mm512_set1_pd(0.5), eighth = _mm512_set1_pd(0.125),
+                eight = _mm512_set1_pd(8.0), zero = _mm512_setzero_pd();
+  const __m512d pa = _mm512_set1_pd(k.pa), pb = _mm512_set1_pd(k.pb), p1 = _mm512_set1_pd(k.p1),
+                p2 = _mm512_set1_pd(k.p2), p3 = _mm512_set1_pd(k.p3);
+  const __m512d ab_minus = _mm512_set1_pd(k.ab_minus), ab_plus = _mm512_set1_pd(k.ab_plus),
+                l_minus = _mm512_set1_pd(k.l_minus), l_plus = _mm512_set1_pd(k.l_plus);
+  const __m512d pa_plus_pb = _mm512_add_pd(pa, pb), pa_minus_pb = _mm512_sub_pd(pa, pb);
+  const __m512d steps = _mm512_set_pd(14.0, 12.0, 10.0, 8.0, 6.0, 4.0, 2.0, 0.0);
+  // The lanes of row 0 that take the placeholders.
+  for (std::size_t i = 0; i < n; i += 8) {
+    const __m512d x = _mm512_add_pd(
+        _mm512_set1_pd(static_cast<double>(two_first + 2 * static_cast<long long>(i))), steps);
+    // P(2J) = 2J (2J + 2) and the diagonal's numerator, exact integers below 2^51.
+    const __m512d pj = _mm512_mul_pd(x, _mm512_add_pd(x, two));
+    const __m512d num = _mm512_sub_pd(
+        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(pj, _mm512_sub_pd(pa_plus_pb, pj)),
+                                    _mm512_mul_pd(p2, _mm512_add_pd(pj, pa_minus_pb))),
+                      _mm512_mul_pd(p3, _mm512_sub_pd(pj, pa_minus_pb))),
+        _mm512_mul_pd(_mm512_mul_pd(two, pj), p1));
+    const __m512d den = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(pj, zero, _CMP_EQ_OQ),
+                                             _mm512_mul_pd(four, pj), one);
+    // A B and C D below 2^48, (2J)² ((2J)² - 1) below 2^48: exact.
+    const __m512d jsq = _mm512_mul_pd(x, x);
+    __m512d a = _mm512_mul_pd(_mm512_sub_pd(jsq, ab_minus), _mm512_sub_pd(ab_plus, jsq));
+    __m512d b = _mm512_mul_pd(_mm512_sub_pd(jsq, l_minus), _mm512_sub_pd(l_plus, jsq));
+    __m512d c = _mm512_mul_pd(jsq, _mm512_sub_pd(jsq, one));
+    if (i == 0) {
+      a = _mm512_mask_blend_pd(1, a, one);
+      b = _mm512_mask_blend_pd(1, b, one);
+      c = _mm512_mask_blend_pd(1, c, one);
+    }
+    // n / e and (A B C D) / ((2J)² ((2J)² - 1)) each from one reciprocal (the quotients from one
+    // reciprocal, above).
+    const __m512d den_inverse = _mm512_div_pd(one, den);
+    const __m512d q1 = _mm512_mul_pd(num, den_inverse);
+    const __m512d remainder = _mm512_fnmadd_pd(q1, den, num);
+    const __m512d q2 = _mm512_mul_pd(remainder, den_inverse);
+    const __m512d d_hi = _mm512_add_pd(q1, q2);
+    const __m512d d_lo = _mm512_sub_pd(q2, _mm512_sub_pd(d_hi, q1));
+    store_eight(&storage.diagonal[i], d_hi, d_lo);
+    const __m512d x_hi = _mm512_mul_pd(a, b);
+    const __m512d x_lo = _mm512_fmsub_pd(a, b, x_hi);
+    const __m512d c_inverse = _mm512_div_pd(one, c);
+    const __m512d r1 = _mm512_mul_pd(x_hi, c_inverse);
+    const __m512d rest = _mm512_add_pd(_mm512_fnmadd_pd(r1, c, x_hi), x_lo);
+    const __m512d r2 = _mm512_mul_pd(rest, c_inverse);
+    const __m512d q_hi = _mm512_add_pd(r1, r2);
+    const __m512d q_lo = _mm512_sub_pd(r2, _mm512_sub_pd(q_hi, r1));
+    // scaled_root(q, 1/8)
+    const __m512d y = _mm512_div_pd(one, _mm512_mask_sqrt_pd(zero, 0xFF, q_hi));
+    const __m512d yy_hi = _mm512_mul_pd(y, y);
+    const __m512d yy_lo = _mm512_fmsub_pd(y, y, yy_hi);
+    const __m512d s_hi = _mm512_mul_pd(q_hi, yy_hi);
+    const __m512d s_lo = _mm512_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m512d e =
+        _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(one, s_hi), s_lo),
+                      _mm512_add_pd(_mm512_mul_pd(q_hi, yy_lo), _mm512_mul_pd(q_lo, yy_hi)));
+    const __m512d correction = _mm512_mul_pd(_mm512_mul_pd(y, e), half);
+    const __m512d w_hi = _mm512_add_pd(y, correction);
+    const __m512d w_lo = _mm512_sub_pd(correction, _mm512_sub_pd(w_hi, y));
+    // multiply(q, w)
+    const __m512d m_hi = _mm512_mul_pd(q_hi, w_hi);
+    const __m512d m_lo = _mm512_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m512d cross = _mm512_fmadd_pd(q_hi, w_lo, _mm512_mul_pd(q_lo, w_hi));
+    const __m512d root_hi = _mm512_add_pd(m_hi, _mm512_add_pd(m_lo, cross));
+    const __m512d root_lo = _mm512_sub_pd(_mm512_add_pd(m_lo, cross), _mm512_sub_pd(root_hi, m_hi));
+    store_eight(&storage.off_diagonal[i], _mm512_mul_pd(root_hi, eighth),
+                _mm512_mul_pd(root_lo, eighth));
+    store_eight(&storage.reciprocals[i], _mm512_mul_pd(w_hi, eight), _mm512_mul_pd(w_lo, eight));
+  }
+}
+
+// The recurrences' coefficients of every row, four rows at a time: down, u_(i-1) = a_i u_i + b_i
+// u_(i+1) with a_i = -d_i / t_i and b_i = -t_(i+1) / t_i; up, u_(k+1) = a'_k u_k + b'_k u_(k-1)
+// with a'_k = -d_k / t_(k+1) and b'_k = -t_k / t_(k+1); each quotient the product with the
+// reciprocal (multiply_four), as recur_down_while_growing forms them.
+struct RecurrenceCoefficients {
+  std::vector<Double2> down_a, down_b, up_a, up_b;
+};
+__attribute__((target("avx2,fma"), always_inline)) inline void store_four_negated(Double2* to,
+                                                                                  const Four& v) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d hi = _mm256_xor_pd(v.hi, sign), lo = _mm256_xor_pd(v.lo, sign);
+  // load_four's lanes 0, 2, 1, 3 back in place.
+  _mm256_storeu_pd(&to[0].hi, _mm256_unpacklo_pd(hi, lo));
+  _mm256_storeu_pd(&to[2].hi, _mm256_unpackhi_pd(hi, lo));
+}
+__attribute__((target("avx2,fma"))) void recurrence_coefficients_four_by_four(
+    const RecurrenceStorage& storage, std::size_t n, RecurrenceCoefficients& c) {
+  const Double2* t = storage.off_diagonal.data();
+  const Double2* d = storage.diagonal.data();
+  const Double2* inverse = storage.reciprocals.data();
+  for (std::size_t i = 0; i < n; i += 4) {
+    Four t_here{}, t_above{}, d_here{}, inverse_here{}, inverse_above{};
+    load_four(t + i, t_here.hi, t_here.lo);
+    load_four(t + i + 1, t_above.hi, t_above.lo);
+    load_four(d + i, d_here.hi, d_here.lo);
+    load_four(inverse + i, inverse_here.hi, inverse_here.lo);
+    load_four(inverse + i + 1, inverse_above.hi, inverse_above.lo);
+    store_four_negated(&c.down_a[i], multiply_four(d_here, inverse_here));
+    store_four_negated(&c.down_b[i], multiply_four(t_above, inverse_here));
+    store_four_negated(&c.up_a[i], multiply_four(d_here, inverse_above));
+    store_four_negated(&c.up_b[i], multiply_four(t_here, inverse_above));
+  }
+}
+
+// The two recurrences of certified_eigenvector side by side, to a joining point: into u the
+// components from it on (down from u_(n-1) = 1), into lower those up from lower_0 = 1 to at least
+// it, each left unnormalised; gives the joining point. Both rescale by 2^-500 as keep_in_range
+// does. Each recurrence is stable where it runs towards growing solutions: out of the classically
+// forbidden region at its start (the 6j symbols decay towards the ends of the range of j3 that
+// lie outside the classical one, and oscillate inside it), and through the oscillating middle. The
+// two chains take one step each in turn until they meet; there they are joined where each has
+// passed its first local maximum (so neither has entered the other's forbidden region). Where the
+// down chain has not, it goes on while it grows and the up chain to its end, as
+// certified_eigenvector joins them; where the up chain has not, the join is the down chain's
+// first local maximum, as there. The recurrence's accuracy is no part of the bound.
+__attribute__((target("avx2,fma"))) std::size_t recur_both_ways(RecurrenceStorage& storage,
+                                                                const RecurrenceCoefficients& c,
+                                                                std::size_t n) {
+  Double2* u = storage.vector.data();
+  Double2* lower = storage.lower.data();
+  // Down: x = u_i, y = u_(i+1); the first i where the down chain stopped growing (n for none).
+  std::size_t i = n - 1, down_peak = n;
+  Double2 x = {1.0, 0.0}, y = {0.0, 0.0};
+  u[i] = x;
+  // Up: lx = lower_k, ly = lower_(k-1).
+  std::size_t k = 0;
+  bool up_peaked = false;
+  Double2 lx = {1.0, 0.0}, ly = {0.0, 0.0};
+  lower[0] = lx;
+  auto next_down = [&] { return chain_step_short(c.down_a[i], x, c.down_b[i], y); };
+  auto advance_down = [&](const Double2& next) {
+    y = x;
+    x = next;
+    u[--i] = next;
+    if (std::fabs(next.hi) > 0x1p500) {
+      for (std::size_t at = i; at < n; ++at) u[at] = scaled(u[at], 0x1p-500);
+      x = u[i];
+      y = u[i + 1];
+    }
+  };
+  auto step_up = [&] {
+    const Double2 next = chain_step_short(c.up_a[k], lx, c.up_b[k], ly);
+    if (!(std::fabs(next.hi) > std::fabs(lx.hi))) up_peaked = true;
+    ly = lx;
+    lx = next;
+    lower[++k] = next;
+    if (std::fabs(next.hi) > 0x1p500) {
+      for (std::size_t at = 0; at <= k; ++at) lower[at] = scaled(lower[at], 0x1p-500);
+      lx = lower[k];
+      ly = lower[k - 1];
+    }
+  };
+  while (k + 1 < i) {
+    const Double2 next = next_down();
+    if (down_peak == n && !(std::fabs(next.hi) > std::fabs(x.hi))) down_peak = i;
+    advance_down(next);
+    step_up();
+  }
+  std::size_t join = i;
+  if (down_peak == n) {
+    while (join > 0) {
+      const Double2 next = next_down();
+      if (!(std::fabs(next.hi) > std::fabs(x.hi))) break;
+      advance_down(next);
+      join = i;
+    }
+  } else if (!up_peaked) {
+    join = down_peak;
+  }
+  while (k < join) step_up();
+  return join;
+}
+
+// x_i = two_sum(x_i.hi, x_i.lo) for i < count, four at a time, and each then times `factor` as
+// multiply does it where `scale`, into to_i (the same operations as two_sum and multiply_inline,
+// lane by lane).
+__attribute__((target("avx2,fma"))) void normalised_four_by_four(const Double2* from, Double2* to,
+                                                                 std::size_t count,
+                                                                 const Double2& factor,
+                                                                 bool scale) {
+  const Four f = {_mm256_set1_pd(factor.hi), _mm256_set1_pd(factor.lo)};
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    Four x{};
+    load_four(from + i, x.hi, x.lo);
+    const __m256d s = _mm256_add_pd(x.hi, x.lo);
+    const __m256d bb = _mm256_sub_pd(s, x.hi);
+    const __m256d error =
+        _mm256_add_pd(_mm256_sub_pd(x.hi, _mm256_sub_pd(s, bb)), _mm256_sub_pd(x.lo, bb));
+    Four v = {s, error};
+    if (scale) v = multiply_four(v, f);
+    // load_four's lanes 0, 2, 1, 3 back in place.
+    _mm256_storeu_pd(&to[i].hi, _mm256_unpacklo_pd(v.hi, v.lo));
+    _mm256_storeu_pd(&to[i + 2].hi, _mm256_unpackhi_pd(v.hi, v.lo));
+  }
+  for (; i < count; ++i) {
+    const Double2 v = two_sum(from[i].hi, from[i].lo);
+    to[i] = scale ? multiply_inline(v, factor) : v;
+  }
+}
+
+// certified_eigenvector's bound and values for the vector from recur_both_ways: the same
+// operations from the joining point on.
+template <typename ExactSign>
+__attribute__((target("avx2,fma"), always_inline)) inline void certify_joined(
+    RecurrenceStorage& storage, std::size_t n, std::size_t join, double gap, std::size_t preferred,
+    int preferred_sign, ExactSign exact_sign, const Double2& common, const Double2* weight_roots,
+    double* values) {
+  std::vector<Double2>& t = storage.off_diagonal;
+  std::vector<Double2>& d = storage.diagonal;
+  std::vector<Double2>& u = storage.vector;
+  std::vector<Double2>& lower = storage.lower;
+  // The upper part normalised; the lower part normalised and scaled to agree at the joining point.
+  normalised_four_by_four(u.data() + join, u.data() + join, n - join, Double2{1.0, 0.0}, false);
+  if (join > 0) {
+    const Double2 factor = divide_inline(u[join], two_sum(lower[join].hi, lower[join].lo));
+    normalised_four_by_four(lower.data(), u.data(), join, factor, true);
+  }
+  ResidualSums sums;
+  residual_row(t.data(), d.data(), u.data(), 0, n, sums);
+  // Rows 1 ... n - 1 four at a time, the last group filled with the zero rows past n - 1 (the
+  // storage holds them: six_j_avx2), which add exact zeros to every sum.
+  const std::size_t row =
+      residual_rows_four_by_four(t.data(), d.data(), u.data(), 1, 1 + (n - 1 + 3) / 4 * 4, sums);
+  for (std::size_t r = row; r < n; ++r) residual_row(t.data(), d.data(), u.data(), r, n, sums);
+  const Double2 length = sums.length;
+  const double residual = sums.residual, magnitudes = sums.magnitudes;
+  if (!(length.hi > 0) || !std::isfinite(length.hi) || !std::isfinite(residual) ||
+      !std::isfinite(magnitudes)) {
+    return;
+  }
+  // As certified_eigenvector: f ≈ |v|^-1, ν and W, the component that signs the vector, δ.
+  const Double2 f = divide_inline(Double2{1.0, 0.0}, square_root_inline(length));
+  const Double2 f_squared_length = multiply_inline(multiply_inline(f, f), length);
+  const double count = static_cast<double>(n);
+  const double slack = 1 + 0x1p-40;
+  const double w = f.hi * (1 + 0x1p-50) *
+                   (std::sqrt(residual) + 0x1p-98 * std::sqrt(magnitudes) + count * 0x1p-1000) /
+                   gap * slack * slack;
+  const double nu = (std::fabs((f_squared_length.hi - 1) + f_squared_length.lo) + 0x1p-100 +
+                     (count + 2) * 0x1p-102 * f_squared_length.hi) *
+                    slack;
+  auto size_of = [&](std::size_t i) { return std::fabs(u[i].hi) * f.hi * (1 - 0x1p-50); };
+  const bool by_preferred = size_of(preferred) > 2 * w;
+  // Else the largest component, looked for only then.
+  std::size_t k = preferred;
+  if (!by_preferred) {
+    k = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      if (std::fabs(u[i].hi) > std::fabs(u[k].hi)) k = i;
+    }
+  }
+  if (!(nu < 0.5) || !(size_of(k) > 2 * w)) return;
+  const int sign = by_preferred ? preferred_sign : exact_sign(k);
+  if (sign == 0) return;
+  const bool negate = (u[k].hi < 0) != (sign < 0);
+  const double delta = (nu + w + w * w / (1 - nu)) * slack;
+  const Double2 f_common = multiply_inline(f, common);
+  const double inverse_f = 1 / f.hi;
+  const std::size_t i = certified_values_four_by_four(
+      u.data(), weight_roots, n, f_common, delta * (1 + 0x1p-48), inverse_f, negate, values);
+  for (std::size_t at = i; at < n; ++at) {
+    const Double2 root = multiply_inline(f_common, weight_roots[at]);
+    Double2 value = multiply_inline(u[at], root);
+    if (negate) value = negated(value);
+    const double absolute = delta * root.hi * inverse_f * (1 + 0x1p-48) + 0x1p-1000;
+    double rounded = 0;
+    if (certified_nearest(value, 0x1p-99, absolute, rounded)) values[at] = rounded;
+  }
+}
+
+// The 6j family by the recurrence where the processor has AVX2 and FMA: six_j_body's matrix,
+// vector and bound by the passes above.
+__attribute__((target("avx2,fma"))) void six_j_avx2(int two_j1, int two_j2, int two_j4, int two_j5,
+                                                    int two_j6, FamilyRange range, double* values) {
+  const auto n = static_cast<std::size_t>(range.count);
+  // n rounded up to the elements' eight lanes (AVX-512) or four.
+  const std::size_t padded = (n + 7) / 8 * 8;
+  thread_local RecurrenceStorage storage;
+  // Room past the n rows for the rows formed four at a time: zeros past the last (below).
+  storage.off_diagonal.resize(padded + 8);
+  storage.reciprocals.resize(padded + 8);
+  storage.diagonal.resize(padded + 8);
+  storage.vector.resize(padded + 8);
+  storage.lower.resize(n);
+  storage.roots.resize(n);
+  const long long a = two_j1, b = two_j2, l2 = two_j4, l3 = two_j5;
+  const SixJConstants constants = {
+      static_cast<double>(doubled_casimir(a)),           static_cast<double>(doubled_casimir(b)),
+      static_cast<double>(doubled_casimir(two_j6)),      static_cast<double>(doubled_casimir(l2)),
+      static_cast<double>(doubled_casimir(l3)),          static_cast<double>((a - b) * (a - b)),
+      static_cast<double>((a + b + 2) * (a + b + 2)),    static_cast<double>((l2 - l3) * (l2 - l3)),
+      static_cast<double>((l2 + l3 + 2) * (l2 + l3 + 2))};
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  if (wide) {
+    six_j_elements_avx512(constants, range.two_first, n, storage);
+  } else {
+    six_j_elements_avx2(constants, range.two_first, n, storage);
+  }
+  if (range.two_first == 0) {
+    storage.diagonal[0] = six_j_diagonal(0, two_j1, two_j2, two_j6, two_j4, two_j5);
+  }
+  storage.off_diagonal[0] = {0.0, 0.0};
+  // t_n = 0 closes the matrix; the rows past it are zeros, as are the components past u_(n-1), so
+  // that those rows add nothing to the residual's sums.
+  for (std::size_t i = n; i < padded + 8; ++i) {
+    storage.off_diagonal[i] = storage.diagonal[i] = storage.vector[i] = {0.0, 0.0};
+  }
+  thread_local RecurrenceCoefficients coefficients;
+  for (auto* v :
+       {&coefficients.down_a, &coefficients.down_b, &coefficients.up_a, &coefficients.up_b}) {
+    v->resize(padded);
+  }
+  recurrence_coefficients_four_by_four(storage, n, coefficients);
+  const std::size_t join = recur_both_ways(storage, coefficients, n);
+  // The weights' roots: (2j3 + 1)^(-1/2) from the table, (2j6 + 1)^(-1/2) common.
+  const Double2* table = inverse_roots_of_weights();
+  Double2* roots = storage.roots.data();
+  if (range.two_first + 2 * (range.count - 1) <= largest_two_j) {
+    const Double2* from = table + range.two_first;
+    for (std::size_t i = 0; i < n; ++i) roots[i] = from[2 * i];
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      roots[i] = inverse_root_in(table, range.two_first + 2 * static_cast<long long>(i));
+    }
+  }
+  auto exact_sign = [&](std::size_t k) {
+    const double single = six_j_rounded(two_j1, two_j2, range.two_first + 2 * static_cast<int>(k),
+                                        two_j4, two_j5, two_j6);
+    return single == 0 ? 0 : (single < 0 ? -1 : 1);
+  };
+  // The last component's sign, (-1)^(j1 + j2 + j4 + j5) (above).
+  const int top_sign = ((two_j1 + two_j2 + two_j4 + two_j5) / 2) % 2 != 0 ? -1 : 1;
+  const double gap = two_j6 > 0 ? 2.0 * two_j6 : 2.0;
+  certify_joined(storage, n, join, gap, n - 1, top_sign, exact_sign, inverse_root_in(table, two_j6),
+                 roots, values);
+}
+
 __attribute__((target("fma"))) void six_j_fma(int two_j1, int two_j2, int two_j4, int two_j5,
                                               int two_j6, FamilyRange range, double* values) {
   six_j_body(two_j1, two_j2, two_j4, two_j5, two_j6, range, values, true);
@@ -1068,7 +1563,9 @@ void six_j_plain(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6, Fam
 
 void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
                          FamilyRange range, double* values) {
-  static const auto chosen = __builtin_cpu_supports("fma") ? six_j_fma : six_j_plain;
+  static const auto chosen = avx2_available()                ? six_j_avx2
+                             : __builtin_cpu_supports("fma") ? six_j_fma
+                                                             : six_j_plain;
   chosen(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
 }
 
@@ -1142,12 +1639,13 @@ void coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, in
   chosen(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
 }
 
-// A 6j family whose spins all stay within the table (every 2j <= 20) is read from it, symbol by
-// symbol, some 6 ns a value; beyond, single symbols take 30-45 ns (middle path, every 2j <= 100),
-// 100-350 ns (2j <= 200) and microseconds (exact), the recurrence about 21-26 ns a value. So a
-// family that the table partly holds (its fixed spins within it, the first j3 too) is taken
-// symbol by symbol unless more than three fifths of it lies beyond the table: the break-even,
-// 6 h + 35 (n - h) = 25 n, is near two thirds of the n values beyond it.
+// A 6j family whose fixed spins all stay within the 6j table (every 2j <= 20) is read from it
+// and from the families' table beyond it (six_j_family_tabulated), some 4 ns a value. Where the
+// tables are empty (the suite's programs), single symbols take 30-45 ns (middle path, every
+// 2j <= 100), 100-350 ns (2j <= 200) and microseconds (exact), the recurrence about 21-26 ns a
+// value. So a family that the table partly holds (its fixed spins within it, the first j3 too)
+// is taken symbol by symbol unless more than three fifths of it lies beyond the table: the
+// break-even, 6 h + 35 (n - h) = 25 n, is near two thirds of the n values beyond it.
 constexpr int recurrence_smallest_two_j_6j = 21;
 
 // The number of a 6j family's leading values that the table holds.
@@ -1236,15 +1734,20 @@ void six_j_family_rounded(int two_j1, int two_j2, int two_j4, int two_j5, int tw
     std::fill(values, values + range.count, 0.0);
     return;
   }
-  std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
+  // A family whose five fixed spins the 6j table's bound holds, read from the tables whole.
+  const int from = six_j_family_tabulated(two_j1, two_j2, two_j4, two_j5, two_j6, range.two_first,
+                                          range.count, values);
+  if (from == range.count) return;
+  std::fill(values + from, values + range.count, std::numeric_limits<double>::quiet_NaN());
   const int largest =
       std::max({two_j1, two_j2, two_j4, two_j5, two_j6, range.two_first + 2 * (range.count - 1)});
   const int beyond = range.count - six_j_family_held(two_j1, two_j2, two_j4, two_j5, two_j6, range);
-  if (range.count >= 3 && largest >= recurrence_smallest_two_j_6j && 5 * beyond > 3 * range.count) {
+  if (from == 0 && range.count >= 3 && largest >= recurrence_smallest_two_j_6j &&
+      5 * beyond > 3 * range.count) {
     six_j_by_recurrence(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
   }
-  // Every value the recurrence has not certified, as a single symbol.
-  for (int i = 0; i < range.count; ++i) {
+  // Every value the tables or the recurrence have not given, as a single symbol.
+  for (int i = from; i < range.count; ++i) {
     if (std::isnan(values[i])) {
       values[i] = six_j_rounded(two_j1, two_j2, range.two_first + 2 * i, two_j4, two_j5, two_j6);
     }

@@ -13,27 +13,31 @@
 // factors, the eigenvector of a symmetric tridiagonal matrix for a known eigenvalue
 // (families.cpp). Within the tables of small symbols (symbol_tables.h) a 3j family and a row of a
 // coupling's table are read by one walk along the 3j table (some 4 ns a value; the rows M < 0 of
-// a table mirror the rows M > 0), a 6j family within every 2j <= 20 symbol by symbol from the 6j
-// table. A 3j family that reaches past j1 + j2 + j3 = 60 with two or more values on each side
-// takes the values beyond from the recurrence below, started from the table's last two values
-// (held to 2^-76.9) and with its own bound, so that only those values cost its price. Beyond
-// (a 3j family with fewer than two values in the table and more than a third past it, a table
-// with j1 + j2 + J > 60, a 6j family with a spin above 2j = 20) the family is evaluated by its
-// three-term recurrence in double-double with a rigorous a-posteriori bound on every value, some
-// 10-25 ns a value (the matrix elements, the inner rows of the residual and the values'
-// certification four at a time where the processor has AVX2 and FMA; 50 ns without); each value
-// whose rounding that bound proves is given at once, each other one (values tiny against the
+// a table mirror the rows M > 0), a 6j family whose five fixed spins have every 2j <= 20 symbol
+// by symbol from the 6j table to 2j3 = 20 and from the families' own table of 6j symbols beyond
+// (symbol_tables.h, 2 MB), some 4 ns a value. A 3j family that reaches past j1 + j2 + j3 = 60 with
+// two or more values on each side takes the values beyond from the recurrence below, started from
+// the table's last two values (held to 2^-76.9) and with its own bound, so that only those values
+// cost its price. Beyond (a 3j family with fewer than two values in the table and more than a third
+// past it, a table with j1 + j2 + J > 60, a 6j family with a fixed spin above 2j = 20) the family
+// is evaluated by its three-term recurrence in double-double with a rigorous a-posteriori bound on
+// every value, some 10-25 ns a value (the matrix elements, the inner rows of the residual and the
+// values' certification four at a time where the processor has AVX2 and FMA, the 6j family's
+// elements eight at a time with AVX-512; 50 ns without); each value whose rounding that bound
+// proves is given at once, each other one (values tiny against the
 // family's largest, where the bound, absolute, is too wide; a value near a halfway point) is
-// evaluated as a single symbol, as is one value of a 6j family for its sign (from the 6j table
-// where it holds it). A single value that the walk leaves (the one past the table) is a single
-// symbol too.
+// evaluated as a single symbol, as is one value of a 6j family for its sign (with AVX2 only where
+// its last value, whose sign is known, is too small to give it). A single value that the walk
+// leaves (the one past the table) is a single symbol too.
 //
 // Range: every doubled j from 0 to largest_two_j (symbols.h); any doubled m. The caller provides
 // room for the count the range functions give (at most 2 min(j1, j2) + 1 values of a family,
 // and (2j1 + 1)(2j2 + 1) coefficients of a table).
 // State and threads: each thread keeps, for reuse, the recurrence's working vectors (five
 // double-doubles and five doubles a value of the largest family of each kind it has met, at most
-// 240 kB each; the 3j families split at the table's edge as much again, for at most 61 values)
+// 240 kB each; the 3j families split at the table's edge as much again, for at most 61 values;
+// the 6j family's variant for AVX2 four double-doubles more a value, the recurrences'
+// coefficients, at most 128 kB)
 // and the places of a table's rows, besides the single symbols' own (symbols.h); a
 // table of (2j + 1)^(-1/2) for every 2j <= largest_two_j (32 kB) is built once, at the first call,
 // safely from any thread. Every function may be called from several threads at once.

@@ -25,3 +25,4 @@
 LINKED_TABLE(angmom_kernel_three_j_table, "three_j.table");
 LINKED_TABLE(angmom_kernel_six_j_table, "six_j.table");
 LINKED_TABLE(angmom_kernel_nine_j_table, "nine_j.table");
+LINKED_TABLE(angmom_kernel_six_j_beyond_table, "six_j_beyond.table");

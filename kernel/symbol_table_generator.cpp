@@ -1,8 +1,8 @@
 // Builds the tables of symbol_tables.h: every admissible symbol within a table's bounds is brought
 // to its canonical form, and each new form's value is evaluated once by the kernel's other
 // paths (it is linked with the empty tables), times the sign of the symmetry. Writes
-// three_j.table, six_j.table and nine_j.table into the folder given as its argument.
-// Takes about 2 s of processor time, shared among the threads.
+// three_j.table, six_j.table, nine_j.table and six_j_beyond.table into the folder given as its
+// argument. Takes about 2 s of processor time, shared among the threads.
 #include <gmpxx.h>
 
 #include <algorithm>
@@ -197,6 +197,41 @@ Classes six_j_classes() {
   return classes;
 }
 
+// The 6j families' further symbols (symbol_tables.h): every admissible symbol with the five
+// spins other than j3 within the 6j table's bound and j3 beyond it, one value a class.
+bool write_six_j_beyond_table(const std::string& path) {
+  constexpr int n = tabulated_largest_two_j_6j;
+  std::unordered_map<std::uint64_t, double> classes;
+  for (int a = 0; a <= n; ++a)
+    for (int b = 0; b <= n; ++b)
+      for (int d = 0; d <= n; ++d)
+        for (int e = 0; e <= n; ++e)
+          for (int c = n + 1; c <= std::min(a + b, d + e); ++c) {
+            if (!triad(a, b, c) || !triad(d, e, c)) continue;
+            for (int f = 0; f <= n; ++f) {
+              if (!triad(a, e, f) || !triad(d, b, f)) continue;
+              const std::uint64_t key = six_j_wide_key(a, b, c, d, e, f);
+              if (classes.count(key) == 0) classes.emplace(key, six_j_rounded(a, b, c, d, e, f));
+            }
+          }
+  // At most half full, as the 6j table.
+  std::uint32_t log2_entries = 1;
+  while ((std::uint64_t{1} << log2_entries) < 2 * classes.size()) ++log2_entries;
+  const std::uint64_t size = std::uint64_t{1} << log2_entries, mask = size - 1;
+  std::vector<WideTableEntry> entries(size, WideTableEntry{wide_empty_key, 0.0});
+  for (const auto& [key, value] : classes) {
+    std::uint64_t i = wide_table_position(key, log2_entries);
+    while (entries[i].key != wide_empty_key) i = (i + 1) & mask;
+    entries[i] = {key, value};
+  }
+  std::vector<unsigned char> bytes(table_header_bytes, 0);
+  std::memcpy(bytes.data(), &log2_entries, sizeof log2_entries);
+  append(bytes, entries.data(), entries.size());
+  std::printf("%s: %zu classes, %llu entries, %llu bytes\n", path.c_str(), classes.size(),
+              static_cast<unsigned long long>(size), static_cast<unsigned long long>(bytes.size()));
+  return write_bytes(path, bytes);
+}
+
 Classes nine_j_classes() {
   constexpr int n = tabulated_largest_two_j_9j;
   Classes classes;
@@ -227,7 +262,8 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   const bool written = write_three_j_table(folder + "/three_j.table") &&
                        write_table(six_j_classes(), folder + "/six_j.table") &&
-                       write_nine_j_table(nine_j_classes(), folder + "/nine_j.table");
+                       write_nine_j_table(nine_j_classes(), folder + "/nine_j.table") &&
+                       write_six_j_beyond_table(folder + "/six_j_beyond.table");
   if (!written) {
     std::fprintf(stderr, "symbol_table_generator: cannot write the tables into %s\n",
                  folder.c_str());

@@ -18,6 +18,15 @@ namespace {
         0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0                                  \
   }
 
+// The families' table of 6j symbols: the same header, then two empty 16-byte entries (keys of
+// eight bytes 0xFF).
+#define EMPTY_WIDE_TABLE                                                                          \
+  {                                                                                               \
+    1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     \
+        0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, \
+        0, 0, 0, 0                                                                                \
+  }
+
 }  // namespace
 
 extern "C" {
@@ -25,4 +34,5 @@ extern "C" {
 alignas(64) extern const unsigned char angmom_kernel_three_j_table[64] = {};
 alignas(64) extern const unsigned char angmom_kernel_six_j_table[48] = EMPTY_TABLE;
 alignas(64) extern const unsigned char angmom_kernel_nine_j_table[40] = EMPTY_NINE_J_TABLE;
+alignas(64) extern const unsigned char angmom_kernel_six_j_beyond_table[48] = EMPTY_WIDE_TABLE;
 }

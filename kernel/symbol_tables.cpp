@@ -594,4 +594,67 @@ bool clebsch_gordan_row_tabulated(int two_j1, int two_j2, int two_j, int two_m, 
   return chosen(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
 }
 
+// ---- The 6j families past the 6j table -------------------------------------------------------
+
+std::uint64_t six_j_wide_key(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
+                             int two_j6) {
+  const int a0 = (two_j1 + two_j2 + two_j3) >> 1, a1 = (two_j1 + two_j5 + two_j6) >> 1,
+            a2 = (two_j4 + two_j2 + two_j6) >> 1, a3 = (two_j4 + two_j5 + two_j3) >> 1;
+  const int b0 = (two_j1 + two_j2 + two_j4 + two_j5) >> 1,
+            b1 = (two_j2 + two_j3 + two_j5 + two_j6) >> 1,
+            b2 = (two_j3 + two_j1 + two_j6 + two_j4) >> 1;
+  // The sorting networks of six_j_form.
+  const int c0 = std::min(a0, a1), c1 = std::max(a0, a1), c2 = std::min(a2, a3),
+            c3 = std::max(a2, a3);
+  const int alpha0 = std::min(c0, c2), d2 = std::max(c0, c2), d1 = std::min(c1, c3),
+            alpha3 = std::max(c1, c3);
+  const int alpha1 = std::min(d1, d2), alpha2 = std::max(d1, d2);
+  const int e0 = std::min(b0, b1), e1 = std::max(b0, b1);
+  const int beta0 = std::min(e0, b2), beta1 = std::max(e0, std::min(e1, b2));
+  return static_cast<std::uint64_t>(alpha0) | static_cast<std::uint64_t>(alpha1) << 8 |
+         static_cast<std::uint64_t>(alpha2) << 16 | static_cast<std::uint64_t>(alpha3) << 24 |
+         static_cast<std::uint64_t>(beta0) << 32 | static_cast<std::uint64_t>(beta1) << 40;
+}
+
+namespace {
+
+// The entry of `key` in the families' table, or nullptr where it has none.
+const WideTableEntry* find_wide(const unsigned char* table, std::uint64_t key) {
+  std::uint32_t log2_entries = 0;
+  std::memcpy(&log2_entries, table, sizeof log2_entries);
+  // The generator leaves at least half the entries empty, so the search ends.
+  const auto* entries = reinterpret_cast<const WideTableEntry*>(table + table_header_bytes);
+  const std::uint64_t mask = (std::uint64_t{1} << log2_entries) - 1;
+  for (std::uint64_t i = wide_table_position(key, log2_entries);; i = (i + 1) & mask) {
+    if (entries[i].key == key) return &entries[i];
+    if (entries[i].key == wide_empty_key) return nullptr;
+  }
+}
+
+}  // namespace
+
+int six_j_family_tabulated(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
+                           int two_first, int count, double* values) {
+  constexpr int bound = tabulated_largest_two_j_6j;
+  if (std::max({two_j1, two_j2, two_j4, two_j5, two_j6}) > bound) return 0;
+  for (int i = 0; i < count; ++i) {
+    const int two_j3 = two_first + 2 * i;
+    if (two_j3 <= bound) {
+      // Within the 6j table: the single lookup itself.
+      const double value = six_j_tabulated(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+      if (std::isnan(value)) return i;
+      values[i] = value;
+    } else {
+      // Every triad holds (the caller's range), so the key is the symbol's class.
+      if (two_j3 > 2 * bound) return i;
+      const WideTableEntry* entry =
+          find_wide(angmom_kernel_six_j_beyond_table,
+                    six_j_wide_key(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6));
+      if (entry == nullptr) return i;
+      values[i] = entry->value;
+    }
+  }
+  return count;
+}
+
 }  // namespace angmom::kernel

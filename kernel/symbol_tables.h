@@ -102,6 +102,16 @@ int three_j_family_tabulated(int two_j1, int two_j2, int two_m1, int two_m2, int
 bool clebsch_gordan_row_tabulated(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
                                   int length, double* values);
 
+// The 6j family {j1 j2 j3; j4 j5 j6} (families.h) at two_j3 = two_first + 2i, i < count, for
+// fixed doubled j1, j2, j4, j5, j6 each from 0 to tabulated_largest_two_j_6j, the triads (j1 j5
+// j6) and (j4 j2 j6) holding and two_first + 2 (count - 1) <= min(2j1 + 2j2, 2j4 + 2j5): writes
+// values[i] for the leading i whose symbols the tables hold, each bit for bit the single symbol,
+// and gives their number (0 where the tables are empty). Values with 2j3 <= the bound come from
+// the 6j table, those beyond (to 2j3 = 2 tabulated_largest_two_j_6j) from the table of the
+// families' further symbols below, which the single lookup does not read.
+int six_j_family_tabulated(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
+                           int two_first, int count, double* values);
+
 // NaN, the lookups' answer for a symbol not in a table.
 constexpr double not_tabulated = std::numeric_limits<double>::quiet_NaN();
 
@@ -178,6 +188,24 @@ inline std::uint64_t table_position(std::uint32_t key, std::uint32_t log2_entrie
   return (key * 0x9E3779B97F4A7C15ULL) >> (64 - log2_entries);
 }
 
+// The families' further 6j symbols: every class of the symbols {j1 j2 j3; j4 j5 j6} with five
+// doubled j (all but j3) at most tabulated_largest_two_j_6j and j3 above it (so 2j3 at most twice
+// the bound), 55,078 classes, in an open-addressing hash table of 2^17 entries of 16 bytes (2 MB),
+// under the same header. Past the 6j table's bound an α reaches 40 and a β 50, beyond the 6j
+// table's 32-bit key: the key is the sorted α_0 ... α_3, β_0, β_1 in eight bits each, from the
+// lowest.
+struct WideTableEntry {
+  std::uint64_t key;
+  double value;
+};
+constexpr std::uint64_t wide_empty_key = ~std::uint64_t{0};
+inline std::uint64_t wide_table_position(std::uint64_t key, std::uint32_t log2_entries) {
+  return ((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ULL) >> (64 - log2_entries);
+}
+// The key of an admissible 6j symbol whose sums fit eight bits.
+std::uint64_t six_j_wide_key(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
+                             int two_j6);
+
 // A canonical form: the packed key and the sign (+1 or -1) that turns the canonical form's value
 // into the symbol's; sign 0 for a symbol that a selection rule makes zero, whose key is unset.
 // Eight bytes, returned in one register.
@@ -200,6 +228,7 @@ extern "C" {
 extern const unsigned char angmom_kernel_three_j_table[];
 extern const unsigned char angmom_kernel_six_j_table[];
 extern const unsigned char angmom_kernel_nine_j_table[];
+extern const unsigned char angmom_kernel_six_j_beyond_table[];
 }
 
 }  // namespace angmom::kernel

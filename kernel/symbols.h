@@ -45,7 +45,7 @@
 //
 // Memory and threads: every function may be called from several threads at once, and none takes
 // a lock once its tables are built. The tables of small symbols are read-only data of the
-// library (10 MB, paged in as used); the prime factorisations of the integers to 8192 (170 kB)
+// library (12 MB, paged in as used); the prime factorisations of the integers to 8192 (170 kB)
 // and 0! to 81! in double-double (1.3 kB) are built once at their first use, safely from any
 // thread; each thread keeps GMP working numbers and exponent vectors as large as the largest
 // symbol it has met.

@@ -85,6 +85,37 @@ TEST(FamilyWalk, CouplingTablesEqualTheirSingleCoefficients) {
   }
 }
 
+// Every 6j family whose five fixed spins the 6j table's bound holds (each 2j <= 20), read from
+// the 6j table to 2j3 = 20 and from the families' own table beyond, to 2j3 = 40; and one fixed
+// spin past the bound, where the values come from single symbols or the recurrence.
+TEST(FamilyWalk, SixJFamiliesEqualTheirSingleSymbols) {
+  std::vector<double> values(2 * largest + 2);
+  long long compared = 0;
+  for (int two_j1 = 0; two_j1 <= 21; ++two_j1) {
+    for (int two_j2 = 0; two_j2 <= 20; ++two_j2) {
+      for (int two_j4 = 0; two_j4 <= 20; ++two_j4) {
+        for (int two_j5 = 0; two_j5 <= 20; ++two_j5) {
+          const FamilyRange range = six_j_family_range(two_j1, two_j2, two_j4, two_j5);
+          if (range.count == 0) continue;
+          // Every j6, among them those that break a triad (all zeros).
+          for (int two_j6 = 0; two_j6 <= 22; ++two_j6) {
+            six_j_family_rounded(two_j1, two_j2, two_j4, two_j5, two_j6, values.data());
+            for (int i = 0; i < range.count; ++i) {
+              const int two_j3 = range.two_first + 2 * i;
+              ASSERT_EQ(bits_of(values[static_cast<std::size_t>(i)]),
+                        bits_of(six_j_rounded(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)))
+                  << "{" << two_j1 << " " << two_j2 << " " << two_j3 << "; " << two_j4 << " "
+                  << two_j5 << " " << two_j6 << "}/2";
+              ++compared;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000000);
+}
+
 // A family across the 3j table's edge: the walk to j1 + j2 + j3 = 60, the recurrence from the
 // table's last two values beyond. Every projection of a few couplings (among them m1 = m2 = 0,
 // where every other symbol vanishes, and the stretched m1 = j1), then random projections of
@@ -122,6 +153,48 @@ TEST(FamilySplit, FamiliesAcrossTheTableEqualTheirSingleSymbols) {
         expect_family_equals_singles(two_j1, two_j2, two_m1, two_m2, values);
         if (HasFatalFailure()) return;
       }
+    }
+  }
+}
+
+// 6j families by the recurrence at its edges: three to nine values (the elements are formed four
+// at a time), a first j3 of 0 (its own diagonal element) and of 1/2, the chains meeting at once,
+// and large spins, where values tiny against the family's largest are single symbols.
+TEST(FamilyRecurrence, SixJFamiliesAtTheEdgesEqualTheirSingleSymbols) {
+  struct Case {
+    int two_j1, two_j2, two_j4, two_j5, two_j6;
+  };
+  constexpr Case cases[] = {
+      // Three, four, five, eight and nine values.
+      {22, 2, 22, 2, 22},
+      {22, 3, 23, 2, 22},
+      {24, 4, 22, 4, 22},
+      {24, 4, 24, 4, 24},
+      {30, 7, 30, 7, 31},
+      {31, 8, 31, 8, 31},
+      // From j3 = 0 and from j3 = 1/2.
+      {30, 30, 3, 3, 31},
+      {30, 30, 40, 40, 24},
+      {31, 30, 4, 3, 30},
+      {41, 40, 41, 40, 1},
+      // Large spins; j6 = 0 (the gap 2) and j6 at a triad's end.
+      {200, 200, 200, 200, 200},
+      {400, 301, 399, 300, 100},
+      {1000, 1000, 1000, 1000, 1000},
+      {600, 600, 600, 600, 0},
+      {500, 300, 500, 300, 800},
+  };
+  std::vector<double> values(2001);
+  for (const Case& c : cases) {
+    const FamilyRange range = six_j_family_range(c.two_j1, c.two_j2, c.two_j4, c.two_j5);
+    ASSERT_GE(range.count, 3);
+    six_j_family_rounded(c.two_j1, c.two_j2, c.two_j4, c.two_j5, c.two_j6, values.data());
+    for (int i = 0; i < range.count; ++i) {
+      const int two_j3 = range.two_first + 2 * i;
+      ASSERT_EQ(bits_of(values[static_cast<std::size_t>(i)]),
+                bits_of(six_j_rounded(c.two_j1, c.two_j2, two_j3, c.two_j4, c.two_j5, c.two_j6)))
+          << "{" << c.two_j1 << " " << c.two_j2 << " " << two_j3 << "; " << c.two_j4 << " "
+          << c.two_j5 << " " << c.two_j6 << "}/2";
     }
   }
 }
