@@ -21,9 +21,9 @@
 // looser proved bound (within about 2^-94 rather than 2^-97); they decline every zero (but
 // those of the 6j selection rules, which the 6j middle path applies itself) and every sum that
 // cancels by more than about 2^-40, which the wide paths then take. The 9j middle path
-// carries each term's factor from the one before by exact ratios of small integers and runs its
-// inner series in AVX2 registers where the processor has them (chosen at the first call; the
-// same results either way, each path's result being the correctly rounded value or none).
+// carries each term's factor from the one before by exact ratios of small integers and, where
+// the processor has AVX2 (chosen at the first call), runs the inner series of all x four at a
+// time in vector registers, neighbours in x side by side; the same bits either way.
 //
 // The tables are constants built by the compiler (24 kB, and 4.9 kB for the middle paths);
 // nothing is kept between calls, so every function may be called from several threads at once.
