@@ -255,6 +255,31 @@ TEST(CertifiedWide, MiddleNineJScalarLanesAreCorrectlyRounded) {
   EXPECT_LE(share, 0.01);
 }
 
+// The vector lanes run the series of all x four at a time, not x by x: symbol by symbol they
+// must answer exactly where the scalar lanes do, with the same bits (no exact path needed, so a
+// large sample: every count of x from 1 to 51 and each remainder of the series' count by four,
+// the sums that cancel and the zeros the path declines).
+TEST(CertifiedWide, MiddleNineJVectorLanesMatchTheScalarLanes) {
+  Draw draw(4700);
+  int compared = 0;
+  for (int i = 0; i < 40000 / sample_divisor; ++i) {
+    const std::array<int, 9> s = draw.nine_j(draw(0, middle_largest_two_j_9j));
+    double scalar = 0, vector = 0;
+    const bool scalar_answers = middle_nine_j_scalar(s, scalar);
+    ASSERT_EQ(middle_nine_j(s, vector), scalar_answers) << "at " << i;
+    if (scalar_answers) {
+      ASSERT_TRUE(same_double(vector, scalar)) << "at " << i << ": " << vector << ", " << scalar;
+      ++compared;
+    }
+  }
+  // Every spin 25 (every doubled spin 50): x over all 51 values.
+  const std::array<int, 9> widest = {50, 50, 50, 50, 50, 50, 50, 50, 50};
+  double scalar = 0, vector = 0;
+  ASSERT_EQ(middle_nine_j(widest, vector), middle_nine_j_scalar(widest, scalar));
+  EXPECT_TRUE(same_double(vector, scalar));
+  EXPECT_GT(compared, 30000 / sample_divisor);
+}
+
 // Symbols that matter one by one: each path either declines or gives the exact value's double,
 // and the library's function gives it either way. `answers` says which of the two the path must
 // do: a sum that cancels to far below its terms' size is proved in triple-double, a zero where
