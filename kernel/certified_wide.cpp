@@ -933,27 +933,34 @@ constexpr int lanes = 4;
   }
 }
 
-[[gnu::always_inline]] inline bool nine_j_wide_body(int two_ja, int two_jb, int two_jab, int two_jc,
-                                                    int two_jd, int two_jcd, int two_jac,
-                                                    int two_jbd, int two_j, double& value) {
-  // Exchanging two rows or two columns multiplies the symbol by (-1)^S, S the sum of its nine
-  // spins: with S odd, a symbol with two equal rows or columns is zero.
+// Exchanging two rows or two columns multiplies the symbol by (-1)^S, S the sum of its nine
+// spins: with S odd, a symbol with two equal rows or columns is zero.
+[[gnu::always_inline]] inline bool nine_j_symmetric_zero(int two_ja, int two_jb, int two_jab,
+                                                         int two_jc, int two_jd, int two_jcd,
+                                                         int two_jac, int two_jbd, int two_j) {
   const int spins[9] = {two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j};
   int spin_sum = 0;
   for (int spin : spins) spin_sum += spin;
-  if (((spin_sum / 2) & 1) != 0) {
-    for (int i = 0; i < 3; ++i) {
-      for (int k = i + 1; k < 3; ++k) {
-        const bool rows = spins[3 * i] == spins[3 * k] && spins[3 * i + 1] == spins[3 * k + 1] &&
-                          spins[3 * i + 2] == spins[3 * k + 2];
-        const bool columns =
-            spins[i] == spins[k] && spins[3 + i] == spins[3 + k] && spins[6 + i] == spins[6 + k];
-        if (rows || columns) {
-          value = 0.0;
-          return true;
-        }
-      }
+  if (((spin_sum / 2) & 1) == 0) return false;
+  for (int i = 0; i < 3; ++i) {
+    for (int k = i + 1; k < 3; ++k) {
+      const bool rows = spins[3 * i] == spins[3 * k] && spins[3 * i + 1] == spins[3 * k + 1] &&
+                        spins[3 * i + 2] == spins[3 * k + 2];
+      const bool columns =
+          spins[i] == spins[k] && spins[3 + i] == spins[3 + k] && spins[6 + i] == spins[6 + k];
+      if (rows || columns) return true;
     }
+  }
+  return false;
+}
+
+[[gnu::always_inline]] inline bool nine_j_wide_body(int two_ja, int two_jb, int two_jab, int two_jc,
+                                                    int two_jd, int two_jcd, int two_jac,
+                                                    int two_jbd, int two_j, double& value) {
+  if (nine_j_symmetric_zero(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                            two_j)) {
+    value = 0.0;
+    return true;
   }
   const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
   // x runs over at most wide_largest_two_j_9j + 1 values.
@@ -1582,6 +1589,12 @@ bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int 
 
 bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
                              int two_jcd, int two_jac, int two_jbd, int two_j, double& value) {
+  // The zeros of the symmetries, which the sum would leave to the paths after this one.
+  if (nine_j_symmetric_zero(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                            two_j)) {
+    value = 0.0;
+    return true;
+  }
   NineJPath path = nine_j_middle_path.load(std::memory_order_relaxed);
   if (path == nullptr) [[unlikely]] {
     path = choose_nine_j_middle();
@@ -1592,6 +1605,11 @@ bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, in
 bool nine_j_certified_middle_scalar(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
                                     int two_jcd, int two_jac, int two_jbd, int two_j,
                                     double& value) {
+  if (nine_j_symmetric_zero(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                            two_j)) {
+    value = 0.0;
+    return true;
+  }
   static const auto chosen =
       __builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain;
   return chosen(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);

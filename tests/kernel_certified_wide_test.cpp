@@ -400,6 +400,31 @@ TEST(CertifiedWide, MiddleSixJAppliesTheSelectionRules) {
   EXPECT_TRUE(same_double(six_j_rounded(40, 40, 40, 40, 40, -40), 0.0));
 }
 
+// The zeros of the symmetries, two equal rows or columns with an odd sum of spins, the middle
+// path answers itself (both lanes); a zero without symmetry, and a symbol with equal rows but an
+// even sum (not zero), it does not take for one.
+TEST(CertifiedWide, MiddleNineJAnswersTheSymmetriesZeros) {
+  const std::array<int, 9> rows = {11, 1, 10, 11, 1, 10, 6, 2, 6};
+  const std::array<int, 9> columns = {11, 11, 10, 7, 7, 8, 6, 6, 4};
+  const std::array<int, 9> wide_rows = {50, 31, 47, 50, 31, 47, 20, 18, 24};
+  for (const std::array<int, 9>& s : {rows, columns, wide_rows}) {
+    ASSERT_TRUE(same_double(exact_nine_j(s), 0.0));
+    double value = 1, scalar = 1;
+    EXPECT_TRUE(middle_nine_j(s, value));
+    EXPECT_TRUE(same_double(value, 0.0));
+    EXPECT_TRUE(middle_nine_j_scalar(s, scalar));
+    EXPECT_TRUE(same_double(scalar, 0.0));
+  }
+  const std::array<int, 9> even = {20, 10, 10, 20, 10, 10, 10, 6, 8};
+  double value = 0;
+  if (middle_nine_j(even, value)) {
+    EXPECT_TRUE(same_double(value, exact_nine_j(even)));
+  }
+  EXPECT_NE(exact_nine_j(even), 0.0);
+  const std::array<int, 9> no_symmetry = {11, 3, 10, 9, 5, 8, 10, 2, 8};
+  EXPECT_FALSE(middle_nine_j(no_symmetry, value));
+}
+
 TEST(CertifiedWide, NineJCasesAnswerOrDecline) {
   struct NineJCase {
     std::array<int, 9> spins;
