@@ -1145,16 +1145,14 @@ struct NineJMiddleSums {
   double sum_hi = 0, sum_lo = 0, magnitudes = 0, bounds = 0;
 };
 
-// Adds the term of one x: its factor c, its three normalized series and the parity of x + Σ t0.
+// Adds the term of one x: its factor c, its three normalized series sums with their bounds e_i
+// (13.2 n_i² u^2 M_i) and the parity of x + Σ t0.
 [[gnu::always_inline]] inline void nine_j_middle_add(NineJMiddleSums& sums, const Double2& c,
-                                                     const LooseSeriesSum (&s)[3], bool odd) {
-  double e[3], size[3];
-  for (int i = 0; i < 3; ++i) {
-    const double n = static_cast<double>(s[i].count);
-    e[i] = 13.2 * 0x1p-106 * n * n * s[i].magnitudes;
-    size[i] = std::fabs(s[i].sum.hi);
-  }
-  Double2 term = loose_multiply(loose_multiply(loose_multiply(c, s[0].sum), s[1].sum), s[2].sum);
+                                                     const Double2 (&series)[3],
+                                                     const double (&e)[3], bool odd) {
+  double size[3];
+  for (int i = 0; i < 3; ++i) size[i] = std::fabs(series[i].hi);
+  Double2 term = loose_multiply(loose_multiply(loose_multiply(c, series[0]), series[1]), series[2]);
   if (odd) term = negated(term);
   sums.bounds += std::fabs(c.hi) * (1 + 0x1p-40) *
                      (e[0] * (size[1] + e[1]) * (size[2] + e[2]) +
@@ -1164,6 +1162,22 @@ struct NineJMiddleSums {
   sums.sum_hi = sum.hi;
   sums.sum_lo += sum.lo + term.lo;
   sums.magnitudes += std::fabs(term.hi);
+}
+
+// The series' bound 13.2 n² u^2 M (loose_series), in this order of operations wherever it is
+// computed, so that the scalar and vector lanes decide alike.
+[[gnu::always_inline]] inline double loose_series_bound(double count, double magnitudes) {
+  return 13.2 * 0x1p-106 * count * count * magnitudes;
+}
+
+[[gnu::always_inline]] inline void nine_j_middle_add(NineJMiddleSums& sums, const Double2& c,
+                                                     const LooseSeriesSum (&s)[3], bool odd) {
+  const Double2 series[3] = {s[0].sum, s[1].sum, s[2].sum};
+  double e[3];
+  for (int i = 0; i < 3; ++i) {
+    e[i] = loose_series_bound(static_cast<double>(s[i].count), s[i].magnitudes);
+  }
+  nine_j_middle_add(sums, c, series, e, odd);
 }
 
 // The factor C at the first x, from the table (the bounds above).
@@ -1352,7 +1366,7 @@ __attribute__((target("avx2,fma"))) bool nine_j_middle_vector(int two_ja, int tw
     _mm256_storeu_pd(&field[series_count], _mm256_setzero_pd());
 
   // The series, four at a time.
-  alignas(32) double sum_his[width], sum_los[width], sizes[width];
+  alignas(32) double sum_his[width], sum_los[width], bounds[width];
   const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
   const __m256d sign = _mm256_set1_pd(-0.0);
   for (int g = 0; g < series_count; g += lanes) {
@@ -1400,9 +1414,18 @@ __attribute__((target("avx2,fma"))) bool nine_j_middle_vector(int two_ja, int tw
       magnitudes = _mm256_add_pd(magnitudes, _mm256_andnot_pd(sign, p));
       t = next;
     }
-    _mm256_store_pd(&sum_his[g], sum_hi);
-    _mm256_store_pd(&sum_los[g], sum_lo);
-    _mm256_store_pd(&sizes[g], magnitudes);
+    // The sums normalized (two_sum) and their bounds (loose_series_bound), lane by lane the
+    // scalar operations.
+    const __m256d normalized = _mm256_add_pd(sum_hi, sum_lo);
+    const __m256d bb = _mm256_sub_pd(normalized, sum_hi);
+    _mm256_store_pd(&sum_his[g], normalized);
+    _mm256_store_pd(&sum_los[g], _mm256_add_pd(_mm256_sub_pd(sum_hi, _mm256_sub_pd(normalized, bb)),
+                                               _mm256_sub_pd(sum_lo, bb)));
+    const __m256d count = _mm256_add_pd(lengths, one);
+    _mm256_store_pd(
+        &bounds[g],
+        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(13.2 * 0x1p-106), count), count),
+                      magnitudes));
   }
 
   // The factors C(x) and the terms, x by x, as in nine_j_middle_body.
@@ -1449,15 +1472,13 @@ __attribute__((target("avx2,fma"))) bool nine_j_middle_vector(int two_ja, int tw
       c = nine_j_middle_next_factor(c, static_cast<double>(up1), static_cast<double>(down1), up2,
                                     down2);
     }
-    LooseSeriesSum s[3];
-    double starts = 0;
-    for (int i = 0; i < 3; ++i) {
-      const int at = i * n + k;
-      s[i] = {two_sum(sum_his[at], sum_los[at]), sizes[at],
-              static_cast<long long>(bounds_of[8][at] - bounds_of[0][at]) + 1};
-      starts += bounds_of[0][at];
-    }
-    nine_j_middle_add(sums, c, s, ((x + static_cast<long long>(starts)) & 1) != 0);
+    const int at[3] = {k, n + k, 2 * n + k};
+    const Double2 series[3] = {{sum_his[at[0]], sum_los[at[0]]},
+                               {sum_his[at[1]], sum_los[at[1]]},
+                               {sum_his[at[2]], sum_los[at[2]]}};
+    const double e[3] = {bounds[at[0]], bounds[at[1]], bounds[at[2]]};
+    const double starts = bounds_of[0][at[0]] + bounds_of[0][at[1]] + bounds_of[0][at[2]];
+    nine_j_middle_add(sums, c, series, e, ((x + static_cast<long long>(starts)) & 1) != 0);
   }
   return nine_j_middle_finish(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
                               two_j, lower, upper, sums, value);
