@@ -1304,78 +1304,30 @@ struct NineJMiddleSums {
                               two_j, lower, upper, sums, value);
 }
 
-// The 9j middle path for processors with AVX2: the operations of nine_j_middle_body on the same
-// numbers in another order. Its series are short (at 2j = 50 about 3 steps each, 10 values
-// of x), so one x's three series in a register leave most lanes idle; here the 3n series of all
-// x, inner symbol by inner symbol and x by x, are laid out first and then run four at a time,
-// neighbours in x side by side, whose lengths differ by little (from x to x + 2 each bound of t
-// moves by at most one). Each lane runs the operations of loose_series_lanes on its own numbers,
-// each an IEEE operation of the same operands (the fused ones the same fused multiply-adds), so
-// every series gets the same bits, and the terms are then added x by x as there: the same
-// result, bit for bit.
-//
-// The bounds of inner symbol i at the k-th x: α1, α4, β2 and β3 those at the first x plus k, α2,
-// α3 and β1 those at the first (the steps of nine_j_middle_body), t0 = max α and min β; all
-// integers below 2^8, exact as doubles. Beyond the 3n series the lanes hold the empty series
-// (all bounds 0: its first ratio has the factor β1 - t = 0 and every later term stays 0, the
-// quotients finite as each t + 1 - α >= 1), which is never read.
-__attribute__((target("avx2,fma"))) bool nine_j_middle_vector(int two_ja, int two_jb, int two_jab,
-                                                              int two_jc, int two_jd, int two_jcd,
-                                                              int two_jac, int two_jbd, int two_j,
-                                                              double& value) {
-  const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
-  const int n = static_cast<int>((upper - lower) / 2 + 1);
-  SixJSum inner[3] = {racah_sum(two_ja, two_j, lower, two_jbd, two_jc, two_jac),
-                      racah_sum(two_jb, two_jcd, lower, two_jc, two_jbd, two_jd),
-                      racah_sum(two_ja, two_j, lower, two_jcd, two_jb, two_jab)};
+// The 9j middle path's series laid out for the vector lanes (nine_j_middle_vector): the bounds
+// t0, α1..α4, β1..β3 and min β of each, and the normalized sums and their bounds. Room for 3 ×
+// 51 series and the empty ones that a last group of eight lanes reaches past them.
+constexpr int nine_j_series_room = 168;
+static_assert(nine_j_series_room >= 3 * nine_j_middle_terms + 8 && nine_j_series_room % 8 == 0);
+struct NineJSeriesBounds {
+  alignas(64) double field[9][nine_j_series_room];
+};
+struct NineJSeriesSums {
+  alignas(64) double hi[nine_j_series_room], lo[nine_j_series_room], bound[nine_j_series_room];
+};
 
-  // The bounds of the 3n series (t0, α1..α4, β1..β3, min β), series i n + k at index i n + k;
-  // each store of four may run past its symbol's n into the next symbol's, which overwrites it.
-  constexpr int capacity = 3 * nine_j_middle_terms + 2 * lanes + 1;  // 3n + 3, rounded to lanes
-  constexpr int width = capacity / lanes * lanes;
-  alignas(32) double bounds_of[9][width];
-  const __m256d offsets = _mm256_set_pd(3, 2, 1, 0);
-  for (int i = 0; i < 3; ++i) {
-    const SixJSum& r = inner[i];
-    const __m256d a1 = _mm256_set1_pd(static_cast<double>(r.alpha[1]));
-    const __m256d a2 = _mm256_set1_pd(static_cast<double>(r.alpha[2]));
-    const __m256d b0 = _mm256_set1_pd(static_cast<double>(r.beta[0]));
-    const __m256d a0_first = _mm256_set1_pd(static_cast<double>(r.alpha[0]));
-    const __m256d a3_first = _mm256_set1_pd(static_cast<double>(r.alpha[3]));
-    const __m256d b1_first = _mm256_set1_pd(static_cast<double>(r.beta[1]));
-    const __m256d b2_first = _mm256_set1_pd(static_cast<double>(r.beta[2]));
-    for (int k = 0; k < n; k += lanes) {
-      const __m256d step = _mm256_add_pd(_mm256_set1_pd(k), offsets);
-      const __m256d a0 = _mm256_add_pd(a0_first, step), a3 = _mm256_add_pd(a3_first, step);
-      const __m256d b1 = _mm256_add_pd(b1_first, step), b2 = _mm256_add_pd(b2_first, step);
-      const int at = i * n + k;
-      _mm256_storeu_pd(&bounds_of[0][at],
-                       _mm256_max_pd(_mm256_max_pd(a0, a1), _mm256_max_pd(a2, a3)));
-      _mm256_storeu_pd(&bounds_of[1][at], a0);
-      _mm256_storeu_pd(&bounds_of[2][at], a1);
-      _mm256_storeu_pd(&bounds_of[3][at], a2);
-      _mm256_storeu_pd(&bounds_of[4][at], a3);
-      _mm256_storeu_pd(&bounds_of[5][at], b0);
-      _mm256_storeu_pd(&bounds_of[6][at], b1);
-      _mm256_storeu_pd(&bounds_of[7][at], b2);
-      _mm256_storeu_pd(&bounds_of[8][at], _mm256_min_pd(b0, _mm256_min_pd(b1, b2)));
-    }
-  }
-  const int series_count = 3 * n;
-  for (double(&field)[width] : bounds_of)
-    _mm256_storeu_pd(&field[series_count], _mm256_setzero_pd());
-
-  // The series, four at a time.
-  alignas(32) double sum_his[width], sum_los[width], bounds[width];
+// The first `series` series, four at a time in AVX2 registers.
+__attribute__((target("avx2,fma"))) void nine_j_series_avx2(const NineJSeriesBounds& in, int series,
+                                                            NineJSeriesSums& out) {
   const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
   const __m256d sign = _mm256_set1_pd(-0.0);
-  for (int g = 0; g < series_count; g += lanes) {
-    __m256d t = _mm256_load_pd(&bounds_of[0][g]);
-    const __m256d a0 = _mm256_load_pd(&bounds_of[1][g]), a1 = _mm256_load_pd(&bounds_of[2][g]);
-    const __m256d a2 = _mm256_load_pd(&bounds_of[3][g]), a3 = _mm256_load_pd(&bounds_of[4][g]);
-    const __m256d b0 = _mm256_load_pd(&bounds_of[5][g]), b1 = _mm256_load_pd(&bounds_of[6][g]);
-    const __m256d b2 = _mm256_load_pd(&bounds_of[7][g]);
-    const __m256d lengths = _mm256_sub_pd(_mm256_load_pd(&bounds_of[8][g]), t);
+  for (int g = 0; g < series; g += lanes) {
+    __m256d t = _mm256_load_pd(&in.field[0][g]);
+    const __m256d a0 = _mm256_load_pd(&in.field[1][g]), a1 = _mm256_load_pd(&in.field[2][g]);
+    const __m256d a2 = _mm256_load_pd(&in.field[3][g]), a3 = _mm256_load_pd(&in.field[4][g]);
+    const __m256d b0 = _mm256_load_pd(&in.field[5][g]), b1 = _mm256_load_pd(&in.field[6][g]);
+    const __m256d b2 = _mm256_load_pd(&in.field[7][g]);
+    const __m256d lengths = _mm256_sub_pd(_mm256_load_pd(&in.field[8][g]), t);
     const __m128d halves =
         _mm_max_pd(_mm256_castpd256_pd128(lengths), _mm256_extractf128_pd(lengths, 1));
     const long long steps =
@@ -1418,15 +1370,157 @@ __attribute__((target("avx2,fma"))) bool nine_j_middle_vector(int two_ja, int tw
     // scalar operations.
     const __m256d normalized = _mm256_add_pd(sum_hi, sum_lo);
     const __m256d bb = _mm256_sub_pd(normalized, sum_hi);
-    _mm256_store_pd(&sum_his[g], normalized);
-    _mm256_store_pd(&sum_los[g], _mm256_add_pd(_mm256_sub_pd(sum_hi, _mm256_sub_pd(normalized, bb)),
-                                               _mm256_sub_pd(sum_lo, bb)));
+    _mm256_store_pd(&out.hi[g], normalized);
+    _mm256_store_pd(&out.lo[g], _mm256_add_pd(_mm256_sub_pd(sum_hi, _mm256_sub_pd(normalized, bb)),
+                                              _mm256_sub_pd(sum_lo, bb)));
     const __m256d count = _mm256_add_pd(lengths, one);
     _mm256_store_pd(
-        &bounds[g],
+        &out.bound[g],
         _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(13.2 * 0x1p-106), count), count),
                       magnitudes));
   }
+}
+
+// The same eight at a time in AVX-512 registers: each lane the same operations (the absolute
+// value by clearing the sign bit, as the AVX2 lanes do), so the same bits; a group of eight
+// costs about what one of four does, and holds eight neighbouring x of one inner symbol.
+__attribute__((target("avx512f,avx2,fma"))) void nine_j_series_avx512(const NineJSeriesBounds& in,
+                                                                      int series,
+                                                                      NineJSeriesSums& out) {
+  const __m512d one = _mm512_set1_pd(1), two = _mm512_set1_pd(2);
+  for (int g = 0; g < series; g += 8) {
+    __m512d t = _mm512_load_pd(&in.field[0][g]);
+    const __m512d a0 = _mm512_load_pd(&in.field[1][g]), a1 = _mm512_load_pd(&in.field[2][g]);
+    const __m512d a2 = _mm512_load_pd(&in.field[3][g]), a3 = _mm512_load_pd(&in.field[4][g]);
+    const __m512d b0 = _mm512_load_pd(&in.field[5][g]), b1 = _mm512_load_pd(&in.field[6][g]);
+    const __m512d b2 = _mm512_load_pd(&in.field[7][g]);
+    const __m512d lengths = _mm512_sub_pd(_mm512_load_pd(&in.field[8][g]), t);
+    alignas(64) double length[8];
+    _mm512_store_pd(length, lengths);
+    const long long steps = static_cast<long long>(std::max(
+        {length[0], length[1], length[2], length[3], length[4], length[5], length[6], length[7]}));
+    // The factors in pairs, (t - a)(t - b) = t (t - (a + b)) + a b: integers below 2^53 at
+    // every step, so each fused multiply-add is exact and the products are those of the scalar
+    // lanes; -up as (t + 2)(t - β1) × (β2 - t)(β3 - t), so that q and r come out negated
+    // (exactly).
+    const __m512d up_sum1 = _mm512_sub_pd(b0, two), up_product1 = _mm512_mul_pd(two, b0);
+    const __m512d up_sum2 = _mm512_add_pd(b1, b2), up_product2 = _mm512_mul_pd(b1, b2);
+    const __m512d down_sum1 = _mm512_add_pd(a0, a1), down_product1 = _mm512_mul_pd(a0, a1);
+    const __m512d down_sum2 = _mm512_add_pd(a2, a3), down_product2 = _mm512_mul_pd(a2, a3);
+    __m512d term_hi = one, term_lo = _mm512_setzero_pd(), sum_hi = one,
+            sum_lo = _mm512_setzero_pd(), magnitudes = one;
+    for (long long i = 1; i <= steps; ++i) {
+      const __m512d minus_up =
+          _mm512_mul_pd(_mm512_fmsub_pd(t, _mm512_sub_pd(t, up_sum1), up_product1),
+                        _mm512_fmadd_pd(t, _mm512_sub_pd(t, up_sum2), up_product2));
+      const __m512d next = _mm512_add_pd(t, one);
+      const __m512d down =
+          _mm512_mul_pd(_mm512_fmadd_pd(next, _mm512_sub_pd(next, down_sum1), down_product1),
+                        _mm512_fmadd_pd(next, _mm512_sub_pd(next, down_sum2), down_product2));
+      const __m512d inverse = _mm512_div_pd(one, down);
+      const __m512d q = _mm512_mul_pd(minus_up, inverse);
+      const __m512d r = _mm512_mul_pd(_mm512_fnmadd_pd(q, down, minus_up), inverse);
+      const __m512d p = _mm512_mul_pd(term_hi, q);
+      const __m512d e = _mm512_fmsub_pd(term_hi, q, p);
+      term_lo = _mm512_fmadd_pd(term_hi, r, _mm512_fmadd_pd(term_lo, q, e));
+      term_hi = p;
+      const __m512d s = _mm512_add_pd(sum_hi, p);
+      const __m512d bb = _mm512_sub_pd(s, sum_hi);
+      const __m512d s_lo =
+          _mm512_add_pd(_mm512_sub_pd(sum_hi, _mm512_sub_pd(s, bb)), _mm512_sub_pd(p, bb));
+      sum_hi = s;
+      sum_lo = _mm512_add_pd(sum_lo, _mm512_add_pd(s_lo, term_lo));
+      magnitudes = _mm512_add_pd(magnitudes, _mm512_abs_pd(p));
+      t = next;
+    }
+    // The sums normalized (two_sum) and their bounds (loose_series_bound), lane by lane the
+    // scalar operations.
+    const __m512d normalized = _mm512_add_pd(sum_hi, sum_lo);
+    const __m512d bb = _mm512_sub_pd(normalized, sum_hi);
+    _mm512_store_pd(&out.hi[g], normalized);
+    _mm512_store_pd(&out.lo[g], _mm512_add_pd(_mm512_sub_pd(sum_hi, _mm512_sub_pd(normalized, bb)),
+                                              _mm512_sub_pd(sum_lo, bb)));
+    const __m512d count = _mm512_add_pd(lengths, one);
+    _mm512_store_pd(
+        &out.bound[g],
+        _mm512_mul_pd(_mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(13.2 * 0x1p-106), count), count),
+                      magnitudes));
+  }
+}
+
+// The 9j middle path for processors with AVX2: the operations of nine_j_middle_body on the same
+// numbers in another order. Its series are short (at 2j = 50 about 3 steps each, 10 values
+// of x), so one x's three series in a register leave most lanes idle; here the 3n series of all
+// x, inner symbol by inner symbol and x by x, are laid out first and then run four at a time
+// (eight with AVX-512), neighbours in x side by side, whose lengths differ by little (from x to x +
+// 2 each bound of t moves by at most one). Each lane runs the operations of loose_series_lanes on
+// its own numbers, each an IEEE operation of the same operands (the fused ones the same fused
+// multiply-adds), so every series gets the same bits, and the terms are then added x by x as there:
+// the same result, bit for bit.
+//
+// The bounds of inner symbol i at the k-th x: α1, α4, β2 and β3 those at the first x plus k, α2,
+// α3 and β1 those at the first (the steps of nine_j_middle_body), t0 = max α and min β; all
+// integers below 2^8, exact as doubles. Beyond the 3n series the lanes hold the empty series
+// (all bounds 0: its first ratio has the factor β1 - t = 0 and every later term stays 0, the
+// quotients finite as each t + 1 - α >= 1), which is never read.
+template <bool wide>
+__attribute__((target("avx2,fma"))) bool nine_j_middle_vector(int two_ja, int two_jb, int two_jab,
+                                                              int two_jc, int two_jd, int two_jcd,
+                                                              int two_jac, int two_jbd, int two_j,
+                                                              double& value) {
+  const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
+  const int n = static_cast<int>((upper - lower) / 2 + 1);
+  SixJSum inner[3] = {racah_sum(two_ja, two_j, lower, two_jbd, two_jc, two_jac),
+                      racah_sum(two_jb, two_jcd, lower, two_jc, two_jbd, two_jd),
+                      racah_sum(two_ja, two_j, lower, two_jcd, two_jb, two_jab)};
+
+  // The bounds of the 3n series (t0, α1..α4, β1..β3, min β), series i n + k at index i n + k;
+  // each store of four may run past its symbol's n into the next symbol's, which overwrites it.
+  NineJSeriesBounds layout;
+  double(&bounds_of)[9][nine_j_series_room] = layout.field;
+  const __m256d offsets = _mm256_set_pd(3, 2, 1, 0);
+  for (int i = 0; i < 3; ++i) {
+    const SixJSum& r = inner[i];
+    const __m256d a1 = _mm256_set1_pd(static_cast<double>(r.alpha[1]));
+    const __m256d a2 = _mm256_set1_pd(static_cast<double>(r.alpha[2]));
+    const __m256d b0 = _mm256_set1_pd(static_cast<double>(r.beta[0]));
+    const __m256d a0_first = _mm256_set1_pd(static_cast<double>(r.alpha[0]));
+    const __m256d a3_first = _mm256_set1_pd(static_cast<double>(r.alpha[3]));
+    const __m256d b1_first = _mm256_set1_pd(static_cast<double>(r.beta[1]));
+    const __m256d b2_first = _mm256_set1_pd(static_cast<double>(r.beta[2]));
+    for (int k = 0; k < n; k += lanes) {
+      const __m256d step = _mm256_add_pd(_mm256_set1_pd(k), offsets);
+      const __m256d a0 = _mm256_add_pd(a0_first, step), a3 = _mm256_add_pd(a3_first, step);
+      const __m256d b1 = _mm256_add_pd(b1_first, step), b2 = _mm256_add_pd(b2_first, step);
+      const int at = i * n + k;
+      _mm256_storeu_pd(&bounds_of[0][at],
+                       _mm256_max_pd(_mm256_max_pd(a0, a1), _mm256_max_pd(a2, a3)));
+      _mm256_storeu_pd(&bounds_of[1][at], a0);
+      _mm256_storeu_pd(&bounds_of[2][at], a1);
+      _mm256_storeu_pd(&bounds_of[3][at], a2);
+      _mm256_storeu_pd(&bounds_of[4][at], a3);
+      _mm256_storeu_pd(&bounds_of[5][at], b0);
+      _mm256_storeu_pd(&bounds_of[6][at], b1);
+      _mm256_storeu_pd(&bounds_of[7][at], b2);
+      _mm256_storeu_pd(&bounds_of[8][at], _mm256_min_pd(b0, _mm256_min_pd(b1, b2)));
+    }
+  }
+  const int series_count = 3 * n;
+  for (double(&field)[nine_j_series_room] : bounds_of) {
+    _mm256_storeu_pd(&field[series_count], _mm256_setzero_pd());
+    _mm256_storeu_pd(&field[series_count + 4], _mm256_setzero_pd());
+  }
+
+  // The series, four or eight at a time.
+  NineJSeriesSums out;
+  if constexpr (wide) {
+    nine_j_series_avx512(layout, series_count, out);
+  } else {
+    nine_j_series_avx2(layout, series_count, out);
+  }
+  const double* sum_his = out.hi;
+  const double* sum_los = out.lo;
+  const double* bounds = out.bound;
 
   // The factors C(x) and the terms, x by x, as in nine_j_middle_body.
   long long triangle[3][4];
@@ -1512,8 +1606,8 @@ __attribute__((target("fma"))) bool six_j_middle_fma(int two_j1, int two_j2, int
                                                      int two_j5, int two_j6, double& value) {
   return six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
-// The 9j middle path has a third variant for processors with AVX2, nine_j_middle_vector
-// above (the same bits).
+// The 9j middle path has two more variants, for processors with AVX2 and with AVX-512,
+// nine_j_middle_vector above (the same bits).
 __attribute__((target("fma"))) bool nine_j_middle_fma(int two_ja, int two_jb, int two_jab,
                                                       int two_jc, int two_jd, int two_jcd,
                                                       int two_jac, int two_jbd, int two_j,
@@ -1583,10 +1677,12 @@ std::atomic<NineJPath> nine_j_middle_path{nullptr};
 }
 
 [[gnu::noinline, gnu::cold]] NineJPath choose_nine_j_middle() {
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   const NineJPath chosen =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
-          ? nine_j_middle_vector
-          : (__builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain);
+      avx2 && __builtin_cpu_supports("avx512f")
+          ? nine_j_middle_vector<true>
+          : (avx2 ? nine_j_middle_vector<false>
+                  : (__builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain));
   nine_j_middle_path.store(chosen, std::memory_order_relaxed);
   return chosen;
 }
@@ -1619,6 +1715,24 @@ bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, in
   NineJPath path = nine_j_middle_path.load(std::memory_order_relaxed);
   if (path == nullptr) [[unlikely]] {
     path = choose_nine_j_middle();
+  }
+  return path(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
+}
+
+bool nine_j_certified_middle_lanes(int lanes, int two_ja, int two_jb, int two_jab, int two_jc,
+                                   int two_jd, int two_jcd, int two_jac, int two_jbd, int two_j,
+                                   double& value) {
+  const bool fma = __builtin_cpu_supports("fma");
+  const bool avx2 = fma && __builtin_cpu_supports("avx2");
+  const NineJPath path = lanes >= 8 && avx2 && __builtin_cpu_supports("avx512f")
+                             ? nine_j_middle_vector<true>
+                         : lanes >= 4 && avx2 ? nine_j_middle_vector<false>
+                         : fma                ? nine_j_middle_fma
+                                              : nine_j_middle_plain;
+  if (nine_j_symmetric_zero(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                            two_j)) {
+    value = 0.0;
+    return true;
   }
   return path(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
 }

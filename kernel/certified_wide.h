@@ -23,8 +23,9 @@
 // symbol's symmetries, two equal rows or columns with an odd sum of spins) and every sum that
 // cancels by more than about 2^-40, which the wide paths then take. The 9j middle path
 // carries each term's factor from the one before by exact ratios of small integers and, where
-// the processor has AVX2 (chosen at the first call), runs the inner series of all x four at a
-// time in vector registers, neighbours in x side by side; the same bits either way.
+// the processor has AVX2 or AVX-512 (chosen at the first call), runs the inner series of all x
+// four or eight at a time in vector registers, neighbours in x side by side; the same bits
+// either way.
 //
 // The tables are constants built by the compiler (24 kB, and 4.9 kB for the middle paths);
 // nothing is kept between calls, so every function may be called from several threads at once.
@@ -90,6 +91,11 @@ bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, in
 bool nine_j_certified_middle_scalar(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
                                     int two_jcd, int two_jac, int two_jbd, int two_j,
                                     double& value);
+// The same path with its series `lanes` at a time: 8 in AVX-512 registers, 4 in AVX2 ones, 1 in
+// scalar lanes, or the widest below that the processor has (the same answers); for the tests.
+bool nine_j_certified_middle_lanes(int lanes, int two_ja, int two_jb, int two_jab, int two_jc,
+                                   int two_jd, int two_jcd, int two_jac, int two_jbd, int two_j,
+                                   double& value);
 
 }  // namespace angmom::kernel
 

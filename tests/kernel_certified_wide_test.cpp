@@ -255,29 +255,40 @@ TEST(CertifiedWide, MiddleNineJScalarLanesAreCorrectlyRounded) {
   EXPECT_LE(share, 0.01);
 }
 
-// The vector lanes run the series of all x four at a time, not x by x: symbol by symbol they
-// must answer exactly where the scalar lanes do, with the same bits (no exact path needed, so a
-// large sample: every count of x from 1 to 51 and each remainder of the series' count by four,
+// The vector lanes run the series of all x four or eight at a time, not x by x: symbol by symbol
+// they must answer exactly where the scalar lanes do, with the same bits (no exact path needed, so
+// a large sample: every count of x from 1 to 51 and each remainder of the series' count by eight,
 // the sums that cancel and the zeros the path declines).
 TEST(CertifiedWide, MiddleNineJVectorLanesMatchTheScalarLanes) {
+  const auto in_lanes = [](int lanes, const std::array<int, 9>& s, double& value) {
+    return nine_j_certified_middle_lanes(lanes, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7],
+                                         s[8], value);
+  };
   Draw draw(4700);
-  int compared = 0;
+  std::vector<std::array<int, 9>> sample;
   for (int i = 0; i < 40000 / sample_divisor; ++i) {
-    const std::array<int, 9> s = draw.nine_j(draw(0, middle_largest_two_j_9j));
-    double scalar = 0, vector = 0;
-    const bool scalar_answers = middle_nine_j_scalar(s, scalar);
-    ASSERT_EQ(middle_nine_j(s, vector), scalar_answers) << "at " << i;
-    if (scalar_answers) {
-      ASSERT_TRUE(same_double(vector, scalar)) << "at " << i << ": " << vector << ", " << scalar;
-      ++compared;
-    }
+    sample.push_back(draw.nine_j(draw(0, middle_largest_two_j_9j)));
   }
   // Every spin 25 (every doubled spin 50): x over all 51 values.
-  const std::array<int, 9> widest = {50, 50, 50, 50, 50, 50, 50, 50, 50};
-  double scalar = 0, vector = 0;
-  ASSERT_EQ(middle_nine_j(widest, vector), middle_nine_j_scalar(widest, scalar));
-  EXPECT_TRUE(same_double(vector, scalar));
-  EXPECT_GT(compared, 30000 / sample_divisor);
+  sample.push_back({50, 50, 50, 50, 50, 50, 50, 50, 50});
+  for (const int lanes : {4, 8}) {
+    int compared = 0;
+    for (const std::array<int, 9>& s : sample) {
+      double scalar = 0, vector = 0;
+      const bool scalar_answers = in_lanes(1, s, scalar);
+      ASSERT_EQ(in_lanes(lanes, s, vector), scalar_answers) << lanes << " lanes";
+      if (scalar_answers) {
+        ASSERT_TRUE(same_double(vector, scalar)) << lanes << " lanes: " << vector << ", " << scalar;
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, 30000 / sample_divisor);
+  }
+  // The library's choice among them.
+  double chosen = 0, scalar = 0;
+  ASSERT_TRUE(middle_nine_j(sample.back(), chosen));
+  ASSERT_TRUE(in_lanes(1, sample.back(), scalar));
+  EXPECT_TRUE(same_double(chosen, scalar));
 }
 
 // Symbols that matter one by one: each path either declines or gives the exact value's double,
