@@ -933,27 +933,34 @@ constexpr int lanes = 4;
   }
 }
 
-[[gnu::always_inline]] inline bool nine_j_wide_body(int two_ja, int two_jb, int two_jab, int two_jc,
-                                                    int two_jd, int two_jcd, int two_jac,
-                                                    int two_jbd, int two_j, double& value) {
-  // Exchanging two rows or two columns multiplies the symbol by (-1)^S, S the sum of its nine
-  // spins: with S odd, a symbol with two equal rows or columns is zero.
+// Exchanging two rows or two columns multiplies the symbol by (-1)^S, S the sum of its nine
+// spins: with S odd, a symbol with two equal rows or columns is zero.
+[[gnu::always_inline]] inline bool nine_j_symmetric_zero(int two_ja, int two_jb, int two_jab,
+                                                         int two_jc, int two_jd, int two_jcd,
+                                                         int two_jac, int two_jbd, int two_j) {
   const int spins[9] = {two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j};
   int spin_sum = 0;
   for (int spin : spins) spin_sum += spin;
-  if (((spin_sum / 2) & 1) != 0) {
-    for (int i = 0; i < 3; ++i) {
-      for (int k = i + 1; k < 3; ++k) {
-        const bool rows = spins[3 * i] == spins[3 * k] && spins[3 * i + 1] == spins[3 * k + 1] &&
-                          spins[3 * i + 2] == spins[3 * k + 2];
-        const bool columns =
-            spins[i] == spins[k] && spins[3 + i] == spins[3 + k] && spins[6 + i] == spins[6 + k];
-        if (rows || columns) {
-          value = 0.0;
-          return true;
-        }
-      }
+  if (((spin_sum / 2) & 1) == 0) return false;
+  for (int i = 0; i < 3; ++i) {
+    for (int k = i + 1; k < 3; ++k) {
+      const bool rows = spins[3 * i] == spins[3 * k] && spins[3 * i + 1] == spins[3 * k + 1] &&
+                        spins[3 * i + 2] == spins[3 * k + 2];
+      const bool columns =
+          spins[i] == spins[k] && spins[3 + i] == spins[3 + k] && spins[6 + i] == spins[6 + k];
+      if (rows || columns) return true;
     }
+  }
+  return false;
+}
+
+[[gnu::always_inline]] inline bool nine_j_wide_body(int two_ja, int two_jb, int two_jab, int two_jc,
+                                                    int two_jd, int two_jcd, int two_jac,
+                                                    int two_jbd, int two_j, double& value) {
+  if (nine_j_symmetric_zero(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                            two_j)) {
+    value = 0.0;
+    return true;
   }
   const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
   // x runs over at most wide_largest_two_j_9j + 1 values.
@@ -1133,72 +1140,99 @@ constexpr int nine_j_middle_terms = 51;  // x runs over at most 2 × 50 / 2 + 1 
   }
 }
 
-// loose_series_lanes in AVX2 instructions: the same operations on the same lanes, each an IEEE
-// operation of the same operands (the fused ones the same fused multiply-adds), so the same bits.
-// Called, not inlined: the compiler inlines no function of a wider instruction set into another.
-__attribute__((target("avx2,fma"))) void loose_series_lanes_avx2(const SixJSum (&racah)[3],
-                                                                 LooseSeriesSum (&result)[3]) {
-  // Eight numbers per lane, laid out as the registers' lanes: t0, α1..α4, β1..β3.
-  alignas(32) double numbers[8][lanes];
-  for (int l = 0; l < lanes; ++l) {
-    const SixJSum& r = racah[l < 3 ? l : 0];
-    numbers[0][l] = static_cast<double>(r.t.lower);
-    for (int k = 0; k < 4; ++k) numbers[1 + k][l] = static_cast<double>(r.alpha[k]);
-    for (int k = 0; k < 3; ++k) numbers[5 + k][l] = static_cast<double>(r.beta[k]);
-  }
-  __m256d t = _mm256_load_pd(numbers[0]);
-  const __m256d a0 = _mm256_load_pd(numbers[1]), a1 = _mm256_load_pd(numbers[2]);
-  const __m256d a2 = _mm256_load_pd(numbers[3]), a3 = _mm256_load_pd(numbers[4]);
-  const __m256d b0 = _mm256_load_pd(numbers[5]), b1 = _mm256_load_pd(numbers[6]);
-  const __m256d b2 = _mm256_load_pd(numbers[7]);
-  const long long steps =
-      std::max({racah[0].t.upper - racah[0].t.lower, racah[1].t.upper - racah[1].t.lower,
-                racah[2].t.upper - racah[2].t.lower});
-  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
-  const __m256d sign = _mm256_set1_pd(-0.0);
-  // The factors in pairs, (t - a)(t - b) = t (t - (a + b)) + a b: integers below 2^53 at every
-  // step, so each fused multiply-add is exact and the products are those of the scalar lanes;
-  // -up as (t + 2)(t - β1) × (β2 - t)(β3 - t), so that q and r come out negated (exactly).
-  const __m256d up_sum1 = _mm256_sub_pd(b0, two), up_product1 = _mm256_mul_pd(two, b0);
-  const __m256d up_sum2 = _mm256_add_pd(b1, b2), up_product2 = _mm256_mul_pd(b1, b2);
-  const __m256d down_sum1 = _mm256_add_pd(a0, a1), down_product1 = _mm256_mul_pd(a0, a1);
-  const __m256d down_sum2 = _mm256_add_pd(a2, a3), down_product2 = _mm256_mul_pd(a2, a3);
-  __m256d term_hi = one, term_lo = _mm256_setzero_pd(), sum_hi = one, sum_lo = _mm256_setzero_pd(),
-          magnitudes = one;
-  for (long long i = 1; i <= steps; ++i) {
-    const __m256d minus_up =
-        _mm256_mul_pd(_mm256_fmsub_pd(t, _mm256_sub_pd(t, up_sum1), up_product1),
-                      _mm256_fmadd_pd(t, _mm256_sub_pd(t, up_sum2), up_product2));
-    const __m256d next = _mm256_add_pd(t, one);
-    const __m256d down =
-        _mm256_mul_pd(_mm256_fmadd_pd(next, _mm256_sub_pd(next, down_sum1), down_product1),
-                      _mm256_fmadd_pd(next, _mm256_sub_pd(next, down_sum2), down_product2));
-    const __m256d inverse = _mm256_div_pd(one, down);
-    const __m256d q = _mm256_mul_pd(minus_up, inverse);
-    const __m256d r = _mm256_mul_pd(_mm256_fnmadd_pd(q, down, minus_up), inverse);
-    const __m256d p = _mm256_mul_pd(term_hi, q);
-    const __m256d e = _mm256_fmsub_pd(term_hi, q, p);
-    term_lo = _mm256_fmadd_pd(term_hi, r, _mm256_fmadd_pd(term_lo, q, e));
-    term_hi = p;
-    const __m256d s = _mm256_add_pd(sum_hi, p);
-    const __m256d bb = _mm256_sub_pd(s, sum_hi);
-    const __m256d s_lo =
-        _mm256_add_pd(_mm256_sub_pd(sum_hi, _mm256_sub_pd(s, bb)), _mm256_sub_pd(p, bb));
-    sum_hi = s;
-    sum_lo = _mm256_add_pd(sum_lo, _mm256_add_pd(s_lo, term_lo));
-    magnitudes = _mm256_add_pd(magnitudes, _mm256_andnot_pd(sign, p));
-    t = next;
-  }
-  alignas(32) double hi[lanes], lo[lanes], size[lanes];
-  _mm256_store_pd(hi, sum_hi);
-  _mm256_store_pd(lo, sum_lo);
-  _mm256_store_pd(size, magnitudes);
-  for (int l = 0; l < 3; ++l) {
-    result[l] = {two_sum(hi[l], lo[l]), size[l], racah[l].t.upper - racah[l].t.lower + 1};
-  }
+// The running sums over x of the 9j middle path.
+struct NineJMiddleSums {
+  double sum_hi = 0, sum_lo = 0, magnitudes = 0, bounds = 0;
+};
+
+// Adds the term of one x: its factor c, its three normalized series sums with their bounds e_i
+// (13.2 n_i² u^2 M_i) and the parity of x + Σ t0.
+[[gnu::always_inline]] inline void nine_j_middle_add(NineJMiddleSums& sums, const Double2& c,
+                                                     const Double2 (&series)[3],
+                                                     const double (&e)[3], bool odd) {
+  double size[3];
+  for (int i = 0; i < 3; ++i) size[i] = std::fabs(series[i].hi);
+  Double2 term = loose_multiply(loose_multiply(loose_multiply(c, series[0]), series[1]), series[2]);
+  if (odd) term = negated(term);
+  sums.bounds += std::fabs(c.hi) * (1 + 0x1p-40) *
+                     (e[0] * (size[1] + e[1]) * (size[2] + e[2]) +
+                      size[0] * e[1] * (size[2] + e[2]) + size[0] * size[1] * e[2]) +
+                 0x1p-93 * std::fabs(term.hi);
+  const Double2 sum = two_sum(sums.sum_hi, term.hi);
+  sums.sum_hi = sum.hi;
+  sums.sum_lo += sum.lo + term.lo;
+  sums.magnitudes += std::fabs(term.hi);
 }
 
-template <bool avx2>
+// The series' bound 13.2 n² u^2 M (loose_series), in this order of operations wherever it is
+// computed, so that the scalar and vector lanes decide alike.
+[[gnu::always_inline]] inline double loose_series_bound(double count, double magnitudes) {
+  return 13.2 * 0x1p-106 * count * count * magnitudes;
+}
+
+[[gnu::always_inline]] inline void nine_j_middle_add(NineJMiddleSums& sums, const Double2& c,
+                                                     const LooseSeriesSum (&s)[3], bool odd) {
+  const Double2 series[3] = {s[0].sum, s[1].sum, s[2].sum};
+  double e[3];
+  for (int i = 0; i < 3; ++i) {
+    e[i] = loose_series_bound(static_cast<double>(s[i].count), s[i].magnitudes);
+  }
+  nine_j_middle_add(sums, c, series, e, odd);
+}
+
+// The factor C at the first x, from the table (the bounds above).
+[[gnu::always_inline]] inline Double2 nine_j_middle_first_factor(int two_ja, int two_jb, int two_jc,
+                                                                 int two_jcd, int two_jbd,
+                                                                 int two_j, long long x,
+                                                                 const SixJSum (&inner)[3]) {
+  const Double2 triangles = loose_multiply(
+      loose_multiply(plain_triangle(two_ja, two_j, x), plain_triangle(two_jc, two_jbd, x)),
+      plain_triangle(two_jb, two_jcd, x));
+  const Double2 firsts =
+      loose_multiply(loose_multiply(plain_first_term(inner[0]), plain_first_term(inner[1])),
+                     plain_first_term(inner[2]));
+  const Double2 product =
+      loose_multiply(loose_multiply(triangles, firsts), {static_cast<double>(x + 1), 0});
+  return quick_two_sum(product.hi, product.lo);
+}
+
+// C from x - 2 to x by the two exact ratios up1 / down1 (the triangles) and up2 / down2 (the
+// inner symbols' first terms).
+[[gnu::always_inline]] inline Double2 nine_j_middle_next_factor(const Double2& c, double up1,
+                                                                double down1, double up2,
+                                                                double down2) {
+  const Double2 product =
+      loose_multiply(loose_multiply(c, exact_ratio(up1, down1)), exact_ratio(up2, down2));
+  return quick_two_sum(product.hi, product.lo);
+}
+
+// The root of the rows' and columns' triangle coefficients times the sum, and the test of its
+// rounding, with the bounds above.
+[[gnu::always_inline]] inline bool nine_j_middle_finish(int two_ja, int two_jb, int two_jab,
+                                                        int two_jc, int two_jd, int two_jcd,
+                                                        int two_jac, int two_jbd, int two_j,
+                                                        long long lower, long long upper,
+                                                        const NineJMiddleSums& sums,
+                                                        double& value) {
+  const double sum_hi = sums.sum_hi, sum_lo = sums.sum_lo, magnitudes = sums.magnitudes,
+               bounds = sums.bounds;
+  const Double2 rows = loose_multiply(loose_multiply(plain_triangle(two_ja, two_jb, two_jab),
+                                                     plain_triangle(two_jc, two_jd, two_jcd)),
+                                      plain_triangle(two_jac, two_jbd, two_j));
+  const Double2 columns = loose_multiply(loose_multiply(plain_triangle(two_ja, two_jc, two_jac),
+                                                        plain_triangle(two_jb, two_jd, two_jbd)),
+                                         plain_triangle(two_jab, two_jcd, two_j));
+  const Double2 under = loose_multiply({rows.hi * 0x1p512, rows.lo * 0x1p512}, columns);
+  const Double2 root = loose_root(quick_two_sum(under.hi, under.lo));
+  const Double2 product = loose_multiply(root, two_sum(sum_hi, sum_lo));
+  const Double2 result = quick_two_sum(product.hi, product.lo);
+  const double n = static_cast<double>((upper - lower) / 2 + 1);
+  const double slack = 0x1p-95 * std::fabs(result.hi) +
+                       2 * std::fabs(root.hi) * (1 + 0x1p-40) *
+                           (bounds + (n + 1) * (n + 7.02) * 0x1p-106 * magnitudes + n * 0x1p-1060);
+  return rounds_to_high(result, slack, -256, value);
+}
+
 [[gnu::always_inline]] inline bool nine_j_middle_body(int two_ja, int two_jb, int two_jab,
                                                       int two_jc, int two_jd, int two_jcd,
                                                       int two_jac, int two_jbd, int two_j,
@@ -1224,18 +1258,10 @@ template <bool avx2>
   const long long steady[3] = {std::max(inner[0].alpha[1], inner[0].alpha[2]),
                                std::max(inner[1].alpha[1], inner[1].alpha[2]),
                                std::max(inner[2].alpha[1], inner[2].alpha[2])};
-  double sum_hi = 0, sum_lo = 0, magnitudes = 0, bounds = 0;
+  NineJMiddleSums sums;
   for (long long x = lower; x <= upper; x += 2) {
     if (x == lower) {
-      const Double2 triangles = loose_multiply(
-          loose_multiply(plain_triangle(two_ja, two_j, x), plain_triangle(two_jc, two_jbd, x)),
-          plain_triangle(two_jb, two_jcd, x));
-      const Double2 firsts =
-          loose_multiply(loose_multiply(plain_first_term(inner[0]), plain_first_term(inner[1])),
-                         plain_first_term(inner[2]));
-      const Double2 product =
-          loose_multiply(loose_multiply(triangles, firsts), {static_cast<double>(x + 1), 0});
-      c = quick_two_sum(product.hi, product.lo);
+      c = nine_j_middle_first_factor(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j, x, inner);
     } else {
       // The factors from x - 2 to x, the sums moved in place: each triangle's (q + 1)(r + 1) up
       // and p (s + 2) down, each inner symbol's first term's factors up and down as above, by
@@ -1265,53 +1291,291 @@ template <bool avx2>
         ++r.beta[2];
         r.t = {lower_t, std::min(r.beta[0], std::min(r.beta[1], r.beta[2]))};
       }
-      const Double2 product = loose_multiply(
-          loose_multiply(c, exact_ratio(static_cast<double>(up1), static_cast<double>(down1))),
-          exact_ratio(static_cast<double>(up2), static_cast<double>(down2)));
-      c = quick_two_sum(product.hi, product.lo);
+      c = nine_j_middle_next_factor(c, static_cast<double>(up1), static_cast<double>(down1),
+                                    static_cast<double>(up2), static_cast<double>(down2));
     }
 
     LooseSeriesSum s[3];
-    if constexpr (avx2) {
-      loose_series_lanes_avx2(inner, s);
-    } else {
-      loose_series_lanes(inner, s);
+    loose_series_lanes(inner, s);
+    nine_j_middle_add(sums, c, s,
+                      ((x + inner[0].t.lower + inner[1].t.lower + inner[2].t.lower) & 1) != 0);
+  }
+  return nine_j_middle_finish(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                              two_j, lower, upper, sums, value);
+}
+
+// The 9j middle path's series laid out for the vector lanes (nine_j_middle_vector): the bounds
+// t0, α1..α4, β1..β3 and min β of each, and the normalized sums and their bounds. Room for 3 ×
+// 51 series and the empty ones that a last group of eight lanes reaches past them.
+constexpr int nine_j_series_room = 168;
+static_assert(nine_j_series_room >= 3 * nine_j_middle_terms + 8 && nine_j_series_room % 8 == 0);
+struct NineJSeriesBounds {
+  alignas(64) double field[9][nine_j_series_room];
+};
+struct NineJSeriesSums {
+  alignas(64) double hi[nine_j_series_room], lo[nine_j_series_room], bound[nine_j_series_room];
+};
+
+// The first `series` series, four at a time in AVX2 registers.
+__attribute__((target("avx2,fma"))) void nine_j_series_avx2(const NineJSeriesBounds& in, int series,
+                                                            NineJSeriesSums& out) {
+  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  for (int g = 0; g < series; g += lanes) {
+    __m256d t = _mm256_load_pd(&in.field[0][g]);
+    const __m256d a0 = _mm256_load_pd(&in.field[1][g]), a1 = _mm256_load_pd(&in.field[2][g]);
+    const __m256d a2 = _mm256_load_pd(&in.field[3][g]), a3 = _mm256_load_pd(&in.field[4][g]);
+    const __m256d b0 = _mm256_load_pd(&in.field[5][g]), b1 = _mm256_load_pd(&in.field[6][g]);
+    const __m256d b2 = _mm256_load_pd(&in.field[7][g]);
+    const __m256d lengths = _mm256_sub_pd(_mm256_load_pd(&in.field[8][g]), t);
+    const __m128d halves =
+        _mm_max_pd(_mm256_castpd256_pd128(lengths), _mm256_extractf128_pd(lengths, 1));
+    const long long steps =
+        static_cast<long long>(_mm_cvtsd_f64(_mm_max_sd(halves, _mm_unpackhi_pd(halves, halves))));
+    // The factors in pairs, (t - a)(t - b) = t (t - (a + b)) + a b: integers below 2^53 at
+    // every step, so each fused multiply-add is exact and the products are those of the scalar
+    // lanes; -up as (t + 2)(t - β1) × (β2 - t)(β3 - t), so that q and r come out negated
+    // (exactly).
+    const __m256d up_sum1 = _mm256_sub_pd(b0, two), up_product1 = _mm256_mul_pd(two, b0);
+    const __m256d up_sum2 = _mm256_add_pd(b1, b2), up_product2 = _mm256_mul_pd(b1, b2);
+    const __m256d down_sum1 = _mm256_add_pd(a0, a1), down_product1 = _mm256_mul_pd(a0, a1);
+    const __m256d down_sum2 = _mm256_add_pd(a2, a3), down_product2 = _mm256_mul_pd(a2, a3);
+    __m256d term_hi = one, term_lo = _mm256_setzero_pd(), sum_hi = one,
+            sum_lo = _mm256_setzero_pd(), magnitudes = one;
+    for (long long i = 1; i <= steps; ++i) {
+      const __m256d minus_up =
+          _mm256_mul_pd(_mm256_fmsub_pd(t, _mm256_sub_pd(t, up_sum1), up_product1),
+                        _mm256_fmadd_pd(t, _mm256_sub_pd(t, up_sum2), up_product2));
+      const __m256d next = _mm256_add_pd(t, one);
+      const __m256d down =
+          _mm256_mul_pd(_mm256_fmadd_pd(next, _mm256_sub_pd(next, down_sum1), down_product1),
+                        _mm256_fmadd_pd(next, _mm256_sub_pd(next, down_sum2), down_product2));
+      const __m256d inverse = _mm256_div_pd(one, down);
+      const __m256d q = _mm256_mul_pd(minus_up, inverse);
+      const __m256d r = _mm256_mul_pd(_mm256_fnmadd_pd(q, down, minus_up), inverse);
+      const __m256d p = _mm256_mul_pd(term_hi, q);
+      const __m256d e = _mm256_fmsub_pd(term_hi, q, p);
+      term_lo = _mm256_fmadd_pd(term_hi, r, _mm256_fmadd_pd(term_lo, q, e));
+      term_hi = p;
+      const __m256d s = _mm256_add_pd(sum_hi, p);
+      const __m256d bb = _mm256_sub_pd(s, sum_hi);
+      const __m256d s_lo =
+          _mm256_add_pd(_mm256_sub_pd(sum_hi, _mm256_sub_pd(s, bb)), _mm256_sub_pd(p, bb));
+      sum_hi = s;
+      sum_lo = _mm256_add_pd(sum_lo, _mm256_add_pd(s_lo, term_lo));
+      magnitudes = _mm256_add_pd(magnitudes, _mm256_andnot_pd(sign, p));
+      t = next;
     }
-    double e[3], size[3];
-    for (int i = 0; i < 3; ++i) {
-      const double n = static_cast<double>(s[i].count);
-      e[i] = 13.2 * 0x1p-106 * n * n * s[i].magnitudes;
-      size[i] = std::fabs(s[i].sum.hi);
+    // The sums normalized (two_sum) and their bounds (loose_series_bound), lane by lane the
+    // scalar operations.
+    const __m256d normalized = _mm256_add_pd(sum_hi, sum_lo);
+    const __m256d bb = _mm256_sub_pd(normalized, sum_hi);
+    _mm256_store_pd(&out.hi[g], normalized);
+    _mm256_store_pd(&out.lo[g], _mm256_add_pd(_mm256_sub_pd(sum_hi, _mm256_sub_pd(normalized, bb)),
+                                              _mm256_sub_pd(sum_lo, bb)));
+    const __m256d count = _mm256_add_pd(lengths, one);
+    _mm256_store_pd(
+        &out.bound[g],
+        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(13.2 * 0x1p-106), count), count),
+                      magnitudes));
+  }
+}
+
+// The same eight at a time in AVX-512 registers: each lane the same operations (the absolute
+// value by clearing the sign bit, as the AVX2 lanes do), so the same bits; a group of eight
+// costs about what one of four does, and holds eight neighbouring x of one inner symbol.
+__attribute__((target("avx512f,avx2,fma"))) void nine_j_series_avx512(const NineJSeriesBounds& in,
+                                                                      int series,
+                                                                      NineJSeriesSums& out) {
+  const __m512d one = _mm512_set1_pd(1), two = _mm512_set1_pd(2);
+  for (int g = 0; g < series; g += 8) {
+    __m512d t = _mm512_load_pd(&in.field[0][g]);
+    const __m512d a0 = _mm512_load_pd(&in.field[1][g]), a1 = _mm512_load_pd(&in.field[2][g]);
+    const __m512d a2 = _mm512_load_pd(&in.field[3][g]), a3 = _mm512_load_pd(&in.field[4][g]);
+    const __m512d b0 = _mm512_load_pd(&in.field[5][g]), b1 = _mm512_load_pd(&in.field[6][g]);
+    const __m512d b2 = _mm512_load_pd(&in.field[7][g]);
+    const __m512d lengths = _mm512_sub_pd(_mm512_load_pd(&in.field[8][g]), t);
+    alignas(64) double length[8];
+    _mm512_store_pd(length, lengths);
+    const long long steps = static_cast<long long>(std::max(
+        {length[0], length[1], length[2], length[3], length[4], length[5], length[6], length[7]}));
+    // The factors in pairs, (t - a)(t - b) = t (t - (a + b)) + a b: integers below 2^53 at
+    // every step, so each fused multiply-add is exact and the products are those of the scalar
+    // lanes; -up as (t + 2)(t - β1) × (β2 - t)(β3 - t), so that q and r come out negated
+    // (exactly).
+    const __m512d up_sum1 = _mm512_sub_pd(b0, two), up_product1 = _mm512_mul_pd(two, b0);
+    const __m512d up_sum2 = _mm512_add_pd(b1, b2), up_product2 = _mm512_mul_pd(b1, b2);
+    const __m512d down_sum1 = _mm512_add_pd(a0, a1), down_product1 = _mm512_mul_pd(a0, a1);
+    const __m512d down_sum2 = _mm512_add_pd(a2, a3), down_product2 = _mm512_mul_pd(a2, a3);
+    __m512d term_hi = one, term_lo = _mm512_setzero_pd(), sum_hi = one,
+            sum_lo = _mm512_setzero_pd(), magnitudes = one;
+    for (long long i = 1; i <= steps; ++i) {
+      const __m512d minus_up =
+          _mm512_mul_pd(_mm512_fmsub_pd(t, _mm512_sub_pd(t, up_sum1), up_product1),
+                        _mm512_fmadd_pd(t, _mm512_sub_pd(t, up_sum2), up_product2));
+      const __m512d next = _mm512_add_pd(t, one);
+      const __m512d down =
+          _mm512_mul_pd(_mm512_fmadd_pd(next, _mm512_sub_pd(next, down_sum1), down_product1),
+                        _mm512_fmadd_pd(next, _mm512_sub_pd(next, down_sum2), down_product2));
+      const __m512d inverse = _mm512_div_pd(one, down);
+      const __m512d q = _mm512_mul_pd(minus_up, inverse);
+      const __m512d r = _mm512_mul_pd(_mm512_fnmadd_pd(q, down, minus_up), inverse);
+      const __m512d p = _mm512_mul_pd(term_hi, q);
+      const __m512d e = _mm512_fmsub_pd(term_hi, q, p);
+      term_lo = _mm512_fmadd_pd(term_hi, r, _mm512_fmadd_pd(term_lo, q, e));
+      term_hi = p;
+      const __m512d s = _mm512_add_pd(sum_hi, p);
+      const __m512d bb = _mm512_sub_pd(s, sum_hi);
+      const __m512d s_lo =
+          _mm512_add_pd(_mm512_sub_pd(sum_hi, _mm512_sub_pd(s, bb)), _mm512_sub_pd(p, bb));
+      sum_hi = s;
+      sum_lo = _mm512_add_pd(sum_lo, _mm512_add_pd(s_lo, term_lo));
+      magnitudes = _mm512_add_pd(magnitudes, _mm512_abs_pd(p));
+      t = next;
     }
-    Double2 term = loose_multiply(loose_multiply(loose_multiply(c, s[0].sum), s[1].sum), s[2].sum);
-    if (((x + inner[0].t.lower + inner[1].t.lower + inner[2].t.lower) & 1) != 0) {
-      term = negated(term);
+    // The sums normalized (two_sum) and their bounds (loose_series_bound), lane by lane the
+    // scalar operations.
+    const __m512d normalized = _mm512_add_pd(sum_hi, sum_lo);
+    const __m512d bb = _mm512_sub_pd(normalized, sum_hi);
+    _mm512_store_pd(&out.hi[g], normalized);
+    _mm512_store_pd(&out.lo[g], _mm512_add_pd(_mm512_sub_pd(sum_hi, _mm512_sub_pd(normalized, bb)),
+                                              _mm512_sub_pd(sum_lo, bb)));
+    const __m512d count = _mm512_add_pd(lengths, one);
+    _mm512_store_pd(
+        &out.bound[g],
+        _mm512_mul_pd(_mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(13.2 * 0x1p-106), count), count),
+                      magnitudes));
+  }
+}
+
+// The 9j middle path for processors with AVX2: the operations of nine_j_middle_body on the same
+// numbers in another order. Its series are short (at 2j = 50 about 3 steps each, 10 values
+// of x), so one x's three series in a register leave most lanes idle; here the 3n series of all
+// x, inner symbol by inner symbol and x by x, are laid out first and then run four at a time
+// (eight with AVX-512), neighbours in x side by side, whose lengths differ by little (from x to x +
+// 2 each bound of t moves by at most one). Each lane runs the operations of loose_series_lanes on
+// its own numbers, each an IEEE operation of the same operands (the fused ones the same fused
+// multiply-adds), so every series gets the same bits, and the terms are then added x by x as there:
+// the same result, bit for bit.
+//
+// The bounds of inner symbol i at the k-th x: α1, α4, β2 and β3 those at the first x plus k, α2,
+// α3 and β1 those at the first (the steps of nine_j_middle_body), t0 = max α and min β; all
+// integers below 2^8, exact as doubles. Beyond the 3n series the lanes hold the empty series
+// (all bounds 0: its first ratio has the factor β1 - t = 0 and every later term stays 0, the
+// quotients finite as each t + 1 - α >= 1), which is never read.
+template <bool wide>
+__attribute__((target("avx2,fma"))) bool nine_j_middle_vector(int two_ja, int two_jb, int two_jab,
+                                                              int two_jc, int two_jd, int two_jcd,
+                                                              int two_jac, int two_jbd, int two_j,
+                                                              double& value) {
+  const auto [lower, upper] = nine_j_sum_range(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j);
+  const int n = static_cast<int>((upper - lower) / 2 + 1);
+  SixJSum inner[3] = {racah_sum(two_ja, two_j, lower, two_jbd, two_jc, two_jac),
+                      racah_sum(two_jb, two_jcd, lower, two_jc, two_jbd, two_jd),
+                      racah_sum(two_ja, two_j, lower, two_jcd, two_jb, two_jab)};
+
+  // The bounds of the 3n series (t0, α1..α4, β1..β3, min β), series i n + k at index i n + k;
+  // each store of four may run past its symbol's n into the next symbol's, which overwrites it.
+  NineJSeriesBounds layout;
+  double(&bounds_of)[9][nine_j_series_room] = layout.field;
+  const __m256d offsets = _mm256_set_pd(3, 2, 1, 0);
+  for (int i = 0; i < 3; ++i) {
+    const SixJSum& r = inner[i];
+    const __m256d a1 = _mm256_set1_pd(static_cast<double>(r.alpha[1]));
+    const __m256d a2 = _mm256_set1_pd(static_cast<double>(r.alpha[2]));
+    const __m256d b0 = _mm256_set1_pd(static_cast<double>(r.beta[0]));
+    const __m256d a0_first = _mm256_set1_pd(static_cast<double>(r.alpha[0]));
+    const __m256d a3_first = _mm256_set1_pd(static_cast<double>(r.alpha[3]));
+    const __m256d b1_first = _mm256_set1_pd(static_cast<double>(r.beta[1]));
+    const __m256d b2_first = _mm256_set1_pd(static_cast<double>(r.beta[2]));
+    for (int k = 0; k < n; k += lanes) {
+      const __m256d step = _mm256_add_pd(_mm256_set1_pd(k), offsets);
+      const __m256d a0 = _mm256_add_pd(a0_first, step), a3 = _mm256_add_pd(a3_first, step);
+      const __m256d b1 = _mm256_add_pd(b1_first, step), b2 = _mm256_add_pd(b2_first, step);
+      const int at = i * n + k;
+      _mm256_storeu_pd(&bounds_of[0][at],
+                       _mm256_max_pd(_mm256_max_pd(a0, a1), _mm256_max_pd(a2, a3)));
+      _mm256_storeu_pd(&bounds_of[1][at], a0);
+      _mm256_storeu_pd(&bounds_of[2][at], a1);
+      _mm256_storeu_pd(&bounds_of[3][at], a2);
+      _mm256_storeu_pd(&bounds_of[4][at], a3);
+      _mm256_storeu_pd(&bounds_of[5][at], b0);
+      _mm256_storeu_pd(&bounds_of[6][at], b1);
+      _mm256_storeu_pd(&bounds_of[7][at], b2);
+      _mm256_storeu_pd(&bounds_of[8][at], _mm256_min_pd(b0, _mm256_min_pd(b1, b2)));
     }
-    bounds += std::fabs(c.hi) * (1 + 0x1p-40) *
-                  (e[0] * (size[1] + e[1]) * (size[2] + e[2]) + size[0] * e[1] * (size[2] + e[2]) +
-                   size[0] * size[1] * e[2]) +
-              0x1p-93 * std::fabs(term.hi);
-    const Double2 sum = two_sum(sum_hi, term.hi);
-    sum_hi = sum.hi;
-    sum_lo += sum.lo + term.lo;
-    magnitudes += std::fabs(term.hi);
+  }
+  const int series_count = 3 * n;
+  for (double(&field)[nine_j_series_room] : bounds_of) {
+    _mm256_storeu_pd(&field[series_count], _mm256_setzero_pd());
+    _mm256_storeu_pd(&field[series_count + 4], _mm256_setzero_pd());
   }
 
-  const Double2 rows = loose_multiply(loose_multiply(plain_triangle(two_ja, two_jb, two_jab),
-                                                     plain_triangle(two_jc, two_jd, two_jcd)),
-                                      plain_triangle(two_jac, two_jbd, two_j));
-  const Double2 columns = loose_multiply(loose_multiply(plain_triangle(two_ja, two_jc, two_jac),
-                                                        plain_triangle(two_jb, two_jd, two_jbd)),
-                                         plain_triangle(two_jab, two_jcd, two_j));
-  const Double2 under = loose_multiply({rows.hi * 0x1p512, rows.lo * 0x1p512}, columns);
-  const Double2 root = loose_root(quick_two_sum(under.hi, under.lo));
-  const Double2 product = loose_multiply(root, two_sum(sum_hi, sum_lo));
-  const Double2 result = quick_two_sum(product.hi, product.lo);
-  const double n = static_cast<double>((upper - lower) / 2 + 1);
-  const double slack = 0x1p-95 * std::fabs(result.hi) +
-                       2 * std::fabs(root.hi) * (1 + 0x1p-40) *
-                           (bounds + (n + 1) * (n + 7.02) * 0x1p-106 * magnitudes + n * 0x1p-1060);
-  return rounds_to_high(result, slack, -256, value);
+  // The series, four or eight at a time.
+  NineJSeriesSums out;
+  if constexpr (wide) {
+    nine_j_series_avx512(layout, series_count, out);
+  } else {
+    nine_j_series_avx2(layout, series_count, out);
+  }
+  const double* sum_his = out.hi;
+  const double* sum_los = out.lo;
+  const double* bounds = out.bound;
+
+  // The factors C(x) and the terms, x by x, as in nine_j_middle_body.
+  long long triangle[3][4];
+  {
+    const long long pairs[3][2] = {{two_ja, two_j}, {two_jc, two_jbd}, {two_jb, two_jcd}};
+    for (int i = 0; i < 3; ++i) {
+      const long long sum = half(pairs[i][0] + pairs[i][1] + lower);
+      triangle[i][0] = sum - lower;
+      triangle[i][1] = sum - pairs[i][1];
+      triangle[i][2] = sum - pairs[i][0];
+      triangle[i][3] = sum;
+    }
+  }
+  Double2 c =
+      nine_j_middle_first_factor(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j, lower, inner);
+  NineJMiddleSums sums;
+  for (int k = 0; k < n; ++k) {
+    const long long x = lower + 2 * k;
+    if (k > 0) {
+      // From x - 2 to x: the triangles' factors, and the inner first terms' by whether t0 rose.
+      long long up1 = x + 1, down1 = x - 1;
+      double up2 = 1, down2 = 1;
+      for (long long(&d)[4] : triangle) {
+        up1 *= (d[1] + 1) * (d[2] + 1);
+        down1 *= d[0] * (d[3] + 2);
+        --d[0];
+        ++d[1];
+        ++d[2];
+        ++d[3];
+      }
+      for (int i = 0; i < 3; ++i) {
+        const int before = i * n + k - 1;
+        const double t = bounds_of[0][before];
+        const bool rises = bounds_of[0][before + 1] != t;
+        const double alpha0 = bounds_of[1][before], alpha1 = bounds_of[2][before];
+        const double alpha2 = bounds_of[3][before], alpha3 = bounds_of[4][before];
+        const double beta0 = bounds_of[5][before], beta1 = bounds_of[6][before];
+        const double beta2 = bounds_of[7][before];
+        up2 *= (rises ? t + 2 : t - alpha0) * (rises ? beta0 - t : t - alpha3);
+        down2 *=
+            (rises ? t + 1 - alpha1 : beta1 + 1 - t) * (rises ? t + 1 - alpha2 : beta2 + 1 - t);
+      }
+      c = nine_j_middle_next_factor(c, static_cast<double>(up1), static_cast<double>(down1), up2,
+                                    down2);
+    }
+    const int at[3] = {k, n + k, 2 * n + k};
+    const Double2 series[3] = {{sum_his[at[0]], sum_los[at[0]]},
+                               {sum_his[at[1]], sum_los[at[1]]},
+                               {sum_his[at[2]], sum_los[at[2]]}};
+    const double e[3] = {bounds[at[0]], bounds[at[1]], bounds[at[2]]};
+    const double starts = bounds_of[0][at[0]] + bounds_of[0][at[1]] + bounds_of[0][at[2]];
+    nine_j_middle_add(sums, c, series, e, ((x + static_cast<long long>(starts)) & 1) != 0);
+  }
+  return nine_j_middle_finish(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                              two_j, lower, upper, sums, value);
 }
 
 // Two variants of each path, one compiled for processors with fused multiply-add instructions,
@@ -1342,26 +1606,19 @@ __attribute__((target("fma"))) bool six_j_middle_fma(int two_j1, int two_j2, int
                                                      int two_j5, int two_j6, double& value) {
   return six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
-// The 9j middle path has a third variant, for processors with AVX2 instructions, whose series
-// run in one vector register (the same bits, see loose_series_lanes_avx2).
-__attribute__((target("avx2,fma"))) bool nine_j_middle_avx2(int two_ja, int two_jb, int two_jab,
-                                                            int two_jc, int two_jd, int two_jcd,
-                                                            int two_jac, int two_jbd, int two_j,
-                                                            double& value) {
-  return nine_j_middle_body<true>(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac,
-                                  two_jbd, two_j, value);
-}
+// The 9j middle path has two more variants, for processors with AVX2 and with AVX-512,
+// nine_j_middle_vector above (the same bits).
 __attribute__((target("fma"))) bool nine_j_middle_fma(int two_ja, int two_jb, int two_jab,
                                                       int two_jc, int two_jd, int two_jcd,
                                                       int two_jac, int two_jbd, int two_j,
                                                       double& value) {
-  return nine_j_middle_body<false>(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac,
-                                   two_jbd, two_j, value);
+  return nine_j_middle_body(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                            two_j, value);
 }
 bool nine_j_middle_plain(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
                          int two_jac, int two_jbd, int two_j, double& value) {
-  return nine_j_middle_body<false>(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac,
-                                   two_jbd, two_j, value);
+  return nine_j_middle_body(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                            two_j, value);
 }
 
 bool six_j_middle_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
@@ -1420,10 +1677,12 @@ std::atomic<NineJPath> nine_j_middle_path{nullptr};
 }
 
 [[gnu::noinline, gnu::cold]] NineJPath choose_nine_j_middle() {
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   const NineJPath chosen =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
-          ? nine_j_middle_avx2
-          : (__builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain);
+      avx2 && __builtin_cpu_supports("avx512f")
+          ? nine_j_middle_vector<true>
+          : (avx2 ? nine_j_middle_vector<false>
+                  : (__builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain));
   nine_j_middle_path.store(chosen, std::memory_order_relaxed);
   return chosen;
 }
@@ -1447,6 +1706,12 @@ bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int 
 
 bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
                              int two_jcd, int two_jac, int two_jbd, int two_j, double& value) {
+  // The zeros of the symmetries, which the sum would leave to the paths after this one.
+  if (nine_j_symmetric_zero(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                            two_j)) {
+    value = 0.0;
+    return true;
+  }
   NineJPath path = nine_j_middle_path.load(std::memory_order_relaxed);
   if (path == nullptr) [[unlikely]] {
     path = choose_nine_j_middle();
@@ -1454,9 +1719,32 @@ bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, in
   return path(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
 }
 
+bool nine_j_certified_middle_lanes(int lanes, int two_ja, int two_jb, int two_jab, int two_jc,
+                                   int two_jd, int two_jcd, int two_jac, int two_jbd, int two_j,
+                                   double& value) {
+  const bool fma = __builtin_cpu_supports("fma");
+  const bool avx2 = fma && __builtin_cpu_supports("avx2");
+  const NineJPath path = lanes >= 8 && avx2 && __builtin_cpu_supports("avx512f")
+                             ? nine_j_middle_vector<true>
+                         : lanes >= 4 && avx2 ? nine_j_middle_vector<false>
+                         : fma                ? nine_j_middle_fma
+                                              : nine_j_middle_plain;
+  if (nine_j_symmetric_zero(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                            two_j)) {
+    value = 0.0;
+    return true;
+  }
+  return path(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);
+}
+
 bool nine_j_certified_middle_scalar(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
                                     int two_jcd, int two_jac, int two_jbd, int two_j,
                                     double& value) {
+  if (nine_j_symmetric_zero(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
+                            two_j)) {
+    value = 0.0;
+    return true;
+  }
   static const auto chosen =
       __builtin_cpu_supports("fma") ? nine_j_middle_fma : nine_j_middle_plain;
   return chosen(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd, two_j, value);

@@ -19,11 +19,13 @@
 // precision for speed: their factorials, at most 151!, are plain double-doubles without the power
 // of two, their products skip the renormalization and their series carry one sum, each with a
 // looser proved bound (within about 2^-94 rather than 2^-97); they decline every zero (but
-// those of the 6j selection rules, which the 6j middle path applies itself) and every sum that
+// those of the 6j selection rules, which the 6j middle path applies itself, and those of the 9j
+// symbol's symmetries, two equal rows or columns with an odd sum of spins) and every sum that
 // cancels by more than about 2^-40, which the wide paths then take. The 9j middle path
-// carries each term's factor from the one before by exact ratios of small integers and runs its
-// inner series in AVX2 registers where the processor has them (chosen at the first call; the
-// same results either way, each path's result being the correctly rounded value or none).
+// carries each term's factor from the one before by exact ratios of small integers and, where
+// the processor has AVX2 or AVX-512 (chosen at the first call), runs the inner series of all x
+// four or eight at a time in vector registers, neighbours in x side by side; the same bits
+// either way.
 //
 // The tables are constants built by the compiler (24 kB, and 4.9 kB for the middle paths);
 // nothing is kept between calls, so every function may be called from several threads at once.
@@ -78,8 +80,9 @@ bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int 
                            int two_jac, int two_jbd, int two_j, double& value);
 
 // The same for every doubled j at most middle_largest_two_j_9j, faster (the 6j middle path's
-// products and series, each term's factor from the one before by exact ratios): false for every
-// zero and where the sums cancel deeply, where the path above may still prove the rounding.
+// products and series, each term's factor from the one before by exact ratios): 0 and true for
+// a zero of the symmetries, false for every other zero and where the sums cancel deeply, where
+// the path above may still prove the rounding (about 1 random symbol in 1500 at 2j = 20).
 constexpr int middle_largest_two_j_9j = 50;
 bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
                              int two_jcd, int two_jac, int two_jbd, int two_j, double& value);
@@ -88,6 +91,11 @@ bool nine_j_certified_middle(int two_ja, int two_jb, int two_jab, int two_jc, in
 bool nine_j_certified_middle_scalar(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd,
                                     int two_jcd, int two_jac, int two_jbd, int two_j,
                                     double& value);
+// The same path with its series `lanes` at a time: 8 in AVX-512 registers, 4 in AVX2 ones, 1 in
+// scalar lanes, or the widest below that the processor has (the same answers); for the tests.
+bool nine_j_certified_middle_lanes(int lanes, int two_ja, int two_jb, int two_jab, int two_jc,
+                                   int two_jd, int two_jcd, int two_jac, int two_jbd, int two_j,
+                                   double& value);
 
 }  // namespace angmom::kernel
 

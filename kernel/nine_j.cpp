@@ -172,16 +172,19 @@ double nine_j_rounded(int two_j11, int two_j12, int two_j13, int two_j21, int tw
                        two_j33, value)) {
     return value;
   }
-  // The certified middle path, beyond the small spins to 2j = 50, and the wide path to 2j = 100
-  // and where the middle one cannot prove its rounding (its zeros, its sums that cancel deeply).
-  if (largest > certified_largest_two_j && largest <= middle_largest_two_j_9j &&
-      nine_j_certified_middle(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31,
-                              two_j32, two_j33, value)) {
-    return value;
-  }
-  if (largest > certified_largest_two_j && largest <= wide_largest_two_j_9j &&
-      nine_j_certified_wide(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32,
-                            two_j33, value)) {
+  // The certified middle path, beyond the small spins to 2j = 50, and the wide path beyond it
+  // to 2j = 100. Where the middle path declines (a zero without symmetry, or a sum that cancels
+  // by more than about 2^-40) the wide path is not tried: it proves no such zero, and of 120,000
+  // random symbols at 2j = 11 to 50 it answered none of the 142 the middle path declined, while
+  // a pass over many symbols that meets one such decline would bring its code in for nothing.
+  if (largest > certified_largest_two_j && largest <= middle_largest_two_j_9j) {
+    if (nine_j_certified_middle(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31,
+                                two_j32, two_j33, value)) {
+      return value;
+    }
+  } else if (largest > middle_largest_two_j_9j && largest <= wide_largest_two_j_9j &&
+             nine_j_certified_wide(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31,
+                                   two_j32, two_j33, value)) {
     return value;
   }
   // The exact path and its one rounding.

@@ -31,11 +31,12 @@
 //   hundred nanoseconds, where the tables lack a symbol (programs linked with empty tables);
 // - the middle certified paths of the 6j symbol beyond 2j = 20 up to 2j = 100 and of the 9j
 //   symbol beyond 2j = 10 up to 2j = 50 (certified_wide.h): the factorials of plain
-//   double-double tables, products left unnormalized, the 9j symbol's three inner series side by
-//   side in vector lanes (the 6j path checks the selection rules itself): some 30-45 ns for a 6j
-//   symbol, 0.2-0.45 µs for a 9j symbol;
+//   double-double tables, products left unnormalized, the 9j symbol's inner series of all x four
+//   at a time in vector lanes (the 6j path checks the selection rules itself): some 30-45 ns for
+//   a 6j symbol, 0.15-0.35 µs for a 9j symbol;
 // - the wide certified paths (certified_wide.h), up to 2j = 300 for the 3j symbol and the
-//   Clebsch-Gordan coefficient, 200 for the 6j and 100 for the 9j: the single sum in double-double
+//   Clebsch-Gordan coefficient, 200 for the 6j and 100 for the 9j (beyond the 9j middle path's
+//   2j = 50 only, as it answers none of that path's declines): the single sum in double-double
 //   with a running bound, in triple-double where it cancels deeply, and the prefactor from a
 //   scaled table of factorials: 0.1-0.35 µs for a 3j or 6j symbol, 1-13 µs for a 9j symbol;
 // - the exact path (prime_factorised.h): every factorial as its prime exponents, the sum's

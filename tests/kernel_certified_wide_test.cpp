@@ -255,6 +255,42 @@ TEST(CertifiedWide, MiddleNineJScalarLanesAreCorrectlyRounded) {
   EXPECT_LE(share, 0.01);
 }
 
+// The vector lanes run the series of all x four or eight at a time, not x by x: symbol by symbol
+// they must answer exactly where the scalar lanes do, with the same bits (no exact path needed, so
+// a large sample: every count of x from 1 to 51 and each remainder of the series' count by eight,
+// the sums that cancel and the zeros the path declines).
+TEST(CertifiedWide, MiddleNineJVectorLanesMatchTheScalarLanes) {
+  const auto in_lanes = [](int lanes, const std::array<int, 9>& s, double& value) {
+    return nine_j_certified_middle_lanes(lanes, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7],
+                                         s[8], value);
+  };
+  Draw draw(4700);
+  std::vector<std::array<int, 9>> sample;
+  for (int i = 0; i < 40000 / sample_divisor; ++i) {
+    sample.push_back(draw.nine_j(draw(0, middle_largest_two_j_9j)));
+  }
+  // Every spin 25 (every doubled spin 50): x over all 51 values.
+  sample.push_back({50, 50, 50, 50, 50, 50, 50, 50, 50});
+  for (const int lanes : {4, 8}) {
+    int compared = 0;
+    for (const std::array<int, 9>& s : sample) {
+      double scalar = 0, vector = 0;
+      const bool scalar_answers = in_lanes(1, s, scalar);
+      ASSERT_EQ(in_lanes(lanes, s, vector), scalar_answers) << lanes << " lanes";
+      if (scalar_answers) {
+        ASSERT_TRUE(same_double(vector, scalar)) << lanes << " lanes: " << vector << ", " << scalar;
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, 30000 / sample_divisor);
+  }
+  // The library's choice among them.
+  double chosen = 0, scalar = 0;
+  ASSERT_TRUE(middle_nine_j(sample.back(), chosen));
+  ASSERT_TRUE(in_lanes(1, sample.back(), scalar));
+  EXPECT_TRUE(same_double(chosen, scalar));
+}
+
 // Symbols that matter one by one: each path either declines or gives the exact value's double,
 // and the library's function gives it either way. `answers` says which of the two the path must
 // do: a sum that cancels to far below its terms' size is proved in triple-double, a zero where
@@ -373,6 +409,31 @@ TEST(CertifiedWide, MiddleSixJAppliesTheSelectionRules) {
   // A negative spin is no spin: the library's function gives 0 without the middle path.
   EXPECT_TRUE(same_double(six_j_rounded(-2, 40, 40, 40, 40, 40), 0.0));
   EXPECT_TRUE(same_double(six_j_rounded(40, 40, 40, 40, 40, -40), 0.0));
+}
+
+// The zeros of the symmetries, two equal rows or columns with an odd sum of spins, the middle
+// path answers itself (both lanes); a zero without symmetry, and a symbol with equal rows but an
+// even sum (not zero), it does not take for one.
+TEST(CertifiedWide, MiddleNineJAnswersTheSymmetriesZeros) {
+  const std::array<int, 9> rows = {11, 1, 10, 11, 1, 10, 6, 2, 6};
+  const std::array<int, 9> columns = {11, 11, 10, 7, 7, 8, 6, 6, 4};
+  const std::array<int, 9> wide_rows = {50, 31, 47, 50, 31, 47, 20, 18, 24};
+  for (const std::array<int, 9>& s : {rows, columns, wide_rows}) {
+    ASSERT_TRUE(same_double(exact_nine_j(s), 0.0));
+    double value = 1, scalar = 1;
+    EXPECT_TRUE(middle_nine_j(s, value));
+    EXPECT_TRUE(same_double(value, 0.0));
+    EXPECT_TRUE(middle_nine_j_scalar(s, scalar));
+    EXPECT_TRUE(same_double(scalar, 0.0));
+  }
+  const std::array<int, 9> even = {20, 10, 10, 20, 10, 10, 10, 6, 8};
+  double value = 0;
+  if (middle_nine_j(even, value)) {
+    EXPECT_TRUE(same_double(value, exact_nine_j(even)));
+  }
+  EXPECT_NE(exact_nine_j(even), 0.0);
+  const std::array<int, 9> no_symmetry = {11, 3, 10, 9, 5, 8, 10, 2, 8};
+  EXPECT_FALSE(middle_nine_j(no_symmetry, value));
 }
 
 TEST(CertifiedWide, NineJCasesAnswerOrDecline) {
