@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -76,6 +78,8 @@ struct Primes {
   // The largest power of p within 64 bits, and its exponent.
   std::vector<std::uint64_t> word_power;
   std::vector<int> word_exponent;
+  // log2 p, within an ulp or so.
+  std::vector<double> log2_prime;
   // For 1 <= n <= the largest factorial: n's prime factors and their exponents, at most five
   // distinct ones (2·3·5·7·11·13 > 8192), so that a number is taken apart by independent loads
   // rather than by a chain of divisions.
@@ -111,6 +115,7 @@ const Primes& primes() {
           ++exponent;
         }
         t.word_power.push_back(power);
+        t.log2_prime.push_back(std::log2(static_cast<double>(p)));
         t.word_exponent.push_back(exponent);
         // The exponent of p in each of its multiples m = k p, with no division: one more than
         // in k where p divides k (then k, below m, has p last among its primes already), else 1.
@@ -729,6 +734,82 @@ long long walk_column(long long two_j1, long long two_j2, long long two_J, long 
   return n;
 }
 
+// ---- A root from leading words -----------------------------------------------------------------
+
+// The bit length of the n >= 1 words of x (lowest first, the top word nonzero), and x's leading
+// 64 bits: x = lead × 2^shift + r with 0 <= r < 2^shift, lead >= 2^63 where x has more than one
+// word (exact, shift 0, for one word). So lead × 2^shift is x less a relative 2^-63 at most:
+// r < 2^shift <= x 2^-63.
+inline std::uint64_t leading_word(const std::uint64_t* x, int n, long long& shift) {
+  const std::uint64_t top = x[n - 1];
+  if (n == 1) {
+    shift = 0;
+    return top;
+  }
+  const int zeros = __builtin_clzll(top);
+  shift = 64LL * (n - 1) - zeros;
+  return zeros == 0 ? top : (top << zeros) | (x[n - 2] >> (64 - zeros));
+}
+
+inline long long bit_length(const std::uint64_t* x, int n) {
+  return 64LL * n - __builtin_clzll(x[n - 1]);
+}
+
+// The double nearest to √(S² U 2^two / D), for S, U, D of s_size, u_size, d_size words (each
+// >= 1, top word nonzero), into `root`, where it is certain; false otherwise.
+//
+// Each number is its leading word times a power of 2, within a relative 2^-63 below it; the
+// square m = lead_S² lead_U / lead_D is formed by three operations in extended precision (64
+// bits, each within a relative 2^-64), and its root by one more. So the computed root w (times
+// 2^K) is within e^ε of the exact root v, where ε is half of (3 × 2^-63 + 3 × 2^-64) for the
+// square plus 2^-64 for its root, and second-order terms: ε < 6 × 2^-64 < 2^-61, so
+// |v - w| < 1.0001 × 2^-61 w. w rounds to the double r (to nearest, ties to even), and w - r
+// is exact (Sterbenz: r / 2 <= w <= 2r). v rounds to r as well where |w - r| + 2^-60 r stays
+// below the distance from r to the midpoint on w's side: ulp(r) / 2 above, and below ulp(r) / 2
+// too unless r is a power of 2, where the doubles below are twice as dense (ulp(r) / 4). Since
+// 2^-60 r is more than twice |v - w|, the extended sum's rounding cannot make a wrong case pass,
+// and a v at a midpoint is never kept. The scaling by 2^K is exact while the double is normal:
+// a root below 2^-960 is left to the exact path.
+bool root_from_leading_words(const std::uint64_t* s, int s_size, int two, const std::uint64_t* u,
+                             int u_size, const std::uint64_t* d, int d_size, double& root) {
+  if constexpr (std::numeric_limits<long double>::digits < 64) {
+    return false;  // no extended precision: the exact path
+  } else {
+    long long s_shift = 0, u_shift = 0, d_shift = 0;
+    const auto lead_s = static_cast<long double>(leading_word(s, s_size, s_shift));
+    const auto lead_u = static_cast<long double>(leading_word(u, u_size, u_shift));
+    const auto lead_d = static_cast<long double>(leading_word(d, d_size, d_shift));
+    long double m = lead_s * lead_s * lead_u / lead_d;
+    long long scale = 2 * s_shift + u_shift - d_shift + two;
+    if (scale % 2 != 0) {
+      m *= 2;  // exact
+      --scale;
+    }
+    const long double w = __builtin_sqrtl(m);
+    const auto r = static_cast<double>(w);
+    const long double off = w - static_cast<long double>(r);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &r, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52);  // r is positive: no sign bit
+    if (biased == 0 || biased == 0x7ff) return false;
+    // ulp(r) = 2^(biased - 1075); the half-distances to the midpoints, powers of 2.
+    const bool power_of_two = (bits & ((std::uint64_t{1} << 52) - 1)) == 0;
+    const std::uint64_t binade_bits = static_cast<std::uint64_t>(biased) << 52;
+    double binade = 0;  // 2^(biased - 1023), the power of 2 at or below r
+    std::memcpy(&binade, &binade_bits, sizeof binade);
+    const long double half_up = static_cast<long double>(binade) * 0x1p-53L;
+    const long double half_down = power_of_two && off < 0 ? half_up / 2 : half_up;
+    const long double slack = static_cast<long double>(r) * 0x1p-60L;
+    if ((off < 0 ? -off : off) + slack >= half_down) return false;
+    // r × 2^(scale / 2), normal and above 2^-960.
+    const long long exponent = biased + scale / 2;
+    if (exponent < 1023 - 960 || exponent > 1023) return false;
+    bits += static_cast<std::uint64_t>(scale / 2) << 52;
+    std::memcpy(&root, &bits, sizeof root);
+    return true;
+  }
+}
+
 // ---- A column in words
 // ---------------------------------------------------------------------------
 
@@ -745,6 +826,7 @@ struct ColumnParts {
   std::uint64_t up[widest_product + 1], down[widest_product + 1];
   int up_size = 1, down_size = 1;
   Unsigned128 below = 0;  // bit i: the exponent of the odd prime p_i is below 0
+  Unsigned128 odd = 0;    // bit i: the exponent of p_i (2 included) is odd
   bool fits = true;
 };
 
@@ -798,9 +880,12 @@ inline std::uint64_t small_power(std::uint64_t p, int k) {
   return power;
 }
 
+// With `cut` (and `cuts`, as large as the column), a square that clebsch_gordan_column_cut may
+// leave unformed is left so.
 bool column_in_words(long long two_j1, long long two_j2, long long two_J, long long two_M,
                      int count, const Primes& t, Workspace& w, std::vector<ExactSquare>& column,
-                     long long most) {
+                     long long most, const ColumnCut* cut = nullptr,
+                     std::vector<CutSquare>* cuts = nullptr) {
   if (count < 1 || count > 128) return false;
   thread_local ColumnParts parts;
   ColumnParts& c = parts;
@@ -812,7 +897,11 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     c.up[0] = c.down[0] = 1;
     c.up_size = c.down_size = 1;
     c.below = 0;
+    c.odd = 0;
     c.fits = true;
+    for (int i = 0; i < count; ++i) {
+      if (e[i] % 2 != 0) c.odd |= Unsigned128{1} << i;
+    }
     WordProduct up{1, c.up, &c.up_size, &c.fits}, down{1, c.down, &c.down_size, &c.fits};
     for (int i = 1; i < count; ++i) {
       const auto index = static_cast<std::size_t>(i);
@@ -842,6 +931,11 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
         const int i = f.index[k];
         const int before = e[i], after = before + sign * f.exponent[k];
         e[i] = after;
+        if (after % 2 != 0) {
+          c.odd |= Unsigned128{1} << i;
+        } else {
+          c.odd &= ~(Unsigned128{1} << i);
+        }
         if (i == 0) continue;
         if (after < 0) {
           c.below |= Unsigned128{1} << i;
@@ -884,6 +978,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     int n = static_cast<int>(mpz_size(integer));
     if (sign == 0) {
       set_zero(result);
+      if (cuts != nullptr) (*cuts)[static_cast<std::size_t>(i)].cut = false;
       return;
     }
     if (n > widest_root || !c.fits) {
@@ -892,6 +987,62 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     }
     std::uint64_t root[widest_root];
     for (int k = 0; k < n; ++k) root[k] = mpz_getlimbn(integer, k);
+    const int unstripped_size = n;
+    const int groups = t.group_of[static_cast<std::size_t>(count - 1)] + 1;
+    if (cut != nullptr) {
+      // First without the strip: the primes of D that divide no S stay whole in q, so that
+      // q >= Q, their part, times 2^-two' (two' = two + 2 v2(S), the final power of 2 where it
+      // is negative); p >= U 2^two' (positive) as S² C >= 1; and p q = v² q² for the root v.
+      // So log2(p q) >= max(log2 U + log2 Q + |two'|, 2 log2 Q + 2 max(-two', 0) + 2 log2 v),
+      // with log2 v >= the exponent of the rounded root less 2^-50, and the logarithms of Q
+      // within 10^-10 (as below).
+      CutSquare& entry = (*cuts)[static_cast<std::size_t>(i)];
+      entry.rational = c.odd == 0;
+      entry.cut = false;
+      const long long bound = entry.rational ? cut->least_rational_bits : cut->least_bits;
+      double whole_log2 = 0;
+      for (int g = 0; g < groups; ++g) {
+        const Unsigned128 members = c.below & t.group_mask[static_cast<std::size_t>(g)];
+        if (members == 0) continue;
+        const auto gi = static_cast<std::size_t>(g);
+        const std::uint64_t residue =
+            hensel_divide(root, n, t.group_product[gi], t.group_inverse[gi], nullptr);
+        std::uint64_t low = static_cast<std::uint64_t>(members);
+        std::uint64_t high = static_cast<std::uint64_t>(members >> 64);
+        while (low != 0 || high != 0) {
+          int index = 0;
+          if (low != 0) {
+            index = __builtin_ctzll(low);
+            low &= low - 1;
+          } else {
+            index = 64 + __builtin_ctzll(high);
+            high &= high - 1;
+          }
+          const auto ii = static_cast<std::size_t>(index);
+          if (residue * t.inverse[ii] > t.multiple_bound[ii]) {
+            whole_log2 -= e[index] * t.log2_prime[ii];
+          }
+        }
+      }
+      const long long two_final = e[0] + 2 * static_cast<long long>(mpz_scan1(integer, 0));
+      double magnitude = 0;
+      if (root_from_leading_words(root, n, e[0], c.up, c.up_size, c.down, c.down_size, magnitude)) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &magnitude, sizeof bits);
+        const double log2_v = static_cast<double>(static_cast<int>(bits >> 52) - 1023) - 0x1p-50;
+        const double q_log2 = whole_log2 - 1e-10 + static_cast<double>(std::max(-two_final, 0LL));
+        const double by_numerator =
+            static_cast<double>(bit_length(c.up, c.up_size) - 1 + std::max(two_final, 0LL)) +
+            q_log2;
+        const double by_root = 2 * q_log2 + 2 * log2_v;
+        if (std::max(by_numerator, by_root) >= static_cast<double>(bound)) {
+          entry.cut = true;
+          entry.magnitude = magnitude;
+          result.sign = sign;
+          return;
+        }
+      }
+    }
     int two = e[0];
     if (two < 0) {
       int zeros = 0;
@@ -908,17 +1059,15 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
       n -= words;
       while (n > 1 && root[n - 1] == 0) --n;
     }
-    // The denominator: `down` less the primes that leave S, a group of primes at a time.
-    std::uint64_t denominator[widest_product + 2];
-    int denominator_size = c.down_size;
-    std::copy(c.down, c.down + c.down_size, denominator);
-    WordQuotient removed{1, denominator, &denominator_size};
+    // The powers of the primes that leave the denominator with S, and log2 of their product.
+    std::uint64_t removed_powers[128];
+    int removed_count = 0;
+    double removed_log2 = 0, crossed_log2 = 0;
     // The primes whose exponents went from -1 to 1, the numerator's, packed into words.
     std::uint64_t crossed[widest_product];
     int crossed_words = 0;
     std::uint64_t crossing = 1;
     // A prime of `down` that divides S leaves it while its exponent stays below 0.
-    const int groups = t.group_of[static_cast<std::size_t>(count - 1)] + 1;
     for (int g = 0; g < groups && c.below != 0; ++g) {
       const Unsigned128 members = c.below & t.group_mask[static_cast<std::size_t>(g)];
       if (members == 0) continue;
@@ -946,8 +1095,11 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
           while (n > 1 && root[n - 1] == 0) --n;
           after += 2;
         } while (after < 0 && hensel_divide(root, n, p, t.inverse[ii], nullptr) == 0);
-        removed.over(small_power(p, std::min(after, 0) - before));
+        const int leaving = std::min(after, 0) - before;
+        removed_powers[removed_count++] = small_power(p, leaving);
+        if (cut != nullptr) removed_log2 += leaving * t.log2_prime[ii];
         if (after > 0) {
+          if (cut != nullptr) crossed_log2 += t.log2_prime[ii];
           std::uint64_t grown = 0;
           if (__builtin_mul_overflow(crossing, p, &grown)) {
             crossed[crossed_words++] = crossing;
@@ -958,6 +1110,33 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
         }
       }
     }
+    if (cut != nullptr) {
+      // In lowest terms p = S² U C 2^two and q = D / R 2^-two (the 2 in one of them), S as
+      // stripped, C the crossed primes and R the removed powers: log2(p q) from S's, U's and
+      // D's bit lengths (log2 x lies in [length - 1, length)) and the logarithms of C and R,
+      // sums of at most 128 logarithms below 13 each, within 10^-10 where 0.01 is taken off.
+      CutSquare& entry = (*cuts)[static_cast<std::size_t>(i)];
+      const double least =
+          static_cast<double>(2 * (bit_length(root, n) - 1) + bit_length(c.up, c.up_size) - 1 +
+                              bit_length(c.down, c.down_size) - 1 + std::abs(two)) +
+          crossed_log2 - removed_log2 - 0.01;
+      entry.rational = c.odd == 0;
+      const long long bound = entry.rational ? cut->least_rational_bits : cut->least_bits;
+      entry.cut = least >= static_cast<double>(bound) &&
+                  root_from_leading_words(
+                      reinterpret_cast<const std::uint64_t*>(mpz_limbs_read(integer)),
+                      unstripped_size, e[0], c.up, c.up_size, c.down, c.down_size, entry.magnitude);
+      if (entry.cut) {
+        result.sign = sign;
+        return;
+      }
+    }
+    // The denominator: `down` less the primes that left S.
+    std::uint64_t denominator[widest_product + 2];
+    int denominator_size = c.down_size;
+    std::copy(c.down, c.down + c.down_size, denominator);
+    WordQuotient removed{1, denominator, &denominator_size};
+    for (int k = 0; k < removed_count; ++k) removed.over(removed_powers[k]);
     removed.flush();
     if (crossing > 1) crossed[crossed_words++] = crossing;
     // The numerator: S² × up × the crossed primes, and the power of 2 of each part.
@@ -1203,9 +1382,12 @@ void nine_j_square_factorised(long long two_ja, long long two_jb, long long two_
 
 int primes_up_to(long long n) { return prime_count(primes(), n); }
 
-std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
-                                             long long two_M, std::vector<ExactSquare>& column,
-                                             std::size_t most) {
+namespace {
+
+// clebsch_gordan_column_factorised, and with `cut` clebsch_gordan_column_cut.
+std::size_t column_factorised(long long two_j1, long long two_j2, long long two_J, long long two_M,
+                              std::vector<ExactSquare>& column, std::size_t most,
+                              const ColumnCut* cut, std::vector<CutSquare>* cuts) {
   const Primes& t = primes();
   Workspace& w = workspace();
   const int count = prime_count(t, std::max((two_j1 + two_j2 + two_J) / 2 + 1, two_J + 1));
@@ -1213,8 +1395,12 @@ std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2,
       (std::min(two_j1, two_M + two_j2) - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
   const long long n = static_cast<long long>(std::min(static_cast<std::size_t>(whole), most));
   if (column.size() < static_cast<std::size_t>(n)) column.resize(static_cast<std::size_t>(n));
-  if (column_in_words(two_j1, two_j2, two_J, two_M, count, t, w, column, n)) {
+  if (column_in_words(two_j1, two_j2, two_J, two_M, count, t, w, column, n, cut, cuts)) {
     return static_cast<std::size_t>(n);
+  }
+  // The general path forms every square.
+  if (cuts != nullptr) {
+    for (long long i = 0; i < n; ++i) (*cuts)[static_cast<std::size_t>(i)].cut = false;
   }
   clear(w.column, count);
   walk_column(
@@ -1227,6 +1413,25 @@ std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2,
       },
       ExponentStep{w.column.data(), t}, n);
   return static_cast<std::size_t>(n);
+}
+
+}  // namespace
+
+std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
+                                             long long two_M, std::vector<ExactSquare>& column,
+                                             std::size_t most) {
+  return column_factorised(two_j1, two_j2, two_J, two_M, column, most, nullptr, nullptr);
+}
+
+std::size_t clebsch_gordan_column_cut(long long two_j1, long long two_j2, long long two_J,
+                                      long long two_M, const ColumnCut& cut,
+                                      std::vector<ExactSquare>& column,
+                                      std::vector<CutSquare>& cuts, std::size_t most) {
+  const long long whole =
+      (std::min(two_j1, two_M + two_j2) - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
+  const std::size_t n = std::min(static_cast<std::size_t>(whole), most);
+  if (cuts.size() < n) cuts.resize(n);
+  return column_factorised(two_j1, two_j2, two_J, two_M, column, most, &cut, &cuts);
 }
 
 void clebsch_gordan_column_factors(long long two_j1, long long two_j2, long long two_J,
