@@ -78,8 +78,10 @@ struct Primes {
   // The largest power of p within 64 bits, and its exponent.
   std::vector<std::uint64_t> word_power;
   std::vector<int> word_exponent;
-  // log2 p, within an ulp or so.
+  // log2 p, within an ulp or so, and in units of 2^-32 rounded down (less one, for the ulp of
+  // the double it comes from: below log2 p × 2^32, exactly summed).
   std::vector<double> log2_prime;
+  std::vector<std::int64_t> log2_below;
   // For 1 <= n <= the largest factorial: n's prime factors and their exponents, at most five
   // distinct ones (2·3·5·7·11·13 > 8192), so that a number is taken apart by independent loads
   // rather than by a chain of divisions.
@@ -116,6 +118,8 @@ const Primes& primes() {
         }
         t.word_power.push_back(power);
         t.log2_prime.push_back(std::log2(static_cast<double>(p)));
+        t.log2_below.push_back(static_cast<std::int64_t>(std::floor(t.log2_prime.back() * 0x1p32)) -
+                               1);
         t.word_exponent.push_back(exponent);
         // The exponent of p in each of its multiples m = k p, with no division: one more than
         // in k where p divides k (then k, below m, has p last among its primes already), else 1.
@@ -736,51 +740,77 @@ long long walk_column(long long two_j1, long long two_j2, long long two_J, long 
 
 // ---- A root from leading words -----------------------------------------------------------------
 
-// The bit length of the n >= 1 words of x (lowest first, the top word nonzero), and x's leading
-// 64 bits: x = lead × 2^shift + r with 0 <= r < 2^shift, lead >= 2^63 where x has more than one
-// word (exact, shift 0, for one word). So lead × 2^shift is x less a relative 2^-63 at most:
-// r < 2^shift <= x 2^-63.
-inline std::uint64_t leading_word(const std::uint64_t* x, int n, long long& shift) {
-  const std::uint64_t top = x[n - 1];
-  if (n == 1) {
-    shift = 0;
-    return top;
-  }
-  const int zeros = __builtin_clzll(top);
-  shift = 64LL * (n - 1) - zeros;
-  return zeros == 0 ? top : (top << zeros) | (x[n - 2] >> (64 - zeros));
-}
-
+// The bit length of the n >= 1 words of x (lowest first, the top word nonzero).
 inline long long bit_length(const std::uint64_t* x, int n) {
   return 64LL * n - __builtin_clzll(x[n - 1]);
 }
 
-// The double nearest to √(S² U 2^two / D), for S, U, D of s_size, u_size, d_size words (each
-// >= 1, top word nonzero), into `root`, where it is certain; false otherwise.
+// A positive number as m 2^shift with m's top bit (bit 127) set, never above the number and
+// within a relative 2^-127 of it per operation that formed it: a column's products of prime
+// powers followed from term to term, with no number of many words.
+struct Approximation {
+  Unsigned128 m = Unsigned128{1} << 127;
+  long long shift = -127;
+  // The n >= 1 words of x (lowest first, the top word nonzero), truncated to 128 bits.
+  void set(const std::uint64_t* x, int n) {
+    const int zeros = __builtin_clzll(x[n - 1]);
+    const Unsigned128 top = (static_cast<Unsigned128>(x[n - 1]) << 64) | (n > 1 ? x[n - 2] : 0);
+    const std::uint64_t next = n > 2 ? x[n - 3] : 0;
+    m = zeros == 0 ? top : (top << zeros) | (next >> (64 - zeros));
+    shift = 64LL * (n - 2) - zeros;
+  }
+  // Times f >= 1: the 192-bit product truncated to its leading 128 bits.
+  void times(std::uint64_t f) {
+    const Unsigned128 low = static_cast<Unsigned128>(static_cast<std::uint64_t>(m)) * f;
+    const Unsigned128 high =
+        static_cast<Unsigned128>(static_cast<std::uint64_t>(m >> 64)) * f + (low >> 64);
+    // high >= 2^63, as m's top word is.
+    const auto high_top = static_cast<std::uint64_t>(high >> 64);
+    const int zeros = high_top == 0 ? 64 : __builtin_clzll(high_top);
+    const auto low_word = static_cast<std::uint64_t>(low);
+    m = zeros == 0 ? high : (high << zeros) | (zeros == 64 ? low_word : low_word >> (64 - zeros));
+    shift += 64 - zeros;
+  }
+};
+
+// The double nearest to √(S² 2^two × gained / lost), for S of s_size words (the top one
+// nonzero) and two approximations from below of the products gained and lost, each within a
+// relative 2^-115 (a column's few thousand operations of 2^-127 each), into `root`, where it
+// is certain; false otherwise.
 //
-// Each number is its leading word times a power of 2, within a relative 2^-63 below it; the
-// square m = lead_S² lead_U / lead_D is formed by three operations in extended precision (64
-// bits, each within a relative 2^-64), and its root by one more. So the computed root w (times
-// 2^K) is within e^ε of the exact root v, where ε is half of (3 × 2^-63 + 3 × 2^-64) for the
-// square plus 2^-64 for its root, and second-order terms: ε < 6 × 2^-64 < 2^-61, so
-// |v - w| < 1.0001 × 2^-61 w. w rounds to the double r (to nearest, ties to even), and w - r
-// is exact (Sterbenz: r / 2 <= w <= 2r). v rounds to r as well where |w - r| + 2^-60 r stays
-// below the distance from r to the midpoint on w's side: ulp(r) / 2 above, and below ulp(r) / 2
-// too unless r is a power of 2, where the doubles below are twice as dense (ulp(r) / 4). Since
-// 2^-60 r is more than twice |v - w|, the extended sum's rounding cannot make a wrong case pass,
-// and a v at a midpoint is never kept. The scaling by 2^K is exact while the double is normal:
-// a root below 2^-960 is left to the exact path.
-bool root_from_leading_words(const std::uint64_t* s, int s_size, int two, const std::uint64_t* u,
-                             int u_size, const std::uint64_t* d, int d_size, double& root) {
+// Each number is its leading 64 bits times a power of 2, within a relative 2^-63 (and
+// 2^-115) below it: S's exact, x = lead × 2^shift + r with r < 2^shift <= x 2^-63 where x has
+// more than 64 bits. The square m = lead_S² lead_gained / lead_lost is formed by three
+// operations in extended precision (64 bits, each within a relative 2^-64), and its root by one
+// more. So the computed root w (times 2^K) is within e^ε of the exact root v, where ε is half of
+// (4 × 1.0001 × 2^-63 + 3 × 2^-64) for the square plus 2^-64 for its root, and second-order
+// terms: ε < 6.6 × 2^-64 < 2^-61, so |v - w| < 1.0001 × 2^-61 w. w rounds to the double r (to
+// nearest, ties to even), and w - r is exact (Sterbenz: r / 2 <= w <= 2r). v rounds to r as
+// well where |w - r| + 2^-60 r stays below the distance from r to the midpoint on w's side:
+// ulp(r) / 2 above, and below ulp(r) / 2 too unless r is a power of 2, where the doubles below
+// are twice as dense (ulp(r) / 4). Since 2^-60 r is more than twice |v - w|, the extended
+// sum's rounding cannot make a wrong case pass, and a v at a midpoint is never kept. The
+// scaling by 2^K is exact while the double is normal: a root below 2^-960 is left to the exact
+// path.
+bool root_from_approximations(const std::uint64_t* s, int s_size, int two,
+                              const Approximation& gained, const Approximation& lost,
+                              double& root) {
   if constexpr (std::numeric_limits<long double>::digits < 64) {
     return false;  // no extended precision: the exact path
   } else {
-    long long s_shift = 0, u_shift = 0, d_shift = 0;
-    const auto lead_s = static_cast<long double>(leading_word(s, s_size, s_shift));
-    const auto lead_u = static_cast<long double>(leading_word(u, u_size, u_shift));
-    const auto lead_d = static_cast<long double>(leading_word(d, d_size, d_shift));
-    long double m = lead_s * lead_s * lead_u / lead_d;
-    long long scale = 2 * s_shift + u_shift - d_shift + two;
+    const std::uint64_t top = s[s_size - 1];
+    const int zeros = __builtin_clzll(top);
+    std::uint64_t lead = top;
+    long long s_shift = 0;
+    if (s_size > 1) {
+      s_shift = 64LL * (s_size - 1) - zeros;
+      if (zeros != 0) lead = (top << zeros) | (s[s_size - 2] >> (64 - zeros));
+    }
+    const auto lead_s = static_cast<long double>(lead);
+    const auto lead_gained = static_cast<long double>(static_cast<std::uint64_t>(gained.m >> 64));
+    const auto lead_lost = static_cast<long double>(static_cast<std::uint64_t>(lost.m >> 64));
+    long double m = lead_s * lead_s * lead_gained / lead_lost;
+    long long scale = 2 * s_shift + two + gained.shift - lost.shift;
     if (scale % 2 != 0) {
       m *= 2;  // exact
       --scale;
@@ -827,6 +857,12 @@ struct ColumnParts {
   int up_size = 1, down_size = 1;
   Unsigned128 below = 0;  // bit i: the exponent of the odd prime p_i is below 0
   Unsigned128 odd = 0;    // bit i: the exponent of p_i (2 included) is odd
+  // For a cut column: up / down as gained / lost, followed from term to term; log2 of up from
+  // below in units of 2^-32; whether up and down are kept exactly (they are built afresh from
+  // the exponents where a term needs them after terms that did not).
+  Approximation gained, lost;
+  std::int64_t up_log = 0;
+  bool exact = true;
   bool fits = true;
 };
 
@@ -893,21 +929,15 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
   int* e = w.column.data();
   bool started = false;
   // The parts from the exponents at the top.
-  auto start = [&] {
+  // The parts as words from the exponents, and their approximations from them.
+  auto build = [&] {
     c.up[0] = c.down[0] = 1;
     c.up_size = c.down_size = 1;
-    c.below = 0;
-    c.odd = 0;
-    c.fits = true;
-    for (int i = 0; i < count; ++i) {
-      if (e[i] % 2 != 0) c.odd |= Unsigned128{1} << i;
-    }
     WordProduct up{1, c.up, &c.up_size, &c.fits}, down{1, c.down, &c.down_size, &c.fits};
     for (int i = 1; i < count; ++i) {
       const auto index = static_cast<std::size_t>(i);
       const int k = e[i];
       if (k == 0) continue;
-      if (k < 0) c.below |= Unsigned128{1} << i;
       WordProduct& part = k > 0 ? up : down;
       const int whole = t.word_exponent[index];
       int left = k > 0 ? k : -k;
@@ -916,6 +946,23 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     }
     up.flush();
     down.flush();
+    c.exact = true;
+    if (cut != nullptr && c.fits) {
+      c.gained.set(c.up, c.up_size);
+      c.lost.set(c.down, c.down_size);
+    }
+  };
+  auto start = [&] {
+    c.below = 0;
+    c.odd = 0;
+    c.up_log = 0;
+    c.fits = true;
+    for (int i = 0; i < count; ++i) {
+      if (e[i] % 2 != 0) c.odd |= Unsigned128{1} << i;
+      if (i > 0 && e[i] < 0) c.below |= Unsigned128{1} << i;
+      if (i > 0 && e[i] > 0) c.up_log += e[i] * t.log2_below[static_cast<std::size_t>(i)];
+    }
+    build();
   };
   // One step: the exponents of the four integers, and the parts' factors, multiplications
   // before divisions so that every division is exact.
@@ -942,6 +989,8 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
         } else {
           c.below &= ~(Unsigned128{1} << i);
         }
+        c.up_log +=
+            (std::max(after, 0) - std::max(before, 0)) * t.log2_below[static_cast<std::size_t>(i)];
         changes[changed++] = {i, std::max(after, 0) - std::max(before, 0),
                               std::max(-after, 0) - std::max(-before, 0)};
       }
@@ -950,6 +999,15 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     change(gained[1], 1);
     change(lost[0], -1);
     change(lost[1], -1);
+    if (cut != nullptr) {
+      // up / down gains the odd parts of the integers gained and loses those of the lost.
+      const auto odd_part = [](long long n) {
+        return static_cast<std::uint64_t>(n) >> __builtin_ctzll(static_cast<std::uint64_t>(n));
+      };
+      c.gained.times(odd_part(gained[0]) * odd_part(gained[1]));
+      c.lost.times(odd_part(lost[0]) * odd_part(lost[1]));
+    }
+    if (!c.exact) return;
     WordProduct up{1, c.up, &c.up_size, &c.fits}, down{1, c.down, &c.down_size, &c.fits};
     for (int k = 0; k < changed; ++k) {
       const std::uint64_t p = t.prime[static_cast<std::size_t>(changes[k].index)];
@@ -987,7 +1045,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     }
     std::uint64_t root[widest_root];
     for (int k = 0; k < n; ++k) root[k] = mpz_getlimbn(integer, k);
-    const int unstripped_size = n;
+    bool root_known = false;  // the root of a cut column's square, in its entry
     const int groups = t.group_of[static_cast<std::size_t>(count - 1)] + 1;
     if (cut != nullptr) {
       // First without the strip: the primes of D that divide no S stay whole in q, so that
@@ -1000,8 +1058,28 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
       entry.rational = c.odd == 0;
       entry.cut = false;
       const long long bound = entry.rational ? cut->least_rational_bits : cut->least_bits;
-      double whole_log2 = 0;
-      for (int g = 0; g < groups; ++g) {
+      const long long two_final = e[0] + 2 * static_cast<long long>(mpz_scan1(integer, 0));
+      root_known = root_from_approximations(root, n, e[0], c.gained, c.lost, entry.magnitude);
+      const double numerator_log2 =
+          static_cast<double>(c.up_log) * 0x1p-32 + static_cast<double>(std::max(two_final, 0LL));
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &entry.magnitude, sizeof bits);
+      const int root_exponent = static_cast<int>(bits >> 52) - 1023;  // 2^that <= r < twice
+      // p q = p² / v² first, with no test of S at all.
+      if (root_known &&
+          2 * numerator_log2 - 2 * (root_exponent + 1) - 0x1p-48 >= static_cast<double>(bound)) {
+        entry.cut = true;
+        result.sign = sign;
+        c.exact = false;
+        return;
+      }
+      // Then Q a group of primes at a time, until the bounds are reached.
+      const double log2_v = root_exponent - 0x1p-50;
+      const double q_two = static_cast<double>(std::max(-two_final, 0LL));
+      const double least = std::min(static_cast<double>(bound) - numerator_log2 - q_two,
+                                    static_cast<double>(bound) / 2 - log2_v - q_two);  // of log2 Q
+      std::int64_t whole_log = 0;  // log2 Q from below, in units of 2^-32
+      for (int g = 0; root_known && g < groups; ++g) {
         const Unsigned128 members = c.below & t.group_mask[static_cast<std::size_t>(g)];
         if (members == 0) continue;
         const auto gi = static_cast<std::size_t>(g);
@@ -1020,27 +1098,21 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
           }
           const auto ii = static_cast<std::size_t>(index);
           if (residue * t.inverse[ii] > t.multiple_bound[ii]) {
-            whole_log2 -= e[index] * t.log2_prime[ii];
+            whole_log -= e[index] * t.log2_below[ii];
           }
         }
-      }
-      const long long two_final = e[0] + 2 * static_cast<long long>(mpz_scan1(integer, 0));
-      double magnitude = 0;
-      if (root_from_leading_words(root, n, e[0], c.up, c.up_size, c.down, c.down_size, magnitude)) {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &magnitude, sizeof bits);
-        const double log2_v = static_cast<double>(static_cast<int>(bits >> 52) - 1023) - 0x1p-50;
-        const double q_log2 = whole_log2 - 1e-10 + static_cast<double>(std::max(-two_final, 0LL));
-        const double by_numerator =
-            static_cast<double>(bit_length(c.up, c.up_size) - 1 + std::max(two_final, 0LL)) +
-            q_log2;
-        const double by_root = 2 * q_log2 + 2 * log2_v;
-        if (std::max(by_numerator, by_root) >= static_cast<double>(bound)) {
+        // log2(p q) >= max(log2 U + log2 Q + |two'|, 2 log2 Q + 2 max(-two', 0) + 2 log2 v).
+        if (static_cast<double>(whole_log) * 0x1p-32 >= least) {
           entry.cut = true;
-          entry.magnitude = magnitude;
           result.sign = sign;
+          c.exact = false;
           return;
         }
+      }
+      // The exact path needs the parts as words.
+      if (!c.exact) {
+        build();
+        if (!c.fits) return;
       }
     }
     int two = e[0];
@@ -1122,10 +1194,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
           crossed_log2 - removed_log2 - 0.01;
       entry.rational = c.odd == 0;
       const long long bound = entry.rational ? cut->least_rational_bits : cut->least_bits;
-      entry.cut = least >= static_cast<double>(bound) &&
-                  root_from_leading_words(
-                      reinterpret_cast<const std::uint64_t*>(mpz_limbs_read(integer)),
-                      unstripped_size, e[0], c.up, c.up_size, c.down, c.down_size, entry.magnitude);
+      entry.cut = root_known && least >= static_cast<double>(bound);
       if (entry.cut) {
         result.sign = sign;
         return;

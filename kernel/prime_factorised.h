@@ -99,17 +99,19 @@ struct CutSquare {
 
 // As clebsch_gordan_column_factorised, with a square left unformed where `cut` allows it and
 // its size and root are certain without it; cuts[i] says which of column[i] were (it grows as
-// the column does). The root comes from Racah's integer S and the products U and D of the odd
-// prime powers above and below 0 of the rest, each as its leading 64 bits, in x87 extended
-// precision: within a relative 2^-61 of the root, and kept only where no midpoint between
-// doubles lies within twice that. The size is bounded from below first from the primes of D
-// that divide no S (found a word's group of primes at a time, with no division of S), which
-// stay whole in q, as log2(p q) >= max(log2 U + log2 Q, 2 log2 Q + 2 log2 v) for their part Q
-// and the root v (p q = v² q²); where that is not enough, after the primes of D are taken out
-// of S, from the exact exponents and bit lengths. A square near a midpoint, or whose root is
-// below 2^-960, or of a state whose numbers pass the fixed words of the fast path (large spins), is
-// formed exactly as by clebsch_gordan_column_factorised (about one square in a hundred at
-// spins of 100). Range, state and threads: as clebsch_gordan_column_factorised.
+// the column does). Write the square S² 2^two U / D, S Racah's integer and U and D the products
+// of the odd prime powers above and below 0 of the rest. The root comes from S's leading 64
+// bits and U / D followed from term to term as a quotient of two 128-bit approximations, in x87
+// extended precision: within a relative 2^-61 of the root, and kept only where no midpoint
+// between doubles lies within twice that. The size p q (lowest terms) is bounded from below
+// with no number of many words formed: first as p² / v² >= U² / v² (v the root), then from
+// the primes of D that divide no S, a word's group of them at a time (one pass over S each, no
+// division), which stay whole in q: p q >= U Q and p q = v² q² >= v² Q² for their part Q;
+// where neither suffices, after the primes of D are taken out of S, from the exact exponents.
+// A square near a midpoint, or whose root is below 2^-960, or of a state whose numbers pass
+// the fixed words of the fast path (large spins), is formed exactly as by
+// clebsch_gordan_column_factorised (about one square in a hundred at spins of 100). Range,
+// state and threads: as clebsch_gordan_column_factorised.
 std::size_t clebsch_gordan_column_cut(long long two_j1, long long two_j2, long long two_J,
                                       long long two_M, const ColumnCut& cut,
                                       std::vector<ExactSquare>& column,
