@@ -404,7 +404,10 @@ ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[]
   }
   // Every factor's j1 + j2 + J + 1 stays within the typed spins' sum, doubled, plus one.
   s.prime_count = kernel::primes_up_to(sum + 1);
-  if (scheme == ExpansionScheme::two && longest_form < 1000000) {
+  // Cut only where most forms are long: typed spins adding up to 90 and more (measured: a cut
+  // column's bookkeeping costs more than it saves at j1 + j2 = 80, where about one form in six
+  // is long, and saves a third at 120).
+  if (scheme == ExpansionScheme::two && longest_form < 1000000 && sum >= 180) {
     // With L = log10(p q) (p and q in lowest terms) and d(x) = floor(log10 x) + 1 > log10 x
     // digits: "√(p/q)" has d(p) + d(q) + 4 > L + 4 characters, more than longest_form once
     // L >= longest_form - 4; "a/b" (a² = p, b² = q) has d(a) + 1 + d(b) > L / 2 + 1 and "a"

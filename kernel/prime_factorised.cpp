@@ -863,6 +863,13 @@ struct ColumnParts {
   Approximation gained, lost;
   std::int64_t up_log = 0;
   bool exact = true;
+  // The square before was formed and far below the bound (log2(p q) is within some 4 of the
+  // bound found after the strip): the next is formed without a try, as the sizes change little
+  // from term to term, and gained and lost are not followed.
+  bool far_below = false;
+  // The squares cut in a row: the words are given up only after several, so that a column
+  // about the bound does not build them afresh term after term.
+  int cut_run = 0;
   bool fits = true;
 };
 
@@ -916,12 +923,13 @@ inline std::uint64_t small_power(std::uint64_t p, int k) {
   return power;
 }
 
-// With `cut` (and `cuts`, as large as the column), a square that clebsch_gordan_column_cut may
-// leave unformed is left so.
+// With `cutting` (then `cut` and `cuts`, as large as the column), a square that
+// clebsch_gordan_column_cut may leave unformed is left so; the bookkeeping this needs is left
+// out otherwise.
+template <bool cutting>
 bool column_in_words(long long two_j1, long long two_j2, long long two_J, long long two_M,
                      int count, const Primes& t, Workspace& w, std::vector<ExactSquare>& column,
-                     long long most, const ColumnCut* cut = nullptr,
-                     std::vector<CutSquare>* cuts = nullptr) {
+                     long long most, const ColumnCut* cut, std::vector<CutSquare>* cuts) {
   if (count < 1 || count > 128) return false;
   thread_local ColumnParts parts;
   ColumnParts& c = parts;
@@ -947,7 +955,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     up.flush();
     down.flush();
     c.exact = true;
-    if (cut != nullptr && c.fits) {
+    if (cutting && c.fits) {
       c.gained.set(c.up, c.up_size);
       c.lost.set(c.down, c.down_size);
     }
@@ -956,11 +964,15 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     c.below = 0;
     c.odd = 0;
     c.up_log = 0;
+    c.far_below = false;
+    c.cut_run = 0;
     c.fits = true;
     for (int i = 0; i < count; ++i) {
-      if (e[i] % 2 != 0) c.odd |= Unsigned128{1} << i;
       if (i > 0 && e[i] < 0) c.below |= Unsigned128{1} << i;
-      if (i > 0 && e[i] > 0) c.up_log += e[i] * t.log2_below[static_cast<std::size_t>(i)];
+      if constexpr (cutting) {
+        if (e[i] % 2 != 0) c.odd |= Unsigned128{1} << i;
+        if (i > 0 && e[i] > 0) c.up_log += e[i] * t.log2_below[static_cast<std::size_t>(i)];
+      }
     }
     build();
   };
@@ -978,10 +990,12 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
         const int i = f.index[k];
         const int before = e[i], after = before + sign * f.exponent[k];
         e[i] = after;
-        if (after % 2 != 0) {
-          c.odd |= Unsigned128{1} << i;
-        } else {
-          c.odd &= ~(Unsigned128{1} << i);
+        if constexpr (cutting) {
+          if (after % 2 != 0) {
+            c.odd |= Unsigned128{1} << i;
+          } else {
+            c.odd &= ~(Unsigned128{1} << i);
+          }
         }
         if (i == 0) continue;
         if (after < 0) {
@@ -989,8 +1003,10 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
         } else {
           c.below &= ~(Unsigned128{1} << i);
         }
-        c.up_log +=
-            (std::max(after, 0) - std::max(before, 0)) * t.log2_below[static_cast<std::size_t>(i)];
+        if constexpr (cutting) {
+          c.up_log += (std::max(after, 0) - std::max(before, 0)) *
+                      t.log2_below[static_cast<std::size_t>(i)];
+        }
         changes[changed++] = {i, std::max(after, 0) - std::max(before, 0),
                               std::max(-after, 0) - std::max(-before, 0)};
       }
@@ -999,7 +1015,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     change(gained[1], 1);
     change(lost[0], -1);
     change(lost[1], -1);
-    if (cut != nullptr) {
+    if (cutting && !c.far_below) {
       // up / down gains the odd parts of the integers gained and loses those of the lost.
       const auto odd_part = [](long long n) {
         return static_cast<std::uint64_t>(n) >> __builtin_ctzll(static_cast<std::uint64_t>(n));
@@ -1036,7 +1052,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     int n = static_cast<int>(mpz_size(integer));
     if (sign == 0) {
       set_zero(result);
-      if (cuts != nullptr) (*cuts)[static_cast<std::size_t>(i)].cut = false;
+      if (cutting) (*cuts)[static_cast<std::size_t>(i)].cut = false;
       return;
     }
     if (n > widest_root || !c.fits) {
@@ -1045,9 +1061,14 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     }
     std::uint64_t root[widest_root];
     for (int k = 0; k < n; ++k) root[k] = mpz_getlimbn(integer, k);
-    bool root_known = false;  // the root of a cut column's square, in its entry
+    bool root_known = false, root_tried = false;  // a cut column's root, in its entry
     const int groups = t.group_of[static_cast<std::size_t>(count - 1)] + 1;
-    if (cut != nullptr) {
+    if (cutting) {
+      CutSquare& entry = (*cuts)[static_cast<std::size_t>(i)];
+      entry.rational = c.odd == 0;
+      entry.cut = false;
+    }
+    if (cutting && !c.far_below) {
       // First without the strip: the primes of D that divide no S stay whole in q, so that
       // q >= Q, their part, times 2^-two' (two' = two + 2 v2(S), the final power of 2 where it
       // is negative); p >= U 2^two' (positive) as S² C >= 1; and p q = v² q² for the root v.
@@ -1055,11 +1076,10 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
       // with log2 v >= the exponent of the rounded root less 2^-50, and the logarithms of Q
       // within 10^-10 (as below).
       CutSquare& entry = (*cuts)[static_cast<std::size_t>(i)];
-      entry.rational = c.odd == 0;
-      entry.cut = false;
       const long long bound = entry.rational ? cut->least_rational_bits : cut->least_bits;
       const long long two_final = e[0] + 2 * static_cast<long long>(mpz_scan1(integer, 0));
       root_known = root_from_approximations(root, n, e[0], c.gained, c.lost, entry.magnitude);
+      root_tried = true;
       const double numerator_log2 =
           static_cast<double>(c.up_log) * 0x1p-32 + static_cast<double>(std::max(two_final, 0LL));
       std::uint64_t bits = 0;
@@ -1070,7 +1090,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
           2 * numerator_log2 - 2 * (root_exponent + 1) - 0x1p-48 >= static_cast<double>(bound)) {
         entry.cut = true;
         result.sign = sign;
-        c.exact = false;
+        c.exact = ++c.cut_run < 8;
         return;
       }
       // Then Q a group of primes at a time, until the bounds are reached.
@@ -1105,7 +1125,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
         if (static_cast<double>(whole_log) * 0x1p-32 >= least) {
           entry.cut = true;
           result.sign = sign;
-          c.exact = false;
+          c.exact = ++c.cut_run < 8;
           return;
         }
       }
@@ -1131,9 +1151,12 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
       n -= words;
       while (n > 1 && root[n - 1] == 0) --n;
     }
-    // The powers of the primes that leave the denominator with S, and log2 of their product.
-    std::uint64_t removed_powers[128];
-    int removed_count = 0;
+    // The denominator: `down` less the primes that leave S, a group of primes at a time; for
+    // a cut column, log2 of the powers removed and of the primes crossed.
+    std::uint64_t denominator[widest_product + 2];
+    int denominator_size = c.down_size;
+    std::copy(c.down, c.down + c.down_size, denominator);
+    WordQuotient removed{1, denominator, &denominator_size};
     double removed_log2 = 0, crossed_log2 = 0;
     // The primes whose exponents went from -1 to 1, the numerator's, packed into words.
     std::uint64_t crossed[widest_product];
@@ -1168,10 +1191,10 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
           after += 2;
         } while (after < 0 && hensel_divide(root, n, p, t.inverse[ii], nullptr) == 0);
         const int leaving = std::min(after, 0) - before;
-        removed_powers[removed_count++] = small_power(p, leaving);
-        if (cut != nullptr) removed_log2 += leaving * t.log2_prime[ii];
+        removed.over(small_power(p, leaving));
+        if (cutting) removed_log2 += leaving * t.log2_prime[ii];
         if (after > 0) {
-          if (cut != nullptr) crossed_log2 += t.log2_prime[ii];
+          if (cutting) crossed_log2 += t.log2_prime[ii];
           std::uint64_t grown = 0;
           if (__builtin_mul_overflow(crossing, p, &grown)) {
             crossed[crossed_words++] = crossing;
@@ -1182,7 +1205,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
         }
       }
     }
-    if (cut != nullptr) {
+    if (cutting) {
       // In lowest terms p = S² U C 2^two and q = D / R 2^-two (the 2 in one of them), S as
       // stripped, C the crossed primes and R the removed powers: log2(p q) from S's, U's and
       // D's bit lengths (log2 x lies in [length - 1, length)) and the logarithms of C and R,
@@ -1192,20 +1215,26 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
           static_cast<double>(2 * (bit_length(root, n) - 1) + bit_length(c.up, c.up_size) - 1 +
                               bit_length(c.down, c.down_size) - 1 + std::abs(two)) +
           crossed_log2 - removed_log2 - 0.01;
-      entry.rational = c.odd == 0;
       const long long bound = entry.rational ? cut->least_rational_bits : cut->least_bits;
+      // Past a square far below the bound the approximations were not followed.
+      const bool was_far_below = c.far_below;
+      c.far_below = least + 8 < static_cast<double>(bound);
+      if (was_far_below && !c.far_below) {
+        c.gained.set(c.up, c.up_size);
+        c.lost.set(c.down, c.down_size);
+      }
+      if (least >= static_cast<double>(bound) && !root_tried) {
+        root_known = root_from_approximations(
+            reinterpret_cast<const std::uint64_t*>(mpz_limbs_read(integer)),
+            static_cast<int>(mpz_size(integer)), e[0], c.gained, c.lost, entry.magnitude);
+      }
       entry.cut = root_known && least >= static_cast<double>(bound);
+      c.cut_run = entry.cut ? c.cut_run + 1 : 0;
       if (entry.cut) {
         result.sign = sign;
         return;
       }
     }
-    // The denominator: `down` less the primes that left S.
-    std::uint64_t denominator[widest_product + 2];
-    int denominator_size = c.down_size;
-    std::copy(c.down, c.down + c.down_size, denominator);
-    WordQuotient removed{1, denominator, &denominator_size};
-    for (int k = 0; k < removed_count; ++k) removed.over(removed_powers[k]);
     removed.flush();
     if (crossing > 1) crossed[crossed_words++] = crossing;
     // The numerator: S² × up × the crossed primes, and the power of 2 of each part.
@@ -1464,7 +1493,10 @@ std::size_t column_factorised(long long two_j1, long long two_j2, long long two_
       (std::min(two_j1, two_M + two_j2) - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
   const long long n = static_cast<long long>(std::min(static_cast<std::size_t>(whole), most));
   if (column.size() < static_cast<std::size_t>(n)) column.resize(static_cast<std::size_t>(n));
-  if (column_in_words(two_j1, two_j2, two_J, two_M, count, t, w, column, n, cut, cuts)) {
+  if (cut != nullptr
+          ? column_in_words<true>(two_j1, two_j2, two_J, two_M, count, t, w, column, n, cut, cuts)
+          : column_in_words<false>(two_j1, two_j2, two_J, two_M, count, t, w, column, n, nullptr,
+                                   nullptr)) {
     return static_cast<std::size_t>(n);
   }
   // The general path forms every square.
