@@ -990,25 +990,18 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
         const int i = f.index[k];
         const int before = e[i], after = before + sign * f.exponent[k];
         e[i] = after;
+        const Unsigned128 bit = Unsigned128{1} << i;
+        // The exponent's parity flips with an odd change, its sign bit with a crossing of 0.
         if constexpr (cutting) {
-          if (after % 2 != 0) {
-            c.odd |= Unsigned128{1} << i;
-          } else {
-            c.odd &= ~(Unsigned128{1} << i);
-          }
+          if (f.exponent[k] % 2 != 0) c.odd ^= bit;
         }
         if (i == 0) continue;
-        if (after < 0) {
-          c.below |= Unsigned128{1} << i;
-        } else {
-          c.below &= ~(Unsigned128{1} << i);
-        }
+        if ((after < 0) != (before < 0)) c.below ^= bit;
+        const int up_change = std::max(after, 0) - std::max(before, 0);
         if constexpr (cutting) {
-          c.up_log += (std::max(after, 0) - std::max(before, 0)) *
-                      t.log2_below[static_cast<std::size_t>(i)];
+          c.up_log += up_change * t.log2_below[static_cast<std::size_t>(i)];
         }
-        changes[changed++] = {i, std::max(after, 0) - std::max(before, 0),
-                              std::max(-after, 0) - std::max(-before, 0)};
+        changes[changed++] = {i, up_change, std::max(-after, 0) - std::max(-before, 0)};
       }
     };
     change(gained[0], 1);
@@ -1099,7 +1092,9 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
       const double least = std::min(static_cast<double>(bound) - numerator_log2 - q_two,
                                     static_cast<double>(bound) / 2 - log2_v - q_two);  // of log2 Q
       std::int64_t whole_log = 0;  // log2 Q from below, in units of 2^-32
-      for (int g = 0; root_known && g < groups; ++g) {
+      // The groups of the largest primes first: each of their primes divides S the least often
+      // (one S in p) and is mostly whole in D, so that a few groups reach the bound.
+      for (int g = groups - 1; root_known && g >= 0; --g) {
         const Unsigned128 members = c.below & t.group_mask[static_cast<std::size_t>(g)];
         if (members == 0) continue;
         const auto gi = static_cast<std::size_t>(g);
