@@ -1066,8 +1066,10 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
       // q >= Q, their part, times 2^-two' (two' = two + 2 v2(S), the final power of 2 where it
       // is negative); p >= U 2^two' (positive) as S² C >= 1; and p q = v² q² for the root v.
       // So log2(p q) >= max(log2 U + log2 Q + |two'|, 2 log2 Q + 2 max(-two', 0) + 2 log2 v),
-      // with log2 v >= the exponent of the rounded root less 2^-50, and the logarithms of Q
-      // within 10^-10 (as below).
+      // with log2 v >= the exponent of the rounded root less 2^-50 (v rounds to r), and the
+      // logarithms of U and Q sums of the primes' logarithms rounded down in units of 2^-32,
+      // exact as integers; 10^-6 is taken off for the rounding of the doubles (some 10^-12 at
+      // sizes below 10^4 bits).
       CutSquare& entry = (*cuts)[static_cast<std::size_t>(i)];
       const long long bound = entry.rational ? cut->least_rational_bits : cut->least_bits;
       const long long two_final = e[0] + 2 * static_cast<long long>(mpz_scan1(integer, 0));
@@ -1080,7 +1082,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
       const int root_exponent = static_cast<int>(bits >> 52) - 1023;  // 2^that <= r < twice
       // p q = p² / v² first, with no test of S at all.
       if (root_known &&
-          2 * numerator_log2 - 2 * (root_exponent + 1) - 0x1p-48 >= static_cast<double>(bound)) {
+          2 * numerator_log2 - 2 * (root_exponent + 1) - 1e-6 >= static_cast<double>(bound)) {
         entry.cut = true;
         result.sign = sign;
         c.exact = ++c.cut_run < 8;
@@ -1117,7 +1119,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
           }
         }
         // log2(p q) >= max(log2 U + log2 Q + |two'|, 2 log2 Q + 2 max(-two', 0) + 2 log2 v).
-        if (static_cast<double>(whole_log) * 0x1p-32 >= least) {
+        if (static_cast<double>(whole_log) * 0x1p-32 >= least + 1e-6) {
           entry.cut = true;
           result.sign = sign;
           c.exact = ++c.cut_run < 8;
