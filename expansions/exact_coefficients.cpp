@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,24 @@ void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr r
   texts.long_form = characters > longest_form;
 }
 
+// The texts of a square whose form is certainly longer than the line (long_form), left
+// unformed: no digits, and 0/1 for its numbers.
+void set_cut_texts(bool rational, ExactSquareTexts& texts) {
+  texts.magnitude_text.clear();
+  texts.latex_magnitude.clear();
+  texts.latex_approximation.clear();
+  texts.latex_width = -1;
+  texts.text_is_long[0] = texts.text_is_long[1] = -1;
+  mpz_set_ui(texts.p.get_mpz_t(), 0);
+  mpz_set_ui(texts.q.get_mpz_t(), 1);
+  texts.p_digits.clear();
+  texts.q_digits.clear();
+  texts.root_p.clear();
+  texts.root_q.clear();
+  texts.rational_root = rational;
+  texts.long_form = true;
+}
+
 // A column's key: the doubled j1, j2, J and M (M offset to be positive), 12 bits each.
 inline std::uint64_t column_key(int two_j1, int two_j2, int two_J, int two_M) {
   return (static_cast<std::uint64_t>(two_j1) << 36) | (static_cast<std::uint64_t>(two_j2) << 24) |
@@ -193,6 +212,11 @@ struct ExactCoefficients::Store {
   int spare_two_M = -1;
   std::vector<kernel::ExactSquare> walk;
   std::size_t last_walk_size = 0;  // the squares of the last walk
+  // Where the forms are cut past longest_form: the sizes of p q past which a form is certainly
+  // long (two_momenta_cut), and which squares of the last walk were left unformed.
+  bool cutting = false;
+  kernel::ColumnCut cut;
+  std::vector<kernel::CutSquare> cuts;
 
   // Three and four momenta: every column of factors met, factorised over the same primes.
   int prime_count = 0;
@@ -380,6 +404,23 @@ ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[]
   }
   // Every factor's j1 + j2 + J + 1 stays within the typed spins' sum, doubled, plus one.
   s.prime_count = kernel::primes_up_to(sum + 1);
+  // Cut only where most forms are long: typed spins adding up to 90 and more (measured: a cut
+  // column's bookkeeping costs more than it saves at j1 + j2 = 80, where about one form in six
+  // is long, and saves a third at 120).
+  if (scheme == ExpansionScheme::two && longest_form < 1000000 && sum >= 180) {
+    // With L = log10(p q) (p and q in lowest terms) and d(x) = floor(log10 x) + 1 > log10 x
+    // digits: "√(p/q)" has d(p) + d(q) + 4 > L + 4 characters, more than longest_form once
+    // L >= longest_form - 4; "a/b" (a² = p, b² = q) has d(a) + 1 + d(b) > L / 2 + 1 and "a"
+    // (b = 1) d(a) > L / 2, more than longest_form once L >= 2 longest_form. A bound of p q
+    // of `bits` bits gives L >= bits log10 2, so bits >= x / log10 2 suffices: rounded up, and
+    // one more for the rounding of the product.
+    const double form = static_cast<double>(longest_form);
+    const double bits_per_digit = 3.3219280948873623;  // 1 / log10 2
+    s.cut.least_bits =
+        static_cast<long long>(std::ceil(std::max(form - 4, 0.0) * bits_per_digit)) + 1;
+    s.cut.least_rational_bits = static_cast<long long>(std::ceil(2 * form * bits_per_digit)) + 1;
+    s.cutting = true;
+  }
 }
 
 ExactCoefficients::~ExactCoefficients() = default;
@@ -404,14 +445,25 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
   auto walk_into = [&](std::vector<Kept>& column) {
     const auto terms =
         static_cast<std::size_t>((two_top - std::max(-two_j1, two_M_up - two_j2)) / 2 + 1);
-    const std::size_t walked = kernel::clebsch_gordan_column_factorised(
-        two_j1, two_j2, two_J, two_M_up, walk, two_j1 == two_j2 ? (terms + 1) / 2 : terms);
+    const std::size_t most = two_j1 == two_j2 ? (terms + 1) / 2 : terms;
+    const std::size_t walked = cutting ? kernel::clebsch_gordan_column_cut(
+                                             two_j1, two_j2, two_J, two_M_up, cut, walk, cuts, most)
+                                       : kernel::clebsch_gordan_column_factorised(
+                                             two_j1, two_j2, two_J, two_M_up, walk, most);
     if (column.size() < terms) column.resize(terms);
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < walked; ++i) {
       Kept& k = column[i];
       kernel::ExactSquare& w = walk[i];
       k.coefficient.sign = w.sign;
+      if (cutting && cuts[i].cut) {
+        // A form certainly too long for the line: its root alone, and no numbers.
+        k.coefficient.value = w.sign < 0 ? -cuts[i].magnitude : cuts[i].magnitude;
+        set_cut_texts(cuts[i].rational, k.texts);
+        k.coefficient.square = &k.texts;
+        bytes += sizeof k;
+        continue;
+      }
       // The root of the reduced square: cheaper than the kernel's certified paths of a single
       // coefficient, since p and q are known.
       k.coefficient.value = kernel::nearest_signed_root(w.sign, w.numerator, w.denominator);

@@ -51,7 +51,10 @@ struct ExactSquareTexts {
   std::string root_p, root_q;  // when rational_root
   // The form "√(p/q)" (or "a/b" for a rational root) has more characters than the store's
   // longest_form: then its digits are written only where the numbers' sizes left its length
-  // open (near the bound), and are empty otherwise.
+  // open (near the bound), and are empty otherwise. For two momenta whose typed spins add up
+  // to 90 or more such a square is mostly never formed (kernel/prime_factorised.h,
+  // clebsch_gordan_column_cut): p and q are then 0 and 1, and only the sign, the double and
+  // rational_root are the square's.
   bool long_form = false;
   // The shortest text of the value's magnitude, kept for a printer that writes it: empty until
   // one does (a state of M < 0 shares the texts of its image and so finds it written).

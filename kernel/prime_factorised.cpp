@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -76,6 +78,10 @@ struct Primes {
   // The largest power of p within 64 bits, and its exponent.
   std::vector<std::uint64_t> word_power;
   std::vector<int> word_exponent;
+  // log2 p, within an ulp or so, and in units of 2^-32 rounded down (less one, for the ulp of
+  // the double it comes from: below log2 p × 2^32, exactly summed).
+  std::vector<double> log2_prime;
+  std::vector<std::int64_t> log2_below;
   // For 1 <= n <= the largest factorial: n's prime factors and their exponents, at most five
   // distinct ones (2·3·5·7·11·13 > 8192), so that a number is taken apart by independent loads
   // rather than by a chain of divisions.
@@ -111,6 +117,9 @@ const Primes& primes() {
           ++exponent;
         }
         t.word_power.push_back(power);
+        t.log2_prime.push_back(std::log2(static_cast<double>(p)));
+        t.log2_below.push_back(static_cast<std::int64_t>(std::floor(t.log2_prime.back() * 0x1p32)) -
+                               1);
         t.word_exponent.push_back(exponent);
         // The exponent of p in each of its multiples m = k p, with no division: one more than
         // in k where p divides k (then k, below m, has p last among its primes already), else 1.
@@ -729,6 +738,108 @@ long long walk_column(long long two_j1, long long two_j2, long long two_J, long 
   return n;
 }
 
+// ---- A root from leading words -----------------------------------------------------------------
+
+// The bit length of the n >= 1 words of x (lowest first, the top word nonzero).
+inline long long bit_length(const std::uint64_t* x, int n) {
+  return 64LL * n - __builtin_clzll(x[n - 1]);
+}
+
+// A positive number as m 2^shift with m's top bit (bit 127) set, never above the number and
+// within a relative 2^-127 of it per operation that formed it: a column's products of prime
+// powers followed from term to term, with no number of many words.
+struct Approximation {
+  Unsigned128 m = Unsigned128{1} << 127;
+  long long shift = -127;
+  // The n >= 1 words of x (lowest first, the top word nonzero), truncated to 128 bits.
+  void set(const std::uint64_t* x, int n) {
+    const int zeros = __builtin_clzll(x[n - 1]);
+    const Unsigned128 top = (static_cast<Unsigned128>(x[n - 1]) << 64) | (n > 1 ? x[n - 2] : 0);
+    const std::uint64_t next = n > 2 ? x[n - 3] : 0;
+    m = zeros == 0 ? top : (top << zeros) | (next >> (64 - zeros));
+    shift = 64LL * (n - 2) - zeros;
+  }
+  // Times f >= 1: the 192-bit product truncated to its leading 128 bits.
+  void times(std::uint64_t f) {
+    const Unsigned128 low = static_cast<Unsigned128>(static_cast<std::uint64_t>(m)) * f;
+    const Unsigned128 high =
+        static_cast<Unsigned128>(static_cast<std::uint64_t>(m >> 64)) * f + (low >> 64);
+    // high >= 2^63, as m's top word is.
+    const auto high_top = static_cast<std::uint64_t>(high >> 64);
+    const int zeros = high_top == 0 ? 64 : __builtin_clzll(high_top);
+    const auto low_word = static_cast<std::uint64_t>(low);
+    m = zeros == 0 ? high : (high << zeros) | (zeros == 64 ? low_word : low_word >> (64 - zeros));
+    shift += 64 - zeros;
+  }
+};
+
+// The double nearest to √(S² 2^two × gained / lost), for S of s_size words (the top one
+// nonzero) and two approximations from below of the products gained and lost, each within a
+// relative 2^-115 (a column's few thousand operations of 2^-127 each), into `root`, where it
+// is certain; false otherwise.
+//
+// Each number is its leading 64 bits times a power of 2, within a relative 2^-63 (and
+// 2^-115) below it: S's exact, x = lead × 2^shift + r with r < 2^shift <= x 2^-63 where x has
+// more than 64 bits. The square m = lead_S² lead_gained / lead_lost is formed by three
+// operations in extended precision (64 bits, each within a relative 2^-64), and its root by one
+// more. So the computed root w (times 2^K) is within e^ε of the exact root v, where ε is half of
+// (4 × 1.0001 × 2^-63 + 3 × 2^-64) for the square plus 2^-64 for its root, and second-order
+// terms: ε < 6.6 × 2^-64 < 2^-61, so |v - w| < 1.0001 × 2^-61 w. w rounds to the double r (to
+// nearest, ties to even), and w - r is exact (Sterbenz: r / 2 <= w <= 2r). v rounds to r as
+// well where |w - r| + 2^-60 r stays below the distance from r to the midpoint on w's side:
+// ulp(r) / 2 above, and below ulp(r) / 2 too unless r is a power of 2, where the doubles below
+// are twice as dense (ulp(r) / 4). Since 2^-60 r is more than twice |v - w|, the extended
+// sum's rounding cannot make a wrong case pass, and a v at a midpoint is never kept. The
+// scaling by 2^K is exact while the double is normal: a root below 2^-960 is left to the exact
+// path.
+bool root_from_approximations(const std::uint64_t* s, int s_size, int two,
+                              const Approximation& gained, const Approximation& lost,
+                              double& root) {
+  if constexpr (std::numeric_limits<long double>::digits < 64) {
+    return false;  // no extended precision: the exact path
+  } else {
+    const std::uint64_t top = s[s_size - 1];
+    const int zeros = __builtin_clzll(top);
+    std::uint64_t lead = top;
+    long long s_shift = 0;
+    if (s_size > 1) {
+      s_shift = 64LL * (s_size - 1) - zeros;
+      if (zeros != 0) lead = (top << zeros) | (s[s_size - 2] >> (64 - zeros));
+    }
+    const auto lead_s = static_cast<long double>(lead);
+    const auto lead_gained = static_cast<long double>(static_cast<std::uint64_t>(gained.m >> 64));
+    const auto lead_lost = static_cast<long double>(static_cast<std::uint64_t>(lost.m >> 64));
+    long double m = lead_s * lead_s * lead_gained / lead_lost;
+    long long scale = 2 * s_shift + two + gained.shift - lost.shift;
+    if (scale % 2 != 0) {
+      m *= 2;  // exact
+      --scale;
+    }
+    const long double w = __builtin_sqrtl(m);
+    const auto r = static_cast<double>(w);
+    const long double off = w - static_cast<long double>(r);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &r, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52);  // r is positive: no sign bit
+    if (biased == 0 || biased == 0x7ff) return false;
+    // ulp(r) = 2^(biased - 1075); the half-distances to the midpoints, powers of 2.
+    const bool power_of_two = (bits & ((std::uint64_t{1} << 52) - 1)) == 0;
+    const std::uint64_t binade_bits = static_cast<std::uint64_t>(biased) << 52;
+    double binade = 0;  // 2^(biased - 1023), the power of 2 at or below r
+    std::memcpy(&binade, &binade_bits, sizeof binade);
+    const long double half_up = static_cast<long double>(binade) * 0x1p-53L;
+    const long double half_down = power_of_two && off < 0 ? half_up / 2 : half_up;
+    const long double slack = static_cast<long double>(r) * 0x1p-60L;
+    if ((off < 0 ? -off : off) + slack >= half_down) return false;
+    // r × 2^(scale / 2), normal and above 2^-960.
+    const long long exponent = biased + scale / 2;
+    if (exponent < 1023 - 960 || exponent > 1023) return false;
+    bits += static_cast<std::uint64_t>(scale / 2) << 52;
+    std::memcpy(&root, &bits, sizeof root);
+    return true;
+  }
+}
+
 // ---- A column in words
 // ---------------------------------------------------------------------------
 
@@ -745,6 +856,20 @@ struct ColumnParts {
   std::uint64_t up[widest_product + 1], down[widest_product + 1];
   int up_size = 1, down_size = 1;
   Unsigned128 below = 0;  // bit i: the exponent of the odd prime p_i is below 0
+  Unsigned128 odd = 0;    // bit i: the exponent of p_i (2 included) is odd
+  // For a cut column: up / down as gained / lost, followed from term to term; log2 of up from
+  // below in units of 2^-32; whether up and down are kept exactly (they are built afresh from
+  // the exponents where a term needs them after terms that did not).
+  Approximation gained, lost;
+  std::int64_t up_log = 0;
+  bool exact = true;
+  // The square before was formed and far below the bound (log2(p q) is within some 4 of the
+  // bound found after the strip): the next is formed without a try, as the sizes change little
+  // from term to term, and gained and lost are not followed.
+  bool far_below = false;
+  // The squares cut in a row: the words are given up only after several, so that a column
+  // about the bound does not build them afresh term after term.
+  int cut_run = 0;
   bool fits = true;
 };
 
@@ -798,9 +923,13 @@ inline std::uint64_t small_power(std::uint64_t p, int k) {
   return power;
 }
 
+// With `cutting` (then `cut` and `cuts`, as large as the column), a square that
+// clebsch_gordan_column_cut may leave unformed is left so; the bookkeeping this needs is left
+// out otherwise.
+template <bool cutting>
 bool column_in_words(long long two_j1, long long two_j2, long long two_J, long long two_M,
                      int count, const Primes& t, Workspace& w, std::vector<ExactSquare>& column,
-                     long long most) {
+                     long long most, const ColumnCut* cut, std::vector<CutSquare>* cuts) {
   if (count < 1 || count > 128) return false;
   thread_local ColumnParts parts;
   ColumnParts& c = parts;
@@ -808,17 +937,15 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
   int* e = w.column.data();
   bool started = false;
   // The parts from the exponents at the top.
-  auto start = [&] {
+  // The parts as words from the exponents, and their approximations from them.
+  auto build = [&] {
     c.up[0] = c.down[0] = 1;
     c.up_size = c.down_size = 1;
-    c.below = 0;
-    c.fits = true;
     WordProduct up{1, c.up, &c.up_size, &c.fits}, down{1, c.down, &c.down_size, &c.fits};
     for (int i = 1; i < count; ++i) {
       const auto index = static_cast<std::size_t>(i);
       const int k = e[i];
       if (k == 0) continue;
-      if (k < 0) c.below |= Unsigned128{1} << i;
       WordProduct& part = k > 0 ? up : down;
       const int whole = t.word_exponent[index];
       int left = k > 0 ? k : -k;
@@ -827,6 +954,27 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     }
     up.flush();
     down.flush();
+    c.exact = true;
+    if (cutting && c.fits) {
+      c.gained.set(c.up, c.up_size);
+      c.lost.set(c.down, c.down_size);
+    }
+  };
+  auto start = [&] {
+    c.below = 0;
+    c.odd = 0;
+    c.up_log = 0;
+    c.far_below = false;
+    c.cut_run = 0;
+    c.fits = true;
+    for (int i = 0; i < count; ++i) {
+      if (i > 0 && e[i] < 0) c.below |= Unsigned128{1} << i;
+      if constexpr (cutting) {
+        if (e[i] % 2 != 0) c.odd |= Unsigned128{1} << i;
+        if (i > 0 && e[i] > 0) c.up_log += e[i] * t.log2_below[static_cast<std::size_t>(i)];
+      }
+    }
+    build();
   };
   // One step: the exponents of the four integers, and the parts' factors, multiplications
   // before divisions so that every division is exact.
@@ -842,20 +990,33 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
         const int i = f.index[k];
         const int before = e[i], after = before + sign * f.exponent[k];
         e[i] = after;
-        if (i == 0) continue;
-        if (after < 0) {
-          c.below |= Unsigned128{1} << i;
-        } else {
-          c.below &= ~(Unsigned128{1} << i);
+        const Unsigned128 bit = Unsigned128{1} << i;
+        // The exponent's parity flips with an odd change, its sign bit with a crossing of 0.
+        if constexpr (cutting) {
+          if (f.exponent[k] % 2 != 0) c.odd ^= bit;
         }
-        changes[changed++] = {i, std::max(after, 0) - std::max(before, 0),
-                              std::max(-after, 0) - std::max(-before, 0)};
+        if (i == 0) continue;
+        if ((after < 0) != (before < 0)) c.below ^= bit;
+        const int up_change = std::max(after, 0) - std::max(before, 0);
+        if constexpr (cutting) {
+          c.up_log += up_change * t.log2_below[static_cast<std::size_t>(i)];
+        }
+        changes[changed++] = {i, up_change, std::max(-after, 0) - std::max(-before, 0)};
       }
     };
     change(gained[0], 1);
     change(gained[1], 1);
     change(lost[0], -1);
     change(lost[1], -1);
+    if (cutting && !c.far_below) {
+      // up / down gains the odd parts of the integers gained and loses those of the lost.
+      const auto odd_part = [](long long n) {
+        return static_cast<std::uint64_t>(n) >> __builtin_ctzll(static_cast<std::uint64_t>(n));
+      };
+      c.gained.times(odd_part(gained[0]) * odd_part(gained[1]));
+      c.lost.times(odd_part(lost[0]) * odd_part(lost[1]));
+    }
+    if (!c.exact) return;
     WordProduct up{1, c.up, &c.up_size, &c.fits}, down{1, c.down, &c.down_size, &c.fits};
     for (int k = 0; k < changed; ++k) {
       const std::uint64_t p = t.prime[static_cast<std::size_t>(changes[k].index)];
@@ -884,6 +1045,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     int n = static_cast<int>(mpz_size(integer));
     if (sign == 0) {
       set_zero(result);
+      if (cutting) (*cuts)[static_cast<std::size_t>(i)].cut = false;
       return;
     }
     if (n > widest_root || !c.fits) {
@@ -892,6 +1054,84 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     }
     std::uint64_t root[widest_root];
     for (int k = 0; k < n; ++k) root[k] = mpz_getlimbn(integer, k);
+    bool root_known = false, root_tried = false;  // a cut column's root, in its entry
+    const int groups = t.group_of[static_cast<std::size_t>(count - 1)] + 1;
+    if (cutting) {
+      CutSquare& entry = (*cuts)[static_cast<std::size_t>(i)];
+      entry.rational = c.odd == 0;
+      entry.cut = false;
+    }
+    if (cutting && !c.far_below) {
+      // First without the strip: the primes of D that divide no S stay whole in q, so that
+      // q >= Q, their part, times 2^-two' (two' = two + 2 v2(S), the final power of 2 where it
+      // is negative); p >= U 2^two' (positive) as S² C >= 1; and p q = v² q² for the root v.
+      // So log2(p q) >= max(log2 U + log2 Q + |two'|, 2 log2 Q + 2 max(-two', 0) + 2 log2 v),
+      // with log2 v >= the exponent of the rounded root less 2^-50 (v rounds to r), and the
+      // logarithms of U and Q sums of the primes' logarithms rounded down in units of 2^-32,
+      // exact as integers; 10^-6 is taken off for the rounding of the doubles (some 10^-12 at
+      // sizes below 10^4 bits).
+      CutSquare& entry = (*cuts)[static_cast<std::size_t>(i)];
+      const long long bound = entry.rational ? cut->least_rational_bits : cut->least_bits;
+      const long long two_final = e[0] + 2 * static_cast<long long>(mpz_scan1(integer, 0));
+      root_known = root_from_approximations(root, n, e[0], c.gained, c.lost, entry.magnitude);
+      root_tried = true;
+      const double numerator_log2 =
+          static_cast<double>(c.up_log) * 0x1p-32 + static_cast<double>(std::max(two_final, 0LL));
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &entry.magnitude, sizeof bits);
+      const int root_exponent = static_cast<int>(bits >> 52) - 1023;  // 2^that <= r < twice
+      // p q = p² / v² first, with no test of S at all.
+      if (root_known &&
+          2 * numerator_log2 - 2 * (root_exponent + 1) - 1e-6 >= static_cast<double>(bound)) {
+        entry.cut = true;
+        result.sign = sign;
+        c.exact = ++c.cut_run < 8;
+        return;
+      }
+      // Then Q a group of primes at a time, until the bounds are reached.
+      const double log2_v = root_exponent - 0x1p-50;
+      const double q_two = static_cast<double>(std::max(-two_final, 0LL));
+      const double least = std::min(static_cast<double>(bound) - numerator_log2 - q_two,
+                                    static_cast<double>(bound) / 2 - log2_v - q_two);  // of log2 Q
+      std::int64_t whole_log = 0;  // log2 Q from below, in units of 2^-32
+      // The groups of the largest primes first: each of their primes divides S the least often
+      // (one S in p) and is mostly whole in D, so that a few groups reach the bound.
+      for (int g = groups - 1; root_known && g >= 0; --g) {
+        const Unsigned128 members = c.below & t.group_mask[static_cast<std::size_t>(g)];
+        if (members == 0) continue;
+        const auto gi = static_cast<std::size_t>(g);
+        const std::uint64_t residue =
+            hensel_divide(root, n, t.group_product[gi], t.group_inverse[gi], nullptr);
+        std::uint64_t low = static_cast<std::uint64_t>(members);
+        std::uint64_t high = static_cast<std::uint64_t>(members >> 64);
+        while (low != 0 || high != 0) {
+          int index = 0;
+          if (low != 0) {
+            index = __builtin_ctzll(low);
+            low &= low - 1;
+          } else {
+            index = 64 + __builtin_ctzll(high);
+            high &= high - 1;
+          }
+          const auto ii = static_cast<std::size_t>(index);
+          if (residue * t.inverse[ii] > t.multiple_bound[ii]) {
+            whole_log -= e[index] * t.log2_below[ii];
+          }
+        }
+        // log2(p q) >= max(log2 U + log2 Q + |two'|, 2 log2 Q + 2 max(-two', 0) + 2 log2 v).
+        if (static_cast<double>(whole_log) * 0x1p-32 >= least + 1e-6) {
+          entry.cut = true;
+          result.sign = sign;
+          c.exact = ++c.cut_run < 8;
+          return;
+        }
+      }
+      // The exact path needs the parts as words.
+      if (!c.exact) {
+        build();
+        if (!c.fits) return;
+      }
+    }
     int two = e[0];
     if (two < 0) {
       int zeros = 0;
@@ -908,17 +1148,18 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
       n -= words;
       while (n > 1 && root[n - 1] == 0) --n;
     }
-    // The denominator: `down` less the primes that leave S, a group of primes at a time.
+    // The denominator: `down` less the primes that leave S, a group of primes at a time; for
+    // a cut column, log2 of the powers removed and of the primes crossed.
     std::uint64_t denominator[widest_product + 2];
     int denominator_size = c.down_size;
     std::copy(c.down, c.down + c.down_size, denominator);
     WordQuotient removed{1, denominator, &denominator_size};
+    double removed_log2 = 0, crossed_log2 = 0;
     // The primes whose exponents went from -1 to 1, the numerator's, packed into words.
     std::uint64_t crossed[widest_product];
     int crossed_words = 0;
     std::uint64_t crossing = 1;
     // A prime of `down` that divides S leaves it while its exponent stays below 0.
-    const int groups = t.group_of[static_cast<std::size_t>(count - 1)] + 1;
     for (int g = 0; g < groups && c.below != 0; ++g) {
       const Unsigned128 members = c.below & t.group_mask[static_cast<std::size_t>(g)];
       if (members == 0) continue;
@@ -946,8 +1187,11 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
           while (n > 1 && root[n - 1] == 0) --n;
           after += 2;
         } while (after < 0 && hensel_divide(root, n, p, t.inverse[ii], nullptr) == 0);
-        removed.over(small_power(p, std::min(after, 0) - before));
+        const int leaving = std::min(after, 0) - before;
+        removed.over(small_power(p, leaving));
+        if (cutting) removed_log2 += leaving * t.log2_prime[ii];
         if (after > 0) {
+          if (cutting) crossed_log2 += t.log2_prime[ii];
           std::uint64_t grown = 0;
           if (__builtin_mul_overflow(crossing, p, &grown)) {
             crossed[crossed_words++] = crossing;
@@ -956,6 +1200,36 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
             crossing = grown;
           }
         }
+      }
+    }
+    if (cutting) {
+      // In lowest terms p = S² U C 2^two and q = D / R 2^-two (the 2 in one of them), S as
+      // stripped, C the crossed primes and R the removed powers: log2(p q) from S's, U's and
+      // D's bit lengths (log2 x lies in [length - 1, length)) and the logarithms of C and R,
+      // sums of at most 128 logarithms below 13 each, within 10^-10 where 0.01 is taken off.
+      CutSquare& entry = (*cuts)[static_cast<std::size_t>(i)];
+      const double least =
+          static_cast<double>(2 * (bit_length(root, n) - 1) + bit_length(c.up, c.up_size) - 1 +
+                              bit_length(c.down, c.down_size) - 1 + std::abs(two)) +
+          crossed_log2 - removed_log2 - 0.01;
+      const long long bound = entry.rational ? cut->least_rational_bits : cut->least_bits;
+      // Past a square far below the bound the approximations were not followed.
+      const bool was_far_below = c.far_below;
+      c.far_below = least + 8 < static_cast<double>(bound);
+      if (was_far_below && !c.far_below) {
+        c.gained.set(c.up, c.up_size);
+        c.lost.set(c.down, c.down_size);
+      }
+      if (least >= static_cast<double>(bound) && !root_tried) {
+        root_known = root_from_approximations(
+            reinterpret_cast<const std::uint64_t*>(mpz_limbs_read(integer)),
+            static_cast<int>(mpz_size(integer)), e[0], c.gained, c.lost, entry.magnitude);
+      }
+      entry.cut = root_known && least >= static_cast<double>(bound);
+      c.cut_run = entry.cut ? c.cut_run + 1 : 0;
+      if (entry.cut) {
+        result.sign = sign;
+        return;
       }
     }
     removed.flush();
@@ -1203,9 +1477,12 @@ void nine_j_square_factorised(long long two_ja, long long two_jb, long long two_
 
 int primes_up_to(long long n) { return prime_count(primes(), n); }
 
-std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
-                                             long long two_M, std::vector<ExactSquare>& column,
-                                             std::size_t most) {
+namespace {
+
+// clebsch_gordan_column_factorised, and with `cut` clebsch_gordan_column_cut.
+std::size_t column_factorised(long long two_j1, long long two_j2, long long two_J, long long two_M,
+                              std::vector<ExactSquare>& column, std::size_t most,
+                              const ColumnCut* cut, std::vector<CutSquare>* cuts) {
   const Primes& t = primes();
   Workspace& w = workspace();
   const int count = prime_count(t, std::max((two_j1 + two_j2 + two_J) / 2 + 1, two_J + 1));
@@ -1213,8 +1490,15 @@ std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2,
       (std::min(two_j1, two_M + two_j2) - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
   const long long n = static_cast<long long>(std::min(static_cast<std::size_t>(whole), most));
   if (column.size() < static_cast<std::size_t>(n)) column.resize(static_cast<std::size_t>(n));
-  if (column_in_words(two_j1, two_j2, two_J, two_M, count, t, w, column, n)) {
+  if (cut != nullptr
+          ? column_in_words<true>(two_j1, two_j2, two_J, two_M, count, t, w, column, n, cut, cuts)
+          : column_in_words<false>(two_j1, two_j2, two_J, two_M, count, t, w, column, n, nullptr,
+                                   nullptr)) {
     return static_cast<std::size_t>(n);
+  }
+  // The general path forms every square.
+  if (cuts != nullptr) {
+    for (long long i = 0; i < n; ++i) (*cuts)[static_cast<std::size_t>(i)].cut = false;
   }
   clear(w.column, count);
   walk_column(
@@ -1227,6 +1511,25 @@ std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2,
       },
       ExponentStep{w.column.data(), t}, n);
   return static_cast<std::size_t>(n);
+}
+
+}  // namespace
+
+std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
+                                             long long two_M, std::vector<ExactSquare>& column,
+                                             std::size_t most) {
+  return column_factorised(two_j1, two_j2, two_J, two_M, column, most, nullptr, nullptr);
+}
+
+std::size_t clebsch_gordan_column_cut(long long two_j1, long long two_j2, long long two_J,
+                                      long long two_M, const ColumnCut& cut,
+                                      std::vector<ExactSquare>& column,
+                                      std::vector<CutSquare>& cuts, std::size_t most) {
+  const long long whole =
+      (std::min(two_j1, two_M + two_j2) - std::max(-two_j1, two_M - two_j2)) / 2 + 1;
+  const std::size_t n = std::min(static_cast<std::size_t>(whole), most);
+  if (cuts.size() < n) cuts.resize(n);
+  return column_factorised(two_j1, two_j2, two_J, two_M, column, most, &cut, &cuts);
 }
 
 void clebsch_gordan_column_factors(long long two_j1, long long two_j2, long long two_J,

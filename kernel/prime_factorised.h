@@ -26,6 +26,7 @@
 #define KERNEL_PRIME_FACTORISED_H
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "exact_arithmetic.h"
@@ -79,6 +80,43 @@ void nine_j_square_factorised(long long two_ja, long long two_jb, long long two_
 std::size_t clebsch_gordan_column_factorised(long long two_j1, long long two_j2, long long two_J,
                                              long long two_M, std::vector<ExactSquare>& column,
                                              std::size_t most = static_cast<std::size_t>(-1));
+
+// For a caller that writes a square's digits only where its form is short: the squares whose
+// p × q in lowest terms is certainly at least 2^least_bits (2^least_rational_bits where p and q
+// are both perfect squares) may be left unformed, with their correctly rounded roots instead.
+struct ColumnCut {
+  long long least_bits = std::numeric_limits<long long>::max();
+  long long least_rational_bits = std::numeric_limits<long long>::max();
+};
+// A square of a column as the cut left it: `cut` true where its numbers were not formed (the
+// column's ExactSquare then has its sign alone, its numbers as they were), with whether it is
+// the square of a fraction and the magnitude of its root, correctly rounded (a normal double).
+struct CutSquare {
+  bool cut = false;
+  bool rational = false;
+  double magnitude = 0;
+};
+
+// As clebsch_gordan_column_factorised, with a square left unformed where `cut` allows it and
+// its size and root are certain without it; cuts[i] says which of column[i] were (it grows as
+// the column does). Write the square S² 2^two U / D, S Racah's integer and U and D the products
+// of the odd prime powers above and below 0 of the rest. The root comes from S's leading 64
+// bits and U / D followed from term to term as a quotient of two 128-bit approximations, in x87
+// extended precision: within a relative 2^-61 of the root, and kept only where no midpoint
+// between doubles lies within twice that. The size p q (lowest terms) is bounded from below
+// with no number of many words formed: first as p² / v² >= U² / v² (v the root), then from
+// the primes of D that divide no S, a word's group of them at a time (one pass over S each, no
+// division), which stay whole in q: p q >= U Q and p q = v² q² >= v² Q² for their part Q;
+// where neither suffices, after the primes of D are taken out of S, from the exact exponents.
+// A square near a midpoint, or whose root is below 2^-960, or of a state whose numbers pass
+// the fixed words of the fast path (large spins), is formed exactly as by
+// clebsch_gordan_column_factorised (about one square in a hundred at spins of 100). Range,
+// state and threads: as clebsch_gordan_column_factorised.
+std::size_t clebsch_gordan_column_cut(long long two_j1, long long two_j2, long long two_J,
+                                      long long two_M, const ColumnCut& cut,
+                                      std::vector<ExactSquare>& column,
+                                      std::vector<CutSquare>& cuts,
+                                      std::size_t most = static_cast<std::size_t>(-1));
 
 // An exact square kept factorised: sign × residual² × Π p_i^exponents[i] over the first
 // exponents.size() primes (2, 3, 5, ...), the residual positive and divisible by none of them.

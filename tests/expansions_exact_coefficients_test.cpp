@@ -147,6 +147,51 @@ TEST(ExactCoefficients, FormsLongerThanTheBoundKeepNoDigits) {
   EXPECT_GT(short_forms, 100);
 }
 
+TEST(ExactCoefficients, LongFormsOfLargeSpinsAreNeverFormed) {
+  // Spins adding up to 90 and more, where the walks leave most long squares unformed: against a
+  // store that forms every square, the same sign and double for every term of a few coupled
+  // momenta (the mirrored states of M < 0 among them), a form long exactly where its text has
+  // more than the 60 characters of the line, and a short form's digits all there. j1 = 75 and
+  // j2 = 20 keep the squares in the few words of the walk's fast path.
+  constexpr std::size_t bound = 60;
+  const auto characters = [](const ExactSquareTexts& t) {
+    if (t.rational_root) return t.root_p.size() + (t.root_q == "1" ? 0 : 1 + t.root_q.size());
+    return t.p_digits.size() + t.q_digits.size() + 4;
+  };
+  int long_forms = 0, short_forms = 0, unformed = 0;
+  const int two_ket[] = {150, 40};
+  ExactCoefficients full(ExpansionScheme::two, two_ket), cut(ExpansionScheme::two, two_ket, bound);
+  for (const int J : {190, 150, 112, 110}) {
+    for (int M = J; M >= -J; M -= 2) {
+      for (int m1 = std::min(150, M + 40); m1 >= std::max(-150, M - 40); m1 -= 2) {
+        const int coupled[] = {J, M}, m[] = {m1, M - m1};
+        const ExactCoefficient all = full.term(coupled, m);
+        const std::size_t length = characters(*all.square);
+        const ExactCoefficient c = cut.term(coupled, m);
+        const std::string label = label_of("two", {J, M, m1});
+        ASSERT_EQ(c.sign, all.sign) << label;
+        EXPECT_EQ(c.value, all.value) << label;
+        EXPECT_EQ(std::signbit(c.value), std::signbit(all.value)) << label;
+        EXPECT_EQ(c.square->long_form, length > bound) << label;
+        if (c.square->long_form) {
+          ++long_forms;
+          // Left unformed: 0/1 for its numbers.
+          if (c.sign != 0 && c.square->p == 0) ++unformed;
+        } else {
+          ++short_forms;
+          EXPECT_EQ(c.square->p_digits, all.square->p_digits) << label;
+          EXPECT_EQ(c.square->q_digits, all.square->q_digits) << label;
+          EXPECT_EQ(c.square->root_p, all.square->root_p) << label;
+          EXPECT_EQ(c.square->root_q, all.square->root_q) << label;
+        }
+      }
+    }
+  }
+  EXPECT_GT(long_forms, 1000);
+  EXPECT_GT(unformed, long_forms * 3 / 4);
+  EXPECT_GT(short_forms, 100);
+}
+
 TEST(ExactCoefficients, ProductsOfThreeAndFourMomenta) {
   // Each scheme over every state and term of small spins, in the generators' order or not: the
   // store serves any order.

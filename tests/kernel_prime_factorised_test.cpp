@@ -389,5 +389,67 @@ TEST(PrimeFactorisedColumn, LargeStatesMatchTheSingleCoefficients) {
   for (const auto& s : states) check_column(s[0], s[1], s[2], s[3]);
 }
 
+// A column cut at `least_bits` (irrational) and `least_rational_bits`: every square left
+// unformed has p q of at least that many bits and its root correctly rounded, every other square
+// is the exact one; gives how many of the squares were cut.
+int check_cut_column(const std::array<int, 4>& s, long long least_bits,
+                     long long least_rational_bits) {
+  std::vector<ExactSquare> exact, column;
+  std::vector<CutSquare> cuts;
+  const std::size_t n = clebsch_gordan_column_factorised(s[0], s[1], s[2], s[3], exact);
+  const ColumnCut cut{least_bits, least_rational_bits};
+  EXPECT_EQ(clebsch_gordan_column_cut(s[0], s[1], s[2], s[3], cut, column, cuts), n);
+  int cut_count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string term = label_of(s) + " i " + std::to_string(i);
+    const ExactSquare& e = exact[i];
+    EXPECT_EQ(column[i].sign, e.sign) << term;
+    if (!cuts[i].cut) {
+      EXPECT_EQ(column[i].numerator, e.numerator) << term;
+      EXPECT_EQ(column[i].denominator, e.denominator) << term;
+      continue;
+    }
+    ++cut_count;
+    EXPECT_NE(e.sign, 0) << term;
+    const bool rational = mpz_perfect_square_p(e.numerator.get_mpz_t()) != 0 &&
+                          mpz_perfect_square_p(e.denominator.get_mpz_t()) != 0;
+    EXPECT_EQ(cuts[i].rational, rational) << term;
+    // p q >= 2^b exactly when p q has more than b bits.
+    const mpz_class pq = e.numerator * e.denominator;
+    const auto bits = static_cast<long long>(mpz_sizeinbase(pq.get_mpz_t(), 2));
+    EXPECT_GT(bits, rational ? least_rational_bits : least_bits) << term;
+    EXPECT_EQ(cuts[i].magnitude, nearest_signed_root(1, e.numerator, e.denominator)) << term;
+  }
+  return cut_count;
+}
+
+TEST(PrimeFactorisedColumn, CutSquaresAreLongAndCorrectlyRounded) {
+  struct Case {
+    std::array<int, 4> state;
+    long long least_bits, least_rational_bits;
+    int fewest_cut, most_cut;  // of the column's squares
+  };
+  const Case cases[] = {
+      // No bound: every square whose root is certain is cut, nearly all (a root near a midpoint
+      // between doubles is formed exactly, about one in a hundred).
+      {{200, 200, 200, 0}, 0, 0, 190, 201},
+      {{200, 200, 398, 2}, 0, 0, 190, 200},
+      {{150, 81, 101, 33}, 0, 0, 75, 82},
+      // Bounds about the squares' sizes (p q of some 300 to 800 bits), so that some squares of
+      // a column are cut and some not, and the bound of the 60-character line.
+      {{200, 200, 200, 0}, 400, 300, 100, 190},
+      {{200, 200, 200, 0}, 188, 400, 190, 201},
+      {{80, 80, 60, 10}, 188, 400, 1, 150},
+      {{301, 299, 200, -36}, 188, 400, 200, 300},
+      // Spins whose numbers pass the words: the general path, which cuts nothing.
+      {{1000, 999, 1001, 1}, 188, 400, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const int cut = check_cut_column(c.state, c.least_bits, c.least_rational_bits);
+    EXPECT_GE(cut, c.fewest_cut) << label_of(c.state);
+    EXPECT_LE(cut, c.most_cut) << label_of(c.state);
+  }
+}
+
 }  // namespace
 }  // namespace angmom::kernel
