@@ -406,6 +406,16 @@ double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j
   return entry->value;
 }
 
+double six_j_small_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
+  const CanonicalForm form = six_j_form(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  if (form.sign == 0) return 0.0;
+  if (form.sign == 1) {
+    const TableEntry* entry = find(angmom_kernel_six_j_table, form.key);
+    if (entry != nullptr) return entry->value;
+  }
+  return six_j_beyond_table(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+}
+
 double racah_w_tabulated(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f) {
   const CanonicalForm form = six_j_form(two_a, two_b, two_e, two_d, two_c, two_f);
   if (form.sign == 0) return 0.0;

@@ -80,6 +80,12 @@ double clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, 
 double clebsch_gordan_small_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                                     int two_m);
 double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
+// The 6j symbol as six_j_tabulated gives it, and where the table lacks it by
+// six_j_beyond_table (six_j.cpp: the certified paths beyond the table and the exact one), for
+// every doubled j from 0 to largest_two_j (symbols.h), correctly rounded: one call, the paths
+// beyond by a tail call, so that a tabulated symbol returns straight to the caller.
+double six_j_small_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
+double six_j_beyond_table(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
 // Racah's W(a b c d; e f) = (-1)^(a+b+c+d) {a b e; d c f} from the 6j table, the phase folded
 // into the lookup (+0.0 for a zero; the table holds no symbol that underflows).
 double racah_w_tabulated(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f);
