@@ -1369,6 +1369,22 @@ bool six_j_middle_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_
   return six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 
+// The middle path with its fallback in one call: the value, or where the path declines (an
+// admissible symbol) a tail call to the paths after it, so that the common case returns
+// straight to the caller and no value passes through memory.
+__attribute__((target("fma"))) double six_j_middle_rounded_fma(int two_j1, int two_j2, int two_j3,
+                                                               int two_j4, int two_j5, int two_j6) {
+  double value = 0;
+  if (six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) return value;
+  return six_j_after_middle(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+}
+double six_j_middle_rounded_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
+                                  int two_j6) {
+  double value = 0;
+  if (six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) return value;
+  return six_j_after_middle(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+}
+
 __attribute__((target("fma"))) bool nine_j_wide_fma(int two_ja, int two_jb, int two_jab, int two_jc,
                                                     int two_jd, int two_jcd, int two_jac,
                                                     int two_jbd, int two_j, double& value) {
@@ -1411,6 +1427,15 @@ namespace {
 using SixJPath = bool (*)(int, int, int, int, int, int, double&);
 using NineJPath = bool (*)(int, int, int, int, int, int, int, int, int, double&);
 std::atomic<SixJPath> six_j_middle_path{nullptr};
+using SixJRounded = double (*)(int, int, int, int, int, int);
+std::atomic<SixJRounded> six_j_middle_rounded_path{nullptr};
+
+[[gnu::noinline, gnu::cold]] SixJRounded choose_six_j_middle_rounded() {
+  const SixJRounded chosen =
+      __builtin_cpu_supports("fma") ? six_j_middle_rounded_fma : six_j_middle_rounded_plain;
+  six_j_middle_rounded_path.store(chosen, std::memory_order_relaxed);
+  return chosen;
+}
 std::atomic<NineJPath> nine_j_middle_path{nullptr};
 
 [[gnu::noinline, gnu::cold]] SixJPath choose_six_j_middle() {
@@ -1437,6 +1462,15 @@ bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int 
     path = choose_six_j_middle();
   }
   return path(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+
+double six_j_middle_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
+                            int two_j6) {
+  SixJRounded path = six_j_middle_rounded_path.load(std::memory_order_relaxed);
+  if (path == nullptr) [[unlikely]] {
+    path = choose_six_j_middle_rounded();
+  }
+  return path(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
 }
 
 bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,

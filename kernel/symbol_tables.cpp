@@ -288,8 +288,8 @@ bool three_j_tabulated_precise(int two_j1, int two_j2, int two_j3, int two_m1, i
   if (place.index < 0) return false;
   const double value = table.values[place.index];
   if (value == 0) return true;
-  // The bound as for the Clebsch-Gordan coefficient below: the float's rounding of the rest adds
-  // 2^-24 of half an ulp of the value, 2^-77 relative, the generator's root and rest 2^-104.
+  // The bound: the float's rounding of the rest adds 2^-24 of half an ulp of the value, 2^-77
+  // relative, the generator's root and rest 2^-104.
   high = place.sign * value;
   low = place.sign * static_cast<double>(table.rests[place.index]);
   return true;

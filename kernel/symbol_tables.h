@@ -158,7 +158,11 @@ inline int three_j_offset(int j, int s, int a, int c, int d) {
 // value rh + (value rl + rest rh), by two fused multiply-adds (+0.0 for a zero). That is the
 // correctly rounded coefficient for every coefficient the table holds: the generator checks it
 // for each value and each of the weights its symmetries can give it (symbol_table_generator.cpp)
-// against a proved rounding, and refuses to write a table where it is not so. Pure; std::fma
+// against a proved rounding, and refuses to write a table where it is not so. (The sum is within
+// 2^-76.9 of the coefficient relative: the rest's bound 2^-77, the root's 2^-104.9, the two
+// roundings inside and the dropped rest × rl some 2^-104; so it can round otherwise only where a
+// halfway point lies that close, about once in 2^23 coefficients, and none of the table's
+// 3,086,654 does. A larger table that met one would need a mark for such values.) Pure; std::fma
 // correctly rounded with or without the processor's instructions, so the same bits either way.
 inline double clebsch_gordan_from_three_j(double value, double rest, double rh, double rl) {
   return std::fma(value, rh, std::fma(rest, rh, value * rl)) + 0.0;
