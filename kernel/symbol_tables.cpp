@@ -158,8 +158,11 @@ constexpr std::array<PlaceOrder, 9> place_orders = place_order_table();
 struct ThreeJPlace {
   long long index;
   int sign;
+  int negative;  // 1 where sign is -1, else 0
 };
 
+// `within_sum`: the caller has made sure that j1 + j2 + j3 <= three_j_largest_sum.
+template <bool within_sum = false>
 [[gnu::always_inline]] inline ThreeJPlace three_j_place(const ThreeJTable& table, long long two_j1,
                                                         long long two_j2, long long two_j3,
                                                         long long two_m1, long long two_m2,
@@ -173,9 +176,9 @@ struct ThreeJPlace {
       two_j1 + two_m1,           two_j2 + two_m2,          two_j3 + two_m3};
   long long either = two_m1 + two_m2 + two_m3 == 0 ? 0 : -1;
   for (long long sum : sums) either |= sum;
-  if (either < 0 || (either & 1) != 0) return {0, 0};
+  if (either < 0 || (either & 1) != 0) return {0, 0, 0};
   const long long j = (two_j1 + two_j2 + two_j3) >> 1;
-  if (j > three_j_largest_sum || table.count == 0) return {-1, 1};
+  if ((!within_sum && j > three_j_largest_sum) || table.count == 0) return {-1, 1, 0};
   int regge[9];
   for (int i = 0; i < 9; ++i) regge[i] = static_cast<int>(sums[i] >> 1);
   // The smallest entry S and its place, at once: each entry (at most 60) with its place in the
@@ -209,7 +212,7 @@ struct ThreeJPlace {
   const int jj = static_cast<int>(j);
   return {static_cast<long long>(table.starts[three_j_start_place(jj, s, a)]) +
               three_j_offset(jj, s, a, c, d),
-          1 - 2 * (odd & jj & 1)};
+          1 - 2 * (odd & jj & 1), odd & jj & 1};
 }
 
 }  // namespace
@@ -318,38 +321,50 @@ constexpr SignedRoots signed_roots_table() {
 
 constexpr SignedRoots signed_roots = signed_roots_table();
 
+// The coefficient with its place in the table found, the place's sign 0 for a zero of a
+// selection rule and index -1 where the table lacks the symbol: `absent` gives the answer for
+// the latter. The value itself is never tested, so that no branch waits for it to arrive.
+// `within_sum`: the caller has made sure that j1 + j2 + J <= three_j_largest_sum (every 2j <= 40
+// does), so that the lookup need not test it.
+template <bool within_sum, typename Absent>
 [[gnu::always_inline]] inline double clebsch_gordan_body(int two_j1, int two_m1, int two_j2,
-                                                         int two_m2, int two_j, int two_m) {
+                                                         int two_m2, int two_j, int two_m,
+                                                         Absent absent) {
   const ThreeJTable table = three_j_table();
-  const ThreeJPlace place =
-      three_j_place(table, two_j1, two_j2, two_j, two_m1, two_m2, -static_cast<long long>(two_m));
+  const ThreeJPlace place = three_j_place<within_sum>(table, two_j1, two_j2, two_j, two_m1, two_m2,
+                                                      -static_cast<long long>(two_m));
   if (place.sign == 0) return 0.0;
-  if (place.index < 0) return not_tabulated;
+  if (place.index < 0) return absent();
   const long long index = place.index;
-  const int negative = (((two_j1 - two_j2 + two_m) >> 1) & 1) ^ (place.sign < 0 ? 1 : 0);
+  const int negative = (((two_j1 - two_j2 + two_m) >> 1) & 1) ^ place.negative;
   const Double2& root = signed_roots.root[two_j][negative];
   return clebsch_gordan_from_three_j(table.values[index], table.rests[index], root.hi, root.lo);
+}
+
+// The lookup alone (NaN for a coefficient the table lacks), and the lookup that goes on to the
+// paths after the middle one (three_j_middle.h) for those, by a tail call.
+[[gnu::always_inline]] inline double clebsch_gordan_lookup(int two_j1, int two_m1, int two_j2,
+                                                           int two_m2, int two_j, int two_m) {
+  return clebsch_gordan_body<false>(two_j1, two_m1, two_j2, two_m2, two_j, two_m,
+                                    [] { return not_tabulated; });
+}
+[[gnu::always_inline]] inline double clebsch_gordan_small_body(int two_j1, int two_m1, int two_j2,
+                                                               int two_m2, int two_j, int two_m) {
+  return clebsch_gordan_body<true>(two_j1, two_m1, two_j2, two_m2, two_j, two_m, [&] {
+    return clebsch_gordan_after_middle(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  });
 }
 
 }  // namespace
 
 namespace {
 
-// The table's answer, and where it has none the paths after the middle one (three_j_middle.h):
-// a tail call, so that the common case returns straight to the caller.
-[[gnu::always_inline]] inline double clebsch_gordan_small_body(int two_j1, int two_m1, int two_j2,
-                                                               int two_m2, int two_j, int two_m) {
-  const double value = clebsch_gordan_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
-  if (!std::isnan(value)) return value;
-  return clebsch_gordan_after_middle(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
-}
-
 __attribute__((target("fma"))) double clebsch_gordan_fma(int two_j1, int two_m1, int two_j2,
                                                          int two_m2, int two_j, int two_m) {
-  return clebsch_gordan_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  return clebsch_gordan_lookup(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
 double clebsch_gordan_plain(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m) {
-  return clebsch_gordan_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  return clebsch_gordan_lookup(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
 __attribute__((target("fma"))) double clebsch_gordan_small_fma(int two_j1, int two_m1, int two_j2,
                                                                int two_m2, int two_j, int two_m) {
