@@ -642,6 +642,16 @@ constexpr PlainFactorials plain_table = plain_factorials();
   return {p, std::fma(x.hi, y.lo, std::fma(x.lo, y.hi, e))};
 }
 
+// The same product with y's lo taken first, lo = fl(x.lo y.hi + fl(x.hi y.lo + e)): by the rule
+// above with a and b exchanged, within (a + 2b + ab + 2) u^2 H, its lo at most (1 + a + b) u
+// |hi|. Where x is a running product, its lo then passes through one fused multiply-add a step,
+// not two: the chain a series carries from term to term is four cycles shorter.
+[[gnu::always_inline]] inline Double2 loose_multiply_running(const Double2& x, const Double2& y) {
+  const double p = x.hi * y.hi;
+  const double e = std::fma(x.hi, y.hi, -p);
+  return {p, std::fma(x.lo, y.hi, std::fma(x.hi, y.lo, e))};
+}
+
 // Δ²(a b c) = p! q! r! / (s + 1)! with s = (a + b + c) / 2 and p = s - c, q = s - b, r = s - a,
 // as (p! / (s + 1)!) × (q! r!): the first factor in [1 / 151!, 1], the second at most (q + r)!
 // <= 150!, so nothing leaves the range of normal doubles. Three loose products of four entries
@@ -676,7 +686,9 @@ constexpr PlainFactorials plain_table = plain_factorials();
 //   within 4.01 u^2 of up / down and |r| <= 2.01 u |q| (alternating_series), so by the loose
 //   product's rule each term's lo factor a_i <= 3.01 i and step i adds (3 a_i + 2 × 2.01 + 2.01
 //   a_i + 1) u^2 + 4.01 u^2 <= (15.1 i + 9.03) u^2: the term R_i is within (7.55 i² + 1.5 i) u^2
-//   <= 9.1 i² u^2 of its value, relative;
+//   <= 9.1 i² u^2 of its value, relative (with `running`, the product taken by
+//   loose_multiply_running: step i adds (a_i + 2 × 2.01 + 2.01 a_i + 2) u^2 + 4.01 u^2 <= (9.07
+//   i + 10.03) u^2, again at most (15.1 i + 9.03) u^2 for every i >= 1, so the same bound);
 // - the sum: the high part plus the exact low parts of the two_sums and the terms' lo parts is
 //   the sum of the computed terms; each low part is at most u M + 3.01 n u |R_i| (n = count, M
 //   the sum of magnitudes, every partial sum at most M), so their running sum stays below
@@ -694,7 +706,7 @@ struct LooseSeriesSum {
 // `ratio(minus_up, down)` is called once per step, in order, and gives that step's -up and
 // down; the quotient of -up is the negated quotient of up bit for bit (each rounding is
 // symmetric), so the terms are those of up / down negated.
-template <typename Ratio>
+template <bool running = false, typename Ratio>
 [[gnu::always_inline]] inline LooseSeriesSum loose_series(long long count, Ratio ratio) {
   Double2 term = {1, 0};
   double sum_hi = 1, sum_lo = 0, magnitudes = 1;
@@ -704,7 +716,8 @@ template <typename Ratio>
     const double inverse = 1 / down;
     const double q = minus_up * inverse;
     const double remainder = std::fma(-q, down, minus_up);
-    term = loose_multiply(term, {q, remainder * inverse});
+    const Double2 ratio_value = {q, remainder * inverse};
+    term = running ? loose_multiply_running(term, ratio_value) : loose_multiply(term, ratio_value);
     const Double2 s = two_sum(sum_hi, term.hi);
     sum_hi = s.hi;
     sum_lo += s.lo + term.lo;
@@ -795,7 +808,7 @@ template <typename Ratio>
            std::fma(next, next - down_sum2, down_product2);
     step = next;
   };
-  const LooseSeriesSum series = loose_series(upper - lower + 1, ratio);
+  const LooseSeriesSum series = loose_series<true>(upper - lower + 1, ratio);
 
   const Double2 pair1 = loose_multiply(plain_triangle(two_j1, two_j2, two_j3),
                                        plain_triangle(two_j1, two_j5, two_j6));
