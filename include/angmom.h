@@ -49,7 +49,9 @@
  *     about 0.1 microseconds for a 9j symbol; a symbol whose part of the table is not yet in
  *     memory costs a page fault more (about a microsecond), and one not yet in the caches a
  *     memory read (about 0.1 microseconds). A Clebsch-Gordan coefficient is the table's 3j
- *     symbol, kept to 2^-76 relative, times the root of 2J + 1, rounded where that is proved.
+ *     symbol, kept to 2^-76 relative, times the root of 2J + 1 by two fused multiply-adds,
+ *     whose rounding the build checks for every coefficient the table holds: within a few
+ *     percent of the 3j symbol's time.
  *   selection rules: a zero costs a few nanoseconds.
  *   middle certified path: 3j symbols and Clebsch-Gordan coefficients with a 2j above 40 and
  *     every 2j <= 64: the sum exact in 128-bit integers from a table of binomials, the prefactor

@@ -642,6 +642,16 @@ constexpr PlainFactorials plain_table = plain_factorials();
   return {p, std::fma(x.hi, y.lo, std::fma(x.lo, y.hi, e))};
 }
 
+// The same product with y's lo taken first, lo = fl(x.lo y.hi + fl(x.hi y.lo + e)): by the rule
+// above with a and b exchanged, within (a + 2b + ab + 2) u^2 H, its lo at most (1 + a + b) u
+// |hi|. Where x is a running product, its lo then passes through one fused multiply-add a step,
+// not two: the chain a series carries from term to term is four cycles shorter.
+[[gnu::always_inline]] inline Double2 loose_multiply_running(const Double2& x, const Double2& y) {
+  const double p = x.hi * y.hi;
+  const double e = std::fma(x.hi, y.hi, -p);
+  return {p, std::fma(x.lo, y.hi, std::fma(x.hi, y.lo, e))};
+}
+
 // Δ²(a b c) = p! q! r! / (s + 1)! with s = (a + b + c) / 2 and p = s - c, q = s - b, r = s - a,
 // as (p! / (s + 1)!) × (q! r!): the first factor in [1 / 151!, 1], the second at most (q + r)!
 // <= 150!, so nothing leaves the range of normal doubles. Three loose products of four entries
@@ -676,7 +686,9 @@ constexpr PlainFactorials plain_table = plain_factorials();
 //   within 4.01 u^2 of up / down and |r| <= 2.01 u |q| (alternating_series), so by the loose
 //   product's rule each term's lo factor a_i <= 3.01 i and step i adds (3 a_i + 2 × 2.01 + 2.01
 //   a_i + 1) u^2 + 4.01 u^2 <= (15.1 i + 9.03) u^2: the term R_i is within (7.55 i² + 1.5 i) u^2
-//   <= 9.1 i² u^2 of its value, relative;
+//   <= 9.1 i² u^2 of its value, relative (with `running`, the product taken by
+//   loose_multiply_running: step i adds (a_i + 2 × 2.01 + 2.01 a_i + 2) u^2 + 4.01 u^2 <= (9.07
+//   i + 10.03) u^2, again at most (15.1 i + 9.03) u^2 for every i >= 1, so the same bound);
 // - the sum: the high part plus the exact low parts of the two_sums and the terms' lo parts is
 //   the sum of the computed terms; each low part is at most u M + 3.01 n u |R_i| (n = count, M
 //   the sum of magnitudes, every partial sum at most M), so their running sum stays below
@@ -694,7 +706,7 @@ struct LooseSeriesSum {
 // `ratio(minus_up, down)` is called once per step, in order, and gives that step's -up and
 // down; the quotient of -up is the negated quotient of up bit for bit (each rounding is
 // symmetric), so the terms are those of up / down negated.
-template <typename Ratio>
+template <bool running = false, typename Ratio>
 [[gnu::always_inline]] inline LooseSeriesSum loose_series(long long count, Ratio ratio) {
   Double2 term = {1, 0};
   double sum_hi = 1, sum_lo = 0, magnitudes = 1;
@@ -704,7 +716,8 @@ template <typename Ratio>
     const double inverse = 1 / down;
     const double q = minus_up * inverse;
     const double remainder = std::fma(-q, down, minus_up);
-    term = loose_multiply(term, {q, remainder * inverse});
+    const Double2 ratio_value = {q, remainder * inverse};
+    term = running ? loose_multiply_running(term, ratio_value) : loose_multiply(term, ratio_value);
     const Double2 s = two_sum(sum_hi, term.hi);
     sum_hi = s.hi;
     sum_lo += s.lo + term.lo;
@@ -795,7 +808,7 @@ template <typename Ratio>
            std::fma(next, next - down_sum2, down_product2);
     step = next;
   };
-  const LooseSeriesSum series = loose_series(upper - lower + 1, ratio);
+  const LooseSeriesSum series = loose_series<true>(upper - lower + 1, ratio);
 
   const Double2 pair1 = loose_multiply(plain_triangle(two_j1, two_j2, two_j3),
                                        plain_triangle(two_j1, two_j5, two_j6));
@@ -1626,6 +1639,22 @@ bool six_j_middle_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_
   return six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 
+// The middle path with its fallback in one call: the value, or where the path declines (an
+// admissible symbol) a tail call to the paths after it, so that the common case returns
+// straight to the caller and no value passes through memory.
+__attribute__((target("fma"))) double six_j_middle_rounded_fma(int two_j1, int two_j2, int two_j3,
+                                                               int two_j4, int two_j5, int two_j6) {
+  double value = 0;
+  if (six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) return value;
+  return six_j_after_middle(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+}
+double six_j_middle_rounded_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
+                                  int two_j6) {
+  double value = 0;
+  if (six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) return value;
+  return six_j_after_middle(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+}
+
 __attribute__((target("fma"))) bool nine_j_wide_fma(int two_ja, int two_jb, int two_jab, int two_jc,
                                                     int two_jd, int two_jcd, int two_jac,
                                                     int two_jbd, int two_j, double& value) {
@@ -1668,6 +1697,15 @@ namespace {
 using SixJPath = bool (*)(int, int, int, int, int, int, double&);
 using NineJPath = bool (*)(int, int, int, int, int, int, int, int, int, double&);
 std::atomic<SixJPath> six_j_middle_path{nullptr};
+using SixJRounded = double (*)(int, int, int, int, int, int);
+std::atomic<SixJRounded> six_j_middle_rounded_path{nullptr};
+
+[[gnu::noinline, gnu::cold]] SixJRounded choose_six_j_middle_rounded() {
+  const SixJRounded chosen =
+      __builtin_cpu_supports("fma") ? six_j_middle_rounded_fma : six_j_middle_rounded_plain;
+  six_j_middle_rounded_path.store(chosen, std::memory_order_relaxed);
+  return chosen;
+}
 std::atomic<NineJPath> nine_j_middle_path{nullptr};
 
 [[gnu::noinline, gnu::cold]] SixJPath choose_six_j_middle() {
@@ -1696,6 +1734,15 @@ bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int 
     path = choose_six_j_middle();
   }
   return path(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+
+double six_j_middle_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
+                            int two_j6) {
+  SixJRounded path = six_j_middle_rounded_path.load(std::memory_order_relaxed);
+  if (path == nullptr) [[unlikely]] {
+    path = choose_six_j_middle_rounded();
+  }
+  return path(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
 }
 
 bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,

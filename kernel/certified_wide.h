@@ -75,6 +75,14 @@ constexpr int middle_largest_two_j = 100;
 bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                             double& value);
 
+// The 6j symbol with every doubled j from 0 to middle_largest_two_j, correctly rounded: by the
+// path above, and where it declines by six_j_after_middle (six_j.cpp: the certified wide path,
+// then the exact one), in one call. Safe from any thread, as the path above.
+double six_j_middle_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
+// The paths after the middle one, for admissible symbols with every doubled j from 0 to
+// largest_two_j (symbols.h).
+double six_j_after_middle(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
+
 // The 9j symbol row by row, admissible, every doubled j at most wide_largest_two_j_9j.
 bool nine_j_certified_wide(int two_ja, int two_jb, int two_jab, int two_jc, int two_jd, int two_jcd,
                            int two_jac, int two_jbd, int two_j, double& value);

@@ -205,24 +205,25 @@ void six_j_square(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, in
 
 // ---- The pipeline ------------------------------------------------------------------------------
 
-namespace {
-
 // The 6j symbol beyond the table, out of line so that the table's path stays short.
 [[gnu::noinline]] double six_j_beyond_table(int two_j1, int two_j2, int two_j3, int two_j4,
                                             int two_j5, int two_j6) {
-  double value = 0;
   // The certified middle path to 2j = 100 first, which applies the selection rules itself
   // (cheaper, from the sums it needs anyway) to every spin not negative; where it declines, the
-  // symbol is admissible and the wide path takes it.
+  // symbol is admissible and the paths after it take it.
   const int largest = std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6});
   if (largest > binomial_largest_two_j && largest <= middle_largest_two_j &&
       (two_j1 | two_j2 | two_j3 | two_j4 | two_j5 | two_j6) >= 0) {
-    if (six_j_certified_middle(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) {
-      return value;
-    }
-  } else if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) {
-    return 0.0;
+    return six_j_middle_rounded(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
   }
+  if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) return 0.0;
+  return six_j_after_middle(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+}
+
+[[gnu::noinline]] double six_j_after_middle(int two_j1, int two_j2, int two_j3, int two_j4,
+                                            int two_j5, int two_j6) {
+  double value = 0;
+  const int largest = std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6});
   // The certified binomial path at every 2j <= 20; beyond, the wide path to 2j = 200 (about
   // four times faster than Racah's sum in double-double with a division per term, which remains
   // the binomial path's fallback), also where the middle one cannot prove its rounding (its
@@ -241,31 +242,21 @@ namespace {
   return nearest_signed_root(square.sign, square.numerator, square.denominator);
 }
 
-}  // namespace
-
 static_assert(tabulated_largest_two_j_6j < 32, "the table's spins lie below the test's 32");
-
-namespace {
-
-// The table of small spins, which checks the selection rules itself and gives NaN for the
-// symbols it lacks, and the paths beyond for those.
-[[gnu::noinline]] double six_j_small(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
-                                     int two_j6) {
-  const double value = six_j_tabulated(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
-  if (!std::isnan(value)) return value;
-  return six_j_beyond_table(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
-}
-
-}  // namespace
 
 double six_j_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
   // A doubled spin of 32 or more (a bit at 32 or above in one of them) is beyond the table:
   // such symbols skip its canonical form. Both ways are tail calls, so that neither pays here
   // for the registers the other keeps across its calls.
   if ((two_j1 | two_j2 | two_j3 | two_j4 | two_j5 | two_j6) < 32) {
-    return six_j_small(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+    return six_j_small_rounded(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
   }
-  return six_j_beyond_table(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  // Every spin is then at least 0 (one below would have made the bits negative).
+  if (std::max({two_j1, two_j2, two_j3, two_j4, two_j5, two_j6}) <= middle_largest_two_j) {
+    return six_j_middle_rounded(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  }
+  if (!six_j_admissible(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6)) return 0.0;
+  return six_j_after_middle(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
 }
 
 }  // namespace angmom::kernel

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "constant_roots.h"
+#include "double_double.h"
 #include "exact_arithmetic.h"
 #include "selection_rules.h"
 #include "symbol_tables.h"
@@ -88,6 +90,58 @@ void append(std::vector<unsigned char>& bytes, const T* data, std::size_t count)
 
 // Every canonical 3j square in the order of symbol_tables.h, evaluated exactly, the symbols
 // shared out among the processors' threads (the exact path is safe from any thread).
+// Whether clebsch_gordan_from_three_j gives the correctly rounded coefficient for every value
+// of the table and every weight 2J + 1 that a coefficient read through it can have. A symbol of
+// the class of a canonical square has its doubled spins 2j as sums of two entries of one row or
+// one column of the square (the 72 symmetries move any such pair to the bottom two rows of a
+// column), so J is one of those 18 halves. The correct rounding is that of the double-double
+// product, proved where every number within 2^-75 of it rounds alike (symbol_tables.cpp), and
+// otherwise the exact square's, from GMP.
+bool clebsch_gordan_checked(const std::vector<std::array<int, 6>>& symbols,
+                            const std::vector<double>& values, const std::vector<float>& rests) {
+  std::size_t checked = 0, exact = 0, wrong = 0;
+  ExactSquare square;
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    if (values[i] == 0) continue;
+    const std::array<int, 6>& x = symbols[i];
+    // Regge's square of (j1 j2 j3; m1 m2 m3).
+    const int square_of[3][3] = {
+        {(-x[0] + x[1] + x[2]) / 2, (x[0] - x[1] + x[2]) / 2, (x[0] + x[1] - x[2]) / 2},
+        {(x[0] - x[3]) / 2, (x[1] - x[4]) / 2, (x[2] - x[5]) / 2},
+        {(x[0] + x[3]) / 2, (x[1] + x[4]) / 2, (x[2] + x[5]) / 2}};
+    bool seen[2 * three_j_largest_sum + 2] = {};
+    for (int line = 0; line < 6; ++line)
+      for (int p = 0; p < 3; ++p)
+        for (int q = p + 1; q < 3; ++q) {
+          const int two_j = line < 3 ? square_of[line][p] + square_of[line][q]
+                                     : square_of[p][line - 3] + square_of[q][line - 3];
+          if (seen[two_j]) continue;
+          seen[two_j] = true;
+          ++checked;
+          const Double2 root = constant_roots::root_of_integer(two_j + 1);
+          const double fast = clebsch_gordan_from_three_j(values[i], rests[i], root.hi, root.lo);
+          const Double2 product = multiply(root, {values[i], static_cast<double>(rests[i])});
+          double nearest = product.hi;
+          if (!rounds_to_high(product, 0x1p-75)) {
+            ++exact;
+            three_j_square(x[0], x[1], x[2], x[3], x[4], x[5], square);
+            square.numerator *= two_j + 1;
+            nearest = nearest_signed_root(square.sign, square.numerator, square.denominator);
+          }
+          if (fast != nearest) {
+            ++wrong;
+            std::fprintf(stderr, "(%d %d %d; %d %d %d) with 2J = %d: %a, not %a\n", x[0], x[1],
+                         x[2], x[3], x[4], x[5], two_j, fast, nearest);
+          }
+        }
+  }
+  std::printf(
+      "Clebsch-Gordan coefficients from the 3j table: %zu checked, %zu of them rounded "
+      "exactly, %zu wrong\n",
+      checked, exact, wrong);
+  return wrong == 0;
+}
+
 bool write_three_j_table(const std::string& path) {
   std::vector<std::int32_t> starts(three_j_starts, -1);
   std::vector<std::array<int, 6>> symbols;
@@ -124,6 +178,7 @@ bool write_three_j_table(const std::string& path) {
     });
   }
   for (std::thread& worker : workers) worker.join();
+  if (!clebsch_gordan_checked(symbols, values, rests)) return false;
   std::vector<unsigned char> bytes(three_j_header_bytes, 0);
   const auto count = static_cast<std::uint32_t>(values.size());
   std::memcpy(bytes.data(), &count, sizeof count);

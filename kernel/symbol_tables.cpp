@@ -11,6 +11,7 @@
 
 #include "constant_roots.h"
 #include "double_double.h"
+#include "three_j_middle.h"
 
 namespace angmom::kernel {
 
@@ -157,8 +158,11 @@ constexpr std::array<PlaceOrder, 9> place_orders = place_order_table();
 struct ThreeJPlace {
   long long index;
   int sign;
+  int negative;  // 1 where sign is -1, else 0
 };
 
+// `within_sum`: the caller has made sure that j1 + j2 + j3 <= three_j_largest_sum.
+template <bool within_sum = false>
 [[gnu::always_inline]] inline ThreeJPlace three_j_place(const ThreeJTable& table, long long two_j1,
                                                         long long two_j2, long long two_j3,
                                                         long long two_m1, long long two_m2,
@@ -172,9 +176,9 @@ struct ThreeJPlace {
       two_j1 + two_m1,           two_j2 + two_m2,          two_j3 + two_m3};
   long long either = two_m1 + two_m2 + two_m3 == 0 ? 0 : -1;
   for (long long sum : sums) either |= sum;
-  if (either < 0 || (either & 1) != 0) return {0, 0};
+  if (either < 0 || (either & 1) != 0) return {0, 0, 0};
   const long long j = (two_j1 + two_j2 + two_j3) >> 1;
-  if (j > three_j_largest_sum || table.count == 0) return {-1, 1};
+  if ((!within_sum && j > three_j_largest_sum) || table.count == 0) return {-1, 1, 0};
   int regge[9];
   for (int i = 0; i < 9; ++i) regge[i] = static_cast<int>(sums[i] >> 1);
   // The smallest entry S and its place, at once: each entry (at most 60) with its place in the
@@ -208,7 +212,7 @@ struct ThreeJPlace {
   const int jj = static_cast<int>(j);
   return {static_cast<long long>(table.starts[three_j_start_place(jj, s, a)]) +
               three_j_offset(jj, s, a, c, d),
-          1 - 2 * (odd & jj & 1)};
+          1 - 2 * (odd & jj & 1), odd & jj & 1};
 }
 
 }  // namespace
@@ -287,8 +291,8 @@ bool three_j_tabulated_precise(int two_j1, int two_j2, int two_j3, int two_m1, i
   if (place.index < 0) return false;
   const double value = table.values[place.index];
   if (value == 0) return true;
-  // The bound as for the Clebsch-Gordan coefficient below: the float's rounding of the rest adds
-  // 2^-24 of half an ulp of the value, 2^-77 relative, the generator's root and rest 2^-104.
+  // The bound: the float's rounding of the rest adds 2^-24 of half an ulp of the value, 2^-77
+  // relative, the generator's root and rest 2^-104.
   high = place.sign * value;
   low = place.sign * static_cast<double>(table.rests[place.index]);
   return true;
@@ -297,31 +301,58 @@ bool three_j_tabulated_precise(int two_j1, int two_j2, int two_j3, int two_m1, i
 namespace {
 
 // The coefficient's body, inlined into each of the two variants below, with and without fused
-// multiply-add instructions, as the certified paths are.
+// multiply-add instructions, as the certified paths are: the tabulated 3j symbol times the root
+// of the weight, by clebsch_gordan_from_three_j, which the generator has checked for every
+// coefficient the table holds (symbol_tables.h), so that no test of the rounding waits here for
+// the value to arrive from memory. The signs, (-1)^(j1 - j2 + M) and the symmetry's, are known
+// before the value is read, and go with the root (exactly: RN(-y) = -RN(y)).
+struct SignedRoots {
+  Double2 root[2 * three_j_largest_sum + 1][2];  // [2J][negative]
+};
+
+constexpr SignedRoots signed_roots_table() {
+  SignedRoots t{};
+  for (int i = 0; i <= 2 * three_j_largest_sum; ++i) {
+    t.root[i][0] = weight_roots.root[i];
+    t.root[i][1] = {-weight_roots.root[i].hi, -weight_roots.root[i].lo};
+  }
+  return t;
+}
+
+constexpr SignedRoots signed_roots = signed_roots_table();
+
+// The coefficient with its place in the table found, the place's sign 0 for a zero of a
+// selection rule and index -1 where the table lacks the symbol: `absent` gives the answer for
+// the latter. The value itself is never tested, so that no branch waits for it to arrive.
+// `within_sum`: the caller has made sure that j1 + j2 + J <= three_j_largest_sum (every 2j <= 40
+// does), so that the lookup need not test it.
+template <bool within_sum, typename Absent>
 [[gnu::always_inline]] inline double clebsch_gordan_body(int two_j1, int two_m1, int two_j2,
-                                                         int two_m2, int two_j, int two_m) {
+                                                         int two_m2, int two_j, int two_m,
+                                                         Absent absent) {
   const ThreeJTable table = three_j_table();
-  const ThreeJPlace place =
-      three_j_place(table, two_j1, two_j2, two_j, two_m1, two_m2, -static_cast<long long>(two_m));
+  const ThreeJPlace place = three_j_place<within_sum>(table, two_j1, two_j2, two_j, two_m1, two_m2,
+                                                      -static_cast<long long>(two_m));
   if (place.sign == 0) return 0.0;
-  if (place.index < 0) return not_tabulated;
+  if (place.index < 0) return absent();
   const long long index = place.index;
-  const double three_j = table.values[index];
-  if (three_j == 0) return 0.0;
-  // The bound: value + rest is within (2^-77 + 2^-104) of the 3j symbol x relative (the float's
-  // rounding of the rest, below half an ulp of the value, adds 2^-24 × 2^-53; the generator's
-  // root and rest 2^-104); the root of the weight within 2^-104.9 and the double-double product
-  // within 7u^2 < 2^-103.1 more. Together below 2^-76.9 of the coefficient's magnitude, so within
-  // 2^-76.9 (1 + 2^-52) |hi| < 2^-75 |hi| of the computed hi + lo: rounds_to_high's test, which
-  // reads |hi|. The signs, (-1)^(j1 - j2 + M) and the symmetry's, are known before the value is
-  // read, and go with the root (exactly), so that the product is the coefficient itself. The
-  // symbol, nonzero, is at least 1/√(61! 60!) > 2^-300 in size (its integer sum is at least 1).
-  const int phase = 1 - 2 * static_cast<int>(((two_j1 - two_j2 + two_m) >> 1) & 1);
-  const double sign = phase * place.sign;
-  const Double2& root = weight_roots.root[two_j];
-  const Double2 result = multiply({sign * root.hi, sign * root.lo},
-                                  {three_j, static_cast<double>(table.rests[index])});
-  return rounds_to_high(result, 0x1p-75) ? result.hi : not_tabulated;
+  const int negative = (((two_j1 - two_j2 + two_m) >> 1) & 1) ^ place.negative;
+  const Double2& root = signed_roots.root[two_j][negative];
+  return clebsch_gordan_from_three_j(table.values[index], table.rests[index], root.hi, root.lo);
+}
+
+// The lookup alone (NaN for a coefficient the table lacks), and the lookup that goes on to the
+// paths after the middle one (three_j_middle.h) for those, by a tail call.
+[[gnu::always_inline]] inline double clebsch_gordan_lookup(int two_j1, int two_m1, int two_j2,
+                                                           int two_m2, int two_j, int two_m) {
+  return clebsch_gordan_body<false>(two_j1, two_m1, two_j2, two_m2, two_j, two_m,
+                                    [] { return not_tabulated; });
+}
+[[gnu::always_inline]] inline double clebsch_gordan_small_body(int two_j1, int two_m1, int two_j2,
+                                                               int two_m2, int two_j, int two_m) {
+  return clebsch_gordan_body<true>(two_j1, two_m1, two_j2, two_m2, two_j, two_m, [&] {
+    return clebsch_gordan_after_middle(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  });
 }
 
 }  // namespace
@@ -330,10 +361,18 @@ namespace {
 
 __attribute__((target("fma"))) double clebsch_gordan_fma(int two_j1, int two_m1, int two_j2,
                                                          int two_m2, int two_j, int two_m) {
-  return clebsch_gordan_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  return clebsch_gordan_lookup(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
 double clebsch_gordan_plain(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m) {
-  return clebsch_gordan_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  return clebsch_gordan_lookup(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+}
+__attribute__((target("fma"))) double clebsch_gordan_small_fma(int two_j1, int two_m1, int two_j2,
+                                                               int two_m2, int two_j, int two_m) {
+  return clebsch_gordan_small_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+}
+double clebsch_gordan_small_plain(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
+                                  int two_m) {
+  return clebsch_gordan_small_body(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
 
 }  // namespace
@@ -345,17 +384,19 @@ namespace {
 // with one plain load, where a function-local static would test its guard on every call.
 using CoefficientVariant = double (*)(int, int, int, int, int, int);
 
-double clebsch_gordan_resolve(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m);
-
-std::atomic<CoefficientVariant> clebsch_gordan_variant{clebsch_gordan_resolve};
-
-double clebsch_gordan_resolve(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
-                              int two_m) {
-  const CoefficientVariant chosen =
-      __builtin_cpu_supports("fma") ? clebsch_gordan_fma : clebsch_gordan_plain;
-  clebsch_gordan_variant.store(chosen, std::memory_order_relaxed);
+template <CoefficientVariant with_fma, CoefficientVariant without_fma,
+          std::atomic<CoefficientVariant>* variant>
+double resolve(int two_j1, int two_m1, int two_j2, int two_m2, int two_j, int two_m) {
+  const CoefficientVariant chosen = __builtin_cpu_supports("fma") ? with_fma : without_fma;
+  variant->store(chosen, std::memory_order_relaxed);
   return chosen(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
+
+extern std::atomic<CoefficientVariant> clebsch_gordan_variant, clebsch_gordan_small_variant;
+std::atomic<CoefficientVariant> clebsch_gordan_variant{
+    resolve<clebsch_gordan_fma, clebsch_gordan_plain, &clebsch_gordan_variant>};
+std::atomic<CoefficientVariant> clebsch_gordan_small_variant{
+    resolve<clebsch_gordan_small_fma, clebsch_gordan_small_plain, &clebsch_gordan_small_variant>};
 
 }  // namespace
 
@@ -365,6 +406,12 @@ double clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, 
                                                                 two_j, two_m);
 }
 
+double clebsch_gordan_small_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
+                                    int two_m) {
+  return clebsch_gordan_small_variant.load(std::memory_order_relaxed)(two_j1, two_m1, two_j2,
+                                                                      two_m2, two_j, two_m);
+}
+
 double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
   const CanonicalForm form = six_j_form(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
   if (form.sign == 0) return 0.0;
@@ -372,6 +419,16 @@ double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j
   const TableEntry* entry = find(angmom_kernel_six_j_table, form.key);
   if (entry == nullptr) return not_tabulated;
   return entry->value;
+}
+
+double six_j_small_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6) {
+  const CanonicalForm form = six_j_form(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  if (form.sign == 0) return 0.0;
+  if (form.sign == 1) {
+    const TableEntry* entry = find(angmom_kernel_six_j_table, form.key);
+    if (entry != nullptr) return entry->value;
+  }
+  return six_j_beyond_table(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
 }
 
 double racah_w_tabulated(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f) {
@@ -561,16 +618,10 @@ namespace {
   const Double2 root = weight_roots.root[two_j];
   const bool odd_phase = ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
   walk_squares(table, walk, length, [&](int k, long long index, bool negative) {
-    if (table.values[index] == 0) {
-      values[k] = 0.0;
-      return;
-    }
-    // As clebsch_gordan_body above, with the same bound.
-    const Double2 three_j = {table.values[index], static_cast<double>(table.rests[index])};
-    Double2 result = multiply(root, three_j);
-    if (odd_phase != negative) result = negated(result);
-    double value = 0;
-    values[k] = certified_nearest(result, 0x1p-75, 0.0, value) ? value : not_tabulated;
+    // As clebsch_gordan_body above.
+    const double sign = odd_phase != negative ? -1.0 : 1.0;
+    values[k] = clebsch_gordan_from_three_j(table.values[index], table.rests[index], sign * root.hi,
+                                            sign * root.lo);
   });
   return true;
 }

@@ -51,6 +51,7 @@
 #define KERNEL_SYMBOL_TABLES_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -68,13 +69,23 @@ constexpr int tabulated_largest_two_j_9j = 10;
 // selection rule makes it zero: the lookup checks the rules itself, on the canonical form), or NaN,
 // which no symbol is, where the table lacks the symbol (the build's generator itself runs without
 // tables). The Clebsch-Gordan coefficient <j1 m1, j2 m2 | J M> is the tabulated 3j symbol's more
-// precise value times
-// (-1)^(j1-j2+M) √(2J + 1), rounded where that is proved: NaN about once in ten million
-// coefficients, close to a halfway point.
+// precise value times (-1)^(j1-j2+M) √(2J + 1), rounded (clebsch_gordan_from_three_j, below,
+// checked for every coefficient the table holds when the table is built).
 double three_j_tabulated(int two_j1, int two_j2, int two_j3, int two_m1, int two_m2, int two_m3);
 double clebsch_gordan_tabulated(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
                                 int two_m);
+// The coefficient as clebsch_gordan_tabulated gives it, and where that is NaN by
+// clebsch_gordan_after_middle (three_j_middle.h): for every doubled j from 0 to
+// fast_largest_two_j (symbol_sums.h), any doubled m, correctly rounded.
+double clebsch_gordan_small_rounded(int two_j1, int two_m1, int two_j2, int two_m2, int two_j,
+                                    int two_m);
 double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
+// The 6j symbol as six_j_tabulated gives it, and where the table lacks it by
+// six_j_beyond_table (six_j.cpp: the certified paths beyond the table and the exact one), for
+// every doubled j from 0 to largest_two_j (symbols.h), correctly rounded: one call, the paths
+// beyond by a tail call, so that a tabulated symbol returns straight to the caller.
+double six_j_small_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
+double six_j_beyond_table(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
 // Racah's W(a b c d; e f) = (-1)^(a+b+c+d) {a b e; d c f} from the 6j table, the phase folded
 // into the lookup (+0.0 for a zero; the table holds no symbol that underflows).
 double racah_w_tabulated(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f);
@@ -97,7 +108,7 @@ int three_j_family_tabulated(int two_j1, int two_j2, int two_m1, int two_m2, int
                              int count, double* values);
 // The Clebsch-Gordan coefficients <j1 m1, j2 M-m1 | J M> at two_m1 = two_lowest + 2k, k <
 // length, of one row M of a coupling's table: writes values[k], as clebsch_gordan_tabulated
-// gives it (NaN where it is not proved), and gives true, or writes nothing and gives false where
+// gives it, and gives true, or writes nothing and gives false where
 // j1 + j2 + J > three_j_largest_sum or the table is empty.
 bool clebsch_gordan_row_tabulated(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
                                   int length, double* values);
@@ -149,6 +160,22 @@ inline int three_j_offset(int j, int s, int a, int c, int d) {
   // Σ_{c' = threshold}^{c - 1} (top - c')
   const int falling = (c - threshold) * top - (threshold + c - 1) * (c - threshold) / 2;
   return flat + falling + d - std::max(s, j - a - c);
+}
+
+// The Clebsch-Gordan coefficient from its tabulated 3j symbol: `value` and `rest` as the table
+// stores them, times the root of the weight 2J + 1 as rh + rl (constant_roots.h) with the
+// coefficient's sign, (-1)^(j1-j2+M) and the symmetry's, folded in: the double nearest to
+// value rh + (value rl + rest rh), by two fused multiply-adds (+0.0 for a zero). That is the
+// correctly rounded coefficient for every coefficient the table holds: the generator checks it
+// for each value and each of the weights its symmetries can give it (symbol_table_generator.cpp)
+// against a proved rounding, and refuses to write a table where it is not so. (The sum is within
+// 2^-76.9 of the coefficient relative: the rest's bound 2^-77, the root's 2^-104.9, the two
+// roundings inside and the dropped rest × rl some 2^-104; so it can round otherwise only where a
+// halfway point lies that close, about once in 2^23 coefficients, and none of the table's
+// 3,086,654 does. A larger table that met one would need a mark for such values.) Pure; std::fma
+// correctly rounded with or without the processor's instructions, so the same bits either way.
+inline double clebsch_gordan_from_three_j(double value, double rest, double rh, double rl) {
+  return std::fma(value, rh, std::fma(rest, rh, value * rl)) + 0.0;
 }
 
 // ---- The 6j and 9j tables

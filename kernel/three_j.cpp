@@ -226,10 +226,9 @@ double clebsch_gordan_rounded(int two_j1, int two_m1, int two_j2, int two_m2, in
     }
     return clebsch_gordan_after_middle(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
   }
-  // The table of small spins, which checks the selection rules and its own bound itself.
-  const double value = clebsch_gordan_tabulated(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
-  if (!std::isnan(value)) return value;
-  return clebsch_gordan_after_middle(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
+  // The table of small spins, which checks the selection rules and its own bound itself and
+  // goes on to the paths after it where it declines.
+  return clebsch_gordan_small_rounded(two_j1, two_m1, two_j2, two_m2, two_j, two_m);
 }
 
 }  // namespace angmom::kernel

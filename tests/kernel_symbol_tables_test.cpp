@@ -203,6 +203,14 @@ TEST(SymbolTables, LookupsApplyTheSelectionRulesThemselves) {
           << c.rule;
     }
   }
+  // Coefficients whose 3j symbol vanishes with every rule kept ((j1 j2 j3; 0 0 0) with an odd
+  // j1 + j2 + j3), under either sign of the root: +0.0 too, as the other paths give.
+  const int vanishing[][6] = {{2, 0, 2, 0, 2, 0}, {2, 0, 4, 0, 4, 0}, {4, 0, 2, 0, 4, 0},
+                              {6, 0, 4, 0, 4, 0}, {4, 0, 6, 0, 4, 0}, {40, 0, 38, 0, 40, 0}};
+  for (const auto& c : vanishing) {
+    EXPECT_EQ(bits_of(clebsch_gordan_tabulated(c[0], c[1], c[2], c[3], c[4], c[5])), bits_of(0.0))
+        << c[0] << " " << c[2] << " " << c[4];
+  }
   struct SixJCase {
     const char* rule;
     int two_j[6];
