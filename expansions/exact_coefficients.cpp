@@ -230,6 +230,16 @@ struct ExactCoefficients::Store {
     int phase = 1;                   // and its sign, (-1)^(j1 + j2 - J) where mirrored
   };
   LastColumn last_columns[3];  // by the factor's place in the product
+  // The columns of one coupling (j1, j2, J) found so far, by M, for each factor's place: the
+  // column of a factor changes from term to term where its M does (the first coupling's mAB
+  // of three momenta changes with every term), and the coupling itself only from state to
+  // state, so that a column met again in the state is found by an index, not a hash lookup.
+  struct Family {
+    std::uint64_t key = ~std::uint64_t{0};  // column_key's j1, j2 and J
+    int two_J = 0;
+    std::vector<LastColumn> by_M;  // at (M + J), doubled and halved; column null: not found yet
+  };
+  Family families[3];
   // The products' texts and rounded magnitudes by their squares p/q of one word each: the
   // products of a run repeat (add_four_pair 3 3 3 3 has some 9,500 distinct values among
   // 296,000 terms), and a square met again costs a lookup instead of its digits, its root and
@@ -351,13 +361,32 @@ struct ExactCoefficients::Store {
     const std::uint64_t key = column_key(two_j1, two_j2, two_J, two_M);
     LastColumn& last = last_columns[slot];
     if (last.column == nullptr || last.key != key) [[unlikely]] {
-      find_column(last, key, two_j1, two_j2, two_J, two_M);
+      family_column(families[slot], last, key, two_j1, two_j2, two_J, two_M);
     }
     phase = last.phase;
     const auto index = static_cast<std::size_t>(
         (last.mirrored ? last.two_top + two_m1 : last.two_top - two_m1) / 2);
     packed = last.column->packed.empty() ? nullptr : &last.column->packed[index];
     return last.column->squares[index];
+  }
+  // The column of the key into `last`, from the family of its coupling where it was found
+  // before in it (a family of another coupling starts afresh).
+  __attribute__((noinline)) void family_column(Family& family, LastColumn& last, std::uint64_t key,
+                                               int two_j1, int two_j2, int two_J, int two_M) {
+    const std::uint64_t family_key = key >> 12;
+    if (family.key != family_key) {
+      family.key = family_key;
+      family.two_J = two_J;
+      family.by_M.assign(static_cast<std::size_t>(two_J + 1), LastColumn{});
+    }
+    // Every term's |M| is at most J; any other M is looked up, not kept.
+    if (two_M < -two_J || two_M > two_J) {
+      find_column(last, key, two_j1, two_j2, two_J, two_M);
+      return;
+    }
+    LastColumn& known = family.by_M[static_cast<std::size_t>((two_M + two_J) / 2)];
+    if (known.column == nullptr) find_column(known, key, two_j1, two_j2, two_J, two_M);
+    last = known;
   }
   // The column of the key (two_M as in it) into `last`, walked where it is new.
   __attribute__((noinline)) void find_column(LastColumn& last, std::uint64_t key, int two_j1,
@@ -514,6 +543,7 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
     for (Slot& slot : slots) slot = Slot{};
     clear_keyed();
     for (LastColumn& last : last_columns) last.column = nullptr;
+    for (Family& family : families) family.key = ~std::uint64_t{0};
     kept_bytes = 0;
   }
   const kernel::FactorisedSquare* squares[3];
