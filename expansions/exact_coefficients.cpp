@@ -160,6 +160,14 @@ void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr r
   texts.long_form = characters > longest_form;
 }
 
+// The phase of a product's mirror image, Π (-1)^(j1 + j2 - J) over its couplings (each factor
+// as j1, m1, j2, J, M, doubled).
+inline int mirror_phase(const int factors[][5], int count) {
+  int odd = 0;
+  for (int f = 0; f < count; ++f) odd += (factors[f][0] + factors[f][2] - factors[f][3]) / 2;
+  return odd % 2 == 0 ? 1 : -1;
+}
+
 // A column's key: the doubled j1, j2, J and M (M offset to be positive), 12 bits each.
 inline std::uint64_t column_key(int two_j1, int two_j2, int two_J, int two_M) {
   return (static_cast<std::uint64_t>(two_j1) << 36) | (static_cast<std::uint64_t>(two_j2) << 24) |
@@ -392,7 +400,100 @@ struct ExactCoefficients::Store {
   __attribute__((noinline)) void find_column(LastColumn& last, std::uint64_t key, int two_j1,
                                              int two_j2, int two_J, int two_M);
   ExactCoefficient product(const int factors[][5], int count);
+
+  // Three and four momenta: the state of -M from the state of M. Every factor of a term of
+  // |... J -M> is the mirror image of the factor of the term with every projection negated in
+  // |... J M>, <j1 -m1, j2 -m2 | J -M> = (-1)^(j1+j2-J) <j1 m1, j2 m2 | J M>, so the term is
+  // that term's times the phase of all its couplings, and its texts are that term's own. The
+  // generators list a state's terms in ascending order of their projections, so the image of
+  // the i-th of n terms is the (n-1-i)-th: a state of M > 0 keeps its terms' coefficients,
+  // and the state of -M (later within the same couplings) reads them backwards, each checked
+  // to have the negated projections (any other term is evaluated as it comes).
+  struct MirrorTerm {
+    ExactCoefficient coefficient;
+    std::uint64_t two_m;  // the projections, packed
+  };
+  struct Mirrors {
+    std::uint64_t couplings = ~std::uint64_t{0};  // the coupled momenta but M, packed
+    std::uint64_t state = ~std::uint64_t{0};      // and with M
+    std::vector<std::vector<MirrorTerm>> by_M;    // by M > 0, the state's terms
+    std::vector<char> complete;                   // whether all of them are kept
+    std::vector<MirrorTerm>* terms = nullptr;     // the current state's, kept or read
+    bool keeping = false, reading = false;
+    std::size_t next = 0;  // reading: the terms not yet read
+    int phase = 1;         // reading: the phase of the mirror image
+  } mirrors;
+  // Four projections or coupled momenta, doubled, in 16 bits each.
+  static std::uint64_t packed(const int two[], int count, int sign) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < count; ++i)
+      word = (word << 16) | (static_cast<std::uint64_t>(sign * two[i] + 8192) & 0xffff);
+    return word;
+  }
+  // The current state's bookkeeping where `two_coupled` (`coupled_count` of them, M last)
+  // begins a new state whose couplings' mirror phase is `phase`.
+  void begin_state(const int two_coupled[], int coupled_count, int phase);
+  ExactCoefficient mirrored_product(const int factors[][5], int count, const int two_m[],
+                                    int m_count);
 };
+
+void ExactCoefficients::Store::begin_state(const int two_coupled[], int coupled_count, int phase) {
+  Mirrors& r = mirrors;
+  // The state before, kept whole unless its keeping stopped.
+  if (r.keeping) r.complete[static_cast<std::size_t>(&*r.terms - r.by_M.data())] = 1;
+  r.keeping = r.reading = false;
+  r.state = packed(two_coupled, coupled_count, 1);
+  const std::uint64_t couplings = packed(two_coupled, coupled_count - 1, 1);
+  const int two_J = two_coupled[coupled_count - 2], two_M = two_coupled[coupled_count - 1];
+  if (couplings != r.couplings) {
+    r.couplings = couplings;
+    const auto size = static_cast<std::size_t>(two_J / 2 + 1);
+    if (r.by_M.size() < size) r.by_M.resize(size);
+    r.complete.assign(size, 0);
+  }
+  if (two_M == 0 || std::abs(two_M) > two_J) return;
+  const auto index = static_cast<std::size_t>(std::abs(two_M) / 2);
+  r.terms = &r.by_M[index];
+  if (two_M > 0) {
+    r.terms->clear();
+    r.complete[index] = 0;
+    r.keeping = true;
+  } else if (r.complete[index] != 0) {
+    r.reading = true;
+    r.next = r.terms->size();
+    r.phase = phase;
+  }
+}
+
+ExactCoefficient ExactCoefficients::Store::mirrored_product(const int factors[][5], int count,
+                                                            const int two_m[], int m_count) {
+  Mirrors& r = mirrors;
+  if (r.reading) {
+    if (r.next != 0) {
+      const MirrorTerm& image = (*r.terms)[r.next - 1];
+      if (image.two_m == packed(two_m, m_count, -1)) {
+        --r.next;
+        ExactCoefficient c = image.coefficient;
+        if (r.phase < 0 && c.sign != 0) {
+          c.sign = -c.sign;
+          c.value = -c.value;
+        }
+        return c;
+      }
+    }
+    r.reading = false;
+  }
+  const ExactCoefficient c = product(factors, count);
+  if (r.keeping) {
+    // The texts of a product kept nowhere else last only until the next term.
+    if (c.square == &product_texts) {
+      r.keeping = false;
+    } else {
+      r.terms->push_back({c, packed(two_m, m_count, 1)});
+    }
+  }
+  return c;
+}
 
 ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[],
                                      std::size_t longest_form, std::size_t kept_bytes)
@@ -544,6 +645,9 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
     clear_keyed();
     for (LastColumn& last : last_columns) last.column = nullptr;
     for (Family& family : families) family.key = ~std::uint64_t{0};
+    // The kept terms point into the store.
+    mirrors.couplings = mirrors.state = ~std::uint64_t{0};
+    mirrors.keeping = mirrors.reading = false;
     kept_bytes = 0;
   }
   const kernel::FactorisedSquare* squares[3];
@@ -646,14 +750,18 @@ ExactCoefficient ExactCoefficients::term(const int two_coupled[], const int two_
       const int jAB = two_coupled[0], mAB = m[0] + m[1];
       const int factors[][5] = {{j[0], m[0], j[1], jAB, mAB},
                                 {jAB, mAB, j[2], two_coupled[1], two_coupled[2]}};
-      return s.product(factors, 2);
+      if (Store::packed(two_coupled, 3, 1) != s.mirrors.state) [[unlikely]]
+        s.begin_state(two_coupled, 3, mirror_phase(factors, 2));
+      return s.mirrored_product(factors, 2, m, 3);
     }
     case ExpansionScheme::four_serial: {
       const int m12 = m[0] + m[1], m123 = m12 + m[2];
       const int factors[][5] = {{j[0], m[0], j[1], two_coupled[0], m12},
                                 {two_coupled[0], m12, j[2], two_coupled[1], m123},
                                 {two_coupled[1], m123, j[3], two_coupled[2], two_coupled[3]}};
-      return s.product(factors, 3);
+      if (Store::packed(two_coupled, 4, 1) != s.mirrors.state) [[unlikely]]
+        s.begin_state(two_coupled, 4, mirror_phase(factors, 3));
+      return s.mirrored_product(factors, 3, m, 4);
     }
     case ExpansionScheme::four_pair: {
       const int m12 = m[0] + m[1], m34 = m[2] + m[3];
@@ -661,7 +769,9 @@ ExactCoefficient ExactCoefficients::term(const int two_coupled[], const int two_
           {j[0], m[0], j[1], two_coupled[0], m12},
           {j[2], m[2], j[3], two_coupled[1], m34},
           {two_coupled[0], m12, two_coupled[1], two_coupled[2], two_coupled[3]}};
-      return s.product(factors, 3);
+      if (Store::packed(two_coupled, 4, 1) != s.mirrors.state) [[unlikely]]
+        s.begin_state(two_coupled, 4, mirror_phase(factors, 3));
+      return s.mirrored_product(factors, 3, m, 4);
     }
   }
   return {};

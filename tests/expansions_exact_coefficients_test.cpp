@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -207,6 +208,92 @@ TEST(ExactCoefficients, ProductsOfThreeAndFourMomenta) {
   // The loops above reach many terms of each scheme, not a few.
   EXPECT_GT(serial_terms, 500);
   EXPECT_GT(pair_terms, 500);
+}
+
+TEST(ExactCoefficients, MirroredStatesOfThreeMomentaInTheGeneratorsOrder) {
+  // The generators' order: M from J down, each state's terms in ascending projections, so that
+  // a state of -M follows that of M and may be read from it backwards. Each state of M < 0 is
+  // asked for whole, then again without its first or last term or with its terms in the
+  // opposite order (each then evaluated afresh), and a store bounded to start afresh at
+  // nearly every term keeps no image it has lost.
+  const int three[] = {3, 3, 2};
+  ExactCoefficients coefficients(ExpansionScheme::three, three);
+  ExactCoefficients bounded(ExpansionScheme::three, three, static_cast<std::size_t>(-1), 3000);
+  int terms = 0;
+  for (int jAB = 6; jAB >= 0; jAB -= 2)
+    for (int J = jAB + 2; J >= std::abs(jAB - 2); J -= 2)
+      for (int M = J; M >= -J; M -= 2)
+        for (int order = 0; order < (M < 0 ? 4 : 1); ++order) {
+          std::vector<std::array<int, 3>> state;
+          for (int ma = -3; ma <= 3; ma += 2)
+            for (int mb = -3; mb <= 3; mb += 2) {
+              const int mc = M - ma - mb;
+              if (std::abs(mc) <= 2 && std::abs(ma + mb) <= jAB) state.push_back({ma, mb, mc});
+            }
+          if (order == 1) state.erase(state.begin());
+          if (order == 2) state.pop_back();
+          if (order == 3) std::reverse(state.begin(), state.end());
+          for (const std::array<int, 3>& m : state) {
+            const int coupled[] = {jAB, J, M};
+            Expected e;
+            multiply(e, 3, m[0], 3, m[1], jAB, m[0] + m[1]);
+            multiply(e, jAB, m[0] + m[1], 2, m[2], J, M);
+            const std::string label = label_of("three", {jAB, J, M, m[0], m[1], order});
+            check(coefficients.term(coupled, m.data()), e, label);
+            check(bounded.term(coupled, m.data()), e, "bounded " + label);
+            ++terms;
+          }
+        }
+  EXPECT_GT(terms, 500);
+}
+
+TEST(ExactCoefficients, MirroredStatesOfFourMomentaInTheGeneratorsOrder) {
+  // As above for both couplings of four momenta, zeros among the terms.
+  const int four[] = {2, 1, 2, 3};
+  ExactCoefficients serial(ExpansionScheme::four_serial, four);
+  ExactCoefficients pair(ExpansionScheme::four_pair, four);
+  int zeros = 0;
+  for (int x = 3; x >= 1; x -= 2)
+    for (int y = 6; y >= 0; --y)
+      for (int J = 8; J >= 0; --J)
+        for (int M = J; M >= -J; M -= 2)
+          for (int order = 0; order < (M < 0 ? 2 : 1); ++order) {
+            std::vector<std::array<int, 4>> state;
+            for (int m1 = -2; m1 <= 2; m1 += 2)
+              for (int m2 = -1; m2 <= 1; m2 += 2)
+                for (int m3 = -2; m3 <= 2; m3 += 2) {
+                  const int m4 = M - m1 - m2 - m3;
+                  if (std::abs(m4) <= 3 && std::abs(m1 + m2) <= x)
+                    state.push_back({m1, m2, m3, m4});
+                }
+            if (order == 1) std::reverse(state.begin(), state.end());
+            const int coupled[] = {x, y, J, M};
+            for (const std::array<int, 4>& m : state) {
+              const std::string label = label_of("", {x, y, J, M, m[0], m[1], m[2], order});
+              // j12 = x, j123 = y, J.
+              if (y >= std::abs(x - 2) && y <= x + 2 && (x + 2 + y) % 2 == 0 &&
+                  J >= std::abs(y - 3) && J <= y + 3 && (y + 3 + J) % 2 == 0 &&
+                  std::abs(m[0] + m[1] + m[2]) <= y) {
+                Expected e;
+                multiply(e, 2, m[0], 1, m[1], x, m[0] + m[1]);
+                multiply(e, x, m[0] + m[1], 2, m[2], y, m[0] + m[1] + m[2]);
+                multiply(e, y, m[0] + m[1] + m[2], 3, m[3], J, M);
+                zeros += e.sign == 0;
+                check(serial.term(coupled, m.data()), e, "serial" + label);
+              }
+              // j12 = x, j34 = y, J.
+              if (y >= 1 && y <= 5 && y % 2 == 1 && J >= std::abs(x - y) && J <= x + y &&
+                  (x + y + J) % 2 == 0 && std::abs(m[2] + m[3]) <= y) {
+                Expected e;
+                multiply(e, 2, m[0], 1, m[1], x, m[0] + m[1]);
+                multiply(e, 2, m[2], 3, m[3], y, m[2] + m[3]);
+                multiply(e, x, m[0] + m[1], y, m[2] + m[3], J, M);
+                zeros += e.sign == 0;
+                check(pair.term(coupled, m.data()), e, "pair" + label);
+              }
+            }
+          }
+  EXPECT_GT(zeros, 0);
 }
 
 TEST(ExactCoefficients, ProductsOfWideSquaresAndOfManyPrimes) {
