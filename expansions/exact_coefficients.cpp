@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +114,26 @@ void set_decimal(std::string& text, mpz_srcptr number) {
   const auto size = static_cast<std::size_t>(end - at);
   reserve_copy_room(text, size);
   text.assign(at, size);
+}
+
+// The decimal digits of a word into `text`, as set_decimal writes them.
+void set_word_decimal(std::string& text, std::uint64_t value) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* const at = put_digits_before(end, value, 1);
+  const auto size = static_cast<std::size_t>(end - at);
+  reserve_copy_room(text, size);
+  text.assign(at, size);
+}
+
+// The integer square root of a word: the double's root, within one of it (the double of x is
+// within a relative 2^-53 of it and its root within 2^-52 of √x < 2^32, so within 2^-20 of
+// the root before its rounding), corrected in exact 128-bit products.
+std::uint64_t word_root(std::uint64_t x) {
+  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
+  while (static_cast<Unsigned128>(r) * r > x) --r;
+  while (static_cast<Unsigned128>(r + 1) * (r + 1) <= x) ++r;
+  return r;
 }
 
 // The texts of a square in lowest terms (moved in), and whether it is the square of a fraction
@@ -282,6 +303,56 @@ struct ExactCoefficients::Store {
       return differ == 0;
     }
   };
+  // The square of a product that is new, from its key alone where both its parts fit a word:
+  // the key's lanes are the sums of `count` factors' exponents, each offset by lane_offset, and
+  // its residual the product of theirs, prime to all those primes; so p = residual² Π p_k^e_k
+  // over e_k > 0 and q = Π p_k^-e_k over e_k < 0 are in lowest terms, and p/q is the square of
+  // a fraction where every exponent is even. Each multiplication's flag says whether it stayed
+  // within the word; false where one did not (the general path then takes the product).
+  static bool word_square(const ExponentKey& key, int count, std::uint64_t& up, std::uint64_t& down,
+                          bool& rational) {
+    static constexpr std::uint64_t key_primes[exponent_key_primes] = {
+        2,  3,  5,  7,  11, 13, 17, 19, 23, 29,  31,  37,  41,  43,  47,  53,
+        59, 61, 67, 71, 73, 79, 83, 89, 97, 101, 103, 107, 109, 113, 127, 131};
+    const auto offset = static_cast<int>(lane_offset) * count;
+    if (__builtin_mul_overflow(key.residual, key.residual, &up)) return false;
+    down = 1;
+    int odd = 0;
+    for (int w = 0; w < key_words; ++w) {
+      const std::uint64_t word = key.words[w];
+      if (word == lane_offset * static_cast<std::uint64_t>(count) * 0x0001000100010001ull)
+        continue;  // four exponents 0
+      for (int lane = 0; lane < 4; ++lane) {
+        const int e = static_cast<int>((word >> (16 * lane)) & 0xffff) - offset;
+        if (e == 0) continue;
+        odd |= e;
+        const std::uint64_t prime = key_primes[4 * w + lane];
+        std::uint64_t& part = e > 0 ? up : down;
+        for (int k = e > 0 ? e : -e; k > 0; --k) {
+          if (__builtin_mul_overflow(part, prime, &part)) return false;
+        }
+      }
+    }
+    rational = (odd & 1) == 0;
+    return true;
+  }
+  // The texts of such a square, as set_texts writes them for any: no form of parts within a
+  // word, "√(p/q)" of at most 20 + 20 + 4 characters, is longer than longest_word_form, so
+  // with a bound at least as large every digit is written.
+  static constexpr std::size_t longest_word_form = 44;
+  static void set_word_texts(std::uint64_t up, std::uint64_t down, bool rational,
+                             ExactSquareTexts& texts) {
+    mpz_set_ui(texts.p.get_mpz_t(), up);
+    mpz_set_ui(texts.q.get_mpz_t(), down);
+    texts.rational_root = rational;
+    texts.long_form = false;
+    set_word_decimal(texts.p_digits, up);
+    set_word_decimal(texts.q_digits, down);
+    if (rational) {
+      set_word_decimal(texts.root_p, word_root(up));
+      set_word_decimal(texts.root_q, word_root(down));
+    }
+  }
   // The hash of a key from the sum of its factors' linear shares: mixed, so that its low
   // bits, which pick the slot, depend on every bit.
   static std::uint64_t mixed_hash(std::uint64_t shares, std::uint64_t residual) {
@@ -684,6 +755,22 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
         c.sign = sign;
         c.value = sign < 0 ? -found->product.magnitude : found->product.magnitude;
         c.square = &found->product.texts;
+        return c;
+      }
+      std::uint64_t up = 0, down = 0;
+      bool rational = false;
+      if (longest_form >= longest_word_form && word_square(key, count, up, down, rational)) {
+        KeyedProduct* keyed_product = new_keyed(key);
+        insert_keyed(keyed_product, key_hash);
+        KnownProduct& fresh = keyed_product->product;
+        set_word_texts(up, down, rational, fresh.texts);
+        fresh.magnitude = kernel::nearest_signed_root(1, fresh.texts.p, fresh.texts.q);
+        kept_bytes += sizeof(KeyedProduct) + 2 * sizeof(Slot) + 64 +
+                      fresh.texts.p_digits.capacity() + fresh.texts.q_digits.capacity();
+        ExactCoefficient c;
+        c.sign = sign;
+        c.value = sign < 0 ? -fresh.magnitude : fresh.magnitude;
+        c.square = &fresh.texts;
         return c;
       }
     }
