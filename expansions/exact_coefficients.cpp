@@ -225,6 +225,7 @@ struct ExactCoefficients::Store {
 
   // Three and four momenta: every column of factors met, factorised over the same primes.
   int prime_count = 0;
+  int used_words = 1;  // the key's words that hold the run's primes (ExponentKey below)
   // Each factor also as its part of a product's key (ExponentKey below): its exponents as
   // 16-bit lanes, four to a word, each offset by lane_offset to be positive, and its residual
   // as a word. Exponents of at most 8000 in magnitude give lanes below 2^14, so that the sum
@@ -293,15 +294,11 @@ struct ExactCoefficients::Store {
   // few (up to exponent_key_primes of them, typed spins adding up to about 50) and the
   // residuals' product fits in a word, these key its texts and magnitude, and a product met
   // again costs a sum of a few small vectors and a lookup, with no number formed at all. The
-  // key is compared whole: no two products share an entry.
+  // key is compared whole (in the words that hold the run's primes, the rest being the same in
+  // every key of the run): no two products share an entry.
   struct ExponentKey {
     std::uint64_t words[key_words];  // the factors' words summed
     std::uint64_t residual;          // the residuals' product
-    bool operator==(const ExponentKey& other) const {
-      std::uint64_t differ = residual ^ other.residual;
-      for (int w = 0; w < key_words; ++w) differ |= words[w] ^ other.words[w];
-      return differ == 0;
-    }
   };
   // The square of a product that is new, from its key alone where both its parts fit a word:
   // the key's lanes are the sums of `count` factors' exponents, each offset by lane_offset, and
@@ -309,8 +306,8 @@ struct ExactCoefficients::Store {
   // over e_k > 0 and q = Π p_k^-e_k over e_k < 0 are in lowest terms, and p/q is the square of
   // a fraction where every exponent is even. Each multiplication's flag says whether it stayed
   // within the word; false where one did not (the general path then takes the product).
-  static bool word_square(const ExponentKey& key, int count, std::uint64_t& up, std::uint64_t& down,
-                          bool& rational) {
+  static bool word_square(const ExponentKey& key, int count, int words, std::uint64_t& up,
+                          std::uint64_t& down, bool& rational) {
     static constexpr std::uint64_t key_primes[exponent_key_primes] = {
         2,  3,  5,  7,  11, 13, 17, 19, 23, 29,  31,  37,  41,  43,  47,  53,
         59, 61, 67, 71, 73, 79, 83, 89, 97, 101, 103, 107, 109, 113, 127, 131};
@@ -318,7 +315,7 @@ struct ExactCoefficients::Store {
     if (__builtin_mul_overflow(key.residual, key.residual, &up)) return false;
     down = 1;
     int odd = 0;
-    for (int w = 0; w < key_words; ++w) {
+    for (int w = 0; w < words; ++w) {
       const std::uint64_t word = key.words[w];
       if (word == lane_offset * static_cast<std::uint64_t>(count) * 0x0001000100010001ull)
         continue;  // four exponents 0
@@ -401,12 +398,19 @@ struct ExactCoefficients::Store {
     const KeyedProduct* product = nullptr;
   };
   std::vector<Slot> slots = std::vector<Slot>(1024);
+  // Whether two keys of this store's products are the same: the words past used_words hold
+  // the exponents of no prime of the run, the same in every key.
+  bool same_key(const ExponentKey& a, const ExponentKey& b) const {
+    std::uint64_t differ = a.residual ^ b.residual;
+    for (int w = 0; w < used_words; ++w) differ |= a.words[w] ^ b.words[w];
+    return differ == 0;
+  }
   const KeyedProduct* find_keyed(const ExponentKey& key, std::uint64_t h) const {
     const std::size_t mask = slots.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots[i];
       if (slot.product == nullptr) return nullptr;
-      if (slot.hash == h && slot.product->key == key) return slot.product;
+      if (slot.hash == h && same_key(slot.product->key, key)) return slot.product;
     }
   }
   void insert_keyed(const KeyedProduct* product, std::uint64_t h) {
@@ -581,6 +585,7 @@ ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[]
   }
   // Every factor's j1 + j2 + J + 1 stays within the typed spins' sum, doubled, plus one.
   s.prime_count = kernel::primes_up_to(sum + 1);
+  s.used_words = std::max(1, (std::min(s.prime_count, Store::exponent_key_primes) + 3) / 4);
 }
 
 ExactCoefficients::~ExactCoefficients() = default;
@@ -735,14 +740,14 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
   }
   if (sign == 0 && have_zero) return zero;
   // The product's key from its factors'.
-  ExponentKey key;
+  ExponentKey key{};  // the words past used_words stay 0 in every key
   std::uint64_t key_hash = 0;
   keyed = keyed && sign != 0;
   if (keyed) {
     std::uint64_t residual = packed[0]->residual, shares = packed[0]->hash;
-    for (int w = 0; w < key_words; ++w) key.words[w] = packed[0]->words[w];
+    for (int w = 0; w < used_words; ++w) key.words[w] = packed[0]->words[w];
     for (int f = 1; f < count; ++f) {
-      for (int w = 0; w < key_words; ++w) key.words[w] += packed[f]->words[w];
+      for (int w = 0; w < used_words; ++w) key.words[w] += packed[f]->words[w];
       shares += packed[f]->hash;
       keyed = keyed && !__builtin_mul_overflow(residual, packed[f]->residual, &residual);
     }
@@ -759,7 +764,8 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
       }
       std::uint64_t up = 0, down = 0;
       bool rational = false;
-      if (longest_form >= longest_word_form && word_square(key, count, up, down, rational)) {
+      if (longest_form >= longest_word_form &&
+          word_square(key, count, used_words, up, down, rational)) {
         KeyedProduct* keyed_product = new_keyed(key);
         insert_keyed(keyed_product, key_hash);
         KnownProduct& fresh = keyed_product->product;
