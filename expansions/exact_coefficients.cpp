@@ -244,7 +244,7 @@ struct ExactCoefficients::Store {
     std::uint64_t words[key_words];
     std::uint64_t hash;      // Σ words[k] × hash_factors[k]
     std::uint64_t residual;  // 0 where the residual is wider than a word
-    bool keyed;              // the exponents fit the lanes
+    bool keyed;              // the exponents fit the lanes and the residual a word
   };
   struct Column {
     std::vector<kernel::FactorisedSquare> squares;
@@ -474,7 +474,9 @@ struct ExactCoefficients::Store {
   // The column of the key (two_M as in it) into `last`, walked where it is new.
   __attribute__((noinline)) void find_column(LastColumn& last, std::uint64_t key, int two_j1,
                                              int two_j2, int two_J, int two_M);
-  ExactCoefficient product(const int factors[][5], int count);
+  // The product of `count` factors, each as j1, m1, j2, J, M (doubled).
+  template <int count>
+  ExactCoefficient product(const int factors[][5]);
 
   // Three and four momenta: the state of -M from the state of M. Every factor of a term of
   // |... J -M> is the mirror image of the factor of the term with every projection negated in
@@ -490,7 +492,7 @@ struct ExactCoefficients::Store {
   };
   struct Mirrors {
     std::uint64_t couplings = ~std::uint64_t{0};  // the coupled momenta but M, packed
-    std::uint64_t state = ~std::uint64_t{0};      // and with M
+    int state[4] = {-1, -1, -1, -1};              // the coupled momenta, M last
     std::vector<std::vector<MirrorTerm>> by_M;    // by M > 0, the state's terms
     std::vector<char> complete;                   // whether all of them are kept
     std::vector<MirrorTerm>* terms = nullptr;     // the current state's, kept or read
@@ -508,8 +510,13 @@ struct ExactCoefficients::Store {
   // The current state's bookkeeping where `two_coupled` (`coupled_count` of them, M last)
   // begins a new state whose couplings' mirror phase is `phase`.
   void begin_state(const int two_coupled[], int coupled_count, int phase);
-  ExactCoefficient mirrored_product(const int factors[][5], int count, const int two_m[],
-                                    int m_count);
+  bool same_state(const int two_coupled[], int coupled_count) const {
+    bool same = true;
+    for (int i = 0; i < coupled_count; ++i) same = same && two_coupled[i] == mirrors.state[i];
+    return same;
+  }
+  template <int count, int m_count>
+  ExactCoefficient mirrored_product(const int factors[][5], const int two_m[]);
 };
 
 void ExactCoefficients::Store::begin_state(const int two_coupled[], int coupled_count, int phase) {
@@ -517,7 +524,7 @@ void ExactCoefficients::Store::begin_state(const int two_coupled[], int coupled_
   // The state before, kept whole unless its keeping stopped.
   if (r.keeping) r.complete[static_cast<std::size_t>(&*r.terms - r.by_M.data())] = 1;
   r.keeping = r.reading = false;
-  r.state = packed(two_coupled, coupled_count, 1);
+  std::copy(two_coupled, two_coupled + coupled_count, r.state);
   const std::uint64_t couplings = packed(two_coupled, coupled_count - 1, 1);
   const int two_J = two_coupled[coupled_count - 2], two_M = two_coupled[coupled_count - 1];
   if (couplings != r.couplings) {
@@ -540,8 +547,9 @@ void ExactCoefficients::Store::begin_state(const int two_coupled[], int coupled_
   }
 }
 
-ExactCoefficient ExactCoefficients::Store::mirrored_product(const int factors[][5], int count,
-                                                            const int two_m[], int m_count) {
+template <int count, int m_count>
+ExactCoefficient ExactCoefficients::Store::mirrored_product(const int factors[][5],
+                                                            const int two_m[]) {
   Mirrors& r = mirrors;
   if (r.reading) {
     if (r.next != 0) {
@@ -558,7 +566,7 @@ ExactCoefficient ExactCoefficients::Store::mirrored_product(const int factors[][
     }
     r.reading = false;
   }
-  const ExactCoefficient c = product(factors, count);
+  const ExactCoefficient c = product<count>(factors);
   if (r.keeping) {
     // The texts of a product kept nowhere else last only until the next term.
     if (c.square == &product_texts) {
@@ -699,6 +707,7 @@ void ExactCoefficients::Store::find_column(LastColumn& last, std::uint64_t key, 
       }
       mpz_srcptr r = f.residual.get_mpz_t();
       packed_factor.residual = mpz_size(r) == 1 ? mpz_getlimbn(r, 0) : 0;
+      packed_factor.keyed = packed_factor.keyed && packed_factor.residual != 0;
     }
     for (const kernel::FactorisedSquare& f : column.squares) {
       kept_bytes += sizeof f + f.exponents.size() * sizeof(int) +
@@ -711,7 +720,8 @@ void ExactCoefficients::Store::find_column(LastColumn& last, std::uint64_t key, 
           mirrored && odd ? -1 : 1};
 }
 
-ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int count) {
+template <int count>
+ExactCoefficient ExactCoefficients::Store::product(const int factors[][5]) {
   // Past the bound the store starts afresh, before this term's factors are found: each stays
   // where it is until the next term.
   if (kept_bytes > kept_bytes_bound) {
@@ -722,7 +732,8 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
     for (LastColumn& last : last_columns) last.column = nullptr;
     for (Family& family : families) family.key = ~std::uint64_t{0};
     // The kept terms point into the store.
-    mirrors.couplings = mirrors.state = ~std::uint64_t{0};
+    mirrors.couplings = ~std::uint64_t{0};
+    mirrors.state[0] = -1;
     mirrors.keeping = mirrors.reading = false;
     kept_bytes = 0;
   }
@@ -736,7 +747,7 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
     squares[f] = &factor(f, packed[f], factor_phase, g[0], g[1], g[2], g[3], g[4]);
     phase *= factor_phase;
     sign *= squares[f]->sign * factor_phase;
-    keyed = keyed && packed[f] != nullptr && packed[f]->keyed && packed[f]->residual != 0;
+    keyed = keyed && packed[f] != nullptr && packed[f]->keyed;
   }
   if (sign == 0 && have_zero) return zero;
   // The product's key from its factors'.
@@ -843,18 +854,18 @@ ExactCoefficient ExactCoefficients::term(const int two_coupled[], const int two_
       const int jAB = two_coupled[0], mAB = m[0] + m[1];
       const int factors[][5] = {{j[0], m[0], j[1], jAB, mAB},
                                 {jAB, mAB, j[2], two_coupled[1], two_coupled[2]}};
-      if (Store::packed(two_coupled, 3, 1) != s.mirrors.state) [[unlikely]]
+      if (!s.same_state(two_coupled, 3)) [[unlikely]]
         s.begin_state(two_coupled, 3, mirror_phase(factors, 2));
-      return s.mirrored_product(factors, 2, m, 3);
+      return s.mirrored_product<2, 3>(factors, m);
     }
     case ExpansionScheme::four_serial: {
       const int m12 = m[0] + m[1], m123 = m12 + m[2];
       const int factors[][5] = {{j[0], m[0], j[1], two_coupled[0], m12},
                                 {two_coupled[0], m12, j[2], two_coupled[1], m123},
                                 {two_coupled[1], m123, j[3], two_coupled[2], two_coupled[3]}};
-      if (Store::packed(two_coupled, 4, 1) != s.mirrors.state) [[unlikely]]
+      if (!s.same_state(two_coupled, 4)) [[unlikely]]
         s.begin_state(two_coupled, 4, mirror_phase(factors, 3));
-      return s.mirrored_product(factors, 3, m, 4);
+      return s.mirrored_product<3, 4>(factors, m);
     }
     case ExpansionScheme::four_pair: {
       const int m12 = m[0] + m[1], m34 = m[2] + m[3];
@@ -862,9 +873,9 @@ ExactCoefficient ExactCoefficients::term(const int two_coupled[], const int two_
           {j[0], m[0], j[1], two_coupled[0], m12},
           {j[2], m[2], j[3], two_coupled[1], m34},
           {two_coupled[0], m12, two_coupled[1], two_coupled[2], two_coupled[3]}};
-      if (Store::packed(two_coupled, 4, 1) != s.mirrors.state) [[unlikely]]
+      if (!s.same_state(two_coupled, 4)) [[unlikely]]
         s.begin_state(two_coupled, 4, mirror_phase(factors, 3));
-      return s.mirrored_product(factors, 3, m, 4);
+      return s.mirrored_product<3, 4>(factors, m);
     }
   }
   return {};
