@@ -517,7 +517,69 @@ struct ExactCoefficients::Store {
   }
   template <int count, int m_count>
   ExactCoefficient mirrored_product(const int factors[][5], const int two_m[]);
+
+  // Equal spins coupled first: <j m2, j m1 | J M> = (-1)^(2j-J) <j m1, j m2 | J M>, and the
+  // other couplings see m1 and m2 only through m1 + m2, so the term of (m2, m1, ...) is the
+  // term of (m1, m2, ...) of the same state times (-1)^(2j - j12); so for the second pair of
+  // add_four_pair, m3 and m4 with j3 = j4, by (-1)^(2j3 - j34). A state's terms are kept in a
+  // grid by their first projections (the last is fixed by M), stamped with the state, and a
+  // term whose exchanged image is in the grid takes its coefficient from there.
+  struct ExchangeTerm {
+    ExactCoefficient coefficient;
+    std::uint64_t stamp = 0;
+  };
+  struct Exchanges {
+    bool first = false, second = false;  // m1 with m2; m3 with m4 (four_pair only)
+    int sizes[3] = {1, 1, 1};            // 2j + 1 of the grid's projections
+    std::vector<ExchangeTerm> grid;      // empty where the exchanges serve nothing
+    std::uint64_t stamp = 1;             // the current state's
+    int phase_first = 1, phase_second = 1;
+  } exchanges;
+  // The grid's place of the projections m_a, m_b (and m_c for four momenta) of the ket's first
+  // three momenta, or -1 outside it.
+  std::size_t grid_place(int two_a, int two_b, int two_c) const {
+    const int a = (two_a + two_j[0]) / 2, b = (two_b + two_j[1]) / 2;
+    const int c = exchanges.sizes[2] == 1 ? 0 : (two_c + two_j[2]) / 2;
+    return (static_cast<std::size_t>(a) * static_cast<std::size_t>(exchanges.sizes[1]) +
+            static_cast<std::size_t>(b)) *
+               static_cast<std::size_t>(exchanges.sizes[2]) +
+           static_cast<std::size_t>(c);
+  }
+  template <int count, int m_count>
+  ExactCoefficient exchanged_product(const int factors[][5], const int two_m[]);
 };
+
+template <int count, int m_count>
+ExactCoefficient ExactCoefficients::Store::exchanged_product(const int factors[][5],
+                                                             const int two_m[]) {
+  Exchanges& x = exchanges;
+  if (x.grid.empty()) return product<count>(factors);
+  const int* m = two_m;
+  // The images (m2, m1, ...), (m1, m2, m4, m3) and (m2, m1, m4, m3), with their phases.
+  auto taken = [&](std::size_t place, int phase, ExactCoefficient& c) {
+    const ExchangeTerm& t = x.grid[place];
+    if (t.stamp != x.stamp) return false;
+    c = t.coefficient;
+    if (phase < 0 && c.sign != 0) {
+      c.sign = -c.sign;
+      c.value = -c.value;
+    }
+    return true;
+  };
+  ExactCoefficient c;
+  const int third = m_count == 4 ? m[2] : 0, fourth = m_count == 4 ? m[3] : 0;
+  if (x.first && m[0] != m[1] && taken(grid_place(m[1], m[0], third), x.phase_first, c)) return c;
+  if (m_count == 4 && x.second && third != fourth) {
+    if (taken(grid_place(m[0], m[1], fourth), x.phase_second, c)) return c;
+    if (x.first && m[0] != m[1] &&
+        taken(grid_place(m[1], m[0], fourth), x.phase_first * x.phase_second, c))
+      return c;
+  }
+  c = product<count>(factors);
+  // The texts of a product kept nowhere else last only until the next term.
+  if (c.square != &product_texts) x.grid[grid_place(m[0], m[1], third)] = {c, x.stamp};
+  return c;
+}
 
 void ExactCoefficients::Store::begin_state(const int two_coupled[], int coupled_count, int phase) {
   Mirrors& r = mirrors;
@@ -525,6 +587,9 @@ void ExactCoefficients::Store::begin_state(const int two_coupled[], int coupled_
   if (r.keeping) r.complete[static_cast<std::size_t>(&*r.terms - r.by_M.data())] = 1;
   r.keeping = r.reading = false;
   std::copy(two_coupled, two_coupled + coupled_count, r.state);
+  ++exchanges.stamp;
+  exchanges.phase_first = ((two_j[0] + two_j[1] - two_coupled[0]) / 2) % 2 == 0 ? 1 : -1;
+  exchanges.phase_second = ((two_j[2] + two_j[3] - two_coupled[1]) / 2) % 2 == 0 ? 1 : -1;
   const std::uint64_t couplings = packed(two_coupled, coupled_count - 1, 1);
   const int two_J = two_coupled[coupled_count - 2], two_M = two_coupled[coupled_count - 1];
   if (couplings != r.couplings) {
@@ -566,7 +631,7 @@ ExactCoefficient ExactCoefficients::Store::mirrored_product(const int factors[][
     }
     r.reading = false;
   }
-  const ExactCoefficient c = product<count>(factors);
+  const ExactCoefficient c = exchanged_product<count, m_count>(factors, two_m);
   if (r.keeping) {
     // The texts of a product kept nowhere else last only until the next term.
     if (c.square == &product_texts) {
@@ -594,6 +659,19 @@ ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[]
   // Every factor's j1 + j2 + J + 1 stays within the typed spins' sum, doubled, plus one.
   s.prime_count = kernel::primes_up_to(sum + 1);
   s.used_words = std::max(1, (std::min(s.prime_count, Store::exponent_key_primes) + 3) / 4);
+  // The exchanges' grid where some pair coupled first has equal spins and the grid is small
+  // (2^15 terms of 32 bytes at most: typed spins up to about 15 for four momenta).
+  if (scheme != ExpansionScheme::two) {
+    Store::Exchanges& x = s.exchanges;
+    x.first = two_ket[0] == two_ket[1];
+    x.second = scheme == ExpansionScheme::four_pair && two_ket[2] == two_ket[3];
+    std::size_t places = 1;
+    for (int i = 0; i < (scheme == ExpansionScheme::three ? 2 : 3); ++i) {
+      x.sizes[i] = two_ket[i] + 1;
+      places *= static_cast<std::size_t>(x.sizes[i]);
+    }
+    if ((x.first || x.second) && places <= std::size_t{1} << 15) x.grid.resize(places);
+  }
 }
 
 ExactCoefficients::~ExactCoefficients() = default;
@@ -734,6 +812,7 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5]) {
     // The kept terms point into the store.
     mirrors.couplings = ~std::uint64_t{0};
     mirrors.state[0] = -1;
+    ++exchanges.stamp;
     mirrors.keeping = mirrors.reading = false;
     kept_bytes = 0;
   }
