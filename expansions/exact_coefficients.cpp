@@ -181,6 +181,29 @@ void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr r
   texts.long_form = characters > longest_form;
 }
 
+// The factors of a term, each as j1, m1, j2, J, M (doubled), from the typed spins `j` in ket
+// order, the coupled momenta `c` and the projections `m`.
+// Three momenta: <jA mA, jB mB | jAB mAB> <jAB mAB, jC mC | J M>.
+inline void three_factors(const int j[], const int c[], const int m[], int f[][5]) {
+  const int mAB = m[0] + m[1];
+  const int rows[][5] = {{j[0], m[0], j[1], c[0], mAB}, {c[0], mAB, j[2], c[1], c[2]}};
+  std::memcpy(f, rows, sizeof rows);
+}
+// Four in series: <j1 m1, j2 m2 | j12 m12> <j12 m12, j3 m3 | j123 m123> <j123 m123, j4 m4 | J M>.
+inline void four_serial_factors(const int j[], const int c[], const int m[], int f[][5]) {
+  const int m12 = m[0] + m[1], m123 = m12 + m[2];
+  const int rows[][5] = {
+      {j[0], m[0], j[1], c[0], m12}, {c[0], m12, j[2], c[1], m123}, {c[1], m123, j[3], c[2], c[3]}};
+  std::memcpy(f, rows, sizeof rows);
+}
+// Four in pairs: <j1 m1, j2 m2 | j12 m12> <j3 m3, j4 m4 | j34 m34> <j12 m12, j34 m34 | J M>.
+inline void four_pair_factors(const int j[], const int c[], const int m[], int f[][5]) {
+  const int m12 = m[0] + m[1], m34 = m[2] + m[3];
+  const int rows[][5] = {
+      {j[0], m[0], j[1], c[0], m12}, {j[2], m[2], j[3], c[1], m34}, {c[0], m12, c[1], c[2], c[3]}};
+  std::memcpy(f, rows, sizeof rows);
+}
+
 // The phase of a product's mirror image, Π (-1)^(j1 + j2 - J) over its couplings (each factor
 // as j1, m1, j2, J, M, doubled).
 inline int mirror_phase(const int factors[][5], int count) {
@@ -488,7 +511,7 @@ struct ExactCoefficients::Store {
   // to have the negated projections (any other term is evaluated as it comes).
   struct MirrorTerm {
     ExactCoefficient coefficient;
-    std::uint64_t two_m;  // the projections, packed
+    int two_m[4];  // the projections
   };
   struct Mirrors {
     std::uint64_t couplings = ~std::uint64_t{0};  // the coupled momenta but M, packed
@@ -515,8 +538,13 @@ struct ExactCoefficients::Store {
     for (int i = 0; i < coupled_count; ++i) same = same && two_coupled[i] == mirrors.state[i];
     return same;
   }
+  // The term of the current state with the projections `two_m` from its mirror image, where
+  // the state reads one and the image is this term's; false otherwise.
+  template <int m_count>
+  bool read_mirror(const int two_m[], ExactCoefficient& c);
+  // The term's product of `count` factors, kept for the mirror image where the state keeps it.
   template <int count, int m_count>
-  ExactCoefficient mirrored_product(const int factors[][5], const int two_m[]);
+  ExactCoefficient kept_product(const int factors[][5], const int two_m[]);
 
   // Equal spins coupled first: <j m2, j m1 | J M> = (-1)^(2j-J) <j m1, j m2 | J M>, and the
   // other couplings see m1 and m2 only through m1 + m2, so the term of (m2, m1, ...) is the
@@ -531,6 +559,8 @@ struct ExactCoefficients::Store {
   struct Exchanges {
     bool first = false, second = false;  // m1 with m2; m3 with m4 (four_pair only)
     int sizes[3] = {1, 1, 1};            // 2j + 1 of the grid's projections
+    int offsets[3] = {0, 0, 0};          // 2j of each, 0 for a projection not in the grid
+    std::size_t strides[3] = {0, 0, 0};  // 0 likewise
     std::vector<ExchangeTerm> grid;      // empty where the exchanges serve nothing
     std::uint64_t stamp = 1;             // the current state's
     int phase_first = 1, phase_second = 1;
@@ -538,12 +568,12 @@ struct ExactCoefficients::Store {
   // The grid's place of the projections m_a, m_b (and m_c for four momenta) of the ket's first
   // three momenta, or -1 outside it.
   std::size_t grid_place(int two_a, int two_b, int two_c) const {
-    const int a = (two_a + two_j[0]) / 2, b = (two_b + two_j[1]) / 2;
-    const int c = exchanges.sizes[2] == 1 ? 0 : (two_c + two_j[2]) / 2;
-    return (static_cast<std::size_t>(a) * static_cast<std::size_t>(exchanges.sizes[1]) +
-            static_cast<std::size_t>(b)) *
-               static_cast<std::size_t>(exchanges.sizes[2]) +
-           static_cast<std::size_t>(c);
+    const Exchanges& x = exchanges;
+    // m + j, doubled and halved: each term's |m| <= j, so the sums are not negative.
+    auto at = [&](int i, int two_m) {
+      return (static_cast<std::size_t>(two_m + x.offsets[i]) >> 1) * x.strides[i];
+    };
+    return at(0, two_a) + at(1, two_b) + at(2, two_c);
   }
   template <int count, int m_count>
   ExactCoefficient exchanged_product(const int factors[][5], const int two_m[]);
@@ -612,32 +642,40 @@ void ExactCoefficients::Store::begin_state(const int two_coupled[], int coupled_
   }
 }
 
-template <int count, int m_count>
-ExactCoefficient ExactCoefficients::Store::mirrored_product(const int factors[][5],
-                                                            const int two_m[]) {
+template <int m_count>
+bool ExactCoefficients::Store::read_mirror(const int two_m[], ExactCoefficient& c) {
   Mirrors& r = mirrors;
-  if (r.reading) {
-    if (r.next != 0) {
-      const MirrorTerm& image = (*r.terms)[r.next - 1];
-      if (image.two_m == packed(two_m, m_count, -1)) {
-        --r.next;
-        ExactCoefficient c = image.coefficient;
-        if (r.phase < 0 && c.sign != 0) {
-          c.sign = -c.sign;
-          c.value = -c.value;
-        }
-        return c;
+  if (!r.reading) return false;
+  if (r.next != 0) {
+    const MirrorTerm& image = (*r.terms)[r.next - 1];
+    bool negated = true;
+    for (int i = 0; i < m_count; ++i) negated = negated && image.two_m[i] == -two_m[i];
+    if (negated) {
+      --r.next;
+      c = image.coefficient;
+      if (r.phase < 0 && c.sign != 0) {
+        c.sign = -c.sign;
+        c.value = -c.value;
       }
+      return true;
     }
-    r.reading = false;
   }
+  r.reading = false;
+  return false;
+}
+
+template <int count, int m_count>
+ExactCoefficient ExactCoefficients::Store::kept_product(const int factors[][5], const int two_m[]) {
+  Mirrors& r = mirrors;
   const ExactCoefficient c = exchanged_product<count, m_count>(factors, two_m);
   if (r.keeping) {
     // The texts of a product kept nowhere else last only until the next term.
     if (c.square == &product_texts) {
       r.keeping = false;
     } else {
-      r.terms->push_back({c, packed(two_m, m_count, 1)});
+      MirrorTerm& entry = r.terms->emplace_back();
+      entry.coefficient = c;
+      std::copy(two_m, two_m + m_count, entry.two_m);
     }
   }
   return c;
@@ -666,10 +704,14 @@ ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[]
     x.first = two_ket[0] == two_ket[1];
     x.second = scheme == ExpansionScheme::four_pair && two_ket[2] == two_ket[3];
     std::size_t places = 1;
-    for (int i = 0; i < (scheme == ExpansionScheme::three ? 2 : 3); ++i) {
+    const int in_grid = scheme == ExpansionScheme::three ? 2 : 3;
+    for (int i = 0; i < in_grid; ++i) {
       x.sizes[i] = two_ket[i] + 1;
+      x.offsets[i] = two_ket[i];
       places *= static_cast<std::size_t>(x.sizes[i]);
     }
+    for (int i = in_grid - 1, stride = 1; i >= 0; stride *= x.sizes[i--])
+      x.strides[i] = static_cast<std::size_t>(stride);
     if ((x.first || x.second) && places <= std::size_t{1} << 15) x.grid.resize(places);
   }
 }
@@ -929,32 +971,37 @@ ExactCoefficient ExactCoefficients::term(const int two_coupled[], const int two_
     case ExpansionScheme::two:
       return s.two_momenta(two_coupled[0], two_coupled[1], m[0]);
     case ExpansionScheme::three: {
-      // <jA mA, jB mB | jAB mAB> <jAB mAB, jC mC | J M>, each as j1, m1, j2, J, M.
-      const int jAB = two_coupled[0], mAB = m[0] + m[1];
-      const int factors[][5] = {{j[0], m[0], j[1], jAB, mAB},
-                                {jAB, mAB, j[2], two_coupled[1], two_coupled[2]}};
-      if (!s.same_state(two_coupled, 3)) [[unlikely]]
+      int factors[2][5];
+      if (!s.same_state(two_coupled, 3)) [[unlikely]] {
+        three_factors(j, two_coupled, m, factors);
         s.begin_state(two_coupled, 3, mirror_phase(factors, 2));
-      return s.mirrored_product<2, 3>(factors, m);
+      }
+      ExactCoefficient c;
+      if (s.read_mirror<3>(m, c)) return c;
+      three_factors(j, two_coupled, m, factors);
+      return s.kept_product<2, 3>(factors, m);
     }
     case ExpansionScheme::four_serial: {
-      const int m12 = m[0] + m[1], m123 = m12 + m[2];
-      const int factors[][5] = {{j[0], m[0], j[1], two_coupled[0], m12},
-                                {two_coupled[0], m12, j[2], two_coupled[1], m123},
-                                {two_coupled[1], m123, j[3], two_coupled[2], two_coupled[3]}};
-      if (!s.same_state(two_coupled, 4)) [[unlikely]]
+      int factors[3][5];
+      if (!s.same_state(two_coupled, 4)) [[unlikely]] {
+        four_serial_factors(j, two_coupled, m, factors);
         s.begin_state(two_coupled, 4, mirror_phase(factors, 3));
-      return s.mirrored_product<3, 4>(factors, m);
+      }
+      ExactCoefficient c;
+      if (s.read_mirror<4>(m, c)) return c;
+      four_serial_factors(j, two_coupled, m, factors);
+      return s.kept_product<3, 4>(factors, m);
     }
     case ExpansionScheme::four_pair: {
-      const int m12 = m[0] + m[1], m34 = m[2] + m[3];
-      const int factors[][5] = {
-          {j[0], m[0], j[1], two_coupled[0], m12},
-          {j[2], m[2], j[3], two_coupled[1], m34},
-          {two_coupled[0], m12, two_coupled[1], two_coupled[2], two_coupled[3]}};
-      if (!s.same_state(two_coupled, 4)) [[unlikely]]
+      int factors[3][5];
+      if (!s.same_state(two_coupled, 4)) [[unlikely]] {
+        four_pair_factors(j, two_coupled, m, factors);
         s.begin_state(two_coupled, 4, mirror_phase(factors, 3));
-      return s.mirrored_product<3, 4>(factors, m);
+      }
+      ExactCoefficient c;
+      if (s.read_mirror<4>(m, c)) return c;
+      four_pair_factors(j, two_coupled, m, factors);
+      return s.kept_product<3, 4>(factors, m);
     }
   }
   return {};
