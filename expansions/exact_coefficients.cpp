@@ -136,6 +136,64 @@ std::uint64_t word_root(std::uint64_t x) {
   return r;
 }
 
+// The sign of p/q - (m 2^e)^2 for 0 < p, q < 2^64, 0 < m < 2^55 and 0 <= -2e <= 190: of
+// p 2^(-2e) - q m², both below 2^256, in four words each.
+int compare_with_word_square(std::uint64_t p, std::uint64_t q, std::uint64_t m, int e) {
+  const Unsigned128 m2 = static_cast<Unsigned128>(m) * m;  // below 2^110
+  const Unsigned128 low = static_cast<Unsigned128>(q) * static_cast<std::uint64_t>(m2);
+  const Unsigned128 high = static_cast<Unsigned128>(q) * static_cast<std::uint64_t>(m2 >> 64) +
+                           static_cast<std::uint64_t>(low >> 64);  // below 2^110: no carry
+  const std::uint64_t right[4] = {static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high),
+                                  static_cast<std::uint64_t>(high >> 64), 0};
+  std::uint64_t left[4] = {0, 0, 0, 0};
+  const int shift = -2 * e, word = shift / 64, bit = shift % 64;
+  left[word] = p << bit;
+  if (bit != 0) left[word + 1] = p >> (64 - bit);
+  for (int k = 3; k >= 0; --k) {
+    if (left[k] != right[k]) return left[k] < right[k] ? -1 : 1;
+  }
+  return 0;
+}
+
+// √(p/q) correctly rounded, halfway cases to even, for 0 < p <= q < 2^64, or NaN where it is
+// not found within a few steps (never: see below), for the kernel's rounding to take over.
+// The root lies in [2^-32, 1]. The double's estimate √(fl(p) / fl(q)) carries four roundings
+// of at most 2^-53 each, the root's error halved under the root: within (3/2 + 1) 2^-53 of
+// the root relatively, less than three units in its last place, since a unit is more than
+// 2^-53 of any double it belongs to. Each step compares the root exactly with the midpoints
+// next to the current double, m 2^e with m = 2X ± 1 (or 4X - 1 below a power of two) for
+// the double X 2^f, 2^52 <= X < 2^53, f >= -86: so -2e <= 2 (2 - f) <= 176, within the
+// comparison's range; the double whose midpoints enclose the root is the nearest.
+double word_nearest_root(std::uint64_t p, std::uint64_t q) {
+  double x = std::sqrt(static_cast<double>(p) / static_cast<double>(q));
+  for (int step = 0; step < 8; ++step) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto biased = static_cast<int>(bits >> 52);  // the sign bit is 0
+    const std::uint64_t X = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int f = biased - 1075;
+    if (biased == 0 || f < -86) break;  // never: the root is at least 2^-32
+    const int above = compare_with_word_square(p, q, 2 * X + 1, f - 1);
+    const bool power_of_two = X == (std::uint64_t{1} << 52);
+    const int below = power_of_two ? compare_with_word_square(p, q, 4 * X - 1, f - 2)
+                                   : compare_with_word_square(p, q, 2 * X - 1, f - 1);
+    if (above > 0) {
+      ++bits;  // the next double up
+    } else if (below < 0) {
+      --bits;
+    } else if (above == 0) {
+      if ((X & 1) != 0) ++bits;  // halfway: to the even significand
+    } else if (below == 0) {
+      if ((X & 1) != 0) --bits;
+    } else {
+      return x;
+    }
+    std::memcpy(&x, &bits, sizeof x);
+    if (above == 0 || below == 0) return x;
+  }
+  return std::nan("");
+}
+
 // The texts of a square in lowest terms (moved in), and whether it is the square of a fraction
 // (known, or to be tested when `known` is false).
 void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr root,
@@ -902,7 +960,9 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5]) {
         insert_keyed(keyed_product, key_hash);
         KnownProduct& fresh = keyed_product->product;
         set_word_texts(up, down, rational, fresh.texts);
-        fresh.magnitude = kernel::nearest_signed_root(1, fresh.texts.p, fresh.texts.q);
+        fresh.magnitude = up <= down ? word_nearest_root(up, down) : std::nan("");
+        if (std::isnan(fresh.magnitude))
+          fresh.magnitude = kernel::nearest_signed_root(1, fresh.texts.p, fresh.texts.q);
         kept_bytes += sizeof(KeyedProduct) + 2 * sizeof(Slot) + 64 +
                       fresh.texts.p_digits.capacity() + fresh.texts.q_digits.capacity();
         ExactCoefficient c;
