@@ -418,10 +418,19 @@ struct ExactCoefficients::Store {
   // word, "√(p/q)" of at most 20 + 20 + 4 characters, is longer than longest_word_form, so
   // with a bound at least as large every digit is written.
   static constexpr std::size_t longest_word_form = 44;
+  struct KeyedProduct;
   static void set_word_texts(std::uint64_t up, std::uint64_t down, bool rational,
-                             ExactSquareTexts& texts) {
-    mpz_set_ui(texts.p.get_mpz_t(), up);
-    mpz_set_ui(texts.q.get_mpz_t(), down);
+                             KeyedProduct& product) {
+    ExactSquareTexts& texts = product.product.texts;
+    // The fresh numbers hold nothing yet: each is cleared and set to read its word, p and q
+    // being at least 1.
+    product.parts[0] = up;
+    product.parts[1] = down;
+    mpz_clear(texts.p.get_mpz_t());
+    mpz_clear(texts.q.get_mpz_t());
+    mpz_roinit_n(texts.p.get_mpz_t(), &product.parts[0], 1);
+    mpz_roinit_n(texts.q.get_mpz_t(), &product.parts[1], 1);
+    product.borrowed = true;
     texts.rational_root = rational;
     texts.long_form = false;
     set_word_decimal(texts.p_digits, up);
@@ -445,6 +454,11 @@ struct ExactCoefficients::Store {
   struct KeyedProduct {
     ExponentKey key;
     KnownProduct product;
+    // A square of word-sized parts keeps them here, its texts' p and q reading them in place
+    // (GMP's read-only integers, mpz_roinit_n), so that a new product allocates no memory for
+    // its numbers; such numbers are made ordinary integers again before they are destroyed.
+    bool borrowed = false;
+    mp_limb_t parts[2] = {0, 0};
   };
   // Held in blocks of 2 MB, each advised to the kernel as a candidate for a huge page: a run
   // of three momenta keeps tens of thousands of them, and their first touch page by page
@@ -467,8 +481,15 @@ struct ExactCoefficients::Store {
     return product;
   }
   void clear_keyed() {
-    for (std::size_t i = 0; i < keyed_count; ++i)
-      blocks[i / per_block][i % per_block].~KeyedProduct();
+    for (std::size_t i = 0; i < keyed_count; ++i) {
+      KeyedProduct& product = blocks[i / per_block][i % per_block];
+      if (product.borrowed) {
+        // Read-only numbers are never cleared: each becomes an ordinary 0 for its destructor.
+        mpz_init(product.product.texts.p.get_mpz_t());
+        mpz_init(product.product.texts.q.get_mpz_t());
+      }
+      product.~KeyedProduct();
+    }
     for (KeyedProduct* block : blocks) std::free(block);
     blocks.clear();
     keyed_count = 0;
@@ -959,7 +980,7 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5]) {
         KeyedProduct* keyed_product = new_keyed(key);
         insert_keyed(keyed_product, key_hash);
         KnownProduct& fresh = keyed_product->product;
-        set_word_texts(up, down, rational, fresh.texts);
+        set_word_texts(up, down, rational, *keyed_product);
         fresh.magnitude = up <= down ? word_nearest_root(up, down) : std::nan("");
         if (std::isnan(fresh.magnitude))
           fresh.magnitude = kernel::nearest_signed_root(1, fresh.texts.p, fresh.texts.q);
