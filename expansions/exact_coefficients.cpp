@@ -387,11 +387,32 @@ struct ExactCoefficients::Store {
   // over e_k > 0 and q = Π p_k^-e_k over e_k < 0 are in lowest terms, and p/q is the square of
   // a fraction where every exponent is even. Each multiplication's flag says whether it stayed
   // within the word; false where one did not (the general path then takes the product).
+  // The powers p^k of the key's primes within a word (0 past it), for k < 64, set once (the
+  // initialization of a function-local static is safe from several threads).
+  struct PrimePowers {
+    static constexpr int most = 64;
+    std::uint64_t of[exponent_key_primes][most] = {};
+  };
+  static const PrimePowers& prime_powers() {
+    static const PrimePowers powers = [] {
+      constexpr std::uint64_t primes[exponent_key_primes] = {
+          2,  3,  5,  7,  11, 13, 17, 19, 23, 29,  31,  37,  41,  43,  47,  53,
+          59, 61, 67, 71, 73, 79, 83, 89, 97, 101, 103, 107, 109, 113, 127, 131};
+      PrimePowers table;
+      for (int i = 0; i < exponent_key_primes; ++i) {
+        std::uint64_t power = 1;
+        for (int k = 0; k < PrimePowers::most; ++k) {
+          table.of[i][k] = power;
+          if (power == 0 || __builtin_mul_overflow(power, primes[i], &power)) power = 0;
+        }
+      }
+      return table;
+    }();
+    return powers;
+  }
   static bool word_square(const ExponentKey& key, int count, int words, std::uint64_t& up,
                           std::uint64_t& down, bool& rational) {
-    static constexpr std::uint64_t key_primes[exponent_key_primes] = {
-        2,  3,  5,  7,  11, 13, 17, 19, 23, 29,  31,  37,  41,  43,  47,  53,
-        59, 61, 67, 71, 73, 79, 83, 89, 97, 101, 103, 107, 109, 113, 127, 131};
+    const PrimePowers& powers = prime_powers();
     const auto offset = static_cast<int>(lane_offset) * count;
     if (__builtin_mul_overflow(key.residual, key.residual, &up)) return false;
     down = 1;
@@ -404,11 +425,11 @@ struct ExactCoefficients::Store {
         const int e = static_cast<int>((word >> (16 * lane)) & 0xffff) - offset;
         if (e == 0) continue;
         odd |= e;
-        const std::uint64_t prime = key_primes[4 * w + lane];
+        const int magnitude = e > 0 ? e : -e;
+        if (magnitude >= PrimePowers::most) return false;  // p^64 passes a word
+        const std::uint64_t power = powers.of[4 * w + lane][magnitude];
         std::uint64_t& part = e > 0 ? up : down;
-        for (int k = e > 0 ? e : -e; k > 0; --k) {
-          if (__builtin_mul_overflow(part, prime, &part)) return false;
-        }
+        if (power == 0 || __builtin_mul_overflow(part, power, &part)) return false;
       }
     }
     rational = (odd & 1) == 0;
