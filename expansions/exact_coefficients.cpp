@@ -622,6 +622,9 @@ struct ExactCoefficients::Store {
     bool keeping = false, reading = false;
     std::size_t next = 0;  // reading: the terms not yet read
     int phase = 1;         // reading: the phase of the mirror image
+    // The terms kept for the current couplings, and the most kept at once (a sixteenth of the
+    // store's bound): past it a state keeps no more, and its image is evaluated as it comes.
+    std::size_t kept_terms = 0, most_terms = 0;
   } mirrors;
   // Four projections or coupled momenta, doubled, in 16 bits each.
   static std::uint64_t packed(const int two[], int count, int sign) {
@@ -714,7 +717,7 @@ ExactCoefficient ExactCoefficients::Store::exchanged_product(const int factors[]
 void ExactCoefficients::Store::begin_state(const int two_coupled[], int coupled_count, int phase) {
   Mirrors& r = mirrors;
   // The state before, kept whole unless its keeping stopped.
-  if (r.keeping) r.complete[static_cast<std::size_t>(&*r.terms - r.by_M.data())] = 1;
+  if (r.keeping) r.complete[static_cast<std::size_t>(r.terms - r.by_M.data())] = 1;
   r.keeping = r.reading = false;
   std::copy(two_coupled, two_coupled + coupled_count, r.state);
   ++exchanges.stamp;
@@ -724,6 +727,12 @@ void ExactCoefficients::Store::begin_state(const int two_coupled[], int coupled_
   const int two_J = two_coupled[coupled_count - 2], two_M = two_coupled[coupled_count - 1];
   if (couplings != r.couplings) {
     r.couplings = couplings;
+    r.kept_terms = 0;
+    // The lists keep their memory for the next couplings unless they hold more than the bound
+    // together (lists of several couplings' largest states).
+    std::size_t room = 0;
+    for (const std::vector<MirrorTerm>& terms : r.by_M) room += terms.capacity();
+    if (room > r.most_terms) r.by_M.clear();
     const auto size = static_cast<std::size_t>(two_J / 2 + 1);
     if (r.by_M.size() < size) r.by_M.resize(size);
     r.complete.assign(size, 0);
@@ -770,9 +779,10 @@ ExactCoefficient ExactCoefficients::Store::kept_product(const int factors[][5], 
   const ExactCoefficient c = exchanged_product<count, m_count>(factors, two_m);
   if (r.keeping) {
     // The texts of a product kept nowhere else last only until the next term.
-    if (c.square == &product_texts) {
+    if (c.square == &product_texts || r.kept_terms == r.most_terms) {
       r.keeping = false;
     } else {
+      ++r.kept_terms;
       MirrorTerm& entry = r.terms->emplace_back();
       entry.coefficient = c;
       std::copy(two_m, two_m + m_count, entry.two_m);
@@ -797,8 +807,10 @@ ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[]
   // Every factor's j1 + j2 + J + 1 stays within the typed spins' sum, doubled, plus one.
   s.prime_count = kernel::primes_up_to(sum + 1);
   s.used_words = std::max(1, (std::min(s.prime_count, Store::exponent_key_primes) + 3) / 4);
+  s.mirrors.most_terms = kept_bytes / 16 / sizeof(Store::MirrorTerm);
   // The exchanges' grid where some pair coupled first has equal spins and the grid is small
-  // (2^15 terms of 32 bytes at most: typed spins up to about 15 for four momenta).
+  // (2^12 terms of 32 bytes at most, within a core's second-level cache: typed spins up to
+  // about 7 for four momenta, 31 for three).
   if (scheme != ExpansionScheme::two) {
     Store::Exchanges& x = s.exchanges;
     x.first = two_ket[0] == two_ket[1];
@@ -812,7 +824,7 @@ ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[]
     }
     for (int i = in_grid - 1, stride = 1; i >= 0; stride *= x.sizes[i--])
       x.strides[i] = static_cast<std::size_t>(stride);
-    if ((x.first || x.second) && places <= std::size_t{1} << 15) x.grid.resize(places);
+    if ((x.first || x.second) && places <= std::size_t{1} << 12) x.grid.resize(places);
   }
 }
 
