@@ -701,11 +701,14 @@ ExactCoefficient ExactCoefficients::Store::exchanged_product(const int factors[]
   };
   ExactCoefficient c;
   const int third = m_count == 4 ? m[2] : 0, fourth = m_count == 4 ? m[3] : 0;
-  if (x.first && m[0] != m[1] && taken(grid_place(m[1], m[0], third), x.phase_first, c)) return c;
+  // The generators list a state's terms in ascending projections, m1 first: an image came
+  // before this term, and is looked for, where its first projection that differs is smaller
+  // (in any other order an image is evaluated again, as any term not found is).
+  const bool first_before = x.first && m[1] < m[0];
+  if (first_before && taken(grid_place(m[1], m[0], third), x.phase_first, c)) return c;
   if (m_count == 4 && x.second && third != fourth) {
-    if (taken(grid_place(m[0], m[1], fourth), x.phase_second, c)) return c;
-    if (x.first && m[0] != m[1] &&
-        taken(grid_place(m[1], m[0], fourth), x.phase_first * x.phase_second, c))
+    if (fourth < third && taken(grid_place(m[0], m[1], fourth), x.phase_second, c)) return c;
+    if (first_before && taken(grid_place(m[1], m[0], fourth), x.phase_first * x.phase_second, c))
       return c;
   }
   c = product<count>(factors);
