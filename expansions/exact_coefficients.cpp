@@ -270,6 +270,45 @@ inline int mirror_phase(const int factors[][5], int count) {
   return odd % 2 == 0 ? 1 : -1;
 }
 
+// An allocator whose arrays of 512 kB and more are blocks of whole 2 MB advised to the kernel as
+// huge pages: the table of a run's products grows to megabytes, and its first touch a 4 kB page
+// at a time (a fault each) cost more than clearing a huge page (measured: 2 MB in 4 kB pages,
+// 0.7 ms; as one huge page, 0.1 ms). Smaller arrays come from operator new.
+template <typename T>
+struct LargePageAllocator {
+  using value_type = T;
+  static constexpr std::size_t large = std::size_t{512} << 10, block = std::size_t{2} << 20;
+  LargePageAllocator() = default;
+  template <typename U>
+  explicit LargePageAllocator(const LargePageAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < large) return static_cast<T*>(::operator new(bytes));
+    const std::size_t whole = (bytes + block - 1) / block * block;
+    void* memory = std::aligned_alloc(block, whole);
+    if (memory == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(memory, whole, MADV_HUGEPAGE);  // advice only: no error matters
+#endif
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* memory, std::size_t n) {
+    if (n * sizeof(T) < large) {
+      ::operator delete(memory);
+    } else {
+      std::free(memory);
+    }
+  }
+  template <typename U>
+  bool operator==(const LargePageAllocator<U>&) const {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const LargePageAllocator<U>&) const {
+    return false;
+  }
+};
+
 // A column's key: the doubled j1, j2, J and M (M offset to be positive), 12 bits each.
 inline std::uint64_t column_key(int two_j1, int two_j2, int two_J, int two_M) {
   return (static_cast<std::uint64_t>(two_j1) << 36) | (static_cast<std::uint64_t>(two_j2) << 24) |
@@ -520,7 +559,8 @@ struct ExactCoefficients::Store {
     std::uint64_t hash = 0;
     const KeyedProduct* product = nullptr;
   };
-  std::vector<Slot> slots = std::vector<Slot>(1024);
+  using Slots = std::vector<Slot, LargePageAllocator<Slot>>;
+  Slots slots = Slots(1024);
   // Whether two keys of this store's products are the same: the words past used_words hold
   // the exponents of no prime of the run, the same in every key.
   bool same_key(const ExponentKey& a, const ExponentKey& b) const {
@@ -538,7 +578,7 @@ struct ExactCoefficients::Store {
   }
   void insert_keyed(const KeyedProduct* product, std::uint64_t h) {
     if (2 * (keyed_count + 1) > slots.size()) {
-      std::vector<Slot> grown(2 * slots.size());
+      Slots grown(2 * slots.size());
       slots.swap(grown);
       for (const Slot& slot : grown) {
         if (slot.product != nullptr) place(slot);
