@@ -968,7 +968,8 @@ void ExactCoefficients::Store::find_column(LastColumn& last, std::uint64_t key, 
       PackedFactor& packed_factor = column.packed[i];
       packed_factor.keyed = true;
       packed_factor.hash = 0;
-      for (int w = 0; w < key_words; ++w) {
+      // The words past used_words, which no key reads, stay 0.
+      for (int w = 0; w < used_words; ++w) {
         std::uint64_t word = 0;
         for (int lane = 0; lane < 4; ++lane) {
           const int k = 4 * w + lane;
