@@ -116,6 +116,84 @@ void set_decimal(std::string& text, mpz_srcptr number) {
   text.assign(at, size);
 }
 
+// The decimal digits of a word into `text`, as set_decimal writes them.
+void set_word_decimal(std::string& text, std::uint64_t value) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* const at = put_digits_before(end, value, 1);
+  const auto size = static_cast<std::size_t>(end - at);
+  reserve_copy_room(text, size);
+  text.assign(at, size);
+}
+
+// The integer square root of a word: the double's root, within one of it (the double of x is
+// within a relative 2^-53 of it and its root within 2^-52 of √x < 2^32, so within 2^-20 of
+// the root before its rounding), corrected in exact 128-bit products.
+std::uint64_t word_root(std::uint64_t x) {
+  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(x)));
+  while (static_cast<Unsigned128>(r) * r > x) --r;
+  while (static_cast<Unsigned128>(r + 1) * (r + 1) <= x) ++r;
+  return r;
+}
+
+// The sign of p/q - (m 2^e)^2 for 0 < p, q < 2^64, 0 < m < 2^55 and 0 <= -2e <= 190: of
+// p 2^(-2e) - q m², both below 2^256, in four words each.
+int compare_with_word_square(std::uint64_t p, std::uint64_t q, std::uint64_t m, int e) {
+  const Unsigned128 m2 = static_cast<Unsigned128>(m) * m;  // below 2^110
+  const Unsigned128 low = static_cast<Unsigned128>(q) * static_cast<std::uint64_t>(m2);
+  const Unsigned128 high = static_cast<Unsigned128>(q) * static_cast<std::uint64_t>(m2 >> 64) +
+                           static_cast<std::uint64_t>(low >> 64);  // below 2^110: no carry
+  const std::uint64_t right[4] = {static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high),
+                                  static_cast<std::uint64_t>(high >> 64), 0};
+  std::uint64_t left[4] = {0, 0, 0, 0};
+  const int shift = -2 * e, word = shift / 64, bit = shift % 64;
+  left[word] = p << bit;
+  if (bit != 0) left[word + 1] = p >> (64 - bit);
+  for (int k = 3; k >= 0; --k) {
+    if (left[k] != right[k]) return left[k] < right[k] ? -1 : 1;
+  }
+  return 0;
+}
+
+// √(p/q) correctly rounded, halfway cases to even, for 0 < p <= q < 2^64, or NaN where it is
+// not found within a few steps (never: see below), for the kernel's rounding to take over.
+// The root lies in [2^-32, 1]. The double's estimate √(fl(p) / fl(q)) carries four roundings
+// of at most 2^-53 each, the root's error halved under the root: within (3/2 + 1) 2^-53 of
+// the root relatively, less than three units in its last place, since a unit is more than
+// 2^-53 of any double it belongs to. Each step compares the root exactly with the midpoints
+// next to the current double, m 2^e with m = 2X ± 1 (or 4X - 1 below a power of two) for
+// the double X 2^f, 2^52 <= X < 2^53, f >= -86: so -2e <= 2 (2 - f) <= 176, within the
+// comparison's range; the double whose midpoints enclose the root is the nearest.
+double word_nearest_root(std::uint64_t p, std::uint64_t q) {
+  double x = std::sqrt(static_cast<double>(p) / static_cast<double>(q));
+  for (int step = 0; step < 8; ++step) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto biased = static_cast<int>(bits >> 52);  // the sign bit is 0
+    const std::uint64_t X = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int f = biased - 1075;
+    if (biased == 0 || f < -86) break;  // never: the root is at least 2^-32
+    const int above = compare_with_word_square(p, q, 2 * X + 1, f - 1);
+    const bool power_of_two = X == (std::uint64_t{1} << 52);
+    const int below = power_of_two ? compare_with_word_square(p, q, 4 * X - 1, f - 2)
+                                   : compare_with_word_square(p, q, 2 * X - 1, f - 1);
+    if (above > 0) {
+      ++bits;  // the next double up
+    } else if (below < 0) {
+      --bits;
+    } else if (above == 0) {
+      if ((X & 1) != 0) ++bits;  // halfway: to the even significand
+    } else if (below == 0) {
+      if ((X & 1) != 0) --bits;
+    } else {
+      return x;
+    }
+    std::memcpy(&x, &bits, sizeof x);
+    if (above == 0 || below == 0) return x;
+  }
+  return std::nan("");
+}
+
 // The texts of a square in lowest terms (moved in), and whether it is the square of a fraction
 // (known, or to be tested when `known` is false).
 void set_texts(kernel::ExactSquare& square, bool rational, bool known, mpz_ptr root,
@@ -179,6 +257,76 @@ void set_cut_texts(bool rational, ExactSquareTexts& texts) {
   texts.long_form = true;
 }
 
+// The factors of a term, each as j1, m1, j2, J, M (doubled), from the typed spins `j` in ket
+// order, the coupled momenta `c` and the projections `m`.
+// Three momenta: <jA mA, jB mB | jAB mAB> <jAB mAB, jC mC | J M>.
+inline void three_factors(const int j[], const int c[], const int m[], int f[][5]) {
+  const int mAB = m[0] + m[1];
+  const int rows[][5] = {{j[0], m[0], j[1], c[0], mAB}, {c[0], mAB, j[2], c[1], c[2]}};
+  std::memcpy(f, rows, sizeof rows);
+}
+// Four in series: <j1 m1, j2 m2 | j12 m12> <j12 m12, j3 m3 | j123 m123> <j123 m123, j4 m4 | J M>.
+inline void four_serial_factors(const int j[], const int c[], const int m[], int f[][5]) {
+  const int m12 = m[0] + m[1], m123 = m12 + m[2];
+  const int rows[][5] = {
+      {j[0], m[0], j[1], c[0], m12}, {c[0], m12, j[2], c[1], m123}, {c[1], m123, j[3], c[2], c[3]}};
+  std::memcpy(f, rows, sizeof rows);
+}
+// Four in pairs: <j1 m1, j2 m2 | j12 m12> <j3 m3, j4 m4 | j34 m34> <j12 m12, j34 m34 | J M>.
+inline void four_pair_factors(const int j[], const int c[], const int m[], int f[][5]) {
+  const int m12 = m[0] + m[1], m34 = m[2] + m[3];
+  const int rows[][5] = {
+      {j[0], m[0], j[1], c[0], m12}, {j[2], m[2], j[3], c[1], m34}, {c[0], m12, c[1], c[2], c[3]}};
+  std::memcpy(f, rows, sizeof rows);
+}
+
+// The phase of a product's mirror image, Π (-1)^(j1 + j2 - J) over its couplings (each factor
+// as j1, m1, j2, J, M, doubled).
+inline int mirror_phase(const int factors[][5], int count) {
+  int odd = 0;
+  for (int f = 0; f < count; ++f) odd += (factors[f][0] + factors[f][2] - factors[f][3]) / 2;
+  return odd % 2 == 0 ? 1 : -1;
+}
+
+// An allocator whose arrays of 512 kB and more are blocks of whole 2 MB advised to the kernel as
+// huge pages: the table of a run's products grows to megabytes, and its first touch a 4 kB page
+// at a time (a fault each) cost more than clearing a huge page (measured: 2 MB in 4 kB pages,
+// 0.7 ms; as one huge page, 0.1 ms). Smaller arrays come from operator new.
+template <typename T>
+struct LargePageAllocator {
+  using value_type = T;
+  static constexpr std::size_t large = std::size_t{512} << 10, block = std::size_t{2} << 20;
+  LargePageAllocator() = default;
+  template <typename U>
+  explicit LargePageAllocator(const LargePageAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < large) return static_cast<T*>(::operator new(bytes));
+    const std::size_t whole = (bytes + block - 1) / block * block;
+    void* memory = std::aligned_alloc(block, whole);
+    if (memory == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(memory, whole, MADV_HUGEPAGE);  // advice only: no error matters
+#endif
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* memory, std::size_t n) {
+    if (n * sizeof(T) < large) {
+      ::operator delete(memory);
+    } else {
+      std::free(memory);
+    }
+  }
+  template <typename U>
+  bool operator==(const LargePageAllocator<U>&) const {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const LargePageAllocator<U>&) const {
+    return false;
+  }
+};
+
 // A column's key: the doubled j1, j2, J and M (M offset to be positive), 12 bits each.
 inline std::uint64_t column_key(int two_j1, int two_j2, int two_J, int two_M) {
   return (static_cast<std::uint64_t>(two_j1) << 36) | (static_cast<std::uint64_t>(two_j2) << 24) |
@@ -220,6 +368,7 @@ struct ExactCoefficients::Store {
 
   // Three and four momenta: every column of factors met, factorised over the same primes.
   int prime_count = 0;
+  int used_words = 1;  // the key's words that hold the run's primes (ExponentKey below)
   // Each factor also as its part of a product's key (ExponentKey below): its exponents as
   // 16-bit lanes, four to a word, each offset by lane_offset to be positive, and its residual
   // as a word. Exponents of at most 8000 in magnitude give lanes below 2^14, so that the sum
@@ -238,7 +387,7 @@ struct ExactCoefficients::Store {
     std::uint64_t words[key_words];
     std::uint64_t hash;      // Σ words[k] × hash_factors[k]
     std::uint64_t residual;  // 0 where the residual is wider than a word
-    bool keyed;              // the exponents fit the lanes
+    bool keyed;              // the exponents fit the lanes and the residual a word
   };
   struct Column {
     std::vector<kernel::FactorisedSquare> squares;
@@ -254,6 +403,16 @@ struct ExactCoefficients::Store {
     int phase = 1;                   // and its sign, (-1)^(j1 + j2 - J) where mirrored
   };
   LastColumn last_columns[3];  // by the factor's place in the product
+  // The columns of one coupling (j1, j2, J) found so far, by M, for each factor's place: the
+  // column of a factor changes from term to term where its M does (the first coupling's mAB
+  // of three momenta changes with every term), and the coupling itself only from state to
+  // state, so that a column met again in the state is found by an index, not a hash lookup.
+  struct Family {
+    std::uint64_t key = ~std::uint64_t{0};  // column_key's j1, j2 and J
+    int two_J = 0;
+    std::vector<LastColumn> by_M;  // at (M + J), doubled and halved; column null: not found yet
+  };
+  Family families[3];
   // The products' texts and rounded magnitudes by their squares p/q of one word each: the
   // products of a run repeat (add_four_pair 3 3 3 3 has some 9,500 distinct values among
   // 296,000 terms), and a square met again costs a lookup instead of its digits, its root and
@@ -278,16 +437,92 @@ struct ExactCoefficients::Store {
   // few (up to exponent_key_primes of them, typed spins adding up to about 50) and the
   // residuals' product fits in a word, these key its texts and magnitude, and a product met
   // again costs a sum of a few small vectors and a lookup, with no number formed at all. The
-  // key is compared whole: no two products share an entry.
+  // key is compared whole (in the words that hold the run's primes, the rest being the same in
+  // every key of the run): no two products share an entry.
   struct ExponentKey {
     std::uint64_t words[key_words];  // the factors' words summed
     std::uint64_t residual;          // the residuals' product
-    bool operator==(const ExponentKey& other) const {
-      std::uint64_t differ = residual ^ other.residual;
-      for (int w = 0; w < key_words; ++w) differ |= words[w] ^ other.words[w];
-      return differ == 0;
-    }
   };
+  // The square of a product that is new, from its key alone where both its parts fit a word:
+  // the key's lanes are the sums of `count` factors' exponents, each offset by lane_offset, and
+  // its residual the product of theirs, prime to all those primes; so p = residual² Π p_k^e_k
+  // over e_k > 0 and q = Π p_k^-e_k over e_k < 0 are in lowest terms, and p/q is the square of
+  // a fraction where every exponent is even. Each multiplication's flag says whether it stayed
+  // within the word; false where one did not (the general path then takes the product).
+  // The powers p^k of the key's primes within a word (0 past it), for k < 64, set once (the
+  // initialization of a function-local static is safe from several threads).
+  struct PrimePowers {
+    static constexpr int most = 64;
+    std::uint64_t of[exponent_key_primes][most] = {};
+  };
+  static const PrimePowers& prime_powers() {
+    static const PrimePowers powers = [] {
+      constexpr std::uint64_t primes[exponent_key_primes] = {
+          2,  3,  5,  7,  11, 13, 17, 19, 23, 29,  31,  37,  41,  43,  47,  53,
+          59, 61, 67, 71, 73, 79, 83, 89, 97, 101, 103, 107, 109, 113, 127, 131};
+      PrimePowers table;
+      for (int i = 0; i < exponent_key_primes; ++i) {
+        std::uint64_t power = 1;
+        for (int k = 0; k < PrimePowers::most; ++k) {
+          table.of[i][k] = power;
+          if (power == 0 || __builtin_mul_overflow(power, primes[i], &power)) power = 0;
+        }
+      }
+      return table;
+    }();
+    return powers;
+  }
+  static bool word_square(const ExponentKey& key, int count, int words, std::uint64_t& up,
+                          std::uint64_t& down, bool& rational) {
+    const PrimePowers& powers = prime_powers();
+    const auto offset = static_cast<int>(lane_offset) * count;
+    if (__builtin_mul_overflow(key.residual, key.residual, &up)) return false;
+    down = 1;
+    int odd = 0;
+    for (int w = 0; w < words; ++w) {
+      const std::uint64_t word = key.words[w];
+      if (word == lane_offset * static_cast<std::uint64_t>(count) * 0x0001000100010001ull)
+        continue;  // four exponents 0
+      for (int lane = 0; lane < 4; ++lane) {
+        const int e = static_cast<int>((word >> (16 * lane)) & 0xffff) - offset;
+        if (e == 0) continue;
+        odd |= e;
+        const int magnitude = e > 0 ? e : -e;
+        if (magnitude >= PrimePowers::most) return false;  // p^64 passes a word
+        const std::uint64_t power = powers.of[4 * w + lane][magnitude];
+        std::uint64_t& part = e > 0 ? up : down;
+        if (power == 0 || __builtin_mul_overflow(part, power, &part)) return false;
+      }
+    }
+    rational = (odd & 1) == 0;
+    return true;
+  }
+  // The texts of such a square, as set_texts writes them for any: no form of parts within a
+  // word, "√(p/q)" of at most 20 + 20 + 4 characters, is longer than longest_word_form, so
+  // with a bound at least as large every digit is written.
+  static constexpr std::size_t longest_word_form = 44;
+  struct KeyedProduct;
+  static void set_word_texts(std::uint64_t up, std::uint64_t down, bool rational,
+                             KeyedProduct& product) {
+    ExactSquareTexts& texts = product.product.texts;
+    // The fresh numbers hold nothing yet: each is cleared and set to read its word, p and q
+    // being at least 1.
+    product.parts[0] = up;
+    product.parts[1] = down;
+    mpz_clear(texts.p.get_mpz_t());
+    mpz_clear(texts.q.get_mpz_t());
+    mpz_roinit_n(texts.p.get_mpz_t(), &product.parts[0], 1);
+    mpz_roinit_n(texts.q.get_mpz_t(), &product.parts[1], 1);
+    product.borrowed = true;
+    texts.rational_root = rational;
+    texts.long_form = false;
+    set_word_decimal(texts.p_digits, up);
+    set_word_decimal(texts.q_digits, down);
+    if (rational) {
+      set_word_decimal(texts.root_p, word_root(up));
+      set_word_decimal(texts.root_q, word_root(down));
+    }
+  }
   // The hash of a key from the sum of its factors' linear shares: mixed, so that its low
   // bits, which pick the slot, depend on every bit.
   static std::uint64_t mixed_hash(std::uint64_t shares, std::uint64_t residual) {
@@ -302,6 +537,11 @@ struct ExactCoefficients::Store {
   struct KeyedProduct {
     ExponentKey key;
     KnownProduct product;
+    // A square of word-sized parts keeps them here, its texts' p and q reading them in place
+    // (GMP's read-only integers, mpz_roinit_n), so that a new product allocates no memory for
+    // its numbers; such numbers are made ordinary integers again before they are destroyed.
+    bool borrowed = false;
+    mp_limb_t parts[2] = {0, 0};
   };
   // Held in blocks of 2 MB, each advised to the kernel as a candidate for a huge page: a run
   // of three momenta keeps tens of thousands of them, and their first touch page by page
@@ -324,8 +564,15 @@ struct ExactCoefficients::Store {
     return product;
   }
   void clear_keyed() {
-    for (std::size_t i = 0; i < keyed_count; ++i)
-      blocks[i / per_block][i % per_block].~KeyedProduct();
+    for (std::size_t i = 0; i < keyed_count; ++i) {
+      KeyedProduct& product = blocks[i / per_block][i % per_block];
+      if (product.borrowed) {
+        // Read-only numbers are never cleared: each becomes an ordinary 0 for its destructor.
+        mpz_init(product.product.texts.p.get_mpz_t());
+        mpz_init(product.product.texts.q.get_mpz_t());
+      }
+      product.~KeyedProduct();
+    }
     for (KeyedProduct* block : blocks) std::free(block);
     blocks.clear();
     keyed_count = 0;
@@ -335,18 +582,26 @@ struct ExactCoefficients::Store {
     std::uint64_t hash = 0;
     const KeyedProduct* product = nullptr;
   };
-  std::vector<Slot> slots = std::vector<Slot>(1024);
+  using Slots = std::vector<Slot, LargePageAllocator<Slot>>;
+  Slots slots = Slots(1024);
+  // Whether two keys of this store's products are the same: the words past used_words hold
+  // the exponents of no prime of the run, the same in every key.
+  bool same_key(const ExponentKey& a, const ExponentKey& b) const {
+    std::uint64_t differ = a.residual ^ b.residual;
+    for (int w = 0; w < used_words; ++w) differ |= a.words[w] ^ b.words[w];
+    return differ == 0;
+  }
   const KeyedProduct* find_keyed(const ExponentKey& key, std::uint64_t h) const {
     const std::size_t mask = slots.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots[i];
       if (slot.product == nullptr) return nullptr;
-      if (slot.hash == h && slot.product->key == key) return slot.product;
+      if (slot.hash == h && same_key(slot.product->key, key)) return slot.product;
     }
   }
   void insert_keyed(const KeyedProduct* product, std::uint64_t h) {
     if (2 * (keyed_count + 1) > slots.size()) {
-      std::vector<Slot> grown(2 * slots.size());
+      Slots grown(2 * slots.size());
       slots.swap(grown);
       for (const Slot& slot : grown) {
         if (slot.product != nullptr) place(slot);
@@ -375,7 +630,7 @@ struct ExactCoefficients::Store {
     const std::uint64_t key = column_key(two_j1, two_j2, two_J, two_M);
     LastColumn& last = last_columns[slot];
     if (last.column == nullptr || last.key != key) [[unlikely]] {
-      find_column(last, key, two_j1, two_j2, two_J, two_M);
+      family_column(families[slot], last, key, two_j1, two_j2, two_J, two_M);
     }
     phase = last.phase;
     const auto index = static_cast<std::size_t>(
@@ -383,11 +638,224 @@ struct ExactCoefficients::Store {
     packed = last.column->packed.empty() ? nullptr : &last.column->packed[index];
     return last.column->squares[index];
   }
+  // The column of the key into `last`, from the family of its coupling where it was found
+  // before in it (a family of another coupling starts afresh).
+  __attribute__((noinline)) void family_column(Family& family, LastColumn& last, std::uint64_t key,
+                                               int two_j1, int two_j2, int two_J, int two_M) {
+    const std::uint64_t family_key = key >> 12;
+    if (family.key != family_key) {
+      family.key = family_key;
+      family.two_J = two_J;
+      family.by_M.assign(static_cast<std::size_t>(two_J + 1), LastColumn{});
+    }
+    // Every term's |M| is at most J; any other M is looked up, not kept.
+    if (two_M < -two_J || two_M > two_J) {
+      find_column(last, key, two_j1, two_j2, two_J, two_M);
+      return;
+    }
+    LastColumn& known = family.by_M[static_cast<std::size_t>((two_M + two_J) / 2)];
+    if (known.column == nullptr) find_column(known, key, two_j1, two_j2, two_J, two_M);
+    last = known;
+  }
   // The column of the key (two_M as in it) into `last`, walked where it is new.
   __attribute__((noinline)) void find_column(LastColumn& last, std::uint64_t key, int two_j1,
                                              int two_j2, int two_J, int two_M);
-  ExactCoefficient product(const int factors[][5], int count);
+  // The product of `count` factors, each as j1, m1, j2, J, M (doubled).
+  template <int count>
+  ExactCoefficient product(const int factors[][5]);
+
+  // Three and four momenta: the state of -M from the state of M. Every factor of a term of
+  // |... J -M> is the mirror image of the factor of the term with every projection negated in
+  // |... J M>, <j1 -m1, j2 -m2 | J -M> = (-1)^(j1+j2-J) <j1 m1, j2 m2 | J M>, so the term is
+  // that term's times the phase of all its couplings, and its texts are that term's own. The
+  // generators list a state's terms in ascending order of their projections, so the image of
+  // the i-th of n terms is the (n-1-i)-th: a state of M > 0 keeps its terms' coefficients,
+  // and the state of -M (later within the same couplings) reads them backwards, each checked
+  // to have the negated projections (any other term is evaluated as it comes).
+  struct MirrorTerm {
+    ExactCoefficient coefficient;
+    int two_m[4];  // the projections
+  };
+  struct Mirrors {
+    std::uint64_t couplings = ~std::uint64_t{0};  // the coupled momenta but M, packed
+    int state[4] = {-1, -1, -1, -1};              // the coupled momenta, M last
+    std::vector<std::vector<MirrorTerm>> by_M;    // by M > 0, the state's terms
+    std::vector<char> complete;                   // whether all of them are kept
+    std::vector<MirrorTerm>* terms = nullptr;     // the current state's, kept or read
+    bool keeping = false, reading = false;
+    std::size_t next = 0;  // reading: the terms not yet read
+    int phase = 1;         // reading: the phase of the mirror image
+    // The terms kept for the current couplings, and the most kept at once (a sixteenth of the
+    // store's bound): past it a state keeps no more, and its image is evaluated as it comes.
+    std::size_t kept_terms = 0, most_terms = 0;
+  } mirrors;
+  // Four projections or coupled momenta, doubled, in 16 bits each.
+  static std::uint64_t packed(const int two[], int count, int sign) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < count; ++i)
+      word = (word << 16) | (static_cast<std::uint64_t>(sign * two[i] + 8192) & 0xffff);
+    return word;
+  }
+  // The current state's bookkeeping where `two_coupled` (`coupled_count` of them, M last)
+  // begins a new state whose couplings' mirror phase is `phase`.
+  void begin_state(const int two_coupled[], int coupled_count, int phase);
+  bool same_state(const int two_coupled[], int coupled_count) const {
+    bool same = true;
+    for (int i = 0; i < coupled_count; ++i) same = same && two_coupled[i] == mirrors.state[i];
+    return same;
+  }
+  // The term of the current state with the projections `two_m` from its mirror image, where
+  // the state reads one and the image is this term's; false otherwise.
+  template <int m_count>
+  bool read_mirror(const int two_m[], ExactCoefficient& c);
+  // The term's product of `count` factors, kept for the mirror image where the state keeps it.
+  template <int count, int m_count>
+  ExactCoefficient kept_product(const int factors[][5], const int two_m[]);
+
+  // Equal spins coupled first: <j m2, j m1 | J M> = (-1)^(2j-J) <j m1, j m2 | J M>, and the
+  // other couplings see m1 and m2 only through m1 + m2, so the term of (m2, m1, ...) is the
+  // term of (m1, m2, ...) of the same state times (-1)^(2j - j12); so for the second pair of
+  // add_four_pair, m3 and m4 with j3 = j4, by (-1)^(2j3 - j34). A state's terms are kept in a
+  // grid by their first projections (the last is fixed by M), stamped with the state, and a
+  // term whose exchanged image is in the grid takes its coefficient from there.
+  struct ExchangeTerm {
+    ExactCoefficient coefficient;
+    std::uint64_t stamp = 0;
+  };
+  struct Exchanges {
+    bool first = false, second = false;  // m1 with m2; m3 with m4 (four_pair only)
+    int sizes[3] = {1, 1, 1};            // 2j + 1 of the grid's projections
+    int offsets[3] = {0, 0, 0};          // 2j of each, 0 for a projection not in the grid
+    std::size_t strides[3] = {0, 0, 0};  // 0 likewise
+    std::vector<ExchangeTerm> grid;      // empty where the exchanges serve nothing
+    std::uint64_t stamp = 1;             // the current state's
+    int phase_first = 1, phase_second = 1;
+  } exchanges;
+  // The grid's place of the projections m_a, m_b (and m_c for four momenta) of the ket's first
+  // three momenta, or -1 outside it.
+  std::size_t grid_place(int two_a, int two_b, int two_c) const {
+    const Exchanges& x = exchanges;
+    // m + j, doubled and halved: each term's |m| <= j, so the sums are not negative.
+    auto at = [&](int i, int two_m) {
+      return (static_cast<std::size_t>(two_m + x.offsets[i]) >> 1) * x.strides[i];
+    };
+    return at(0, two_a) + at(1, two_b) + at(2, two_c);
+  }
+  template <int count, int m_count>
+  ExactCoefficient exchanged_product(const int factors[][5], const int two_m[]);
 };
+
+template <int count, int m_count>
+ExactCoefficient ExactCoefficients::Store::exchanged_product(const int factors[][5],
+                                                             const int two_m[]) {
+  Exchanges& x = exchanges;
+  if (x.grid.empty()) return product<count>(factors);
+  const int* m = two_m;
+  // The images (m2, m1, ...), (m1, m2, m4, m3) and (m2, m1, m4, m3), with their phases.
+  auto taken = [&](std::size_t place, int phase, ExactCoefficient& c) {
+    const ExchangeTerm& t = x.grid[place];
+    if (t.stamp != x.stamp) return false;
+    c = t.coefficient;
+    if (phase < 0 && c.sign != 0) {
+      c.sign = -c.sign;
+      c.value = -c.value;
+    }
+    return true;
+  };
+  ExactCoefficient c;
+  const int third = m_count == 4 ? m[2] : 0, fourth = m_count == 4 ? m[3] : 0;
+  // The generators list a state's terms in ascending projections, m1 first: an image came
+  // before this term, and is looked for, where its first projection that differs is smaller
+  // (in any other order an image is evaluated again, as any term not found is).
+  const bool first_before = x.first && m[1] < m[0];
+  if (first_before && taken(grid_place(m[1], m[0], third), x.phase_first, c)) return c;
+  if (m_count == 4 && x.second && third != fourth) {
+    if (fourth < third && taken(grid_place(m[0], m[1], fourth), x.phase_second, c)) return c;
+    if (first_before && taken(grid_place(m[1], m[0], fourth), x.phase_first * x.phase_second, c))
+      return c;
+  }
+  c = product<count>(factors);
+  // The texts of a product kept nowhere else last only until the next term.
+  if (c.square != &product_texts) x.grid[grid_place(m[0], m[1], third)] = {c, x.stamp};
+  return c;
+}
+
+void ExactCoefficients::Store::begin_state(const int two_coupled[], int coupled_count, int phase) {
+  Mirrors& r = mirrors;
+  // The state before, kept whole unless its keeping stopped.
+  if (r.keeping) r.complete[static_cast<std::size_t>(r.terms - r.by_M.data())] = 1;
+  r.keeping = r.reading = false;
+  std::copy(two_coupled, two_coupled + coupled_count, r.state);
+  ++exchanges.stamp;
+  exchanges.phase_first = ((two_j[0] + two_j[1] - two_coupled[0]) / 2) % 2 == 0 ? 1 : -1;
+  exchanges.phase_second = ((two_j[2] + two_j[3] - two_coupled[1]) / 2) % 2 == 0 ? 1 : -1;
+  const std::uint64_t couplings = packed(two_coupled, coupled_count - 1, 1);
+  const int two_J = two_coupled[coupled_count - 2], two_M = two_coupled[coupled_count - 1];
+  if (couplings != r.couplings) {
+    r.couplings = couplings;
+    r.kept_terms = 0;
+    // The lists keep their memory for the next couplings unless they hold more than the bound
+    // together (lists of several couplings' largest states).
+    std::size_t room = 0;
+    for (const std::vector<MirrorTerm>& terms : r.by_M) room += terms.capacity();
+    if (room > r.most_terms) r.by_M.clear();
+    const auto size = static_cast<std::size_t>(two_J / 2 + 1);
+    if (r.by_M.size() < size) r.by_M.resize(size);
+    r.complete.assign(size, 0);
+  }
+  if (two_M == 0 || std::abs(two_M) > two_J) return;
+  const auto index = static_cast<std::size_t>(std::abs(two_M) / 2);
+  r.terms = &r.by_M[index];
+  if (two_M > 0) {
+    r.terms->clear();
+    r.complete[index] = 0;
+    r.keeping = true;
+  } else if (r.complete[index] != 0) {
+    r.reading = true;
+    r.next = r.terms->size();
+    r.phase = phase;
+  }
+}
+
+template <int m_count>
+bool ExactCoefficients::Store::read_mirror(const int two_m[], ExactCoefficient& c) {
+  Mirrors& r = mirrors;
+  if (!r.reading) return false;
+  if (r.next != 0) {
+    const MirrorTerm& image = (*r.terms)[r.next - 1];
+    bool negated = true;
+    for (int i = 0; i < m_count; ++i) negated = negated && image.two_m[i] == -two_m[i];
+    if (negated) {
+      --r.next;
+      c = image.coefficient;
+      if (r.phase < 0 && c.sign != 0) {
+        c.sign = -c.sign;
+        c.value = -c.value;
+      }
+      return true;
+    }
+  }
+  r.reading = false;
+  return false;
+}
+
+template <int count, int m_count>
+ExactCoefficient ExactCoefficients::Store::kept_product(const int factors[][5], const int two_m[]) {
+  Mirrors& r = mirrors;
+  const ExactCoefficient c = exchanged_product<count, m_count>(factors, two_m);
+  if (r.keeping) {
+    // The texts of a product kept nowhere else last only until the next term.
+    if (c.square == &product_texts || r.kept_terms == r.most_terms) {
+      r.keeping = false;
+    } else {
+      ++r.kept_terms;
+      MirrorTerm& entry = r.terms->emplace_back();
+      entry.coefficient = c;
+      std::copy(two_m, two_m + m_count, entry.two_m);
+    }
+  }
+  return c;
+}
 
 ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[],
                                      std::size_t longest_form, std::size_t kept_bytes)
@@ -420,6 +888,26 @@ ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[]
         static_cast<long long>(std::ceil(std::max(form - 4, 0.0) * bits_per_digit)) + 1;
     s.cut.least_rational_bits = static_cast<long long>(std::ceil(2 * form * bits_per_digit)) + 1;
     s.cutting = true;
+  }
+  s.used_words = std::max(1, (std::min(s.prime_count, Store::exponent_key_primes) + 3) / 4);
+  s.mirrors.most_terms = kept_bytes / 16 / sizeof(Store::MirrorTerm);
+  // The exchanges' grid where some pair coupled first has equal spins and the grid is small
+  // (2^12 terms of 32 bytes at most, within a core's second-level cache: typed spins up to
+  // about 7 for four momenta, 31 for three).
+  if (scheme != ExpansionScheme::two) {
+    Store::Exchanges& x = s.exchanges;
+    x.first = two_ket[0] == two_ket[1];
+    x.second = scheme == ExpansionScheme::four_pair && two_ket[2] == two_ket[3];
+    std::size_t places = 1;
+    const int in_grid = scheme == ExpansionScheme::three ? 2 : 3;
+    for (int i = 0; i < in_grid; ++i) {
+      x.sizes[i] = two_ket[i] + 1;
+      x.offsets[i] = two_ket[i];
+      places *= static_cast<std::size_t>(x.sizes[i]);
+    }
+    for (int i = in_grid - 1, stride = 1; i >= 0; stride *= x.sizes[i--])
+      x.strides[i] = static_cast<std::size_t>(stride);
+    if ((x.first || x.second) && places <= std::size_t{1} << 12) x.grid.resize(places);
   }
 }
 
@@ -531,7 +1019,8 @@ void ExactCoefficients::Store::find_column(LastColumn& last, std::uint64_t key, 
       PackedFactor& packed_factor = column.packed[i];
       packed_factor.keyed = true;
       packed_factor.hash = 0;
-      for (int w = 0; w < key_words; ++w) {
+      // The words past used_words, which no key reads, stay 0.
+      for (int w = 0; w < used_words; ++w) {
         std::uint64_t word = 0;
         for (int lane = 0; lane < 4; ++lane) {
           const int k = 4 * w + lane;
@@ -545,6 +1034,7 @@ void ExactCoefficients::Store::find_column(LastColumn& last, std::uint64_t key, 
       }
       mpz_srcptr r = f.residual.get_mpz_t();
       packed_factor.residual = mpz_size(r) == 1 ? mpz_getlimbn(r, 0) : 0;
+      packed_factor.keyed = packed_factor.keyed && packed_factor.residual != 0;
     }
     for (const kernel::FactorisedSquare& f : column.squares) {
       kept_bytes += sizeof f + f.exponents.size() * sizeof(int) +
@@ -557,7 +1047,8 @@ void ExactCoefficients::Store::find_column(LastColumn& last, std::uint64_t key, 
           mirrored && odd ? -1 : 1};
 }
 
-ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int count) {
+template <int count>
+ExactCoefficient ExactCoefficients::Store::product(const int factors[][5]) {
   // Past the bound the store starts afresh, before this term's factors are found: each stays
   // where it is until the next term.
   if (kept_bytes > kept_bytes_bound) {
@@ -566,6 +1057,12 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
     for (Slot& slot : slots) slot = Slot{};
     clear_keyed();
     for (LastColumn& last : last_columns) last.column = nullptr;
+    for (Family& family : families) family.key = ~std::uint64_t{0};
+    // The kept terms point into the store.
+    mirrors.couplings = ~std::uint64_t{0};
+    mirrors.state[0] = -1;
+    ++exchanges.stamp;
+    mirrors.keeping = mirrors.reading = false;
     kept_bytes = 0;
   }
   const kernel::FactorisedSquare* squares[3];
@@ -578,18 +1075,18 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
     squares[f] = &factor(f, packed[f], factor_phase, g[0], g[1], g[2], g[3], g[4]);
     phase *= factor_phase;
     sign *= squares[f]->sign * factor_phase;
-    keyed = keyed && packed[f] != nullptr && packed[f]->keyed && packed[f]->residual != 0;
+    keyed = keyed && packed[f] != nullptr && packed[f]->keyed;
   }
   if (sign == 0 && have_zero) return zero;
   // The product's key from its factors'.
-  ExponentKey key;
+  ExponentKey key{};  // the words past used_words stay 0 in every key
   std::uint64_t key_hash = 0;
   keyed = keyed && sign != 0;
   if (keyed) {
     std::uint64_t residual = packed[0]->residual, shares = packed[0]->hash;
-    for (int w = 0; w < key_words; ++w) key.words[w] = packed[0]->words[w];
+    for (int w = 0; w < used_words; ++w) key.words[w] = packed[0]->words[w];
     for (int f = 1; f < count; ++f) {
-      for (int w = 0; w < key_words; ++w) key.words[w] += packed[f]->words[w];
+      for (int w = 0; w < used_words; ++w) key.words[w] += packed[f]->words[w];
       shares += packed[f]->hash;
       keyed = keyed && !__builtin_mul_overflow(residual, packed[f]->residual, &residual);
     }
@@ -602,6 +1099,25 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5], int c
         c.sign = sign;
         c.value = sign < 0 ? -found->product.magnitude : found->product.magnitude;
         c.square = &found->product.texts;
+        return c;
+      }
+      std::uint64_t up = 0, down = 0;
+      bool rational = false;
+      if (longest_form >= longest_word_form &&
+          word_square(key, count, used_words, up, down, rational)) {
+        KeyedProduct* keyed_product = new_keyed(key);
+        insert_keyed(keyed_product, key_hash);
+        KnownProduct& fresh = keyed_product->product;
+        set_word_texts(up, down, rational, *keyed_product);
+        fresh.magnitude = up <= down ? word_nearest_root(up, down) : std::nan("");
+        if (std::isnan(fresh.magnitude))
+          fresh.magnitude = kernel::nearest_signed_root(1, fresh.texts.p, fresh.texts.q);
+        kept_bytes += sizeof(KeyedProduct) + 2 * sizeof(Slot) + 64 +
+                      fresh.texts.p_digits.capacity() + fresh.texts.q_digits.capacity();
+        ExactCoefficient c;
+        c.sign = sign;
+        c.value = sign < 0 ? -fresh.magnitude : fresh.magnitude;
+        c.square = &fresh.texts;
         return c;
       }
     }
@@ -664,26 +1180,37 @@ ExactCoefficient ExactCoefficients::term(const int two_coupled[], const int two_
     case ExpansionScheme::two:
       return s.two_momenta(two_coupled[0], two_coupled[1], m[0]);
     case ExpansionScheme::three: {
-      // <jA mA, jB mB | jAB mAB> <jAB mAB, jC mC | J M>, each as j1, m1, j2, J, M.
-      const int jAB = two_coupled[0], mAB = m[0] + m[1];
-      const int factors[][5] = {{j[0], m[0], j[1], jAB, mAB},
-                                {jAB, mAB, j[2], two_coupled[1], two_coupled[2]}};
-      return s.product(factors, 2);
+      int factors[2][5];
+      if (!s.same_state(two_coupled, 3)) [[unlikely]] {
+        three_factors(j, two_coupled, m, factors);
+        s.begin_state(two_coupled, 3, mirror_phase(factors, 2));
+      }
+      ExactCoefficient c;
+      if (s.read_mirror<3>(m, c)) return c;
+      three_factors(j, two_coupled, m, factors);
+      return s.kept_product<2, 3>(factors, m);
     }
     case ExpansionScheme::four_serial: {
-      const int m12 = m[0] + m[1], m123 = m12 + m[2];
-      const int factors[][5] = {{j[0], m[0], j[1], two_coupled[0], m12},
-                                {two_coupled[0], m12, j[2], two_coupled[1], m123},
-                                {two_coupled[1], m123, j[3], two_coupled[2], two_coupled[3]}};
-      return s.product(factors, 3);
+      int factors[3][5];
+      if (!s.same_state(two_coupled, 4)) [[unlikely]] {
+        four_serial_factors(j, two_coupled, m, factors);
+        s.begin_state(two_coupled, 4, mirror_phase(factors, 3));
+      }
+      ExactCoefficient c;
+      if (s.read_mirror<4>(m, c)) return c;
+      four_serial_factors(j, two_coupled, m, factors);
+      return s.kept_product<3, 4>(factors, m);
     }
     case ExpansionScheme::four_pair: {
-      const int m12 = m[0] + m[1], m34 = m[2] + m[3];
-      const int factors[][5] = {
-          {j[0], m[0], j[1], two_coupled[0], m12},
-          {j[2], m[2], j[3], two_coupled[1], m34},
-          {two_coupled[0], m12, two_coupled[1], two_coupled[2], two_coupled[3]}};
-      return s.product(factors, 3);
+      int factors[3][5];
+      if (!s.same_state(two_coupled, 4)) [[unlikely]] {
+        four_pair_factors(j, two_coupled, m, factors);
+        s.begin_state(two_coupled, 4, mirror_phase(factors, 3));
+      }
+      ExactCoefficient c;
+      if (s.read_mirror<4>(m, c)) return c;
+      four_pair_factors(j, two_coupled, m, factors);
+      return s.kept_product<3, 4>(factors, m);
     }
   }
   return {};

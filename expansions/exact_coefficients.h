@@ -18,7 +18,12 @@
 // Accuracy: exact; the double is the exact value correctly rounded.
 // State and threads: one object per run, one thread; a coefficient's texts stay valid until the
 // next call. For three and four momenta a product is found again by the sum of its factors'
-// exponents, and the products' records are kept in blocks of 2 MB advised as huge pages.
+// exponents, and the products' records are kept in blocks of 2 MB advised as huge pages. A
+// state of -M of three or four momenta reads its terms backwards from the state of M, by the
+// mirror phase of all its couplings (kept up to a sixteenth of the bound); where the first pair
+// coupled has equal spins (or the second of add_four_pair), a term of exchanged projections
+// takes its partner's in the same state, by the exchange phase (a grid of at most 2^12 terms);
+// a new product whose p and q fit a word is formed, written and rounded from its key in words.
 #ifndef EXPANSIONS_EXACT_COEFFICIENTS_H
 #define EXPANSIONS_EXACT_COEFFICIENTS_H
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -252,6 +253,105 @@ TEST(ExactCoefficients, ProductsOfThreeAndFourMomenta) {
   // The loops above reach many terms of each scheme, not a few.
   EXPECT_GT(serial_terms, 500);
   EXPECT_GT(pair_terms, 500);
+}
+
+TEST(ExactCoefficients, MirroredStatesOfThreeMomentaInTheGeneratorsOrder) {
+  // The generators' order: M from J down, each state's terms in ascending projections, so that
+  // a state of -M follows that of M and may be read from it backwards (and, j1 = j2, a term
+  // of (m2, m1) found from that of (m1, m2) before it). Each state of M < 0 is
+  // asked for whole, then again without its first or last term or with its terms in the
+  // opposite order (each then evaluated afresh), and a store bounded to start afresh at
+  // nearly every term keeps no image it has lost.
+  const int three[] = {3, 3, 2};
+  ExactCoefficients coefficients(ExpansionScheme::three, three);
+  ExactCoefficients bounded(ExpansionScheme::three, three, static_cast<std::size_t>(-1), 3000);
+  int terms = 0;
+  for (int jAB = 6; jAB >= 0; jAB -= 2)
+    for (int J = jAB + 2; J >= std::abs(jAB - 2); J -= 2)
+      for (int M = J; M >= -J; M -= 2)
+        for (int order = 0; order < (M < 0 ? 4 : 1); ++order) {
+          std::vector<std::array<int, 3>> state;
+          for (int ma = -3; ma <= 3; ma += 2)
+            for (int mb = -3; mb <= 3; mb += 2) {
+              const int mc = M - ma - mb;
+              if (std::abs(mc) <= 2 && std::abs(ma + mb) <= jAB) state.push_back({ma, mb, mc});
+            }
+          if (order == 1) state.erase(state.begin());
+          if (order == 2) state.pop_back();
+          if (order == 3) std::reverse(state.begin(), state.end());
+          for (const std::array<int, 3>& m : state) {
+            const int coupled[] = {jAB, J, M};
+            Expected e;
+            multiply(e, 3, m[0], 3, m[1], jAB, m[0] + m[1]);
+            multiply(e, jAB, m[0] + m[1], 2, m[2], J, M);
+            const std::string label = label_of("three", {jAB, J, M, m[0], m[1], order});
+            check(coefficients.term(coupled, m.data()), e, label);
+            check(bounded.term(coupled, m.data()), e, "bounded " + label);
+            ++terms;
+          }
+        }
+  EXPECT_GT(terms, 500);
+}
+
+TEST(ExactCoefficients, MirroredAndExchangedStatesOfFourMomenta) {
+  // As above for both couplings of four momenta, zeros among the terms: spins all different,
+  // and equal in pairs, whose terms of exchanged projections (m2, m1, ...), (..., m4, m3) share
+  // their coefficients up to a phase.
+  const int spin_sets[][4] = {{2, 1, 2, 3}, {3, 3, 2, 2}, {2, 2, 1, 1}};
+  int zeros = 0, terms = 0;
+  for (const auto& four : spin_sets) {
+    const int a = four[0], b = four[1], c = four[2], d = four[3];
+    ExactCoefficients serial(ExpansionScheme::four_serial, four);
+    ExactCoefficients pair(ExpansionScheme::four_pair, four);
+    // The generators' order: couplings and M downward, projections upward.
+    for (int x = a + b; x >= std::abs(a - b); x -= 2)
+      for (int y = a + b + c + d; y >= 0; --y)
+        for (int J = a + b + c + d; J >= 0; --J)
+          for (int M = J; M >= -J; M -= 2)
+            for (int order = 0; order < (M < 0 ? 2 : 1); ++order) {
+              std::vector<std::array<int, 4>> state;
+              for (int m1 = -a; m1 <= a; m1 += 2)
+                for (int m2 = -b; m2 <= b; m2 += 2)
+                  for (int m3 = -c; m3 <= c; m3 += 2) {
+                    const int m4 = M - m1 - m2 - m3;
+                    if (std::abs(m4) <= d && std::abs(m1 + m2) <= x)
+                      state.push_back({m1, m2, m3, m4});
+                  }
+              if (order == 1) std::reverse(state.begin(), state.end());
+              const int coupled[] = {x, y, J, M};
+              for (const std::array<int, 4>& m : state) {
+                const std::string label =
+                    label_of("", {a, b, c, d, x, y, J, M, m[0], m[1], m[2], order});
+                const int m12 = m[0] + m[1], m123 = m12 + m[2], m34 = m[2] + m[3];
+                // j12 = x, j123 = y, J.
+                if (y >= std::abs(x - c) && y <= x + c && (x + c + y) % 2 == 0 &&
+                    J >= std::abs(y - d) && J <= y + d && (y + d + J) % 2 == 0 &&
+                    std::abs(m123) <= y) {
+                  Expected e;
+                  multiply(e, a, m[0], b, m[1], x, m12);
+                  multiply(e, x, m12, c, m[2], y, m123);
+                  multiply(e, y, m123, d, m[3], J, M);
+                  zeros += e.sign == 0;
+                  ++terms;
+                  check(serial.term(coupled, m.data()), e, "serial" + label);
+                }
+                // j12 = x, j34 = y, J.
+                if (y >= std::abs(c - d) && y <= c + d && (c + d + y) % 2 == 0 &&
+                    J >= std::abs(x - y) && J <= x + y && (x + y + J) % 2 == 0 &&
+                    std::abs(m34) <= y) {
+                  Expected e;
+                  multiply(e, a, m[0], b, m[1], x, m12);
+                  multiply(e, c, m[2], d, m[3], y, m34);
+                  multiply(e, x, m12, y, m34, J, M);
+                  zeros += e.sign == 0;
+                  ++terms;
+                  check(pair.term(coupled, m.data()), e, "pair" + label);
+                }
+              }
+            }
+  }
+  EXPECT_GT(zeros, 0);
+  EXPECT_GT(terms, 5000);
 }
 
 TEST(ExactCoefficients, ProductsOfWideSquaresAndOfManyPrimes) {
