@@ -811,6 +811,108 @@ __attribute__((target("avx2,fma"))) std::size_t three_j_elements_four_by_four(
   return i;
 }
 
+// Whether the processor has AVX-512 (F and DQ) besides AVX2 and FMA, asked once. There, eight
+// lanes' divisions and roots take the time of four's (measured: one vdivpd every 0.88 ns, on
+// four lanes or on eight).
+inline bool avx512_available() {
+  static const bool available =
+      avx2_available() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return available;
+}
+
+// Eight double-doubles from eight consecutive Double2, in natural lane order, and back.
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline void load_eight(
+    const Double2* from, __m512d& hi, __m512d& lo) {
+  const __m512d first = _mm512_loadu_pd(&from[0].hi), second = _mm512_loadu_pd(&from[4].hi);
+  hi = _mm512_permutex2var_pd(first, _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0), second);
+  lo = _mm512_permutex2var_pd(first, _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1), second);
+}
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline void store_eight(
+    Double2* to, __m512d hi, __m512d lo) {
+  _mm512_storeu_pd(&to[0].hi,
+                   _mm512_permutex2var_pd(hi, _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0), lo));
+  _mm512_storeu_pd(&to[4].hi,
+                   _mm512_permutex2var_pd(hi, _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4), lo));
+}
+
+// The room a pass eight lanes wide writes for m elements: m rounded up to a multiple of eight.
+inline std::size_t padded(std::size_t m) { return (m + 7) / 8 * 8; }
+
+// three_j_elements_four_by_four eight lanes at a time, operation for operation (so the same
+// bits), over every row: the lanes past m (written into the padding) take the placeholders.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void three_j_elements_eight_by_eight(
+    long long two_j0, std::size_t m, const ThreeJElementSpins& spins, RecurrenceStorage& storage) {
+  const __m512d one = _mm512_set1_pd(1.0), half = _mm512_set1_pd(0.5),
+                eighth = _mm512_set1_pd(0.125), eight = _mm512_set1_pd(8.0),
+                two = _mm512_set1_pd(2.0), four = _mm512_set1_pd(4.0), zero = _mm512_setzero_pd();
+  const __m512d two_m = _mm512_set1_pd(spins.two_m), two_m1 = _mm512_set1_pd(spins.two_m1),
+                b_less_c = _mm512_set1_pd(spins.b_less_c),
+                m_squared = _mm512_set1_pd(spins.two_m * spins.two_m),
+                difference_squared = _mm512_set1_pd(spins.difference_squared),
+                sum_squared = _mm512_set1_pd(spins.sum_squared);
+  const __m512d steps = _mm512_set_pd(14.0, 12.0, 10.0, 8.0, 6.0, 4.0, 2.0, 0.0);
+  for (std::size_t i = 0; i < m; i += 8) {
+    const __m512d two_j = _mm512_add_pd(
+        _mm512_set1_pd(static_cast<double>(two_j0 + 2 * static_cast<long long>(i))), steps);
+    const __m512d a = _mm512_mul_pd(two_j, _mm512_add_pd(two_j, two)),
+                  j_squared = _mm512_mul_pd(two_j, two_j);
+    const __m512d num = _mm512_sub_pd(_mm512_mul_pd(two_m, _mm512_add_pd(a, b_less_c)),
+                                      _mm512_mul_pd(_mm512_mul_pd(two, a), two_m1));
+    const __mmask8 is_zero = _mm512_cmp_pd_mask(two_j, zero, _CMP_EQ_OQ);
+    const __m512d den = _mm512_mask_blend_pd(is_zero, _mm512_mul_pd(four, a), one);
+    const __m512d q1 = _mm512_div_pd(num, den);
+    const __m512d p_hi = _mm512_mul_pd(q1, den);
+    const __m512d p_lo = _mm512_fmsub_pd(q1, den, p_hi);
+    const __m512d remainder = _mm512_add_pd(_mm512_sub_pd(_mm512_sub_pd(num, p_hi), p_lo), zero);
+    const __m512d q2 = _mm512_div_pd(remainder, den);
+    const __m512d d_hi = _mm512_add_pd(q1, q2);
+    const __m512d d_lo = _mm512_sub_pd(q2, _mm512_sub_pd(d_hi, q1));
+    store_eight(&storage.diagonal[i], d_hi, d_lo);
+    // The placeholders: local row 0, and the lanes past m.
+    const unsigned past = m - i >= 8 ? 0u : (0xFFu << (m - i)) & 0xFFu;
+    const auto placeholder = static_cast<__mmask8>((i == 0 ? 1u : 0u) | past);
+    const __m512d a_in =
+        _mm512_mask_blend_pd(placeholder,
+                             _mm512_mul_pd(_mm512_sub_pd(j_squared, m_squared),
+                                           _mm512_sub_pd(j_squared, difference_squared)),
+                             one);
+    const __m512d b_in =
+        _mm512_mask_blend_pd(placeholder, _mm512_sub_pd(sum_squared, j_squared), one);
+    const __m512d c = _mm512_mask_blend_pd(
+        placeholder, _mm512_mul_pd(j_squared, _mm512_sub_pd(j_squared, one)), one);
+    const __m512d x_hi = _mm512_mul_pd(a_in, b_in);
+    const __m512d x_lo = _mm512_fmsub_pd(a_in, b_in, x_hi);
+    const __m512d r1 = _mm512_div_pd(x_hi, c);
+    const __m512d rp_hi = _mm512_mul_pd(r1, c);
+    const __m512d rp_lo = _mm512_fmsub_pd(r1, c, rp_hi);
+    const __m512d rest = _mm512_add_pd(_mm512_sub_pd(_mm512_sub_pd(x_hi, rp_hi), rp_lo), x_lo);
+    const __m512d r2 = _mm512_div_pd(rest, c);
+    const __m512d q_hi = _mm512_add_pd(r1, r2);
+    const __m512d q_lo = _mm512_sub_pd(r2, _mm512_sub_pd(q_hi, r1));
+    // (The root through its masked form, every lane taken: GCC 12 warns of the plain form's
+    // undefined source operand.)
+    const __m512d y = _mm512_div_pd(one, _mm512_mask_sqrt_pd(q_hi, 0xFF, q_hi));
+    const __m512d yy_hi = _mm512_mul_pd(y, y);
+    const __m512d yy_lo = _mm512_fmsub_pd(y, y, yy_hi);
+    const __m512d s_hi = _mm512_mul_pd(q_hi, yy_hi);
+    const __m512d s_lo = _mm512_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m512d e =
+        _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(one, s_hi), s_lo),
+                      _mm512_add_pd(_mm512_mul_pd(q_hi, yy_lo), _mm512_mul_pd(q_lo, yy_hi)));
+    const __m512d correction = _mm512_mul_pd(_mm512_mul_pd(y, e), half);
+    const __m512d w_hi = _mm512_add_pd(y, correction);
+    const __m512d w_lo = _mm512_sub_pd(correction, _mm512_sub_pd(w_hi, y));
+    const __m512d m_hi = _mm512_mul_pd(q_hi, w_hi);
+    const __m512d m_lo = _mm512_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m512d cross = _mm512_fmadd_pd(q_hi, w_lo, _mm512_mul_pd(q_lo, w_hi));
+    const __m512d root_hi = _mm512_add_pd(m_hi, _mm512_add_pd(m_lo, cross));
+    const __m512d root_lo = _mm512_sub_pd(_mm512_add_pd(m_lo, cross), _mm512_sub_pd(root_hi, m_hi));
+    store_eight(&storage.off_diagonal[i], _mm512_mul_pd(root_hi, eighth),
+                _mm512_mul_pd(root_lo, eighth));
+    store_eight(&storage.reciprocals[i], _mm512_mul_pd(w_hi, eight), _mm512_mul_pd(w_lo, eight));
+  }
+}
+
 // The 3j family's elements of rows `from` ... m - 1 one by one, as elements_one_by_one takes them.
 inline void three_j_elements_one_by_one(long long two_j0, std::size_t from, std::size_t m,
                                         const ThreeJElementSpins& spins,
@@ -845,6 +947,15 @@ inline void three_j_elements_one_by_one(long long two_j0, std::size_t from, std:
                                     static_cast<double>(two_m1), static_cast<double>(b - c),
                                     static_cast<double>(difference * difference),
                                     static_cast<double>(sum * sum)};
+  if (with_fma && avx512_available()) {
+    // Room for the padding (the off-diagonal elements have m + 1 already).
+    const std::size_t room = padded(m);
+    if (storage.diagonal.size() < room) storage.diagonal.resize(room);
+    if (storage.off_diagonal.size() < room) storage.off_diagonal.resize(room);
+    if (storage.reciprocals.size() < room) storage.reciprocals.resize(room);
+    three_j_elements_eight_by_eight(two_j0, m, spins, storage);
+    return;
+  }
   std::size_t from = 0;
   if (with_fma && avx2_available()) from = three_j_elements_four_by_four(two_j0, m, spins, storage);
   three_j_elements_one_by_one(two_j0, from, m, spins, storage);
