@@ -1488,6 +1488,53 @@ __attribute__((target("avx2,fma"))) std::size_t coupling_elements_four_by_four(
   return i;
 }
 
+// coupling_elements_four_by_four eight lanes at a time, operation for operation (the same
+// bits), over every element: the lanes past n (into the padding) take the placeholder 1.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void coupling_elements_eight_by_eight(
+    const CouplingRowSpins& spins, std::size_t n, RecurrenceStorage& storage) {
+  const __m512d one = _mm512_set1_pd(1.0), half = _mm512_set1_pd(0.5),
+                quarter = _mm512_set1_pd(0.25), four = _mm512_set1_pd(4.0),
+                two = _mm512_set1_pd(2.0), zero = _mm512_setzero_pd();
+  const __m512d t1 = _mm512_set1_pd(spins.two_j1), t2 = _mm512_set1_pd(spins.two_j2),
+                two_m = _mm512_set1_pd(spins.two_m), casimirs = _mm512_set1_pd(spins.casimirs);
+  const __m512d steps = _mm512_set_pd(14.0, 12.0, 10.0, 8.0, 6.0, 4.0, 2.0, 0.0);
+  for (std::size_t i = 0; i < n; i += 8) {
+    const __m512d m1 =
+        _mm512_add_pd(_mm512_set1_pd(spins.two_lowest + 2.0 * static_cast<double>(i)), steps);
+    const __m512d m2 = _mm512_sub_pd(two_m, m1);
+    const __m512d diagonal =
+        _mm512_mul_pd(quarter, _mm512_add_pd(casimirs, _mm512_mul_pd(two, _mm512_mul_pd(m1, m2))));
+    store_eight(&storage.diagonal[i], diagonal, zero);
+    const __m512d below = _mm512_sub_pd(m1, two), above = _mm512_add_pd(m2, two);
+    const __m512d product = _mm512_mul_pd(
+        _mm512_mul_pd(_mm512_sub_pd(t1, below), _mm512_add_pd(_mm512_add_pd(t1, below), two)),
+        _mm512_mul_pd(_mm512_add_pd(t2, above), _mm512_add_pd(_mm512_sub_pd(t2, above), two)));
+    const unsigned past = n - i >= 8 ? 0u : (0xFFu << (n - i)) & 0xFFu;
+    const auto placeholder = static_cast<__mmask8>((i == 0 ? 1u : 0u) | past);
+    const __m512d q_hi = _mm512_mask_blend_pd(placeholder, product, one);
+    // (The root through its masked form: see three_j_elements_eight_by_eight.)
+    const __m512d y = _mm512_div_pd(one, _mm512_mask_sqrt_pd(q_hi, 0xFF, q_hi));
+    const __m512d yy_hi = _mm512_mul_pd(y, y);
+    const __m512d yy_lo = _mm512_fmsub_pd(y, y, yy_hi);
+    const __m512d s_hi = _mm512_mul_pd(q_hi, yy_hi);
+    const __m512d s_lo = _mm512_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m512d e = _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(one, s_hi), s_lo),
+                                    _mm512_add_pd(_mm512_mul_pd(q_hi, yy_lo), zero));
+    const __m512d correction = _mm512_mul_pd(_mm512_mul_pd(y, e), half);
+    const __m512d w_hi = _mm512_add_pd(y, correction);
+    const __m512d w_lo = _mm512_sub_pd(correction, _mm512_sub_pd(w_hi, y));
+    const __m512d m_hi = _mm512_mul_pd(q_hi, w_hi);
+    const __m512d m_lo = _mm512_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m512d cross = _mm512_fmadd_pd(q_hi, w_lo, zero);
+    const __m512d rest = _mm512_add_pd(m_lo, cross);
+    const __m512d root_hi = _mm512_add_pd(m_hi, rest);
+    const __m512d root_lo = _mm512_sub_pd(rest, _mm512_sub_pd(root_hi, m_hi));
+    store_eight(&storage.off_diagonal[i], _mm512_mul_pd(root_hi, quarter),
+                _mm512_mul_pd(root_lo, quarter));
+    store_eight(&storage.reciprocals[i], _mm512_mul_pd(w_hi, four), _mm512_mul_pd(w_lo, four));
+  }
+}
+
 // One row M of a coupling's table. The coefficients <j1 m1, j2 M-m1 | J M> over m1 are the
 // eigenvector, for the eigenvalue J(J + 1), of J² = J1² + J2² + 2 J1z J2z + J1+ J2- + J1- J2+
 // among the product states of that M: symmetric and tridiagonal, with (doubled spins, m2 = M - m1)
@@ -1511,10 +1558,18 @@ __attribute__((target("avx2,fma"))) std::size_t coupling_elements_four_by_four(
   const long long casimirs = t1 * (t1 + 2) + t2 * (t2 + 2) - tj * (tj + 2);
   auto two_m1_of = [&](std::size_t i) { return two_lowest + 2 * static_cast<long long>(i); };
   std::size_t from = 0;
-  if (with_fma && avx2_available()) {
-    const CouplingRowSpins spins = {static_cast<double>(two_j1), static_cast<double>(two_j2),
-                                    static_cast<double>(two_m), static_cast<double>(two_lowest),
-                                    static_cast<double>(casimirs)};
+  const CouplingRowSpins spins = {static_cast<double>(two_j1), static_cast<double>(two_j2),
+                                  static_cast<double>(two_m), static_cast<double>(two_lowest),
+                                  static_cast<double>(casimirs)};
+  if (with_fma && avx512_available()) {
+    // Room for the padding (the off-diagonal elements have n + 1 already).
+    const std::size_t room = padded(n);
+    if (storage.diagonal.size() < room) storage.diagonal.resize(room);
+    if (storage.off_diagonal.size() < room) storage.off_diagonal.resize(room);
+    if (storage.reciprocals.size() < room) storage.reciprocals.resize(room);
+    coupling_elements_eight_by_eight(spins, n, storage);
+    from = n;
+  } else if (with_fma && avx2_available()) {
     from = coupling_elements_four_by_four(spins, n, storage);
   }
   for (std::size_t i = from; i < n; ++i) {
