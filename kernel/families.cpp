@@ -1032,6 +1032,121 @@ __attribute__((target("avx2,fma"))) std::size_t certified_values_in_place(
   return i;
 }
 
+// multiply_four and add_fast_four eight lanes at a time, operation for operation.
+struct Eight {
+  __m512d hi, lo;
+};
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline Eight multiply_eight(
+    const Eight& x, const Eight& y) {
+  const __m512d p = _mm512_mul_pd(x.hi, y.hi);
+  const __m512d error = _mm512_fmsub_pd(x.hi, y.hi, p);
+  const __m512d cross = _mm512_fmadd_pd(x.hi, y.lo, _mm512_mul_pd(x.lo, y.hi));
+  const __m512d rest = _mm512_add_pd(error, cross);
+  const __m512d hi = _mm512_add_pd(p, rest);
+  return {hi, _mm512_sub_pd(rest, _mm512_sub_pd(hi, p))};
+}
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline Eight add_fast_eight(
+    const Eight& x, const Eight& y) {
+  const __m512d s = _mm512_add_pd(x.hi, y.hi);
+  const __m512d bb = _mm512_sub_pd(s, x.hi);
+  const __m512d error =
+      _mm512_add_pd(_mm512_sub_pd(x.hi, _mm512_sub_pd(s, bb)), _mm512_sub_pd(y.hi, bb));
+  const __m512d rest = _mm512_add_pd(error, _mm512_add_pd(x.lo, y.lo));
+  const __m512d hi = _mm512_add_pd(s, rest);
+  return {hi, _mm512_sub_pd(rest, _mm512_sub_pd(hi, s))};
+}
+
+// residual_rows_four_by_four eight rows at a time (the inner rows from, from + 1, ..., each with
+// both neighbours, from >= 1) while eight fit before `to`; gives the first row left. Eight
+// partial sums of each kind, combined at the end: any order of these sums of positive terms is
+// within the bound's 2^-104.4 a sum.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t residual_rows_eight_by_eight(
+    const Double2* t, const Double2* d, const Double2* u, std::size_t from, std::size_t to,
+    ResidualSums& sums) {
+  Eight length = {_mm512_setzero_pd(), _mm512_setzero_pd()};
+  __m512d residual = _mm512_setzero_pd(), magnitudes = _mm512_setzero_pd();
+  std::size_t i = from;
+  for (; i + 8 <= to; i += 8) {
+    Eight u_below{}, u_here{}, u_above{}, t_here{}, t_above{}, d_here{};
+    load_eight(u + i - 1, u_below.hi, u_below.lo);
+    load_eight(u + i, u_here.hi, u_here.lo);
+    load_eight(u + i + 1, u_above.hi, u_above.lo);
+    load_eight(t + i, t_here.hi, t_here.lo);
+    load_eight(t + i + 1, t_above.hi, t_above.lo);
+    load_eight(d + i, d_here.hi, d_here.lo);
+    length = add_fast_eight(length, multiply_eight(u_here, u_here));
+    const Eight below = multiply_eight(t_here, u_below);
+    const Eight centre = multiply_eight(d_here, u_here);
+    const Eight above = multiply_eight(t_above, u_above);
+    const Eight r = add_fast_eight(add_fast_eight(below, centre), above);
+    const __m512d size = _mm512_add_pd(_mm512_abs_pd(r.hi), _mm512_abs_pd(r.lo));
+    const __m512d m = _mm512_add_pd(
+        _mm512_add_pd(_mm512_abs_pd(below.hi), _mm512_abs_pd(centre.hi)), _mm512_abs_pd(above.hi));
+    residual = _mm512_fmadd_pd(size, size, residual);
+    magnitudes = _mm512_fmadd_pd(m, m, magnitudes);
+  }
+  alignas(64) double hi[8], lo[8], r[8], m[8];
+  _mm512_store_pd(hi, length.hi);
+  _mm512_store_pd(lo, length.lo);
+  _mm512_store_pd(r, residual);
+  _mm512_store_pd(m, magnitudes);
+  for (int k = 0; k < 8; ++k) {
+    sums.length = add_fast(sums.length, Double2{hi[k], lo[k]});
+    sums.residual += r[k];
+    sums.magnitudes += m[k];
+  }
+  return i;
+}
+
+// x with the sign bits of `bits` turned.
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline __m512d flipped(
+    __m512d x, __m512i bits) {
+  return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(x), bits));
+}
+
+// certified_values_in_place eight lanes at a time, operation for operation, for unit weights
+// (a coupling's coefficients; the 3j family's roots, 32 bytes apart in their table, would need
+// gathers, which measured slower than four lanes' loads).
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_values_eight_by_eight(
+    const Double2* u, std::size_t limit, const Double2& f_common, double widened_delta,
+    double inverse_f, bool negate, double* values, std::size_t& unproved) {
+  const __m512d relative = _mm512_set1_pd(0x1p-99), tiny = _mm512_set1_pd(0x1p-1000),
+                half = _mm512_set1_pd(0.5), scale = _mm512_set1_pd(inverse_f),
+                delta = _mm512_set1_pd(widened_delta),
+                not_proved = _mm512_set1_pd(std::numeric_limits<double>::quiet_NaN());
+  const __m512i sign = _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ULL));
+  const Eight common = {_mm512_set1_pd(f_common.hi), _mm512_set1_pd(f_common.lo)};
+  const __m512i flip = negate ? sign : _mm512_setzero_si512();
+  const __m512i one = _mm512_set1_epi64(1);
+  std::size_t i = 0;
+  for (; i + 8 <= limit; i += 8) {
+    Eight v{};
+    const Eight root = common;
+    load_eight(u + i, v.hi, v.lo);
+    Eight value = multiply_eight(v, root);
+    value.hi = flipped(value.hi, flip);
+    value.lo = flipped(value.lo, flip);
+    const __m512d absolute =
+        _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(delta, root.hi), scale), tiny);
+    const __m512d hi = _mm512_abs_pd(value.hi);
+    const __m512d lo = flipped(value.lo, _mm512_and_si512(_mm512_castpd_si512(value.hi), sign));
+    const __m512d slack =
+        _mm512_add_pd(_mm512_mul_pd(relative, _mm512_add_pd(hi, _mm512_abs_pd(lo))), absolute);
+    const __m512i bits = _mm512_castpd_si512(hi);
+    const __m512d above = _mm512_castsi512_pd(_mm512_add_epi64(bits, one));
+    const __m512d below = _mm512_castsi512_pd(_mm512_sub_epi64(bits, one));
+    const __m512d gap_above = _mm512_sub_pd(above, hi), gap_below = _mm512_sub_pd(hi, below);
+    const __mmask8 proved =
+        _mm512_cmp_pd_mask(_mm512_add_pd(lo, slack), _mm512_mul_pd(gap_above, half), _CMP_LT_OQ) &
+        _mm512_cmp_pd_mask(_mm512_add_pd(flipped(lo, sign), slack), _mm512_mul_pd(gap_below, half),
+                           _CMP_LT_OQ) &
+        _mm512_cmp_pd_mask(hi, _mm512_setzero_pd(), _CMP_NEQ_OQ);
+    _mm512_storeu_pd(values + i, _mm512_mask_blend_pd(proved, not_proved, value.hi));
+    unproved += static_cast<std::size_t>(8 - __builtin_popcount(static_cast<unsigned>(proved)));
+  }
+  return i;
+}
+
 // Each value f u_i c / √w_i of the vector u held, certified with the slack δ c / √w_i and 2^-99
 // relative, as certified_eigenvector's last pass takes it; NaN where that is not proved. Gives
 // the number of those.
@@ -1056,8 +1171,13 @@ __attribute__((target("avx2,fma"))) std::size_t certified_values_in_place(
           weights.two_first > largest_two_j ? 0 : (largest_two_j - weights.two_first) / 2 + 1;
       limit = static_cast<std::size_t>(std::min<long long>(reach, static_cast<long long>(n)));
     }
-    i = certified_values_in_place(u, limit, f_common, delta * (1 + 0x1p-48), inverse_f, negate,
-                                  weights, values, unproved);
+    if (avx512_available() && weights.table == nullptr) {
+      i = certified_values_eight_by_eight(u, limit, f_common, delta * (1 + 0x1p-48), inverse_f,
+                                          negate, values, unproved);
+    }
+    const WeightRoots rest = {weights.table, weights.two_first + 2 * static_cast<long long>(i)};
+    i += certified_values_in_place(u + i, limit - i, f_common, delta * (1 + 0x1p-48), inverse_f,
+                                   negate, rest, values + i, unproved);
   }
   for (; i < n; ++i) {
     const Double2 root = root_of(i);
@@ -1115,8 +1235,11 @@ template <typename ExactSign>
   ResidualSums sums;
   residual_row(t.data(), d.data(), u.data(), 0, n, sums);
   std::size_t row = 1;
+  if (with_fma && avx512_available() && n > 2) {
+    row = residual_rows_eight_by_eight(t.data(), d.data(), u.data(), 1, n - 1, sums);
+  }
   if (with_fma && avx2_available() && n > 2) {
-    row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 1, n - 1, sums);
+    row = residual_rows_four_by_four(t.data(), d.data(), u.data(), row, n - 1, sums);
   }
   for (; row < n; ++row) residual_row(t.data(), d.data(), u.data(), row, n, sums);
   const Double2 length = sums.length;
@@ -1301,8 +1424,11 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
   ResidualSums sums;
   std::size_t row = 1;
   residual_row(t.data(), d.data(), u.data(), row++, m, sums);
+  if (with_fma && avx512_available() && m > 3) {
+    row = residual_rows_eight_by_eight(t.data(), d.data(), u.data(), 2, m - 1, sums);
+  }
   if (with_fma && avx2_available() && m > 3) {
-    row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 2, m - 1, sums);
+    row = residual_rows_four_by_four(t.data(), d.data(), u.data(), row, m - 1, sums);
   }
   for (; row < m; ++row) residual_row(t.data(), d.data(), u.data(), row, m, sums);
   if (!std::isfinite(sums.residual) || !std::isfinite(sums.magnitudes)) return fail();
