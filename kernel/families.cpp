@@ -1202,9 +1202,17 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_value
 // bound is proved on, whatever its rounding). Every value is written, NaN where not proved; gives
 // the number of those (n where no bound is proved).
 template <typename ExactSign>
+//
+// `mirror` (a coupling's row with j1 = j2, whose coefficients at m1 and M - m1 are equal up to the
+// phase mirror = (-1)^(j1 + j2 - J), exactly, as are its matrix elements at i and n - 1 - i): the
+// recurrence runs up from the first index to the middle only, the vector held is that half and
+// its mirror image times the phase (the middle component 0 where the phase is -1), its residual
+// and bound are proved on the whole, and only the first half's values are certified, the others
+// their mirror images times the phase, as the exact coefficients are.
 [[gnu::always_inline]] inline std::size_t lean_eigenvector(
     RecurrenceStorage& storage, std::size_t n, double gap, ExactSign exact_sign,
-    const Double2& common, WeightRoots weights, bool negate, double* values, bool with_fma) {
+    const Double2& common, WeightRoots weights, bool negate, double* values, bool with_fma,
+    int mirror = 0) {
   std::vector<Double2>& t = storage.off_diagonal;
   std::vector<Double2>& d = storage.diagonal;
   std::vector<Double2>& u = storage.vector;
@@ -1216,8 +1224,27 @@ template <typename ExactSign>
     return n;
   };
 
-  const std::size_t join = recur_down_while_growing(storage, n, 0);
-  if (join > 0) {
+  const std::size_t middle = (n - 1) / 2;
+  if (mirror != 0) {
+    std::vector<Double2>& lower = storage.lower;
+    lower.resize(middle + 1);
+    lower[0] = {1.0, 0.0};
+    for (std::size_t i = 0; i < middle; ++i) {
+      const Double2 below = i > 0 ? lower[i - 1] : Double2{0.0, 0.0};
+      const Double2 a = negated(multiply_inline(d[i], inverse[i + 1]));
+      const Double2 b = negated(multiply_inline(t[i], inverse[i + 1]));
+      lower[i + 1] = chain_step(a, lower[i], b, below);
+      keep_in_range(lower, 0, i + 2, i + 1);
+    }
+    const double phase = mirror < 0 ? -1.0 : 1.0;
+    for (std::size_t i = 0; i <= middle; ++i) {
+      u[i] = two_sum(lower[i].hi, lower[i].lo);
+      u[n - 1 - i] = {u[i].hi * phase, u[i].lo * phase};
+    }
+    if (mirror < 0 && n % 2 == 1) u[middle] = {0.0, 0.0};
+  }
+  const std::size_t join = mirror != 0 ? n - 1 : recur_down_while_growing(storage, n, 0);
+  if (mirror == 0 && join > 0) {
     std::vector<Double2>& lower = storage.lower;
     lower.resize(join + 1);
     lower[0] = {1.0, 0.0};
@@ -1271,8 +1298,21 @@ template <typename ExactSign>
   if (sign == 0) return fail();
   if ((u[k].hi < 0) != (sign < 0)) negate = !negate;
   const double delta = (nu + w + w * w / (1 - nu)) * slack;
-  return certify_values(u.data(), n, multiply_inline(f, common), delta, 1 / f.hi, negate, weights,
-                        values, with_fma);
+  if (mirror == 0) {
+    return certify_values(u.data(), n, multiply_inline(f, common), delta, 1 / f.hi, negate, weights,
+                          values, with_fma);
+  }
+  // The first half's values, the others their mirror images (NaN stays NaN).
+  const std::size_t half = middle + 1, rest = n - half;
+  const std::size_t unproved = certify_values(u.data(), half, multiply_inline(f, common), delta,
+                                              1 / f.hi, negate, weights, values, with_fma);
+  const double phase = mirror < 0 ? -1.0 : 1.0;
+  std::size_t mirrored = 0;
+  for (std::size_t i = 0; i < rest; ++i) {
+    values[n - 1 - i] = values[i] * phase;
+    mirrored += std::isnan(values[i]) ? 1 : 0;
+  }
+  return unproved + mirrored;
 }
 
 // The 3j family's matrix, J1z - m1 among the coupled states, and its eigenvector; every value
@@ -1718,8 +1758,19 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) void coupling_elements_eigh
         clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
     return single == 0 ? 0 : (single < 0 ? -1 : 1);
   };
-  return lean_eigenvector(storage, n, two_j > 0 ? static_cast<double>(two_j) : 1.0, exact_sign,
-                          Double2{1.0, 0.0}, WeightRoots{nullptr, 0}, false, values, with_fma);
+  const double gap = two_j > 0 ? static_cast<double>(two_j) : 1.0;
+  // Where j1 = j2, <j1 m1, j1 m2 | J M> = (-1)^(2j1 - J) <j1 m2, j1 m1 | J M>: the row is its own
+  // mirror image up to that phase (lean_eigenvector), unless no bound is proved that way (then
+  // the whole row as any other).
+  if (two_j1 == two_j2 && n >= 3) {
+    const int phase = ((two_j1 + two_j2 - two_j) / 2) % 2 != 0 ? -1 : 1;
+    const std::size_t unproved =
+        lean_eigenvector(storage, n, gap, exact_sign, Double2{1.0, 0.0}, WeightRoots{nullptr, 0},
+                         false, values, with_fma, phase);
+    if (unproved < n) return unproved;
+  }
+  return lean_eigenvector(storage, n, gap, exact_sign, Double2{1.0, 0.0}, WeightRoots{nullptr, 0},
+                          false, values, with_fma);
 }
 
 __attribute__((target("fma"))) std::size_t coupling_row_fma(int two_j1, int two_j2, int two_j,
