@@ -1810,15 +1810,15 @@ int six_j_family_held(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6
 
 // A 3j family whose symbols all have j1 + j2 + j3 <= 60 comes from the table by one walk along it,
 // some 4 ns a value; beyond, single symbols take 50-100 ns (binomial path, every 2j <= 40),
-// 100-350 ns (2j <= 300) and tens of microseconds (exact, 2j > 300), the recurrence about 19 ns a
-// value over the whole family (50 ns without FMA). So the recurrence is taken where more than a
+// 100-350 ns (2j <= 300) and tens of microseconds (exact, 2j > 300), the recurrence about 12-19 ns
+// a value over the whole family (50 ns without FMA). So the recurrence is taken where more than a
 // third of the family lies beyond the table (the break-even, 4 h + 75 (n - h) = 19 n, is near a
 // fifth of the n values beyond it; a third keeps a margin for the recurrence's fixed costs and
 // for processors without FMA, where it lies near two thirds). That choice remains for families
 // with fewer than two values in the table; the others take the walk and, past the table, the
 // recurrence from its last two values (three_j_beyond_table), which costs the recurrence's price
 // for those values only (measured at 2j1 = 2j2 = 40, m1 = 6: 13 ns a value over the family of 41,
-// against 21 by the whole family's recurrence).
+// against 21 by the whole family's recurrence; 10.5 ns since the elements are eight lanes wide).
 // The number of a family's leading values with j1 + j2 + j3 <= 60.
 int three_j_family_held(int two_j1, int two_j2, FamilyRange range) {
   const long long two_last_held = 2LL * three_j_largest_sum - two_j1 - two_j2;
@@ -1834,7 +1834,8 @@ bool three_j_family_by_recurrence(int two_j1, int two_j2, FamilyRange range) {
 
 // The rows of a coupling's table come from the table of 3j symbols where j1 + j2 + J <= 60, by
 // one walk each (mirrored for M < 0), and by the recurrence beyond: there single coefficients
-// take 50-500 ns and the recurrence about 10 ns a value.
+// take 20-500 ns and the recurrence some 4-8 ns a value (about half that where j1 = j2, whose rows
+// are their own mirror images).
 bool coupling_by_recurrence(int two_j1, int two_j2, int two_j) {
   return static_cast<long long>(two_j1) + two_j2 + two_j > 2LL * three_j_largest_sum;
 }
