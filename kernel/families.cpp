@@ -1195,6 +1195,65 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_value
   return unproved;
 }
 
+// recur_down_while_growing operation for operation (the same vector), with the chain's last two
+// values kept in registers rather than read back from the vector just written: the chain waits
+// on every step, and a store with the load after it adds to each step's latency.
+[[gnu::always_inline]] inline std::size_t recur_down_in_registers(RecurrenceStorage& storage,
+                                                                  std::size_t n,
+                                                                  std::size_t lowest) {
+  const Double2* t = storage.off_diagonal.data();
+  const Double2* d = storage.diagonal.data();
+  const Double2* inverse = storage.reciprocals.data();
+  Double2* u = storage.vector.data();
+  Double2 here = {1.0, 0.0}, above = {0.0, 0.0};
+  u[n - 1] = here;
+  std::size_t join = n - 1;
+  for (std::size_t i = n - 1; i > lowest; --i) {
+    const Double2 a = negated(multiply_inline(d[i], inverse[i]));
+    const Double2 b = negated(multiply_inline(t[i + 1], inverse[i]));
+    const Double2 next = chain_step(a, here, b, above);
+    if (std::fabs(next.hi) <= std::fabs(here.hi)) break;
+    u[i - 1] = next;
+    join = i - 1;
+    above = here;
+    here = next;
+    // keep_in_range(u, join, n, join).
+    if (std::fabs(next.hi) > 0x1p500) {
+      for (std::size_t k = join; k < n; ++k) u[k] = scaled(u[k], 0x1p-500);
+      here = scaled(here, 0x1p-500);
+      above = scaled(above, 0x1p-500);
+    }
+  }
+  for (std::size_t i = join; i < n; ++i) u[i] = two_sum(u[i].hi, u[i].lo);
+  return join;
+}
+
+// The recurrence up, lower[k + 1] from lower[k] and lower[k - 1] (0 below index 0) for k = from
+// ... to - 1, t_(k+1) u_(k+1) = -(d_k u_k + t_k u_(k-1)), as the loops of certified_eigenvector
+// take it, its last two values kept in registers; `rescale`: keep_in_range's rescaling of
+// lower[0 .. k + 1] after each step.
+[[gnu::always_inline]] inline void recur_up_in_registers(const RecurrenceStorage& storage,
+                                                         Double2* lower, std::size_t from,
+                                                         std::size_t to, bool rescale) {
+  const Double2* t = storage.off_diagonal.data();
+  const Double2* d = storage.diagonal.data();
+  const Double2* inverse = storage.reciprocals.data();
+  Double2 here = lower[from], below = from > 0 ? lower[from - 1] : Double2{0.0, 0.0};
+  for (std::size_t k = from; k < to; ++k) {
+    const Double2 a = negated(multiply_inline(d[k], inverse[k + 1]));
+    const Double2 b = negated(multiply_inline(t[k], inverse[k + 1]));
+    const Double2 next = chain_step(a, here, b, below);
+    lower[k + 1] = next;
+    below = here;
+    here = next;
+    if (rescale && std::fabs(next.hi) > 0x1p500) {
+      for (std::size_t i = 0; i < k + 2; ++i) lower[i] = scaled(lower[i], 0x1p-500);
+      here = scaled(here, 0x1p-500);
+      below = scaled(below, 0x1p-500);
+    }
+  }
+}
+
 // certified_eigenvector's vector, bound and values, for a family whose last component's exact
 // sign is known cheaply (the stretched one): the sign from component n - 1 where it is above twice
 // the bound W, else from the largest. The lower part is scaled to the joining point straight from
@@ -1216,7 +1275,6 @@ template <typename ExactSign>
   std::vector<Double2>& t = storage.off_diagonal;
   std::vector<Double2>& d = storage.diagonal;
   std::vector<Double2>& u = storage.vector;
-  std::vector<Double2>& inverse = storage.reciprocals;
   u.resize(n);
   t[0] = t[n] = {0.0, 0.0};
   auto fail = [&] {
@@ -1229,13 +1287,7 @@ template <typename ExactSign>
     std::vector<Double2>& lower = storage.lower;
     lower.resize(middle + 1);
     lower[0] = {1.0, 0.0};
-    for (std::size_t i = 0; i < middle; ++i) {
-      const Double2 below = i > 0 ? lower[i - 1] : Double2{0.0, 0.0};
-      const Double2 a = negated(multiply_inline(d[i], inverse[i + 1]));
-      const Double2 b = negated(multiply_inline(t[i], inverse[i + 1]));
-      lower[i + 1] = chain_step(a, lower[i], b, below);
-      keep_in_range(lower, 0, i + 2, i + 1);
-    }
+    recur_up_in_registers(storage, lower.data(), 0, middle, true);
     const double phase = mirror < 0 ? -1.0 : 1.0;
     for (std::size_t i = 0; i <= middle; ++i) {
       u[i] = two_sum(lower[i].hi, lower[i].lo);
@@ -1243,18 +1295,12 @@ template <typename ExactSign>
     }
     if (mirror < 0 && n % 2 == 1) u[middle] = {0.0, 0.0};
   }
-  const std::size_t join = mirror != 0 ? n - 1 : recur_down_while_growing(storage, n, 0);
+  const std::size_t join = mirror != 0 ? n - 1 : recur_down_in_registers(storage, n, 0);
   if (mirror == 0 && join > 0) {
     std::vector<Double2>& lower = storage.lower;
     lower.resize(join + 1);
     lower[0] = {1.0, 0.0};
-    for (std::size_t i = 0; i < join; ++i) {
-      const Double2 below = i > 0 ? lower[i - 1] : Double2{0.0, 0.0};
-      const Double2 a = negated(multiply_inline(d[i], inverse[i + 1]));
-      const Double2 b = negated(multiply_inline(t[i], inverse[i + 1]));
-      lower[i + 1] = chain_step(a, lower[i], b, below);
-      keep_in_range(lower, 0, i + 2, i + 1);
-    }
+    recur_up_in_registers(storage, lower.data(), 0, join, true);
     const Double2 factor = divide_inline(u[join], two_sum(lower[join].hi, lower[join].lo));
     for (std::size_t i = 0; i < join; ++i) u[i] = multiply_inline(lower[i], factor);
   }
@@ -1432,24 +1478,18 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
   three_j_elements(two_j_of(0), m, two_j1, two_j2, two_m1, two_m2, storage, with_fma);
   std::vector<Double2>& t = storage.off_diagonal;
   std::vector<Double2>& d = storage.diagonal;
-  std::vector<Double2>& inverse = storage.reciprocals;
   std::vector<Double2>& u = storage.vector;
   u.resize(m);
   t[0] = t[m] = {0.0, 0.0};
 
   // Down from the last index while the solution grows, at most to local 2; then up from the
   // table's values to the joining point.
-  const std::size_t join = recur_down_while_growing(storage, m, 2);
+  const std::size_t join = recur_down_in_registers(storage, m, 2);
   std::vector<Double2>& lower = storage.lower;
   lower.resize(join + 1);
   lower[0] = y[0];
   lower[1] = y[1];
-  for (std::size_t k = 1; k < join; ++k) {
-    // t_(k+1) u_(k+1) = -(d_k u_k + t_k u_(k-1)).
-    const Double2 a = negated(multiply_inline(d[k], inverse[k + 1]));
-    const Double2 bk = negated(multiply_inline(t[k], inverse[k + 1]));
-    lower[k + 1] = chain_step(a, lower[k], bk, lower[k - 1]);
-  }
+  recur_up_in_registers(storage, lower.data(), 1, join, false);
   // The lower part normalised as it is copied; the upper part scaled to agree at the join.
   u[0] = lower[0];
   u[1] = lower[1];
