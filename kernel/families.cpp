@@ -1195,9 +1195,23 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_value
   return unproved;
 }
 
-// recur_down_while_growing operation for operation (the same vector), with the chain's last two
-// values kept in registers rather than read back from the vector just written: the chain waits
-// on every step, and a store with the load after it adds to each step's latency.
+// chain_step with its low part's sums in another order: the terms that wait on x.lo (the
+// previous step's last result) added last, so that a step waits on one fused multiply-add and
+// one sum of the step before rather than on three sums; the same terms, rounded differently, as
+// accurate (the recurrence's accuracy is no part of any bound).
+[[gnu::always_inline]] inline Double2 chain_step_short(const Double2& a, const Double2& x,
+                                                       const Double2& b, const Double2& y) {
+  const Double2 p = two_product(a.hi, x.hi);
+  const Double2 q = two_product(b.hi, y.hi);
+  const Double2 s = two_sum(p.hi, q.hi);
+  const double early = (p.lo + q.lo) + std::fma(b.hi, y.lo, b.lo * y.hi);
+  const double late = std::fma(a.hi, x.lo, a.lo * x.hi);
+  return {s.hi, (s.lo + early) + late};
+}
+
+// recur_down_while_growing with the chain's last two values kept in registers rather than read
+// back from the vector just written (the chain waits on every step, and a store with the load
+// after it adds to each step's latency), and its steps by chain_step_short.
 [[gnu::always_inline]] inline std::size_t recur_down_in_registers(RecurrenceStorage& storage,
                                                                   std::size_t n,
                                                                   std::size_t lowest) {
@@ -1211,7 +1225,7 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_value
   for (std::size_t i = n - 1; i > lowest; --i) {
     const Double2 a = negated(multiply_inline(d[i], inverse[i]));
     const Double2 b = negated(multiply_inline(t[i + 1], inverse[i]));
-    const Double2 next = chain_step(a, here, b, above);
+    const Double2 next = chain_step_short(a, here, b, above);
     if (std::fabs(next.hi) <= std::fabs(here.hi)) break;
     u[i - 1] = next;
     join = i - 1;
@@ -1230,8 +1244,8 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_value
 
 // The recurrence up, lower[k + 1] from lower[k] and lower[k - 1] (0 below index 0) for k = from
 // ... to - 1, t_(k+1) u_(k+1) = -(d_k u_k + t_k u_(k-1)), as the loops of certified_eigenvector
-// take it, its last two values kept in registers; `rescale`: keep_in_range's rescaling of
-// lower[0 .. k + 1] after each step.
+// take it, its last two values kept in registers and its steps by chain_step_short; `rescale`:
+// keep_in_range's rescaling of lower[0 .. k + 1] after each step.
 [[gnu::always_inline]] inline void recur_up_in_registers(const RecurrenceStorage& storage,
                                                          Double2* lower, std::size_t from,
                                                          std::size_t to, bool rescale) {
@@ -1242,7 +1256,7 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_value
   for (std::size_t k = from; k < to; ++k) {
     const Double2 a = negated(multiply_inline(d[k], inverse[k + 1]));
     const Double2 b = negated(multiply_inline(t[k], inverse[k + 1]));
-    const Double2 next = chain_step(a, here, b, below);
+    const Double2 next = chain_step_short(a, here, b, below);
     lower[k + 1] = next;
     below = here;
     here = next;
