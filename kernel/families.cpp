@@ -1098,6 +1098,49 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t residual_rows_e
   return i;
 }
 
+// The rows 1 ... m - 1 of a residual, each with both neighbours (t[m] = 0), eight at a time, the
+// lanes past the last row masked out of the sums; only the sums of the residuals' and the
+// products' squares (the split family's bound takes no |v|²), each within the bound's roundings
+// as residual_row's. `u`, `t` and `d` are grown, if need be, to m + 9 entries, so that every load
+// stays inside them (what the masked lanes read is never used).
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void split_residual_eight_by_eight(
+    std::vector<Double2>& t, std::vector<Double2>& d, std::vector<Double2>& u, std::size_t m,
+    ResidualSums& sums) {
+  if (u.size() < m + 9) u.resize(m + 9);
+  if (t.size() < m + 9) t.resize(m + 9);
+  if (d.size() < m + 9) d.resize(m + 9);
+  __m512d residual = _mm512_setzero_pd(), magnitudes = _mm512_setzero_pd();
+  for (std::size_t i = 1; i < m; i += 8) {
+    const auto valid = static_cast<__mmask8>(m - i >= 8 ? 0xFFu : (1u << (m - i)) - 1);
+    Eight u_below{}, u_here{}, u_above{}, t_here{}, t_above{}, d_here{};
+    load_eight(u.data() + i - 1, u_below.hi, u_below.lo);
+    load_eight(u.data() + i, u_here.hi, u_here.lo);
+    load_eight(u.data() + i + 1, u_above.hi, u_above.lo);
+    load_eight(t.data() + i, t_here.hi, t_here.lo);
+    load_eight(t.data() + i + 1, t_above.hi, t_above.lo);
+    load_eight(d.data() + i, d_here.hi, d_here.lo);
+    const Eight below = multiply_eight(t_here, u_below);
+    const Eight centre = multiply_eight(d_here, u_here);
+    const Eight above = multiply_eight(t_above, u_above);
+    const Eight r = add_fast_eight(add_fast_eight(below, centre), above);
+    const __m512d size =
+        _mm512_maskz_mov_pd(valid, _mm512_add_pd(_mm512_abs_pd(r.hi), _mm512_abs_pd(r.lo)));
+    const __m512d mag = _mm512_maskz_mov_pd(
+        valid, _mm512_add_pd(_mm512_add_pd(_mm512_abs_pd(below.hi), _mm512_abs_pd(centre.hi)),
+                             _mm512_abs_pd(above.hi)));
+    residual = _mm512_fmadd_pd(size, size, residual);
+    magnitudes = _mm512_fmadd_pd(mag, mag, magnitudes);
+  }
+  // (Through memory: GCC 12 warns of _mm512_reduce_add_pd's undefined operand.)
+  alignas(64) double r[8], q[8];
+  _mm512_store_pd(r, residual);
+  _mm512_store_pd(q, magnitudes);
+  for (int k = 0; k < 8; ++k) {
+    sums.residual += r[k];
+    sums.magnitudes += q[k];
+  }
+}
+
 // x with the sign bits of `bits` turned.
 __attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline __m512d flipped(
     __m512d x, __m512i bits) {
@@ -1516,15 +1559,16 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
   // The residual of the rows local 1 ... m - 1, the inner ones four at a time where the processor
   // allows (their sums of squares of u, unused here, cost nothing apart).
   ResidualSums sums;
-  std::size_t row = 1;
-  residual_row(t.data(), d.data(), u.data(), row++, m, sums);
-  if (with_fma && avx512_available() && m > 3) {
-    row = residual_rows_eight_by_eight(t.data(), d.data(), u.data(), 2, m - 1, sums);
+  if (with_fma && avx512_available()) {
+    split_residual_eight_by_eight(t, d, u, m, sums);
+  } else {
+    std::size_t row = 1;
+    residual_row(t.data(), d.data(), u.data(), row++, m, sums);
+    if (with_fma && avx2_available() && m > 3) {
+      row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 2, m - 1, sums);
+    }
+    for (; row < m; ++row) residual_row(t.data(), d.data(), u.data(), row, m, sums);
   }
-  if (with_fma && avx2_available() && m > 3) {
-    row = residual_rows_four_by_four(t.data(), d.data(), u.data(), row, m - 1, sums);
-  }
-  for (; row < m; ++row) residual_row(t.data(), d.data(), u.data(), row, m, sums);
   if (!std::isfinite(sums.residual) || !std::isfinite(sums.magnitudes)) return fail();
   // |c'_T|² from the walk's doubles, in four partial sums (the bound holds for any order of the
   // sums of these positive terms).
