@@ -1056,48 +1056,6 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline Eight
   return {hi, _mm512_sub_pd(rest, _mm512_sub_pd(hi, s))};
 }
 
-// residual_rows_four_by_four eight rows at a time (the inner rows from, from + 1, ..., each with
-// both neighbours, from >= 1) while eight fit before `to`; gives the first row left. Eight
-// partial sums of each kind, combined at the end: any order of these sums of positive terms is
-// within the bound's 2^-104.4 a sum.
-__attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t residual_rows_eight_by_eight(
-    const Double2* t, const Double2* d, const Double2* u, std::size_t from, std::size_t to,
-    ResidualSums& sums) {
-  Eight length = {_mm512_setzero_pd(), _mm512_setzero_pd()};
-  __m512d residual = _mm512_setzero_pd(), magnitudes = _mm512_setzero_pd();
-  std::size_t i = from;
-  for (; i + 8 <= to; i += 8) {
-    Eight u_below{}, u_here{}, u_above{}, t_here{}, t_above{}, d_here{};
-    load_eight(u + i - 1, u_below.hi, u_below.lo);
-    load_eight(u + i, u_here.hi, u_here.lo);
-    load_eight(u + i + 1, u_above.hi, u_above.lo);
-    load_eight(t + i, t_here.hi, t_here.lo);
-    load_eight(t + i + 1, t_above.hi, t_above.lo);
-    load_eight(d + i, d_here.hi, d_here.lo);
-    length = add_fast_eight(length, multiply_eight(u_here, u_here));
-    const Eight below = multiply_eight(t_here, u_below);
-    const Eight centre = multiply_eight(d_here, u_here);
-    const Eight above = multiply_eight(t_above, u_above);
-    const Eight r = add_fast_eight(add_fast_eight(below, centre), above);
-    const __m512d size = _mm512_add_pd(_mm512_abs_pd(r.hi), _mm512_abs_pd(r.lo));
-    const __m512d m = _mm512_add_pd(
-        _mm512_add_pd(_mm512_abs_pd(below.hi), _mm512_abs_pd(centre.hi)), _mm512_abs_pd(above.hi));
-    residual = _mm512_fmadd_pd(size, size, residual);
-    magnitudes = _mm512_fmadd_pd(m, m, magnitudes);
-  }
-  alignas(64) double hi[8], lo[8], r[8], m[8];
-  _mm512_store_pd(hi, length.hi);
-  _mm512_store_pd(lo, length.lo);
-  _mm512_store_pd(r, residual);
-  _mm512_store_pd(m, magnitudes);
-  for (int k = 0; k < 8; ++k) {
-    sums.length = add_fast(sums.length, Double2{hi[k], lo[k]});
-    sums.residual += r[k];
-    sums.magnitudes += m[k];
-  }
-  return i;
-}
-
 // The rows 1 ... m - 1 of a residual, each with both neighbours (t[m] = 0), eight at a time, the
 // lanes past the last row masked out of the sums; only the sums of the residuals' and the
 // products' squares (the split family's bound takes no |v|²), each within the bound's roundings
@@ -1136,6 +1094,56 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) void split_residual_eight_b
   _mm512_store_pd(r, residual);
   _mm512_store_pd(q, magnitudes);
   for (int k = 0; k < 8; ++k) {
+    sums.residual += r[k];
+    sums.magnitudes += q[k];
+  }
+}
+
+// The rows 1 ... n - 1 of a residual and of |v|² (t[n] = 0), eight at a time, the lanes past the
+// last row masked out of the sums (an exact zero added), each row as residual_row takes it and
+// eight partial sums of each kind combined at the end (any order of these sums of positive terms
+// is within the bound's 2^-104.4 a sum); `u`, `t` and `d` are grown, if need be, to n + 9 entries,
+// so that every load stays inside them (what the masked lanes read is never used).
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void residual_rows_masked(
+    std::vector<Double2>& t, std::vector<Double2>& d, std::vector<Double2>& u, std::size_t n,
+    ResidualSums& sums) {
+  if (u.size() < n + 9) u.resize(n + 9);
+  if (t.size() < n + 9) t.resize(n + 9);
+  if (d.size() < n + 9) d.resize(n + 9);
+  Eight length = {_mm512_setzero_pd(), _mm512_setzero_pd()};
+  __m512d residual = _mm512_setzero_pd(), magnitudes = _mm512_setzero_pd();
+  for (std::size_t i = 1; i < n; i += 8) {
+    const auto valid = static_cast<__mmask8>(n - i >= 8 ? 0xFFu : (1u << (n - i)) - 1);
+    Eight u_below{}, u_here{}, u_above{}, t_here{}, t_above{}, d_here{};
+    load_eight(u.data() + i - 1, u_below.hi, u_below.lo);
+    load_eight(u.data() + i, u_here.hi, u_here.lo);
+    load_eight(u.data() + i + 1, u_above.hi, u_above.lo);
+    load_eight(t.data() + i, t_here.hi, t_here.lo);
+    load_eight(t.data() + i + 1, t_above.hi, t_above.lo);
+    load_eight(d.data() + i, d_here.hi, d_here.lo);
+    Eight square = multiply_eight(u_here, u_here);
+    square.hi = _mm512_maskz_mov_pd(valid, square.hi);
+    square.lo = _mm512_maskz_mov_pd(valid, square.lo);
+    length = add_fast_eight(length, square);
+    const Eight below = multiply_eight(t_here, u_below);
+    const Eight centre = multiply_eight(d_here, u_here);
+    const Eight above = multiply_eight(t_above, u_above);
+    const Eight r = add_fast_eight(add_fast_eight(below, centre), above);
+    const __m512d size =
+        _mm512_maskz_mov_pd(valid, _mm512_add_pd(_mm512_abs_pd(r.hi), _mm512_abs_pd(r.lo)));
+    const __m512d mag = _mm512_maskz_mov_pd(
+        valid, _mm512_add_pd(_mm512_add_pd(_mm512_abs_pd(below.hi), _mm512_abs_pd(centre.hi)),
+                             _mm512_abs_pd(above.hi)));
+    residual = _mm512_fmadd_pd(size, size, residual);
+    magnitudes = _mm512_fmadd_pd(mag, mag, magnitudes);
+  }
+  alignas(64) double hi[8], lo[8], r[8], q[8];
+  _mm512_store_pd(hi, length.hi);
+  _mm512_store_pd(lo, length.lo);
+  _mm512_store_pd(r, residual);
+  _mm512_store_pd(q, magnitudes);
+  for (int k = 0; k < 8; ++k) {
+    sums.length = add_fast(sums.length, Double2{hi[k], lo[k]});
     sums.residual += r[k];
     sums.magnitudes += q[k];
   }
@@ -1364,14 +1372,15 @@ template <typename ExactSign>
 
   ResidualSums sums;
   residual_row(t.data(), d.data(), u.data(), 0, n, sums);
-  std::size_t row = 1;
-  if (with_fma && avx512_available() && n > 2) {
-    row = residual_rows_eight_by_eight(t.data(), d.data(), u.data(), 1, n - 1, sums);
+  if (with_fma && avx512_available()) {
+    residual_rows_masked(t, d, u, n, sums);
+  } else {
+    std::size_t row = 1;
+    if (with_fma && avx2_available() && n > 2) {
+      row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 1, n - 1, sums);
+    }
+    for (; row < n; ++row) residual_row(t.data(), d.data(), u.data(), row, n, sums);
   }
-  if (with_fma && avx2_available() && n > 2) {
-    row = residual_rows_four_by_four(t.data(), d.data(), u.data(), row, n - 1, sums);
-  }
-  for (; row < n; ++row) residual_row(t.data(), d.data(), u.data(), row, n, sums);
   const Double2 length = sums.length;
   const double residual = sums.residual, magnitudes = sums.magnitudes;
   if (!(length.hi > 0) || !std::isfinite(length.hi) || !std::isfinite(residual) ||
