@@ -1480,13 +1480,13 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
 // beyond it takes the first h from the walk and only the n - h others from the recurrence, on the
 // rows h - 1 ... n - 1 of the matrix T - m1 of the 3j family above, started from the table's two
 // last values. The table gives the 3j symbols x_i to within 2^-76.9 relative (the double and its
-// rest, three_j_tabulated_precise); the unit eigenvector c' = (-1)^(j1 - j2 + M) c has the
-// components c'_i = √(2J + 1) x_i, so its components i < h are known, and those two, held as
-// y_i = x̃_i (2J + 1) (2J + 1)^(-1/2) (the root within 2^-102.2, the two products within 2^-100
-// each), are within 2^-76.8 < ε = 2^-76 of c'_i relative. The components i >= h are the
-// recurrence's, joined to y_(h-2), y_(h-1) as the whole family's recurrence is joined to its lower
-// part (down from the last index while the solution grows, up from the table's values to that
-// point, and scaled to agree there); whatever their rounding, call them u_i.
+// rest, three_j_tabulated_precise, the walk giving the last two's rests); the unit eigenvector c' =
+// (-1)^(j1 - j2 + M) c has the components c'_i = √(2J + 1) x_i, so its components i < h are known,
+// and those two, held as y_i = x̃_i (2J + 1) (2J + 1)^(-1/2) (the root within 2^-102.2, the two
+// products within 2^-100 each), are within 2^-76.8 < ε = 2^-76 of c'_i relative. The components i
+// >= h are the recurrence's, joined to y_(h-2), y_(h-1) as the whole family's recurrence is joined
+// to its lower part (down from the last index while the solution grows, up from the table's values
+// to that point, and scaled to agree there); whatever their rounding, call them u_i.
 //
 // The bound. Let u' be the vector with u'_i = c'_i (exact) for i < h and u_i beyond: u' = α c' + w
 // with w orthogonal to c', so |w| <= |(T - m1) u'| / g (g = 1, above). The rows i <= h - 2 of
@@ -1506,8 +1506,8 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
 // table's last two values are both zero, is left NaN for its single symbol.
 [[gnu::always_inline]] inline std::size_t three_j_split_body(int two_j1, int two_j2, int two_m1,
                                                              int two_m2, FamilyRange range,
-                                                             int held, double* values,
-                                                             bool with_fma) {
+                                                             int held, const double* last_rests,
+                                                             double* values, bool with_fma) {
   const auto n = static_cast<std::size_t>(range.count);
   const auto h = static_cast<std::size_t>(held);
   // Every value beyond the table NaN where no bound is proved.
@@ -1517,20 +1517,17 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
   };
   // Local index k is the family's index base + k; rows 1 ... m - 1 are the rows h - 1 ... n - 1.
   const std::size_t base = h - 2, m = n - base;
-  const long long two_m = static_cast<long long>(two_m1) + two_m2;
   auto two_j_of = [&](std::size_t k) {
     return range.two_first + 2 * static_cast<long long>(base + k);
   };
   const Double2* roots = inverse_roots_of_weights();
+  // The walk's last two values with their rests (three_j_family_tabulated_precise), each as
+  // three_j_tabulated_precise gives it.
   Double2 y[2];
   for (std::size_t k = 0; k < 2; ++k) {
-    double high = 0, low = 0;
     const long long two_j = two_j_of(k);
-    if (!three_j_tabulated_precise(two_j1, two_j2, static_cast<int>(two_j), two_m1, two_m2,
-                                   static_cast<int>(-two_m), high, low)) {
-      return fail();
-    }
-    y[k] = multiply_inline(multiply_inline(Double2{high, low}, static_cast<double>(two_j + 1)),
+    const Double2 precise = {values[base + k], last_rests[k]};
+    y[k] = multiply_inline(multiply_inline(precise, static_cast<double>(two_j + 1)),
                            inverse_root_in(roots, two_j));
   }
   if (y[0].hi == 0 && y[1].hi == 0) return fail();
@@ -1607,21 +1604,22 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
 
 __attribute__((target("fma"))) std::size_t three_j_split_fma(int two_j1, int two_j2, int two_m1,
                                                              int two_m2, FamilyRange range,
-                                                             int held, double* values) {
-  return three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, values, true);
+                                                             int held, const double* last_rests,
+                                                             double* values) {
+  return three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, last_rests, values, true);
 }
 std::size_t three_j_split_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
-                                int held, double* values) {
-  return three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, values, false);
+                                int held, const double* last_rests, double* values) {
+  return three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, last_rests, values, false);
 }
 
-// The values past the table of a family whose first `held` >= 2 values the walk has given, NaN
-// where not proved; gives the number of those.
+// The values past the table of a family whose first `held` >= 2 values the walk has given (with
+// the rests of the last two), NaN where not proved; gives the number of those.
 std::size_t three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
-                                 int held, double* values) {
+                                 int held, const double* last_rests, double* values) {
   static const auto chosen =
       __builtin_cpu_supports("fma") ? three_j_split_fma : three_j_split_plain;
-  return chosen(two_j1, two_j2, two_m1, two_m2, range, held, values);
+  return chosen(two_j1, two_j2, two_m1, two_m2, range, held, last_rests, values);
 }
 
 // The 6j family {j1 j2 j3; j4 j5 j6} over j3. With the triads (j1 j5 j6) and (j4 j2 j6), the
@@ -1970,10 +1968,18 @@ void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, doub
   } else {
     // The leading values that the table holds, by one walk along it, and where two or more lie
     // beyond it, those by the recurrence from the table's last two.
-    from = three_j_family_tabulated(two_j1, two_j2, two_m1, two_m2, range.two_first, range.count,
-                                    values);
+    // (With the rests of the last two only where the recurrence takes them: the plain walk is
+    // the faster.)
+    double last_rests[2] = {0, 0};
+    const int held = three_j_family_held(two_j1, two_j2, range);
+    from = held >= 2 && range.count - held >= 2
+               ? three_j_family_tabulated_precise(two_j1, two_j2, two_m1, two_m2, range.two_first,
+                                                  range.count, values, last_rests)
+               : three_j_family_tabulated(two_j1, two_j2, two_m1, two_m2, range.two_first,
+                                          range.count, values);
     if (from >= 2 && range.count - from >= 2) {
-      unproved = three_j_beyond_table(two_j1, two_j2, two_m1, two_m2, range, from, values);
+      unproved =
+          three_j_beyond_table(two_j1, two_j2, two_m1, two_m2, range, from, last_rests, values);
       written = true;
     }
   }
