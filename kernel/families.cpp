@@ -1155,12 +1155,24 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline __m51
   return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(x), bits));
 }
 
-// certified_values_in_place eight lanes at a time, operation for operation, for unit weights
-// (a coupling's coefficients; the 3j family's roots, 32 bytes apart in their table, would need
-// gathers, which measured slower than four lanes' loads).
+// Eight entries of the roots' table, 2J = two_j, two_j + 2, ..., two_j + 14, from the sixteen from
+// `at` on (four loads and four permutations: gathers measured slower).
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline void load_eight_strided(
+    const Double2* at, __m512d& hi, __m512d& lo) {
+  const __m512i evens = _mm512_set_epi64(13, 9, 5, 1, 12, 8, 4, 0);
+  const __m512d first =
+      _mm512_permutex2var_pd(_mm512_loadu_pd(&at[0].hi), evens, _mm512_loadu_pd(&at[4].hi));
+  const __m512d second =
+      _mm512_permutex2var_pd(_mm512_loadu_pd(&at[8].hi), evens, _mm512_loadu_pd(&at[12].hi));
+  hi = _mm512_permutex2var_pd(first, _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0), second);
+  lo = _mm512_permutex2var_pd(first, _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4), second);
+}
+
+// certified_values_in_place eight lanes at a time, operation for operation; the table's roots
+// eight at a time while the sixteen entries they are read from lie inside it.
 __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_values_eight_by_eight(
     const Double2* u, std::size_t limit, const Double2& f_common, double widened_delta,
-    double inverse_f, bool negate, double* values, std::size_t& unproved) {
+    double inverse_f, bool negate, WeightRoots weights, double* values, std::size_t& unproved) {
   const __m512d relative = _mm512_set1_pd(0x1p-99), tiny = _mm512_set1_pd(0x1p-1000),
                 half = _mm512_set1_pd(0.5), scale = _mm512_set1_pd(inverse_f),
                 delta = _mm512_set1_pd(widened_delta),
@@ -1171,9 +1183,15 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_value
   const __m512i one = _mm512_set1_epi64(1);
   std::size_t i = 0;
   for (; i + 8 <= limit; i += 8) {
-    Eight v{};
-    const Eight root = common;
+    Eight v{}, root = common;
     load_eight(u + i, v.hi, v.lo);
+    if (weights.table != nullptr) {
+      const long long two_j = weights.two_first + 2 * static_cast<long long>(i);
+      if (two_j + 15 > largest_two_j) break;
+      Eight r{};
+      load_eight_strided(weights.table + two_j, r.hi, r.lo);
+      root = multiply_eight(common, r);
+    }
     Eight value = multiply_eight(v, root);
     value.hi = flipped(value.hi, flip);
     value.lo = flipped(value.lo, flip);
@@ -1222,9 +1240,9 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_value
           weights.two_first > largest_two_j ? 0 : (largest_two_j - weights.two_first) / 2 + 1;
       limit = static_cast<std::size_t>(std::min<long long>(reach, static_cast<long long>(n)));
     }
-    if (avx512_available() && weights.table == nullptr) {
+    if (avx512_available()) {
       i = certified_values_eight_by_eight(u, limit, f_common, delta * (1 + 0x1p-48), inverse_f,
-                                          negate, values, unproved);
+                                          negate, weights, values, unproved);
     }
     const WeightRoots rest = {weights.table, weights.two_first + 2 * static_cast<long long>(i)};
     i += certified_values_in_place(u + i, limit - i, f_common, delta * (1 + 0x1p-48), inverse_f,
