@@ -1149,6 +1149,54 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) void residual_rows_masked(
   }
 }
 
+// The chains' coefficients formed ahead, eight rows at a time, each as the loops below form it
+// (negated(multiply_inline(...)), operation for operation, so the same bits): down the vector
+// a_i = -d_i / t_i and b_i = -t_(i+1) / t_i, up it a'_i = -d_i / t_(i+1) and b'_i = -t_i / t_(i+1),
+// from the reciprocals, for i < n (those a loop never reads are formed from the padding, finite).
+// The chains then wait on their own steps only, with fewer values live in registers.
+struct ChainCoefficients {
+  std::vector<Double2> down_a, down_b, up_a, up_b;
+};
+
+// -x, both parts' signs turned.
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline Eight negate(
+    const Eight& x) {
+  const __m512i sign = _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ULL));
+  return {_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(x.hi), sign)),
+          _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(x.lo), sign))};
+}
+
+// `n` rows; `with_down`: the coefficients down the vector too.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void chain_coefficients_eight_by_eight(
+    RecurrenceStorage& storage, std::size_t n, bool with_down, ChainCoefficients& c) {
+  const std::size_t room = padded(n) + 1;
+  for (auto* v : {&storage.diagonal, &storage.off_diagonal, &storage.reciprocals})
+    if (v->size() < room) v->resize(room);
+  for (auto* v : {&c.down_a, &c.down_b, &c.up_a, &c.up_b})
+    if (v->size() < room) v->resize(room);
+  const Double2* t = storage.off_diagonal.data();
+  const Double2* d = storage.diagonal.data();
+  const Double2* inverse = storage.reciprocals.data();
+  for (std::size_t i = 0; i < n; i += 8) {
+    Eight d_here{}, t_here{}, t_above{}, inverse_here{}, inverse_above{};
+    load_eight(d + i, d_here.hi, d_here.lo);
+    load_eight(t + i, t_here.hi, t_here.lo);
+    load_eight(t + i + 1, t_above.hi, t_above.lo);
+    load_eight(inverse + i, inverse_here.hi, inverse_here.lo);
+    load_eight(inverse + i + 1, inverse_above.hi, inverse_above.lo);
+    if (with_down) {
+      const Eight down_a = negate(multiply_eight(d_here, inverse_here));
+      const Eight down_b = negate(multiply_eight(t_above, inverse_here));
+      store_eight(&c.down_a[i], down_a.hi, down_a.lo);
+      store_eight(&c.down_b[i], down_b.hi, down_b.lo);
+    }
+    const Eight up_a = negate(multiply_eight(d_here, inverse_above));
+    const Eight up_b = negate(multiply_eight(t_here, inverse_above));
+    store_eight(&c.up_a[i], up_a.hi, up_a.lo);
+    store_eight(&c.up_b[i], up_b.hi, up_b.lo);
+  }
+}
+
 // x with the sign bits of `bits` turned.
 __attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline __m512d flipped(
     __m512d x, __m512i bits) {
@@ -1281,9 +1329,9 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_value
 // recur_down_while_growing with the chain's last two values kept in registers rather than read
 // back from the vector just written (the chain waits on every step, and a store with the load
 // after it adds to each step's latency), and its steps by chain_step_short.
-[[gnu::always_inline]] inline std::size_t recur_down_in_registers(RecurrenceStorage& storage,
-                                                                  std::size_t n,
-                                                                  std::size_t lowest) {
+[[gnu::always_inline]] inline std::size_t recur_down_in_registers(
+    RecurrenceStorage& storage, std::size_t n, std::size_t lowest,
+    const ChainCoefficients* ahead = nullptr) {
   const Double2* t = storage.off_diagonal.data();
   const Double2* d = storage.diagonal.data();
   const Double2* inverse = storage.reciprocals.data();
@@ -1292,8 +1340,10 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_value
   u[n - 1] = here;
   std::size_t join = n - 1;
   for (std::size_t i = n - 1; i > lowest; --i) {
-    const Double2 a = negated(multiply_inline(d[i], inverse[i]));
-    const Double2 b = negated(multiply_inline(t[i + 1], inverse[i]));
+    const Double2 a =
+        ahead != nullptr ? ahead->down_a[i] : negated(multiply_inline(d[i], inverse[i]));
+    const Double2 b =
+        ahead != nullptr ? ahead->down_b[i] : negated(multiply_inline(t[i + 1], inverse[i]));
     const Double2 next = chain_step_short(a, here, b, above);
     if (std::fabs(next.hi) <= std::fabs(here.hi)) break;
     u[i - 1] = next;
@@ -1317,14 +1367,17 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_value
 // keep_in_range's rescaling of lower[0 .. k + 1] after each step.
 [[gnu::always_inline]] inline void recur_up_in_registers(const RecurrenceStorage& storage,
                                                          Double2* lower, std::size_t from,
-                                                         std::size_t to, bool rescale) {
+                                                         std::size_t to, bool rescale,
+                                                         const ChainCoefficients* ahead = nullptr) {
   const Double2* t = storage.off_diagonal.data();
   const Double2* d = storage.diagonal.data();
   const Double2* inverse = storage.reciprocals.data();
   Double2 here = lower[from], below = from > 0 ? lower[from - 1] : Double2{0.0, 0.0};
   for (std::size_t k = from; k < to; ++k) {
-    const Double2 a = negated(multiply_inline(d[k], inverse[k + 1]));
-    const Double2 b = negated(multiply_inline(t[k], inverse[k + 1]));
+    const Double2 a =
+        ahead != nullptr ? ahead->up_a[k] : negated(multiply_inline(d[k], inverse[k + 1]));
+    const Double2 b =
+        ahead != nullptr ? ahead->up_b[k] : negated(multiply_inline(t[k], inverse[k + 1]));
     const Double2 next = chain_step_short(a, here, b, below);
     lower[k + 1] = next;
     below = here;
@@ -1360,6 +1413,17 @@ template <typename ExactSign>
   std::vector<Double2>& u = storage.vector;
   u.resize(n);
   t[0] = t[n] = {0.0, 0.0};
+  thread_local ChainCoefficients coefficients;
+  const ChainCoefficients* ahead = nullptr;
+  if (with_fma && avx512_available()) {
+    // A mirrored row climbs to its middle only.
+    if (mirror != 0) {
+      chain_coefficients_eight_by_eight(storage, (n - 1) / 2 + 1, false, coefficients);
+    } else {
+      chain_coefficients_eight_by_eight(storage, n, true, coefficients);
+    }
+    ahead = &coefficients;
+  }
   auto fail = [&] {
     std::fill(values, values + n, std::numeric_limits<double>::quiet_NaN());
     return n;
@@ -1370,7 +1434,7 @@ template <typename ExactSign>
     std::vector<Double2>& lower = storage.lower;
     lower.resize(middle + 1);
     lower[0] = {1.0, 0.0};
-    recur_up_in_registers(storage, lower.data(), 0, middle, true);
+    recur_up_in_registers(storage, lower.data(), 0, middle, true, ahead);
     const double phase = mirror < 0 ? -1.0 : 1.0;
     for (std::size_t i = 0; i <= middle; ++i) {
       u[i] = two_sum(lower[i].hi, lower[i].lo);
@@ -1378,12 +1442,12 @@ template <typename ExactSign>
     }
     if (mirror < 0 && n % 2 == 1) u[middle] = {0.0, 0.0};
   }
-  const std::size_t join = mirror != 0 ? n - 1 : recur_down_in_registers(storage, n, 0);
+  const std::size_t join = mirror != 0 ? n - 1 : recur_down_in_registers(storage, n, 0, ahead);
   if (mirror == 0 && join > 0) {
     std::vector<Double2>& lower = storage.lower;
     lower.resize(join + 1);
     lower[0] = {1.0, 0.0};
-    recur_up_in_registers(storage, lower.data(), 0, join, true);
+    recur_up_in_registers(storage, lower.data(), 0, join, true, ahead);
     const Double2 factor = divide_inline(u[join], two_sum(lower[join].hi, lower[join].lo));
     for (std::size_t i = 0; i < join; ++i) u[i] = multiply_inline(lower[i], factor);
   }
@@ -1562,15 +1626,21 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
   std::vector<Double2>& u = storage.vector;
   u.resize(m);
   t[0] = t[m] = {0.0, 0.0};
+  thread_local ChainCoefficients coefficients;
+  const ChainCoefficients* ahead = nullptr;
+  if (with_fma && avx512_available()) {
+    chain_coefficients_eight_by_eight(storage, m, true, coefficients);
+    ahead = &coefficients;
+  }
 
   // Down from the last index while the solution grows, at most to local 2; then up from the
   // table's values to the joining point.
-  const std::size_t join = recur_down_in_registers(storage, m, 2);
+  const std::size_t join = recur_down_in_registers(storage, m, 2, ahead);
   std::vector<Double2>& lower = storage.lower;
   lower.resize(join + 1);
   lower[0] = y[0];
   lower[1] = y[1];
-  recur_up_in_registers(storage, lower.data(), 1, join, false);
+  recur_up_in_registers(storage, lower.data(), 1, join, false, ahead);
   // The lower part normalised as it is copied; the upper part scaled to agree at the join.
   u[0] = lower[0];
   u[1] = lower[1];
