@@ -630,14 +630,20 @@ int three_j_family_tabulated_precise(int two_j1, int two_j2, int two_m1, int two
   walk.j = static_cast<int>((static_cast<long long>(two_j1) + two_j2 + two_first) / 2);
   walk.j_slope = 1;
   const double* stored = table.values;
+  // The places of the last two values kept as the walk goes (by the step's parity, no branch),
+  // their rests looked up after it.
+  long long places[2] = {0, 0};
+  bool negatives[2] = {false, false};
   walk_squares(table, walk, held, [&](int i, long long index, bool negative) {
     const double value = stored[index];
     values[i] = negative && value != 0 ? -value : value;
-    if (i >= held - 2) {
-      const double rest = static_cast<double>(table.rests[index]);
-      keep_rest(i, value, negative ? -rest : rest);
-    }
+    places[i & 1] = index;
+    negatives[i & 1] = negative;
   });
+  for (int i = std::max(held - 2, 0); i < held; ++i) {
+    const double rest = static_cast<double>(table.rests[places[i & 1]]);
+    keep_rest(i, stored[places[i & 1]], negatives[i & 1] ? -rest : rest);
+  }
   return held;
 }
 
