@@ -1149,6 +1149,14 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) void residual_rows_masked(
   }
 }
 
+// Grows a working vector to `size` entries at least, never shrinking it: the passes eight lanes
+// wide pad the vectors past a family's end, and a vector shrunk and grown again at every call
+// would fill that padding afresh each time. Every pass reads and writes by its own count.
+template <typename T>
+[[gnu::always_inline]] inline void grow_to(std::vector<T>& v, std::size_t size) {
+  if (v.size() < size) v.resize(size);
+}
+
 // The chains' coefficients formed ahead, eight rows at a time, each as the loops below form it
 // (negated(multiply_inline(...)), operation for operation, so the same bits): down the vector
 // a_i = -d_i / t_i and b_i = -t_(i+1) / t_i, up it a'_i = -d_i / t_(i+1) and b'_i = -t_i / t_(i+1),
@@ -1411,7 +1419,7 @@ template <typename ExactSign>
   std::vector<Double2>& t = storage.off_diagonal;
   std::vector<Double2>& d = storage.diagonal;
   std::vector<Double2>& u = storage.vector;
-  u.resize(n);
+  grow_to(u, n);
   t[0] = t[n] = {0.0, 0.0};
   thread_local ChainCoefficients coefficients;
   const ChainCoefficients* ahead = nullptr;
@@ -1432,7 +1440,7 @@ template <typename ExactSign>
   const std::size_t middle = (n - 1) / 2;
   if (mirror != 0) {
     std::vector<Double2>& lower = storage.lower;
-    lower.resize(middle + 1);
+    grow_to(lower, middle + 1);
     lower[0] = {1.0, 0.0};
     recur_up_in_registers(storage, lower.data(), 0, middle, true, ahead);
     const double phase = mirror < 0 ? -1.0 : 1.0;
@@ -1445,7 +1453,7 @@ template <typename ExactSign>
   const std::size_t join = mirror != 0 ? n - 1 : recur_down_in_registers(storage, n, 0, ahead);
   if (mirror == 0 && join > 0) {
     std::vector<Double2>& lower = storage.lower;
-    lower.resize(join + 1);
+    grow_to(lower, join + 1);
     lower[0] = {1.0, 0.0};
     recur_up_in_registers(storage, lower.data(), 0, join, true, ahead);
     const Double2 factor = divide_inline(u[join], two_sum(lower[join].hi, lower[join].lo));
@@ -1517,9 +1525,9 @@ template <typename ExactSign>
   const auto n = static_cast<std::size_t>(range.count);
   const long long two_m = static_cast<long long>(two_m1) + two_m2;
   thread_local RecurrenceStorage storage;
-  storage.off_diagonal.resize(n + 1);
-  storage.reciprocals.resize(n + 1);
-  storage.diagonal.resize(n);
+  grow_to(storage.off_diagonal, n + 1);
+  grow_to(storage.reciprocals, n + 1);
+  grow_to(storage.diagonal, n);
   auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
   three_j_elements(range.two_first, n, two_j1, two_j2, two_m1, two_m2, storage, with_fma);
   if (two_j_of(0) == 0) storage.diagonal[0] = diagonal_element(0, two_m, two_m1, two_j1, two_j2);
@@ -1615,16 +1623,16 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
   if (y[0].hi == 0 && y[1].hi == 0) return fail();
 
   thread_local RecurrenceStorage storage;
-  storage.off_diagonal.resize(m + 1);
-  storage.reciprocals.resize(m + 1);
-  storage.diagonal.resize(m);
+  grow_to(storage.off_diagonal, m + 1);
+  grow_to(storage.reciprocals, m + 1);
+  grow_to(storage.diagonal, m);
   // The elements of the rows from local 1 on, as for the whole family (local 0 a placeholder; no
   // 2J of local k >= 1 is 0, as base + k >= 1).
   three_j_elements(two_j_of(0), m, two_j1, two_j2, two_m1, two_m2, storage, with_fma);
   std::vector<Double2>& t = storage.off_diagonal;
   std::vector<Double2>& d = storage.diagonal;
   std::vector<Double2>& u = storage.vector;
-  u.resize(m);
+  grow_to(u, m);
   t[0] = t[m] = {0.0, 0.0};
   thread_local ChainCoefficients coefficients;
   const ChainCoefficients* ahead = nullptr;
@@ -1637,7 +1645,7 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
   // table's values to the joining point.
   const std::size_t join = recur_down_in_registers(storage, m, 2, ahead);
   std::vector<Double2>& lower = storage.lower;
-  lower.resize(join + 1);
+  grow_to(lower, join + 1);
   lower[0] = y[0];
   lower[1] = y[1];
   recur_up_in_registers(storage, lower.data(), 1, join, false, ahead);
@@ -1910,9 +1918,9 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) void coupling_elements_eigh
                                                             double* values, bool with_fma) {
   const auto n = static_cast<std::size_t>(length);
   thread_local RecurrenceStorage storage;
-  storage.off_diagonal.resize(n + 1);
-  storage.reciprocals.resize(n + 1);
-  storage.diagonal.resize(n);
+  grow_to(storage.off_diagonal, n + 1);
+  grow_to(storage.reciprocals, n + 1);
+  grow_to(storage.diagonal, n);
   const long long t1 = two_j1, t2 = two_j2, tj = two_j;
   const long long casimirs = t1 * (t1 + 2) + t2 * (t2 + 2) - tj * (tj + 2);
   auto two_m1_of = [&](std::size_t i) { return two_lowest + 2 * static_cast<long long>(i); };
