@@ -34,9 +34,10 @@
 // Range: every doubled j from 0 to largest_two_j (symbols.h); any doubled m. The caller provides
 // room for the count the range functions give (at most 2 min(j1, j2) + 1 values of a family,
 // and (2j1 + 1)(2j2 + 1) coefficients of a table).
-// State and threads: each thread keeps, for reuse, the recurrence's working vectors (at most
-// six double-doubles and five doubles a value of the largest family of each kind it has met, at
-// most 240 kB each; the 3j families split at the table's edge as much again, for at most 61 values)
+// State and threads: each thread keeps, for reuse, the recurrence's working vectors (at most ten
+// double-doubles a value of the largest 3j family and coupling row it has met, with some padding,
+// at most 330 kB each; six double-doubles and five doubles a value of the largest 6j family, at
+// most 240 kB; the 3j families split at the table's edge ten more, for at most 61 values)
 // and the places of a table's rows, besides the single symbols' own (symbols.h); a
 // table of (2j + 1)^(-1/2) for every 2j <= largest_two_j (32 kB) is built once, at the first call,
 // safely from any thread. Every function may be called from several threads at once.
