@@ -2,7 +2,8 @@
 // symbols they stand on, each pair on the same spins:
 // - family/3j/S and singles/3j/S: the 3j family (j1 j2 j3; m1 m2 -m1-m2) over every j3, with
 //   2j1 = 2j2 = S (S + 1 values at m1 + m2 = 0), against its S + 1 symbols by angmom_3j; the
-//   same for 6j (every 2j = S, over j3) and for a coupling's table (2j1 = 2j2 = S, J = S / 2);
+//   same for 6j (every 2j = S, over j3) and for a coupling's table (2j1 = S, 2j2 = S - D, J near
+//   S / 2; D = 0, where the rows are their own mirror images, and D = 10);
 //   the 3j families at S = 40 and 50 cross the table of small symbols (j1 + j2 + j3 <= 60: 21 of
 //   41 values, 11 of 51), where the values beyond come from the recurrence started from it; the
 //   6j family at S = 20 reads the 6j table to 2j3 = 20 and the families' own table beyond, those
@@ -77,13 +78,23 @@ void singles_6j(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 
+// A coupling's table with 2j1 = S and 2j2 = S - state.range(1) (0: j1 = j2, whose rows are their
+// own mirror images), J = S / 2 or the next of the right parity.
+int second_spin(const benchmark::State& state) {
+  return static_cast<int>(state.range(0) - state.range(1));
+}
+int coupled_spin(int s, int s2) {
+  const int two_j = s / 2 * 2;
+  return (two_j - s - s2) % 4 == 0 ? two_j : two_j + 2;
+}
+
 void family_cg(benchmark::State& state) {
-  const int s = static_cast<int>(state.range(0));
-  const int two_j = s % 4 == 0 ? s : s + 2;  // of the parity of 2j1 + 2j2
+  const int s = static_cast<int>(state.range(0)), s2 = second_spin(state);
+  const int two_j = coupled_spin(s, s2);
   std::vector<double> values(static_cast<std::size_t>(s + 1) * static_cast<std::size_t>(s + 1));
   int count = 0;
   for (auto _ : state) {
-    count = angmom_cg_table(values.data(), values.size(), nullptr, s, s, two_j);
+    count = angmom_cg_table(values.data(), values.size(), nullptr, s, s2, two_j);
     benchmark::DoNotOptimize(values.data());
   }
   state.counters["per_value"] =
@@ -92,14 +103,14 @@ void family_cg(benchmark::State& state) {
 }
 
 void singles_cg(benchmark::State& state) {
-  const int s = static_cast<int>(state.range(0));
-  const int two_j = s % 4 == 0 ? s : s + 2;
+  const int s = static_cast<int>(state.range(0)), s2 = second_spin(state);
+  const int two_j = coupled_spin(s, s2);
   int count = 0;
   for (auto _ : state) {
     count = 0;
     for (int two_m = -two_j; two_m <= two_j; two_m += 2) {
-      for (int two_m1 = std::max(-s, two_m - s); two_m1 <= std::min(s, two_m + s); two_m1 += 2) {
-        benchmark::DoNotOptimize(angmom_cg(s, two_m1, s, two_m - two_m1, two_j, two_m));
+      for (int two_m1 = std::max(-s, two_m - s2); two_m1 <= std::min(s, two_m + s2); two_m1 += 2) {
+        benchmark::DoNotOptimize(angmom_cg(s, two_m1, s2, two_m - two_m1, two_j, two_m));
         ++count;
       }
     }
@@ -197,8 +208,13 @@ BENCHMARK(family_3j)->Arg(20)->Arg(40)->Arg(50)->Arg(61)->Arg(100)->Arg(300)->Ar
 BENCHMARK(singles_3j)->Arg(20)->Arg(40)->Arg(50)->Arg(61)->Arg(100)->Arg(300)->Arg(1000);
 BENCHMARK(family_6j)->Arg(20)->Arg(40)->Arg(100)->Arg(300);
 BENCHMARK(singles_6j)->Arg(20)->Arg(40)->Arg(100)->Arg(300);
-BENCHMARK(family_cg)->Arg(20)->Arg(60)->Arg(200);
-BENCHMARK(singles_cg)->Arg(20)->Arg(60)->Arg(200);
+BENCHMARK(family_cg)->Args({20, 0})->Args({60, 0})->Args({60, 10})->Args({200, 0})->Args({200, 10});
+BENCHMARK(singles_cg)
+    ->Args({20, 0})
+    ->Args({60, 0})
+    ->Args({60, 10})
+    ->Args({200, 0})
+    ->Args({200, 10});
 BENCHMARK(racah_w)->Arg(20)->Arg(100)->Arg(1000);
 BENCHMARK(six_j)->Arg(20)->Arg(100)->Arg(1000);
 BENCHMARK(gaunt)->Arg(10)->Arg(20)->Arg(50)->Arg(200);

@@ -703,40 +703,6 @@ __attribute__((target("avx2,fma"))) void elements_four_by_four(const ElementInpu
   }
 }
 
-// The off-diagonal elements of a coupling's row, scaled_root(Double2{q_i, 0}, 1/4) for exact
-// doubles q_i > 0, i = 1 ... n - 1, into off_diagonal[i] and reciprocals[i]: four at a time in
-// AVX2 registers, operation for operation as scaled_root (with q.lo = 0, whose products with the
-// other terms are exact zeros), so the same bits. Gives the first element left.
-__attribute__((target("avx2,fma"))) std::size_t coupling_roots_four_by_four(
-    const double* q, std::size_t n, RecurrenceStorage& storage) {
-  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5),
-                quarter = _mm256_set1_pd(0.25);
-  std::size_t i = 1;
-  for (; i + 4 <= n; i += 4) {
-    const __m256d q_hi = _mm256_loadu_pd(q + i);
-    const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
-    const __m256d yy_hi = _mm256_mul_pd(y, y);
-    const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
-    const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
-    const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
-    const __m256d e = _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
-                                    _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), _mm256_setzero_pd()));
-    const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
-    const __m256d w_hi = _mm256_add_pd(y, correction);
-    const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
-    const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
-    const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
-    const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, _mm256_setzero_pd());
-    const __m256d rest = _mm256_add_pd(m_lo, cross);
-    const __m256d root_hi = _mm256_add_pd(m_hi, rest);
-    const __m256d root_lo = _mm256_sub_pd(rest, _mm256_sub_pd(root_hi, m_hi));
-    store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, quarter),
-               _mm256_mul_pd(root_lo, quarter));
-    store_four(&storage.reciprocals[i], _mm256_div_pd(w_hi, quarter), _mm256_div_pd(w_lo, quarter));
-  }
-  return i;
-}
-
 // The elements, four by four where the processor has AVX2 and the caller is the variant with
 // fused multiply-add, else one by one.
 [[gnu::always_inline]] inline void matrix_elements(const ElementInputs& in, std::size_t n,
@@ -748,39 +714,822 @@ __attribute__((target("avx2,fma"))) std::size_t coupling_roots_four_by_four(
   elements_one_by_one(in, n, storage);
 }
 
-// The 3j family's matrix, J1z - m1 among the coupled states, and its eigenvector.
-[[gnu::always_inline]] inline void three_j_body(int two_j1, int two_j2, int two_m1, int two_m2,
-                                                FamilyRange range, double* values, bool with_fma) {
-  const auto n = static_cast<std::size_t>(range.count);
-  const long long two_m = static_cast<long long>(two_m1) + two_m2;
-  thread_local RecurrenceStorage storage;
-  thread_local ElementInputs inputs;
-  storage.off_diagonal.resize(n + 1);
-  storage.reciprocals.resize(n + 1);
-  storage.diagonal.resize(n);
-  inputs.resize(n);
-  auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
-  // The inputs of diagonal_element and off_diagonal_element, exact doubles.
+// ---- Leaner passes for the 3j family and a coupling's rows ------------------------------------
+//
+// The same vectors, residuals and bounds as certified_eigenvector and the element routines above,
+// with less work a value: the matrix elements' exact integer inputs formed in AVX2 registers from
+// the index (every intermediate an integer below 2^53, so exact in doubles and equal to the
+// integer arithmetic's value), the reciprocals of the off-diagonal elements scaled by a product
+// with the power of two rather than a quotient (both exact, the same bits), the largest component
+// looked for only where the stretched one is too small to give the sign, the weights' roots read
+// from their table in place, and every value written, NaN where its rounding is not proved, with
+// the number of those given back, so that the caller looks for them only where there are some.
+
+// The 3j family's elements for the rows 2J = two_j0, two_j0 + 2, ... (m of them) into `storage`,
+// as three_j_body's inputs and elements_four_by_four give them, four at a time from the row
+// `from` while four fit; gives the first row left. Row 0 (2J = two_j0, local index 0) takes the
+// placeholders (1, 1, 1) for its unused off-diagonal element; at 2J = 0 the diagonal's
+// denominator is 1, its element replaced by the caller.
+struct ThreeJElementSpins {
+  double two_m, two_m1, b_less_c, difference_squared, sum_squared;
+};
+
+__attribute__((target("avx2,fma"))) std::size_t three_j_elements_four_by_four(
+    long long two_j0, std::size_t m, const ThreeJElementSpins& spins, RecurrenceStorage& storage) {
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5),
+                eighth = _mm256_set1_pd(0.125), eight = _mm256_set1_pd(8.0),
+                two = _mm256_set1_pd(2.0), four = _mm256_set1_pd(4.0), zero = _mm256_setzero_pd();
+  const __m256d two_m = _mm256_set1_pd(spins.two_m), two_m1 = _mm256_set1_pd(spins.two_m1),
+                b_less_c = _mm256_set1_pd(spins.b_less_c),
+                m_squared = _mm256_set1_pd(spins.two_m * spins.two_m),
+                difference_squared = _mm256_set1_pd(spins.difference_squared),
+                sum_squared = _mm256_set1_pd(spins.sum_squared);
+  const __m256d steps = _mm256_set_pd(6.0, 4.0, 2.0, 0.0);
+  std::size_t i = 0;
+  for (; i + 4 <= m; i += 4) {
+    // 2J of the four rows, below 2^13; a = 2J (2J + 2) < 2^26; the numerator's terms below 2^40.
+    const __m256d two_j = _mm256_add_pd(
+        _mm256_set1_pd(static_cast<double>(two_j0 + 2 * static_cast<long long>(i))), steps);
+    const __m256d a = _mm256_mul_pd(two_j, _mm256_add_pd(two_j, two)),
+                  j_squared = _mm256_mul_pd(two_j, two_j);
+    const __m256d num = _mm256_sub_pd(_mm256_mul_pd(two_m, _mm256_add_pd(a, b_less_c)),
+                                      _mm256_mul_pd(_mm256_mul_pd(two, a), two_m1));
+    const __m256d is_zero = _mm256_cmp_pd(two_j, zero, _CMP_EQ_OQ);
+    const __m256d den = _mm256_blendv_pd(_mm256_mul_pd(four, a), one, is_zero);
+    // divide(Double2{n, 0}, e)
+    const __m256d q1 = _mm256_div_pd(num, den);
+    const __m256d p_hi = _mm256_mul_pd(q1, den);
+    const __m256d p_lo = _mm256_fmsub_pd(q1, den, p_hi);
+    const __m256d remainder = _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(num, p_hi), p_lo), zero);
+    const __m256d q2 = _mm256_div_pd(remainder, den);
+    const __m256d d_hi = _mm256_add_pd(q1, q2);
+    const __m256d d_lo = _mm256_sub_pd(q2, _mm256_sub_pd(d_hi, q1));
+    store_four(&storage.diagonal[i], d_hi, d_lo);
+    // The off-diagonal inputs (A B, C, (2J)²((2J)² - 1)), each factor below 2^26 and each product
+    // below 2^52; the placeholders at local row 0.
+    const __m256d placeholder =
+        i == 0 ? _mm256_castsi256_pd(_mm256_set_epi64x(0, 0, 0, -1)) : _mm256_setzero_pd();
+    const __m256d a_in =
+        _mm256_blendv_pd(_mm256_mul_pd(_mm256_sub_pd(j_squared, m_squared),
+                                       _mm256_sub_pd(j_squared, difference_squared)),
+                         one, placeholder);
+    const __m256d b_in = _mm256_blendv_pd(_mm256_sub_pd(sum_squared, j_squared), one, placeholder);
+    const __m256d c =
+        _mm256_blendv_pd(_mm256_mul_pd(j_squared, _mm256_sub_pd(j_squared, one)), one, placeholder);
+    // divide(two_product(a, b), c)
+    const __m256d x_hi = _mm256_mul_pd(a_in, b_in);
+    const __m256d x_lo = _mm256_fmsub_pd(a_in, b_in, x_hi);
+    const __m256d r1 = _mm256_div_pd(x_hi, c);
+    const __m256d rp_hi = _mm256_mul_pd(r1, c);
+    const __m256d rp_lo = _mm256_fmsub_pd(r1, c, rp_hi);
+    const __m256d rest = _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(x_hi, rp_hi), rp_lo), x_lo);
+    const __m256d r2 = _mm256_div_pd(rest, c);
+    const __m256d q_hi = _mm256_add_pd(r1, r2);
+    const __m256d q_lo = _mm256_sub_pd(r2, _mm256_sub_pd(q_hi, r1));
+    // scaled_root(q, 1/8)
+    const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
+    const __m256d yy_hi = _mm256_mul_pd(y, y);
+    const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
+    const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
+    const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m256d e =
+        _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
+                      _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), _mm256_mul_pd(q_lo, yy_hi)));
+    const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
+    const __m256d w_hi = _mm256_add_pd(y, correction);
+    const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
+    // multiply(q, w)
+    const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
+    const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, _mm256_mul_pd(q_lo, w_hi));
+    const __m256d root_hi = _mm256_add_pd(m_hi, _mm256_add_pd(m_lo, cross));
+    const __m256d root_lo = _mm256_sub_pd(_mm256_add_pd(m_lo, cross), _mm256_sub_pd(root_hi, m_hi));
+    store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, eighth),
+               _mm256_mul_pd(root_lo, eighth));
+    store_four(&storage.reciprocals[i], _mm256_mul_pd(w_hi, eight), _mm256_mul_pd(w_lo, eight));
+  }
+  return i;
+}
+
+// Whether the processor has AVX-512 (F and DQ) besides AVX2 and FMA, asked once. There, eight
+// lanes' divisions and roots take the time of four's (measured: one vdivpd every 0.88 ns, on
+// four lanes or on eight).
+inline bool avx512_available() {
+  static const bool available =
+      avx2_available() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return available;
+}
+
+// Eight double-doubles from eight consecutive Double2, in natural lane order, and back.
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline void load_eight(
+    const Double2* from, __m512d& hi, __m512d& lo) {
+  const __m512d first = _mm512_loadu_pd(&from[0].hi), second = _mm512_loadu_pd(&from[4].hi);
+  hi = _mm512_permutex2var_pd(first, _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0), second);
+  lo = _mm512_permutex2var_pd(first, _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1), second);
+}
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline void store_eight(
+    Double2* to, __m512d hi, __m512d lo) {
+  _mm512_storeu_pd(&to[0].hi,
+                   _mm512_permutex2var_pd(hi, _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0), lo));
+  _mm512_storeu_pd(&to[4].hi,
+                   _mm512_permutex2var_pd(hi, _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4), lo));
+}
+
+// The room a pass eight lanes wide writes for m elements: m rounded up to a multiple of eight.
+inline std::size_t padded(std::size_t m) { return (m + 7) / 8 * 8; }
+
+// three_j_elements_four_by_four eight lanes at a time, operation for operation (so the same
+// bits), over every row: the lanes past m (written into the padding) take the placeholders.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void three_j_elements_eight_by_eight(
+    long long two_j0, std::size_t m, const ThreeJElementSpins& spins, RecurrenceStorage& storage) {
+  const __m512d one = _mm512_set1_pd(1.0), half = _mm512_set1_pd(0.5),
+                eighth = _mm512_set1_pd(0.125), eight = _mm512_set1_pd(8.0),
+                two = _mm512_set1_pd(2.0), four = _mm512_set1_pd(4.0), zero = _mm512_setzero_pd();
+  const __m512d two_m = _mm512_set1_pd(spins.two_m), two_m1 = _mm512_set1_pd(spins.two_m1),
+                b_less_c = _mm512_set1_pd(spins.b_less_c),
+                m_squared = _mm512_set1_pd(spins.two_m * spins.two_m),
+                difference_squared = _mm512_set1_pd(spins.difference_squared),
+                sum_squared = _mm512_set1_pd(spins.sum_squared);
+  const __m512d steps = _mm512_set_pd(14.0, 12.0, 10.0, 8.0, 6.0, 4.0, 2.0, 0.0);
+  for (std::size_t i = 0; i < m; i += 8) {
+    const __m512d two_j = _mm512_add_pd(
+        _mm512_set1_pd(static_cast<double>(two_j0 + 2 * static_cast<long long>(i))), steps);
+    const __m512d a = _mm512_mul_pd(two_j, _mm512_add_pd(two_j, two)),
+                  j_squared = _mm512_mul_pd(two_j, two_j);
+    const __m512d num = _mm512_sub_pd(_mm512_mul_pd(two_m, _mm512_add_pd(a, b_less_c)),
+                                      _mm512_mul_pd(_mm512_mul_pd(two, a), two_m1));
+    const __mmask8 is_zero = _mm512_cmp_pd_mask(two_j, zero, _CMP_EQ_OQ);
+    const __m512d den = _mm512_mask_blend_pd(is_zero, _mm512_mul_pd(four, a), one);
+    const __m512d q1 = _mm512_div_pd(num, den);
+    const __m512d p_hi = _mm512_mul_pd(q1, den);
+    const __m512d p_lo = _mm512_fmsub_pd(q1, den, p_hi);
+    const __m512d remainder = _mm512_add_pd(_mm512_sub_pd(_mm512_sub_pd(num, p_hi), p_lo), zero);
+    const __m512d q2 = _mm512_div_pd(remainder, den);
+    const __m512d d_hi = _mm512_add_pd(q1, q2);
+    const __m512d d_lo = _mm512_sub_pd(q2, _mm512_sub_pd(d_hi, q1));
+    store_eight(&storage.diagonal[i], d_hi, d_lo);
+    // The placeholders: local row 0, and the lanes past m.
+    const unsigned past = m - i >= 8 ? 0u : (0xFFu << (m - i)) & 0xFFu;
+    const auto placeholder = static_cast<__mmask8>((i == 0 ? 1u : 0u) | past);
+    const __m512d a_in =
+        _mm512_mask_blend_pd(placeholder,
+                             _mm512_mul_pd(_mm512_sub_pd(j_squared, m_squared),
+                                           _mm512_sub_pd(j_squared, difference_squared)),
+                             one);
+    const __m512d b_in =
+        _mm512_mask_blend_pd(placeholder, _mm512_sub_pd(sum_squared, j_squared), one);
+    const __m512d c = _mm512_mask_blend_pd(
+        placeholder, _mm512_mul_pd(j_squared, _mm512_sub_pd(j_squared, one)), one);
+    const __m512d x_hi = _mm512_mul_pd(a_in, b_in);
+    const __m512d x_lo = _mm512_fmsub_pd(a_in, b_in, x_hi);
+    const __m512d r1 = _mm512_div_pd(x_hi, c);
+    const __m512d rp_hi = _mm512_mul_pd(r1, c);
+    const __m512d rp_lo = _mm512_fmsub_pd(r1, c, rp_hi);
+    const __m512d rest = _mm512_add_pd(_mm512_sub_pd(_mm512_sub_pd(x_hi, rp_hi), rp_lo), x_lo);
+    const __m512d r2 = _mm512_div_pd(rest, c);
+    const __m512d q_hi = _mm512_add_pd(r1, r2);
+    const __m512d q_lo = _mm512_sub_pd(r2, _mm512_sub_pd(q_hi, r1));
+    // (The root through its masked form, every lane taken: GCC 12 warns of the plain form's
+    // undefined source operand.)
+    const __m512d y = _mm512_div_pd(one, _mm512_mask_sqrt_pd(q_hi, 0xFF, q_hi));
+    const __m512d yy_hi = _mm512_mul_pd(y, y);
+    const __m512d yy_lo = _mm512_fmsub_pd(y, y, yy_hi);
+    const __m512d s_hi = _mm512_mul_pd(q_hi, yy_hi);
+    const __m512d s_lo = _mm512_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m512d e =
+        _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(one, s_hi), s_lo),
+                      _mm512_add_pd(_mm512_mul_pd(q_hi, yy_lo), _mm512_mul_pd(q_lo, yy_hi)));
+    const __m512d correction = _mm512_mul_pd(_mm512_mul_pd(y, e), half);
+    const __m512d w_hi = _mm512_add_pd(y, correction);
+    const __m512d w_lo = _mm512_sub_pd(correction, _mm512_sub_pd(w_hi, y));
+    const __m512d m_hi = _mm512_mul_pd(q_hi, w_hi);
+    const __m512d m_lo = _mm512_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m512d cross = _mm512_fmadd_pd(q_hi, w_lo, _mm512_mul_pd(q_lo, w_hi));
+    const __m512d root_hi = _mm512_add_pd(m_hi, _mm512_add_pd(m_lo, cross));
+    const __m512d root_lo = _mm512_sub_pd(_mm512_add_pd(m_lo, cross), _mm512_sub_pd(root_hi, m_hi));
+    store_eight(&storage.off_diagonal[i], _mm512_mul_pd(root_hi, eighth),
+                _mm512_mul_pd(root_lo, eighth));
+    store_eight(&storage.reciprocals[i], _mm512_mul_pd(w_hi, eight), _mm512_mul_pd(w_lo, eight));
+  }
+}
+
+// The 3j family's elements of rows `from` ... m - 1 one by one, as elements_one_by_one takes them.
+inline void three_j_elements_one_by_one(long long two_j0, std::size_t from, std::size_t m,
+                                        const ThreeJElementSpins& spins,
+                                        RecurrenceStorage& storage) {
+  for (std::size_t k = from; k < m; ++k) {
+    const double two_j = static_cast<double>(two_j0 + 2 * static_cast<long long>(k));
+    const double a = two_j * (two_j + 2), j_squared = two_j * two_j;
+    const double num = spins.two_m * (a + spins.b_less_c) - 2 * a * spins.two_m1;
+    storage.diagonal[k] = divide(Double2{num, 0.0}, two_j == 0 ? 1.0 : 4 * a);
+    const bool placeholder = k == 0;
+    const double a_in = placeholder ? 1.0
+                                    : (j_squared - spins.two_m * spins.two_m) *
+                                          (j_squared - spins.difference_squared);
+    const double b_in = placeholder ? 1.0 : spins.sum_squared - j_squared;
+    const double c = placeholder ? 1.0 : j_squared * (j_squared - 1);
+    const OffDiagonal element = scaled_root(divide(two_product(a_in, b_in), c), 0.125);
+    storage.off_diagonal[k] = element.value;
+    storage.reciprocals[k] = element.reciprocal;
+  }
+}
+
+// The 3j family's matrix for rows 2J = two_j0 + 2k, k < m, of j1 j2 m1 m2: every input an
+// integer below 2^53 in doubles (above).
+[[gnu::always_inline]] inline void three_j_elements(long long two_j0, std::size_t m, int two_j1,
+                                                    int two_j2, int two_m1, int two_m2,
+                                                    RecurrenceStorage& storage, bool with_fma) {
   const long long b = static_cast<long long>(two_j1) * (two_j1 + 2),
                   c = static_cast<long long>(two_j2) * (two_j2 + 2);
   const long long difference = static_cast<long long>(two_j1) - two_j2,
                   sum = static_cast<long long>(two_j1) + two_j2 + 2;
-  for (std::size_t i = 0; i < n; ++i) {
-    const long long two_j = two_j_of(i);
-    const long long a = two_j * (two_j + 2);
-    inputs.diagonal_numerator[i] = static_cast<double>(two_m * (a + b - c) - 2 * a * two_m1);
-    inputs.diagonal_denominator[i] = two_j == 0 ? 1.0 : static_cast<double>(4 * a);
-    const long long j_squared = two_j * two_j;
-    if (i > 0) {
-      inputs.factor_a[i] = static_cast<double>(j_squared - two_m * two_m) *
-                           static_cast<double>(j_squared - difference * difference);
-      inputs.factor_b[i] = static_cast<double>(sum * sum - j_squared);
-      inputs.denominator[i] = static_cast<double>(j_squared * (j_squared - 1));
+  const ThreeJElementSpins spins = {static_cast<double>(static_cast<long long>(two_m1) + two_m2),
+                                    static_cast<double>(two_m1), static_cast<double>(b - c),
+                                    static_cast<double>(difference * difference),
+                                    static_cast<double>(sum * sum)};
+  if (with_fma && avx512_available()) {
+    // Room for the padding (the off-diagonal elements have m + 1 already).
+    const std::size_t room = padded(m);
+    if (storage.diagonal.size() < room) storage.diagonal.resize(room);
+    if (storage.off_diagonal.size() < room) storage.off_diagonal.resize(room);
+    if (storage.reciprocals.size() < room) storage.reciprocals.resize(room);
+    three_j_elements_eight_by_eight(two_j0, m, spins, storage);
+    return;
+  }
+  std::size_t from = 0;
+  if (with_fma && avx2_available()) from = three_j_elements_four_by_four(two_j0, m, spins, storage);
+  three_j_elements_one_by_one(two_j0, from, m, spins, storage);
+}
+
+// The weights' roots of a family: every weight 1 (`table` null: a coupling's coefficients), or
+// (2J + 1)^(-1/2) for 2J = two_first + 2i (the 3j family), from the table of
+// inverse_roots_of_weights where it reaches.
+struct WeightRoots {
+  const Double2* table;
+  long long two_first;
+};
+
+// Four entries of the table, 2J = two_j, two_j + 2, two_j + 4, two_j + 6, in load_four's lanes.
+__attribute__((target("avx2,fma"), always_inline)) inline void load_four_strided(const Double2* at,
+                                                                                 __m256d& hi,
+                                                                                 __m256d& lo) {
+  const __m256d first = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&at[0].hi)),
+                                             _mm_loadu_pd(&at[2].hi), 1);
+  const __m256d second = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&at[4].hi)),
+                                              _mm_loadu_pd(&at[6].hi), 1);
+  hi = _mm256_unpacklo_pd(first, second);
+  lo = _mm256_unpackhi_pd(first, second);
+}
+
+// certified_values_four_by_four with the roots read in place (or none), each value not proved
+// written as NaN and counted in `unproved`; values i < `limit` only, four at a time while four
+// fit. Gives the first value left.
+__attribute__((target("avx2,fma"))) std::size_t certified_values_in_place(
+    const Double2* u, std::size_t limit, const Double2& f_common, double widened_delta,
+    double inverse_f, bool negate, WeightRoots weights, double* values, std::size_t& unproved) {
+  const __m256d sign = _mm256_set1_pd(-0.0), relative = _mm256_set1_pd(0x1p-99),
+                tiny = _mm256_set1_pd(0x1p-1000), half = _mm256_set1_pd(0.5),
+                scale = _mm256_set1_pd(inverse_f), delta = _mm256_set1_pd(widened_delta),
+                not_proved = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
+  const Four common = {_mm256_set1_pd(f_common.hi), _mm256_set1_pd(f_common.lo)};
+  const __m256d flip = negate ? sign : _mm256_setzero_pd();
+  const __m256i one = _mm256_set1_epi64x(1);
+  std::size_t i = 0;
+  for (; i + 4 <= limit; i += 4) {
+    Four v{}, root = common;
+    load_four(u + i, v.hi, v.lo);
+    if (weights.table != nullptr) {
+      Four r{};
+      load_four_strided(weights.table + weights.two_first + 2 * static_cast<long long>(i), r.hi,
+                        r.lo);
+      root = multiply_four(common, r);
+    }
+    Four value = multiply_four(v, root);
+    value.hi = _mm256_xor_pd(value.hi, flip);
+    value.lo = _mm256_xor_pd(value.lo, flip);
+    const __m256d absolute =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(delta, root.hi), scale), tiny);
+    const __m256d hi = _mm256_andnot_pd(sign, value.hi);
+    const __m256d lo = _mm256_xor_pd(value.lo, _mm256_and_pd(value.hi, sign));
+    const __m256d slack = _mm256_add_pd(
+        _mm256_mul_pd(relative, _mm256_add_pd(hi, _mm256_andnot_pd(sign, lo))), absolute);
+    const __m256i bits = _mm256_castpd_si256(hi);
+    const __m256d above = _mm256_castsi256_pd(_mm256_add_epi64(bits, one));
+    const __m256d below = _mm256_castsi256_pd(_mm256_sub_epi64(bits, one));
+    const __m256d gap_above = _mm256_sub_pd(above, hi), gap_below = _mm256_sub_pd(hi, below);
+    const __m256d proved = _mm256_and_pd(
+        _mm256_and_pd(
+            _mm256_cmp_pd(_mm256_add_pd(lo, slack), _mm256_mul_pd(gap_above, half), _CMP_LT_OQ),
+            _mm256_cmp_pd(_mm256_add_pd(_mm256_xor_pd(lo, sign), slack),
+                          _mm256_mul_pd(gap_below, half), _CMP_LT_OQ)),
+        _mm256_cmp_pd(hi, _mm256_setzero_pd(), _CMP_NEQ_OQ));
+    const __m256d ordered = _mm256_permute4x64_pd(value.hi, 0xD8);
+    const __m256d mask = _mm256_permute4x64_pd(proved, 0xD8);
+    _mm256_storeu_pd(values + i, _mm256_blendv_pd(not_proved, ordered, mask));
+    unproved += static_cast<std::size_t>(
+        4 - __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(mask))));
+  }
+  return i;
+}
+
+// multiply_four and add_fast_four eight lanes at a time, operation for operation.
+struct Eight {
+  __m512d hi, lo;
+};
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline Eight multiply_eight(
+    const Eight& x, const Eight& y) {
+  const __m512d p = _mm512_mul_pd(x.hi, y.hi);
+  const __m512d error = _mm512_fmsub_pd(x.hi, y.hi, p);
+  const __m512d cross = _mm512_fmadd_pd(x.hi, y.lo, _mm512_mul_pd(x.lo, y.hi));
+  const __m512d rest = _mm512_add_pd(error, cross);
+  const __m512d hi = _mm512_add_pd(p, rest);
+  return {hi, _mm512_sub_pd(rest, _mm512_sub_pd(hi, p))};
+}
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline Eight add_fast_eight(
+    const Eight& x, const Eight& y) {
+  const __m512d s = _mm512_add_pd(x.hi, y.hi);
+  const __m512d bb = _mm512_sub_pd(s, x.hi);
+  const __m512d error =
+      _mm512_add_pd(_mm512_sub_pd(x.hi, _mm512_sub_pd(s, bb)), _mm512_sub_pd(y.hi, bb));
+  const __m512d rest = _mm512_add_pd(error, _mm512_add_pd(x.lo, y.lo));
+  const __m512d hi = _mm512_add_pd(s, rest);
+  return {hi, _mm512_sub_pd(rest, _mm512_sub_pd(hi, s))};
+}
+
+// The rows 1 ... m - 1 of a residual, each with both neighbours (t[m] = 0), eight at a time, the
+// lanes past the last row masked out of the sums; only the sums of the residuals' and the
+// products' squares (the split family's bound takes no |v|²), each within the bound's roundings
+// as residual_row's. `u`, `t` and `d` are grown, if need be, to m + 9 entries, so that every load
+// stays inside them (what the masked lanes read is never used).
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void split_residual_eight_by_eight(
+    std::vector<Double2>& t, std::vector<Double2>& d, std::vector<Double2>& u, std::size_t m,
+    ResidualSums& sums) {
+  if (u.size() < m + 9) u.resize(m + 9);
+  if (t.size() < m + 9) t.resize(m + 9);
+  if (d.size() < m + 9) d.resize(m + 9);
+  __m512d residual = _mm512_setzero_pd(), magnitudes = _mm512_setzero_pd();
+  for (std::size_t i = 1; i < m; i += 8) {
+    const auto valid = static_cast<__mmask8>(m - i >= 8 ? 0xFFu : (1u << (m - i)) - 1);
+    Eight u_below{}, u_here{}, u_above{}, t_here{}, t_above{}, d_here{};
+    load_eight(u.data() + i - 1, u_below.hi, u_below.lo);
+    load_eight(u.data() + i, u_here.hi, u_here.lo);
+    load_eight(u.data() + i + 1, u_above.hi, u_above.lo);
+    load_eight(t.data() + i, t_here.hi, t_here.lo);
+    load_eight(t.data() + i + 1, t_above.hi, t_above.lo);
+    load_eight(d.data() + i, d_here.hi, d_here.lo);
+    const Eight below = multiply_eight(t_here, u_below);
+    const Eight centre = multiply_eight(d_here, u_here);
+    const Eight above = multiply_eight(t_above, u_above);
+    const Eight r = add_fast_eight(add_fast_eight(below, centre), above);
+    const __m512d size =
+        _mm512_maskz_mov_pd(valid, _mm512_add_pd(_mm512_abs_pd(r.hi), _mm512_abs_pd(r.lo)));
+    const __m512d mag = _mm512_maskz_mov_pd(
+        valid, _mm512_add_pd(_mm512_add_pd(_mm512_abs_pd(below.hi), _mm512_abs_pd(centre.hi)),
+                             _mm512_abs_pd(above.hi)));
+    residual = _mm512_fmadd_pd(size, size, residual);
+    magnitudes = _mm512_fmadd_pd(mag, mag, magnitudes);
+  }
+  // (Through memory: GCC 12 warns of _mm512_reduce_add_pd's undefined operand.)
+  alignas(64) double r[8], q[8];
+  _mm512_store_pd(r, residual);
+  _mm512_store_pd(q, magnitudes);
+  for (int k = 0; k < 8; ++k) {
+    sums.residual += r[k];
+    sums.magnitudes += q[k];
+  }
+}
+
+// The rows 1 ... n - 1 of a residual and of |v|² (t[n] = 0), eight at a time, the lanes past the
+// last row masked out of the sums (an exact zero added), each row as residual_row takes it and
+// eight partial sums of each kind combined at the end (any order of these sums of positive terms
+// is within the bound's 2^-104.4 a sum); `u`, `t` and `d` are grown, if need be, to n + 9 entries,
+// so that every load stays inside them (what the masked lanes read is never used).
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void residual_rows_masked(
+    std::vector<Double2>& t, std::vector<Double2>& d, std::vector<Double2>& u, std::size_t n,
+    ResidualSums& sums) {
+  if (u.size() < n + 9) u.resize(n + 9);
+  if (t.size() < n + 9) t.resize(n + 9);
+  if (d.size() < n + 9) d.resize(n + 9);
+  Eight length = {_mm512_setzero_pd(), _mm512_setzero_pd()};
+  __m512d residual = _mm512_setzero_pd(), magnitudes = _mm512_setzero_pd();
+  for (std::size_t i = 1; i < n; i += 8) {
+    const auto valid = static_cast<__mmask8>(n - i >= 8 ? 0xFFu : (1u << (n - i)) - 1);
+    Eight u_below{}, u_here{}, u_above{}, t_here{}, t_above{}, d_here{};
+    load_eight(u.data() + i - 1, u_below.hi, u_below.lo);
+    load_eight(u.data() + i, u_here.hi, u_here.lo);
+    load_eight(u.data() + i + 1, u_above.hi, u_above.lo);
+    load_eight(t.data() + i, t_here.hi, t_here.lo);
+    load_eight(t.data() + i + 1, t_above.hi, t_above.lo);
+    load_eight(d.data() + i, d_here.hi, d_here.lo);
+    Eight square = multiply_eight(u_here, u_here);
+    square.hi = _mm512_maskz_mov_pd(valid, square.hi);
+    square.lo = _mm512_maskz_mov_pd(valid, square.lo);
+    length = add_fast_eight(length, square);
+    const Eight below = multiply_eight(t_here, u_below);
+    const Eight centre = multiply_eight(d_here, u_here);
+    const Eight above = multiply_eight(t_above, u_above);
+    const Eight r = add_fast_eight(add_fast_eight(below, centre), above);
+    const __m512d size =
+        _mm512_maskz_mov_pd(valid, _mm512_add_pd(_mm512_abs_pd(r.hi), _mm512_abs_pd(r.lo)));
+    const __m512d mag = _mm512_maskz_mov_pd(
+        valid, _mm512_add_pd(_mm512_add_pd(_mm512_abs_pd(below.hi), _mm512_abs_pd(centre.hi)),
+                             _mm512_abs_pd(above.hi)));
+    residual = _mm512_fmadd_pd(size, size, residual);
+    magnitudes = _mm512_fmadd_pd(mag, mag, magnitudes);
+  }
+  alignas(64) double hi[8], lo[8], r[8], q[8];
+  _mm512_store_pd(hi, length.hi);
+  _mm512_store_pd(lo, length.lo);
+  _mm512_store_pd(r, residual);
+  _mm512_store_pd(q, magnitudes);
+  for (int k = 0; k < 8; ++k) {
+    sums.length = add_fast(sums.length, Double2{hi[k], lo[k]});
+    sums.residual += r[k];
+    sums.magnitudes += q[k];
+  }
+}
+
+// Grows a working vector to `size` entries at least, never shrinking it: the passes eight lanes
+// wide pad the vectors past a family's end, and a vector shrunk and grown again at every call
+// would fill that padding afresh each time. Every pass reads and writes by its own count.
+template <typename T>
+[[gnu::always_inline]] inline void grow_to(std::vector<T>& v, std::size_t size) {
+  if (v.size() < size) v.resize(size);
+}
+
+// The chains' coefficients formed ahead, eight rows at a time, each as the loops below form it
+// (negated(multiply_inline(...)), operation for operation, so the same bits): down the vector
+// a_i = -d_i / t_i and b_i = -t_(i+1) / t_i, up it a'_i = -d_i / t_(i+1) and b'_i = -t_i / t_(i+1),
+// from the reciprocals, for i < n (those a loop never reads are formed from the padding, finite).
+// The chains then wait on their own steps only, with fewer values live in registers.
+struct ChainCoefficients {
+  std::vector<Double2> down_a, down_b, up_a, up_b;
+};
+
+// -x, both parts' signs turned.
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline Eight negate(
+    const Eight& x) {
+  const __m512i sign = _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ULL));
+  return {_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(x.hi), sign)),
+          _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(x.lo), sign))};
+}
+
+// `n` rows; `with_down`: the coefficients down the vector too.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void chain_coefficients_eight_by_eight(
+    RecurrenceStorage& storage, std::size_t n, bool with_down, ChainCoefficients& c) {
+  const std::size_t room = padded(n) + 1;
+  for (auto* v : {&storage.diagonal, &storage.off_diagonal, &storage.reciprocals})
+    if (v->size() < room) v->resize(room);
+  for (auto* v : {&c.down_a, &c.down_b, &c.up_a, &c.up_b})
+    if (v->size() < room) v->resize(room);
+  const Double2* t = storage.off_diagonal.data();
+  const Double2* d = storage.diagonal.data();
+  const Double2* inverse = storage.reciprocals.data();
+  for (std::size_t i = 0; i < n; i += 8) {
+    Eight d_here{}, t_here{}, t_above{}, inverse_here{}, inverse_above{};
+    load_eight(d + i, d_here.hi, d_here.lo);
+    load_eight(t + i, t_here.hi, t_here.lo);
+    load_eight(t + i + 1, t_above.hi, t_above.lo);
+    load_eight(inverse + i, inverse_here.hi, inverse_here.lo);
+    load_eight(inverse + i + 1, inverse_above.hi, inverse_above.lo);
+    if (with_down) {
+      const Eight down_a = negate(multiply_eight(d_here, inverse_here));
+      const Eight down_b = negate(multiply_eight(t_above, inverse_here));
+      store_eight(&c.down_a[i], down_a.hi, down_a.lo);
+      store_eight(&c.down_b[i], down_b.hi, down_b.lo);
+    }
+    const Eight up_a = negate(multiply_eight(d_here, inverse_above));
+    const Eight up_b = negate(multiply_eight(t_here, inverse_above));
+    store_eight(&c.up_a[i], up_a.hi, up_a.lo);
+    store_eight(&c.up_b[i], up_b.hi, up_b.lo);
+  }
+}
+
+// x with the sign bits of `bits` turned.
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline __m512d flipped(
+    __m512d x, __m512i bits) {
+  return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(x), bits));
+}
+
+// Eight entries of the roots' table, 2J = two_j, two_j + 2, ..., two_j + 14, from the sixteen from
+// `at` on (four loads and four permutations: gathers measured slower).
+__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline void load_eight_strided(
+    const Double2* at, __m512d& hi, __m512d& lo) {
+  const __m512i evens = _mm512_set_epi64(13, 9, 5, 1, 12, 8, 4, 0);
+  const __m512d first =
+      _mm512_permutex2var_pd(_mm512_loadu_pd(&at[0].hi), evens, _mm512_loadu_pd(&at[4].hi));
+  const __m512d second =
+      _mm512_permutex2var_pd(_mm512_loadu_pd(&at[8].hi), evens, _mm512_loadu_pd(&at[12].hi));
+  hi = _mm512_permutex2var_pd(first, _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0), second);
+  lo = _mm512_permutex2var_pd(first, _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4), second);
+}
+
+// certified_values_in_place eight lanes at a time, operation for operation; the table's roots
+// eight at a time while the sixteen entries they are read from lie inside it.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) std::size_t certified_values_eight_by_eight(
+    const Double2* u, std::size_t limit, const Double2& f_common, double widened_delta,
+    double inverse_f, bool negate, WeightRoots weights, double* values, std::size_t& unproved) {
+  const __m512d relative = _mm512_set1_pd(0x1p-99), tiny = _mm512_set1_pd(0x1p-1000),
+                half = _mm512_set1_pd(0.5), scale = _mm512_set1_pd(inverse_f),
+                delta = _mm512_set1_pd(widened_delta),
+                not_proved = _mm512_set1_pd(std::numeric_limits<double>::quiet_NaN());
+  const __m512i sign = _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ULL));
+  const Eight common = {_mm512_set1_pd(f_common.hi), _mm512_set1_pd(f_common.lo)};
+  const __m512i flip = negate ? sign : _mm512_setzero_si512();
+  const __m512i one = _mm512_set1_epi64(1);
+  std::size_t i = 0;
+  for (; i + 8 <= limit; i += 8) {
+    Eight v{}, root = common;
+    load_eight(u + i, v.hi, v.lo);
+    if (weights.table != nullptr) {
+      const long long two_j = weights.two_first + 2 * static_cast<long long>(i);
+      if (two_j + 15 > largest_two_j) break;
+      Eight r{};
+      load_eight_strided(weights.table + two_j, r.hi, r.lo);
+      root = multiply_eight(common, r);
+    }
+    Eight value = multiply_eight(v, root);
+    value.hi = flipped(value.hi, flip);
+    value.lo = flipped(value.lo, flip);
+    const __m512d absolute =
+        _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(delta, root.hi), scale), tiny);
+    const __m512d hi = _mm512_abs_pd(value.hi);
+    const __m512d lo = flipped(value.lo, _mm512_and_si512(_mm512_castpd_si512(value.hi), sign));
+    const __m512d slack =
+        _mm512_add_pd(_mm512_mul_pd(relative, _mm512_add_pd(hi, _mm512_abs_pd(lo))), absolute);
+    const __m512i bits = _mm512_castpd_si512(hi);
+    const __m512d above = _mm512_castsi512_pd(_mm512_add_epi64(bits, one));
+    const __m512d below = _mm512_castsi512_pd(_mm512_sub_epi64(bits, one));
+    const __m512d gap_above = _mm512_sub_pd(above, hi), gap_below = _mm512_sub_pd(hi, below);
+    const __mmask8 proved =
+        _mm512_cmp_pd_mask(_mm512_add_pd(lo, slack), _mm512_mul_pd(gap_above, half), _CMP_LT_OQ) &
+        _mm512_cmp_pd_mask(_mm512_add_pd(flipped(lo, sign), slack), _mm512_mul_pd(gap_below, half),
+                           _CMP_LT_OQ) &
+        _mm512_cmp_pd_mask(hi, _mm512_setzero_pd(), _CMP_NEQ_OQ);
+    _mm512_storeu_pd(values + i, _mm512_mask_blend_pd(proved, not_proved, value.hi));
+    unproved += static_cast<std::size_t>(8 - __builtin_popcount(static_cast<unsigned>(proved)));
+  }
+  return i;
+}
+
+// Each value f u_i c / √w_i of the vector u held, certified with the slack δ c / √w_i and 2^-99
+// relative, as certified_eigenvector's last pass takes it; NaN where that is not proved. Gives
+// the number of those.
+[[gnu::always_inline]] inline std::size_t certify_values(const Double2* u, std::size_t n,
+                                                         const Double2& f_common, double delta,
+                                                         double inverse_f, bool negate,
+                                                         WeightRoots weights, double* values,
+                                                         bool with_fma) {
+  std::size_t unproved = 0, i = 0;
+  auto root_of = [&](std::size_t at) {
+    return weights.table == nullptr
+               ? f_common
+               : multiply_inline(
+                     f_common, inverse_root_in(weights.table,
+                                               weights.two_first + 2 * static_cast<long long>(at)));
+  };
+  if (with_fma && avx2_available()) {
+    // The table's entries reach 2J = largest_two_j; beyond, the roots are formed one by one.
+    std::size_t limit = n;
+    if (weights.table != nullptr) {
+      const long long reach =
+          weights.two_first > largest_two_j ? 0 : (largest_two_j - weights.two_first) / 2 + 1;
+      limit = static_cast<std::size_t>(std::min<long long>(reach, static_cast<long long>(n)));
+    }
+    if (avx512_available()) {
+      i = certified_values_eight_by_eight(u, limit, f_common, delta * (1 + 0x1p-48), inverse_f,
+                                          negate, weights, values, unproved);
+    }
+    const WeightRoots rest = {weights.table, weights.two_first + 2 * static_cast<long long>(i)};
+    i += certified_values_in_place(u + i, limit - i, f_common, delta * (1 + 0x1p-48), inverse_f,
+                                   negate, rest, values + i, unproved);
+  }
+  for (; i < n; ++i) {
+    const Double2 root = root_of(i);
+    Double2 value = multiply_inline(u[i], root);
+    if (negate) value = negated(value);
+    const double absolute = delta * root.hi * inverse_f * (1 + 0x1p-48) + 0x1p-1000;
+    double rounded = 0;
+    if (certified_nearest(value, 0x1p-99, absolute, rounded)) {
+      values[i] = rounded;
     } else {
-      inputs.factor_a[i] = inputs.factor_b[i] = inputs.denominator[i] = 1.0;
+      values[i] = std::numeric_limits<double>::quiet_NaN();
+      ++unproved;
     }
   }
-  matrix_elements(inputs, n, storage, with_fma);
+  return unproved;
+}
+
+// chain_step with its low part's sums in another order: the terms that wait on x.lo (the
+// previous step's last result) added last, so that a step waits on one fused multiply-add and
+// one sum of the step before rather than on three sums; the same terms, rounded differently, as
+// accurate (the recurrence's accuracy is no part of any bound).
+[[gnu::always_inline]] inline Double2 chain_step_short(const Double2& a, const Double2& x,
+                                                       const Double2& b, const Double2& y) {
+  const Double2 p = two_product(a.hi, x.hi);
+  const Double2 q = two_product(b.hi, y.hi);
+  const Double2 s = two_sum(p.hi, q.hi);
+  const double early = (p.lo + q.lo) + std::fma(b.hi, y.lo, b.lo * y.hi);
+  const double late = std::fma(a.hi, x.lo, a.lo * x.hi);
+  return {s.hi, (s.lo + early) + late};
+}
+
+// recur_down_while_growing with the chain's last two values kept in registers rather than read
+// back from the vector just written (the chain waits on every step, and a store with the load
+// after it adds to each step's latency), and its steps by chain_step_short.
+[[gnu::always_inline]] inline std::size_t recur_down_in_registers(
+    RecurrenceStorage& storage, std::size_t n, std::size_t lowest,
+    const ChainCoefficients* ahead = nullptr) {
+  const Double2* t = storage.off_diagonal.data();
+  const Double2* d = storage.diagonal.data();
+  const Double2* inverse = storage.reciprocals.data();
+  Double2* u = storage.vector.data();
+  Double2 here = {1.0, 0.0}, above = {0.0, 0.0};
+  u[n - 1] = here;
+  std::size_t join = n - 1;
+  for (std::size_t i = n - 1; i > lowest; --i) {
+    const Double2 a =
+        ahead != nullptr ? ahead->down_a[i] : negated(multiply_inline(d[i], inverse[i]));
+    const Double2 b =
+        ahead != nullptr ? ahead->down_b[i] : negated(multiply_inline(t[i + 1], inverse[i]));
+    const Double2 next = chain_step_short(a, here, b, above);
+    if (std::fabs(next.hi) <= std::fabs(here.hi)) break;
+    u[i - 1] = next;
+    join = i - 1;
+    above = here;
+    here = next;
+    // keep_in_range(u, join, n, join).
+    if (std::fabs(next.hi) > 0x1p500) {
+      for (std::size_t k = join; k < n; ++k) u[k] = scaled(u[k], 0x1p-500);
+      here = scaled(here, 0x1p-500);
+      above = scaled(above, 0x1p-500);
+    }
+  }
+  for (std::size_t i = join; i < n; ++i) u[i] = two_sum(u[i].hi, u[i].lo);
+  return join;
+}
+
+// The recurrence up, lower[k + 1] from lower[k] and lower[k - 1] (0 below index 0) for k = from
+// ... to - 1, t_(k+1) u_(k+1) = -(d_k u_k + t_k u_(k-1)), as the loops of certified_eigenvector
+// take it, its last two values kept in registers and its steps by chain_step_short; `rescale`:
+// keep_in_range's rescaling of lower[0 .. k + 1] after each step.
+[[gnu::always_inline]] inline void recur_up_in_registers(const RecurrenceStorage& storage,
+                                                         Double2* lower, std::size_t from,
+                                                         std::size_t to, bool rescale,
+                                                         const ChainCoefficients* ahead = nullptr) {
+  const Double2* t = storage.off_diagonal.data();
+  const Double2* d = storage.diagonal.data();
+  const Double2* inverse = storage.reciprocals.data();
+  Double2 here = lower[from], below = from > 0 ? lower[from - 1] : Double2{0.0, 0.0};
+  for (std::size_t k = from; k < to; ++k) {
+    const Double2 a =
+        ahead != nullptr ? ahead->up_a[k] : negated(multiply_inline(d[k], inverse[k + 1]));
+    const Double2 b =
+        ahead != nullptr ? ahead->up_b[k] : negated(multiply_inline(t[k], inverse[k + 1]));
+    const Double2 next = chain_step_short(a, here, b, below);
+    lower[k + 1] = next;
+    below = here;
+    here = next;
+    if (rescale && std::fabs(next.hi) > 0x1p500) {
+      for (std::size_t i = 0; i < k + 2; ++i) lower[i] = scaled(lower[i], 0x1p-500);
+      here = scaled(here, 0x1p-500);
+      below = scaled(below, 0x1p-500);
+    }
+  }
+}
+
+// certified_eigenvector's vector, bound and values, for a family whose last component's exact
+// sign is known cheaply (the stretched one): the sign from component n - 1 where it is above twice
+// the bound W, else from the largest. The lower part is scaled to the joining point straight from
+// the recurrence's unnormalised values (the product is normalised; the vector held is what the
+// bound is proved on, whatever its rounding). Every value is written, NaN where not proved; gives
+// the number of those (n where no bound is proved).
+template <typename ExactSign>
+//
+// `mirror` (a coupling's row with j1 = j2, whose coefficients at m1 and M - m1 are equal up to the
+// phase mirror = (-1)^(j1 + j2 - J), exactly, as are its matrix elements at i and n - 1 - i): the
+// recurrence runs up from the first index to the middle only, the vector held is that half and
+// its mirror image times the phase (the middle component 0 where the phase is -1), its residual
+// and bound are proved on the whole, and only the first half's values are certified, the others
+// their mirror images times the phase, as the exact coefficients are.
+[[gnu::always_inline]] inline std::size_t lean_eigenvector(
+    RecurrenceStorage& storage, std::size_t n, double gap, ExactSign exact_sign,
+    const Double2& common, WeightRoots weights, bool negate, double* values, bool with_fma,
+    int mirror = 0) {
+  std::vector<Double2>& t = storage.off_diagonal;
+  std::vector<Double2>& d = storage.diagonal;
+  std::vector<Double2>& u = storage.vector;
+  grow_to(u, n);
+  t[0] = t[n] = {0.0, 0.0};
+  thread_local ChainCoefficients coefficients;
+  const ChainCoefficients* ahead = nullptr;
+  if (with_fma && avx512_available()) {
+    // A mirrored row climbs to its middle only.
+    if (mirror != 0) {
+      chain_coefficients_eight_by_eight(storage, (n - 1) / 2 + 1, false, coefficients);
+    } else {
+      chain_coefficients_eight_by_eight(storage, n, true, coefficients);
+    }
+    ahead = &coefficients;
+  }
+  auto fail = [&] {
+    std::fill(values, values + n, std::numeric_limits<double>::quiet_NaN());
+    return n;
+  };
+
+  const std::size_t middle = (n - 1) / 2;
+  if (mirror != 0) {
+    std::vector<Double2>& lower = storage.lower;
+    grow_to(lower, middle + 1);
+    lower[0] = {1.0, 0.0};
+    recur_up_in_registers(storage, lower.data(), 0, middle, true, ahead);
+    const double phase = mirror < 0 ? -1.0 : 1.0;
+    for (std::size_t i = 0; i <= middle; ++i) {
+      u[i] = two_sum(lower[i].hi, lower[i].lo);
+      u[n - 1 - i] = {u[i].hi * phase, u[i].lo * phase};
+    }
+    if (mirror < 0 && n % 2 == 1) u[middle] = {0.0, 0.0};
+  }
+  const std::size_t join = mirror != 0 ? n - 1 : recur_down_in_registers(storage, n, 0, ahead);
+  if (mirror == 0 && join > 0) {
+    std::vector<Double2>& lower = storage.lower;
+    grow_to(lower, join + 1);
+    lower[0] = {1.0, 0.0};
+    recur_up_in_registers(storage, lower.data(), 0, join, true, ahead);
+    const Double2 factor = divide_inline(u[join], two_sum(lower[join].hi, lower[join].lo));
+    for (std::size_t i = 0; i < join; ++i) u[i] = multiply_inline(lower[i], factor);
+  }
+
+  ResidualSums sums;
+  residual_row(t.data(), d.data(), u.data(), 0, n, sums);
+  if (with_fma && avx512_available()) {
+    residual_rows_masked(t, d, u, n, sums);
+  } else {
+    std::size_t row = 1;
+    if (with_fma && avx2_available() && n > 2) {
+      row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 1, n - 1, sums);
+    }
+    for (; row < n; ++row) residual_row(t.data(), d.data(), u.data(), row, n, sums);
+  }
+  const Double2 length = sums.length;
+  const double residual = sums.residual, magnitudes = sums.magnitudes;
+  if (!(length.hi > 0) || !std::isfinite(length.hi) || !std::isfinite(residual) ||
+      !std::isfinite(magnitudes)) {
+    return fail();
+  }
+  // As in certified_eigenvector.
+  const Double2 f = divide_inline(Double2{1.0, 0.0}, square_root_inline(length));
+  const Double2 f_squared_length = multiply_inline(multiply_inline(f, f), length);
+  const double count = static_cast<double>(n);
+  const double slack = 1 + 0x1p-40;
+  const double w = f.hi * (1 + 0x1p-50) *
+                   (std::sqrt(residual) + 0x1p-98 * std::sqrt(magnitudes) + count * 0x1p-1000) /
+                   gap * slack * slack;
+  const double nu = (std::fabs((f_squared_length.hi - 1) + f_squared_length.lo) + 0x1p-100 +
+                     (count + 2) * 0x1p-102 * f_squared_length.hi) *
+                    slack;
+  auto size_of = [&](std::size_t i) { return std::fabs(u[i].hi) * f.hi * (1 - 0x1p-50); };
+  std::size_t k = n - 1;
+  if (!(size_of(k) > 2 * w)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::fabs(u[i].hi) > std::fabs(u[k].hi)) k = i;
+    }
+  }
+  if (!(nu < 0.5) || !(size_of(k) > 2 * w)) return fail();
+  const int sign = exact_sign(k);
+  if (sign == 0) return fail();
+  if ((u[k].hi < 0) != (sign < 0)) negate = !negate;
+  const double delta = (nu + w + w * w / (1 - nu)) * slack;
+  if (mirror == 0) {
+    return certify_values(u.data(), n, multiply_inline(f, common), delta, 1 / f.hi, negate, weights,
+                          values, with_fma);
+  }
+  // The first half's values, the others their mirror images (NaN stays NaN).
+  const std::size_t half = middle + 1, rest = n - half;
+  const std::size_t unproved = certify_values(u.data(), half, multiply_inline(f, common), delta,
+                                              1 / f.hi, negate, weights, values, with_fma);
+  const double phase = mirror < 0 ? -1.0 : 1.0;
+  std::size_t mirrored = 0;
+  for (std::size_t i = 0; i < rest; ++i) {
+    values[n - 1 - i] = values[i] * phase;
+    mirrored += std::isnan(values[i]) ? 1 : 0;
+  }
+  return unproved + mirrored;
+}
+
+// The 3j family's matrix, J1z - m1 among the coupled states, and its eigenvector; every value
+// written, NaN where not proved, and the number of those given.
+[[gnu::always_inline]] inline std::size_t three_j_body(int two_j1, int two_j2, int two_m1,
+                                                       int two_m2, FamilyRange range,
+                                                       double* values, bool with_fma) {
+  const auto n = static_cast<std::size_t>(range.count);
+  const long long two_m = static_cast<long long>(two_m1) + two_m2;
+  thread_local RecurrenceStorage storage;
+  grow_to(storage.off_diagonal, n + 1);
+  grow_to(storage.reciprocals, n + 1);
+  grow_to(storage.diagonal, n);
+  auto two_j_of = [&](std::size_t i) { return range.two_first + 2 * static_cast<long long>(i); };
+  three_j_elements(range.two_first, n, two_j1, two_j2, two_m1, two_m2, storage, with_fma);
   if (two_j_of(0) == 0) storage.diagonal[0] = diagonal_element(0, two_m, two_m1, two_j1, two_j2);
   // The stretched coefficient c_(j1+j2) is positive; the values are signed by (-1)^(j1-j2+M).
   auto exact_sign = [&](std::size_t k) {
@@ -790,28 +1539,29 @@ __attribute__((target("avx2,fma"))) std::size_t coupling_roots_four_by_four(
     const bool odd = ((two_j1 - two_j2 + two_m) / 2) % 2 != 0;
     return single == 0 ? 0 : ((single < 0) != odd ? -1 : 1);
   };
-  const Double2* roots = inverse_roots_of_weights();
-  auto inverse_root = [&](std::size_t i) { return inverse_root_in(roots, two_j_of(i)); };
-  certified_eigenvector(storage, n, 1.0, n - 1, exact_sign, Double2{1.0, 0.0}, inverse_root,
-                        ((two_j1 - two_j2 + two_m) / 2) % 2 != 0, values, with_fma);
+  return lean_eigenvector(storage, n, 1.0, exact_sign, Double2{1.0, 0.0},
+                          WeightRoots{inverse_roots_of_weights(), range.two_first},
+                          ((two_j1 - two_j2 + two_m) / 2) % 2 != 0, values, with_fma);
 }
 
 // Two variants, as the certified paths of the single symbols have: one compiled for processors
 // with fused multiply-add instructions, where std::fma is one instruction, one without, where it
 // is the C library's; both give the same bits. The processor chooses once, at the first call.
-__attribute__((target("fma"))) void three_j_fma(int two_j1, int two_j2, int two_m1, int two_m2,
-                                                FamilyRange range, double* values) {
-  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values, true);
+__attribute__((target("fma"))) std::size_t three_j_fma(int two_j1, int two_j2, int two_m1,
+                                                       int two_m2, FamilyRange range,
+                                                       double* values) {
+  return three_j_body(two_j1, two_j2, two_m1, two_m2, range, values, true);
 }
-void three_j_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
-                   double* values) {
-  three_j_body(two_j1, two_j2, two_m1, two_m2, range, values, false);
+std::size_t three_j_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                          double* values) {
+  return three_j_body(two_j1, two_j2, two_m1, two_m2, range, values, false);
 }
 
-void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
-                           double* values) {
+// Every value of the family, NaN where not proved; gives the number of those.
+std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                                  double* values) {
   static const auto chosen = __builtin_cpu_supports("fma") ? three_j_fma : three_j_plain;
-  chosen(two_j1, two_j2, two_m1, two_m2, range, values);
+  return chosen(two_j1, two_j2, two_m1, two_m2, range, values);
 }
 
 // ---- The 3j family past the table, from the table's last values -------------------------------
@@ -820,13 +1570,13 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
 // beyond it takes the first h from the walk and only the n - h others from the recurrence, on the
 // rows h - 1 ... n - 1 of the matrix T - m1 of the 3j family above, started from the table's two
 // last values. The table gives the 3j symbols x_i to within 2^-76.9 relative (the double and its
-// rest, three_j_tabulated_precise); the unit eigenvector c' = (-1)^(j1 - j2 + M) c has the
-// components c'_i = √(2J + 1) x_i, so its components i < h are known, and those two, held as
-// y_i = x̃_i (2J + 1) (2J + 1)^(-1/2) (the root within 2^-102.2, the two products within 2^-100
-// each), are within 2^-76.8 < ε = 2^-76 of c'_i relative. The components i >= h are the
-// recurrence's, joined to y_(h-2), y_(h-1) as the whole family's recurrence is joined to its lower
-// part (down from the last index while the solution grows, up from the table's values to that
-// point, and scaled to agree there); whatever their rounding, call them u_i.
+// rest, three_j_tabulated_precise, the walk giving the last two's rests); the unit eigenvector c' =
+// (-1)^(j1 - j2 + M) c has the components c'_i = √(2J + 1) x_i, so its components i < h are known,
+// and those two, held as y_i = x̃_i (2J + 1) (2J + 1)^(-1/2) (the root within 2^-102.2, the two
+// products within 2^-100 each), are within 2^-76.8 < ε = 2^-76 of c'_i relative. The components i
+// >= h are the recurrence's, joined to y_(h-2), y_(h-1) as the whole family's recurrence is joined
+// to its lower part (down from the last index while the solution grows, up from the table's values
+// to that point, and scaled to agree there); whatever their rounding, call them u_i.
 //
 // The bound. Let u' be the vector with u'_i = c'_i (exact) for i < h and u_i beyond: u' = α c' + w
 // with w orthogonal to c', so |w| <= |(T - m1) u'| / g (g = 1, above). The rows i <= h - 2 of
@@ -844,104 +1594,95 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
 // components fix both the scale and the sign. A value that the bound does not prove (tiny
 // against δ, near a halfway point), or every value beyond where a sum is not finite or the
 // table's last two values are both zero, is left NaN for its single symbol.
-[[gnu::always_inline]] inline void three_j_split_body(int two_j1, int two_j2, int two_m1,
-                                                      int two_m2, FamilyRange range, int held,
-                                                      double* values, bool with_fma) {
+[[gnu::always_inline]] inline std::size_t three_j_split_body(int two_j1, int two_j2, int two_m1,
+                                                             int two_m2, FamilyRange range,
+                                                             int held, const double* last_rests,
+                                                             double* values, bool with_fma) {
   const auto n = static_cast<std::size_t>(range.count);
   const auto h = static_cast<std::size_t>(held);
+  // Every value beyond the table NaN where no bound is proved.
+  auto fail = [&] {
+    std::fill(values + h, values + n, std::numeric_limits<double>::quiet_NaN());
+    return n - h;
+  };
   // Local index k is the family's index base + k; rows 1 ... m - 1 are the rows h - 1 ... n - 1.
   const std::size_t base = h - 2, m = n - base;
-  const long long two_m = static_cast<long long>(two_m1) + two_m2;
   auto two_j_of = [&](std::size_t k) {
     return range.two_first + 2 * static_cast<long long>(base + k);
   };
   const Double2* roots = inverse_roots_of_weights();
+  // The walk's last two values with their rests (three_j_family_tabulated_precise), each as
+  // three_j_tabulated_precise gives it.
   Double2 y[2];
   for (std::size_t k = 0; k < 2; ++k) {
-    double high = 0, low = 0;
     const long long two_j = two_j_of(k);
-    if (!three_j_tabulated_precise(two_j1, two_j2, static_cast<int>(two_j), two_m1, two_m2,
-                                   static_cast<int>(-two_m), high, low)) {
-      return;
-    }
-    y[k] = multiply_inline(multiply_inline(Double2{high, low}, static_cast<double>(two_j + 1)),
+    const Double2 precise = {values[base + k], last_rests[k]};
+    y[k] = multiply_inline(multiply_inline(precise, static_cast<double>(two_j + 1)),
                            inverse_root_in(roots, two_j));
   }
-  if (y[0].hi == 0 && y[1].hi == 0) return;
+  if (y[0].hi == 0 && y[1].hi == 0) return fail();
 
   thread_local RecurrenceStorage storage;
-  thread_local ElementInputs inputs;
-  storage.off_diagonal.resize(m + 1);
-  storage.reciprocals.resize(m + 1);
-  storage.diagonal.resize(m);
-  inputs.resize(m);
-  const long long b = static_cast<long long>(two_j1) * (two_j1 + 2),
-                  c = static_cast<long long>(two_j2) * (two_j2 + 2);
-  const long long difference = static_cast<long long>(two_j1) - two_j2,
-                  sum = static_cast<long long>(two_j1) + two_j2 + 2;
+  grow_to(storage.off_diagonal, m + 1);
+  grow_to(storage.reciprocals, m + 1);
+  grow_to(storage.diagonal, m);
   // The elements of the rows from local 1 on, as for the whole family (local 0 a placeholder; no
   // 2J of local k >= 1 is 0, as base + k >= 1).
-  for (std::size_t k = 0; k < m; ++k) {
-    const long long two_j = two_j_of(k);
-    const long long a = two_j * (two_j + 2);
-    inputs.diagonal_numerator[k] = static_cast<double>(two_m * (a + b - c) - 2 * a * two_m1);
-    inputs.diagonal_denominator[k] = two_j == 0 ? 1.0 : static_cast<double>(4 * a);
-    const long long j_squared = two_j * two_j;
-    if (k > 0) {
-      inputs.factor_a[k] = static_cast<double>(j_squared - two_m * two_m) *
-                           static_cast<double>(j_squared - difference * difference);
-      inputs.factor_b[k] = static_cast<double>(sum * sum - j_squared);
-      inputs.denominator[k] = static_cast<double>(j_squared * (j_squared - 1));
-    } else {
-      inputs.factor_a[k] = inputs.factor_b[k] = inputs.denominator[k] = 1.0;
-    }
-  }
-  matrix_elements(inputs, m, storage, with_fma);
+  three_j_elements(two_j_of(0), m, two_j1, two_j2, two_m1, two_m2, storage, with_fma);
   std::vector<Double2>& t = storage.off_diagonal;
   std::vector<Double2>& d = storage.diagonal;
-  std::vector<Double2>& inverse = storage.reciprocals;
   std::vector<Double2>& u = storage.vector;
-  u.resize(m);
+  grow_to(u, m);
   t[0] = t[m] = {0.0, 0.0};
+  thread_local ChainCoefficients coefficients;
+  const ChainCoefficients* ahead = nullptr;
+  if (with_fma && avx512_available()) {
+    chain_coefficients_eight_by_eight(storage, m, true, coefficients);
+    ahead = &coefficients;
+  }
 
   // Down from the last index while the solution grows, at most to local 2; then up from the
   // table's values to the joining point.
-  const std::size_t join = recur_down_while_growing(storage, m, 2);
+  const std::size_t join = recur_down_in_registers(storage, m, 2, ahead);
   std::vector<Double2>& lower = storage.lower;
-  lower.resize(join + 1);
+  grow_to(lower, join + 1);
   lower[0] = y[0];
   lower[1] = y[1];
-  for (std::size_t k = 1; k < join; ++k) {
-    // t_(k+1) u_(k+1) = -(d_k u_k + t_k u_(k-1)).
-    const Double2 a = negated(multiply_inline(d[k], inverse[k + 1]));
-    const Double2 bk = negated(multiply_inline(t[k], inverse[k + 1]));
-    lower[k + 1] = chain_step(a, lower[k], bk, lower[k - 1]);
-  }
-  for (std::size_t k = 2; k <= join; ++k) lower[k] = two_sum(lower[k].hi, lower[k].lo);
-  if (lower[join].hi == 0) return;
-  const Double2 factor = divide_inline(lower[join], u[join]);
+  recur_up_in_registers(storage, lower.data(), 1, join, false, ahead);
+  // The lower part normalised as it is copied; the upper part scaled to agree at the join.
+  u[0] = lower[0];
+  u[1] = lower[1];
+  for (std::size_t k = 2; k < join; ++k) u[k] = two_sum(lower[k].hi, lower[k].lo);
+  const Double2 joined = join >= 2 ? two_sum(lower[join].hi, lower[join].lo) : lower[join];
+  if (joined.hi == 0) return fail();
+  const Double2 factor = divide_inline(joined, u[join]);
   for (std::size_t k = join; k < m; ++k) u[k] = multiply_inline(u[k], factor);
-  for (std::size_t k = 0; k < join; ++k) u[k] = lower[k];
 
   // The residual of the rows local 1 ... m - 1, the inner ones four at a time where the processor
   // allows (their sums of squares of u, unused here, cost nothing apart).
   ResidualSums sums;
-  std::size_t row = 1;
-  residual_row(t.data(), d.data(), u.data(), row++, m, sums);
-  if (with_fma && avx2_available() && m > 3) {
-    row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 2, m - 1, sums);
+  if (with_fma && avx512_available()) {
+    split_residual_eight_by_eight(t, d, u, m, sums);
+  } else {
+    std::size_t row = 1;
+    residual_row(t.data(), d.data(), u.data(), row++, m, sums);
+    if (with_fma && avx2_available() && m > 3) {
+      row = residual_rows_four_by_four(t.data(), d.data(), u.data(), 2, m - 1, sums);
+    }
+    for (; row < m; ++row) residual_row(t.data(), d.data(), u.data(), row, m, sums);
   }
-  for (; row < m; ++row) residual_row(t.data(), d.data(), u.data(), row, m, sums);
-  if (!std::isfinite(sums.residual) || !std::isfinite(sums.magnitudes)) return;
-  // |c'_T|² from the walk's doubles.
-  double known = 0;
+  if (!std::isfinite(sums.residual) || !std::isfinite(sums.magnitudes)) return fail();
+  // |c'_T|² from the walk's doubles, in four partial sums (the bound holds for any order of the
+  // sums of these positive terms).
+  double known_parts[4] = {0, 0, 0, 0};
   for (std::size_t i = 0; i < h; ++i) {
-    const long long two_j = range.two_first + 2 * static_cast<long long>(i);
-    known += values[i] * values[i] * static_cast<double>(two_j + 1);
+    const double weight = static_cast<double>(range.two_first + 2 * static_cast<long long>(i) + 1);
+    known_parts[i % 4] += values[i] * values[i] * weight;
   }
+  const double known = (known_parts[0] + known_parts[1]) + (known_parts[2] + known_parts[3]);
   const double known_root = std::sqrt(known) * (1 - 0x1p-40);
   // (Far above the range where the squares' roundings below the normal range would matter.)
-  if (!(known_root > 0x1p-400)) return;
+  if (!(known_root > 0x1p-400)) return fail();
   const double slack = 1 + 0x1p-40;
   const double exact_terms =
       0x1p-76 * slack *
@@ -950,45 +1691,31 @@ void three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2, Famil
                     static_cast<double>(n) * 0x1p-1000 + exact_terms) *
                    slack * slack;
   const double delta = w * (1 + 1 / known_root) * slack * slack;
-  if (!std::isfinite(delta)) return;
+  if (!std::isfinite(delta)) return fail();
 
   // The values beyond the table, local 2 ... m - 1, as the whole family's.
-  double* beyond = values + h;
-  const std::size_t count = m - 2;
-  std::size_t i = 0;
-  if (with_fma && avx2_available()) {
-    std::vector<Double2>& weights = storage.roots;
-    weights.resize(count);
-    for (std::size_t at = 0; at < count; ++at)
-      weights[at] = inverse_root_in(roots, two_j_of(at + 2));
-    i = certified_values_four_by_four(u.data() + 2, weights.data(), count, Double2{1.0, 0.0},
-                                      delta * (1 + 0x1p-48), 1.0, false, beyond);
-  }
-  for (; i < count; ++i) {
-    const Double2 root = inverse_root_in(roots, two_j_of(i + 2));
-    const Double2 value = multiply_inline(u[i + 2], root);
-    const double absolute = delta * root.hi * (1 + 0x1p-48) + 0x1p-1000;
-    double rounded = 0;
-    if (certified_nearest(value, 0x1p-99, absolute, rounded)) beyond[i] = rounded;
-  }
+  return certify_values(u.data() + 2, m - 2, Double2{1.0, 0.0}, delta, 1.0, false,
+                        WeightRoots{roots, two_j_of(2)}, values + h, with_fma);
 }
 
-__attribute__((target("fma"))) void three_j_split_fma(int two_j1, int two_j2, int two_m1,
-                                                      int two_m2, FamilyRange range, int held,
-                                                      double* values) {
-  three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, values, true);
+__attribute__((target("fma"))) std::size_t three_j_split_fma(int two_j1, int two_j2, int two_m1,
+                                                             int two_m2, FamilyRange range,
+                                                             int held, const double* last_rests,
+                                                             double* values) {
+  return three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, last_rests, values, true);
 }
-void three_j_split_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
-                         int held, double* values) {
-  three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, values, false);
+std::size_t three_j_split_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                                int held, const double* last_rests, double* values) {
+  return three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, last_rests, values, false);
 }
 
-// The values past the table of a family whose first `held` >= 2 values the walk has given.
-void three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
-                          int held, double* values) {
+// The values past the table of a family whose first `held` >= 2 values the walk has given (with
+// the rests of the last two), NaN where not proved; gives the number of those.
+std::size_t three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                                 int held, const double* last_rests, double* values) {
   static const auto chosen =
       __builtin_cpu_supports("fma") ? three_j_split_fma : three_j_split_plain;
-  chosen(two_j1, two_j2, two_m1, two_m2, range, held, values);
+  return chosen(two_j1, two_j2, two_m1, two_m2, range, held, last_rests, values);
 }
 
 // The 6j family {j1 j2 j3; j4 j5 j6} over j3. With the triads (j1 j5 j6) and (j4 j2 j6), the
@@ -1071,7 +1798,7 @@ void three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, Family
 //   independent chain of dependent operations, so the processor overlaps them), their components
 //   held in registers, each step's low part formed by fused multiply-adds in an order that waits
 //   on the last component's low part for one fused multiply-add and one sum only
-//   (chain_step_short; the recurrence's accuracy is no part of the bound);
+//   (chain_step_gathered; the recurrence's accuracy is no part of the bound);
 // - the vector's normalisation and every row of its residual four at a time, the last rows with
 //   zero rows past the matrix;
 // - the sign from the last component, j3 = min(j1 + j2, j4 + j5), where one of the triads (j1 j2
@@ -1083,8 +1810,8 @@ void three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, Family
 //   is evaluated for the sign unless that component is within twice the bound W of zero.
 
 // chain_step with the cross terms gathered first: the same terms, the low part of x last.
-[[gnu::always_inline]] inline Double2 chain_step_short(const Double2& a, const Double2& x,
-                                                       const Double2& b, const Double2& y) {
+[[gnu::always_inline]] inline Double2 chain_step_gathered(const Double2& a, const Double2& x,
+                                                          const Double2& b, const Double2& y) {
   const Double2 p = two_product(a.hi, x.hi);
   const Double2 q = two_product(b.hi, y.hi);
   const Double2 s = two_sum(p.hi, q.hi);
@@ -1195,9 +1922,9 @@ __attribute__((target("avx2,fma"))) void six_j_elements_avx2(const SixJConstants
   }
 }
 
-// store_four for eight double-doubles.
-__attribute__((target("avx512f"), always_inline)) inline void store_eight(Double2* to, __m512d hi,
-                                                                          __m512d lo) {
+// store_four for eight double-doubles (AVX-512 F alone, for the 6j family's elements).
+__attribute__((target("avx512f"), always_inline)) inline void store_eight_f(Double2* to, __m512d hi,
+                                                                            __m512d lo) {
   const __m512i first = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
   const __m512i second = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
   _mm512_storeu_pd(&to[0].hi, _mm512_permutex2var_pd(hi, first, lo));
@@ -1251,7 +1978,7 @@ __attribute__((target("avx512f,avx2,fma"))) void six_j_elements_avx512(const Six
     const __m512d q2 = _mm512_mul_pd(remainder, den_inverse);
     const __m512d d_hi = _mm512_add_pd(q1, q2);
     const __m512d d_lo = _mm512_sub_pd(q2, _mm512_sub_pd(d_hi, q1));
-    store_eight(&storage.diagonal[i], d_hi, d_lo);
+    store_eight_f(&storage.diagonal[i], d_hi, d_lo);
     const __m512d x_hi = _mm512_mul_pd(a, b);
     const __m512d x_lo = _mm512_fmsub_pd(a, b, x_hi);
     const __m512d c_inverse = _mm512_div_pd(one, c);
@@ -1278,9 +2005,9 @@ __attribute__((target("avx512f,avx2,fma"))) void six_j_elements_avx512(const Six
     const __m512d cross = _mm512_fmadd_pd(q_hi, w_lo, _mm512_mul_pd(q_lo, w_hi));
     const __m512d root_hi = _mm512_add_pd(m_hi, _mm512_add_pd(m_lo, cross));
     const __m512d root_lo = _mm512_sub_pd(_mm512_add_pd(m_lo, cross), _mm512_sub_pd(root_hi, m_hi));
-    store_eight(&storage.off_diagonal[i], _mm512_mul_pd(root_hi, eighth),
-                _mm512_mul_pd(root_lo, eighth));
-    store_eight(&storage.reciprocals[i], _mm512_mul_pd(w_hi, eight), _mm512_mul_pd(w_lo, eight));
+    store_eight_f(&storage.off_diagonal[i], _mm512_mul_pd(root_hi, eighth),
+                  _mm512_mul_pd(root_lo, eighth));
+    store_eight_f(&storage.reciprocals[i], _mm512_mul_pd(w_hi, eight), _mm512_mul_pd(w_lo, eight));
   }
 }
 
@@ -1343,7 +2070,7 @@ __attribute__((target("avx2,fma"))) std::size_t recur_both_ways(RecurrenceStorag
   bool up_peaked = false;
   Double2 lx = {1.0, 0.0}, ly = {0.0, 0.0};
   lower[0] = lx;
-  auto next_down = [&] { return chain_step_short(c.down_a[i], x, c.down_b[i], y); };
+  auto next_down = [&] { return chain_step_gathered(c.down_a[i], x, c.down_b[i], y); };
   auto advance_down = [&](const Double2& next) {
     y = x;
     x = next;
@@ -1355,7 +2082,7 @@ __attribute__((target("avx2,fma"))) std::size_t recur_both_ways(RecurrenceStorag
     }
   };
   auto step_up = [&] {
-    const Double2 next = chain_step_short(c.up_a[k], lx, c.up_b[k], ly);
+    const Double2 next = chain_step_gathered(c.up_a[k], lx, c.up_b[k], ly);
     if (!(std::fabs(next.hi) > std::fabs(lx.hi))) up_peaked = true;
     ly = lx;
     lx = next;
@@ -1569,6 +2296,109 @@ void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two
   chosen(two_j1, two_j2, two_j4, two_j5, two_j6, range, values);
 }
 
+// A coupling row's elements four at a time from i = 0 while four fit, as coupling_row_body and
+// scaled_root forms them: the diagonal [P(j1) + P(j2) + 2 (2m1)(2m2) - P(J)] / 4,
+// P(x) = 2x (2x + 2), and the radicand between m1 - 1 and m1, each factor below 2^13, each
+// product of two below 2^26 and the whole below 2^52, so every one an exact integer in doubles
+// (row 0's radicand, unused, the placeholder 1); the roots operation for operation as there, the
+// reciprocal scaled by a product with 4 (exact, the same bits). Gives the first element left.
+struct CouplingRowSpins {
+  double two_j1, two_j2, two_m, two_lowest, casimirs;
+};
+
+__attribute__((target("avx2,fma"))) std::size_t coupling_elements_four_by_four(
+    const CouplingRowSpins& spins, std::size_t n, RecurrenceStorage& storage) {
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5),
+                quarter = _mm256_set1_pd(0.25), four = _mm256_set1_pd(4.0),
+                two = _mm256_set1_pd(2.0), zero = _mm256_setzero_pd();
+  const __m256d t1 = _mm256_set1_pd(spins.two_j1), t2 = _mm256_set1_pd(spins.two_j2),
+                two_m = _mm256_set1_pd(spins.two_m), casimirs = _mm256_set1_pd(spins.casimirs);
+  const __m256d steps = _mm256_set_pd(6.0, 4.0, 2.0, 0.0);
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d m1 =
+        _mm256_add_pd(_mm256_set1_pd(spins.two_lowest + 2.0 * static_cast<double>(i)), steps);
+    const __m256d m2 = _mm256_sub_pd(two_m, m1);
+    const __m256d diagonal =
+        _mm256_mul_pd(quarter, _mm256_add_pd(casimirs, _mm256_mul_pd(two, _mm256_mul_pd(m1, m2))));
+    store_four(&storage.diagonal[i], diagonal, zero);
+    const __m256d below = _mm256_sub_pd(m1, two), above = _mm256_add_pd(m2, two);
+    const __m256d product = _mm256_mul_pd(
+        _mm256_mul_pd(_mm256_sub_pd(t1, below), _mm256_add_pd(_mm256_add_pd(t1, below), two)),
+        _mm256_mul_pd(_mm256_add_pd(t2, above), _mm256_add_pd(_mm256_sub_pd(t2, above), two)));
+    const __m256d placeholder =
+        i == 0 ? _mm256_castsi256_pd(_mm256_set_epi64x(0, 0, 0, -1)) : _mm256_setzero_pd();
+    const __m256d q_hi = _mm256_blendv_pd(product, one, placeholder);
+    const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
+    const __m256d yy_hi = _mm256_mul_pd(y, y);
+    const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
+    const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
+    const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m256d e = _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
+                                    _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), zero));
+    const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
+    const __m256d w_hi = _mm256_add_pd(y, correction);
+    const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
+    const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
+    const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, zero);
+    const __m256d rest = _mm256_add_pd(m_lo, cross);
+    const __m256d root_hi = _mm256_add_pd(m_hi, rest);
+    const __m256d root_lo = _mm256_sub_pd(rest, _mm256_sub_pd(root_hi, m_hi));
+    store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, quarter),
+               _mm256_mul_pd(root_lo, quarter));
+    store_four(&storage.reciprocals[i], _mm256_mul_pd(w_hi, four), _mm256_mul_pd(w_lo, four));
+  }
+  return i;
+}
+
+// coupling_elements_four_by_four eight lanes at a time, operation for operation (the same
+// bits), over every element: the lanes past n (into the padding) take the placeholder 1.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void coupling_elements_eight_by_eight(
+    const CouplingRowSpins& spins, std::size_t n, RecurrenceStorage& storage) {
+  const __m512d one = _mm512_set1_pd(1.0), half = _mm512_set1_pd(0.5),
+                quarter = _mm512_set1_pd(0.25), four = _mm512_set1_pd(4.0),
+                two = _mm512_set1_pd(2.0), zero = _mm512_setzero_pd();
+  const __m512d t1 = _mm512_set1_pd(spins.two_j1), t2 = _mm512_set1_pd(spins.two_j2),
+                two_m = _mm512_set1_pd(spins.two_m), casimirs = _mm512_set1_pd(spins.casimirs);
+  const __m512d steps = _mm512_set_pd(14.0, 12.0, 10.0, 8.0, 6.0, 4.0, 2.0, 0.0);
+  for (std::size_t i = 0; i < n; i += 8) {
+    const __m512d m1 =
+        _mm512_add_pd(_mm512_set1_pd(spins.two_lowest + 2.0 * static_cast<double>(i)), steps);
+    const __m512d m2 = _mm512_sub_pd(two_m, m1);
+    const __m512d diagonal =
+        _mm512_mul_pd(quarter, _mm512_add_pd(casimirs, _mm512_mul_pd(two, _mm512_mul_pd(m1, m2))));
+    store_eight(&storage.diagonal[i], diagonal, zero);
+    const __m512d below = _mm512_sub_pd(m1, two), above = _mm512_add_pd(m2, two);
+    const __m512d product = _mm512_mul_pd(
+        _mm512_mul_pd(_mm512_sub_pd(t1, below), _mm512_add_pd(_mm512_add_pd(t1, below), two)),
+        _mm512_mul_pd(_mm512_add_pd(t2, above), _mm512_add_pd(_mm512_sub_pd(t2, above), two)));
+    const unsigned past = n - i >= 8 ? 0u : (0xFFu << (n - i)) & 0xFFu;
+    const auto placeholder = static_cast<__mmask8>((i == 0 ? 1u : 0u) | past);
+    const __m512d q_hi = _mm512_mask_blend_pd(placeholder, product, one);
+    // (The root through its masked form: see three_j_elements_eight_by_eight.)
+    const __m512d y = _mm512_div_pd(one, _mm512_mask_sqrt_pd(q_hi, 0xFF, q_hi));
+    const __m512d yy_hi = _mm512_mul_pd(y, y);
+    const __m512d yy_lo = _mm512_fmsub_pd(y, y, yy_hi);
+    const __m512d s_hi = _mm512_mul_pd(q_hi, yy_hi);
+    const __m512d s_lo = _mm512_fmsub_pd(q_hi, yy_hi, s_hi);
+    const __m512d e = _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(one, s_hi), s_lo),
+                                    _mm512_add_pd(_mm512_mul_pd(q_hi, yy_lo), zero));
+    const __m512d correction = _mm512_mul_pd(_mm512_mul_pd(y, e), half);
+    const __m512d w_hi = _mm512_add_pd(y, correction);
+    const __m512d w_lo = _mm512_sub_pd(correction, _mm512_sub_pd(w_hi, y));
+    const __m512d m_hi = _mm512_mul_pd(q_hi, w_hi);
+    const __m512d m_lo = _mm512_fmsub_pd(q_hi, w_hi, m_hi);
+    const __m512d cross = _mm512_fmadd_pd(q_hi, w_lo, zero);
+    const __m512d rest = _mm512_add_pd(m_lo, cross);
+    const __m512d root_hi = _mm512_add_pd(m_hi, rest);
+    const __m512d root_lo = _mm512_sub_pd(rest, _mm512_sub_pd(root_hi, m_hi));
+    store_eight(&storage.off_diagonal[i], _mm512_mul_pd(root_hi, quarter),
+                _mm512_mul_pd(root_lo, quarter));
+    store_eight(&storage.reciprocals[i], _mm512_mul_pd(w_hi, four), _mm512_mul_pd(w_lo, four));
+  }
+}
+
 // One row M of a coupling's table. The coefficients <j1 m1, j2 M-m1 | J M> over m1 are the
 // eigenvector, for the eigenvalue J(J + 1), of J² = J1² + J2² + 2 J1z J2z + J1+ J2- + J1- J2+
 // among the product states of that M: symmetric and tridiagonal, with (doubled spins, m2 = M - m1)
@@ -1578,39 +2408,46 @@ void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two
 // Its other eigenvalues J'(J' + 1) lie at least 2J (J > 0) or 2 (J = 0) away: the gap
 // max(2J, 1). The coefficient at m1 = j1 is positive (Condon and Shortley's phase); where the
 // row does not reach m1 = j1, a single coefficient gives the sign. The coefficients are the
-// components themselves (weight 1).
-[[gnu::always_inline]] inline void coupling_row_body(int two_j1, int two_j2, int two_j, int two_m,
-                                                     int two_lowest, int length, double* values,
-                                                     bool with_fma) {
+// components themselves (weight 1). Every value is written, NaN where not proved; gives the
+// number of those.
+[[gnu::always_inline]] inline std::size_t coupling_row_body(int two_j1, int two_j2, int two_j,
+                                                            int two_m, int two_lowest, int length,
+                                                            double* values, bool with_fma) {
   const auto n = static_cast<std::size_t>(length);
   thread_local RecurrenceStorage storage;
-  storage.off_diagonal.resize(n + 1);
-  storage.reciprocals.resize(n + 1);
-  storage.diagonal.resize(n);
+  grow_to(storage.off_diagonal, n + 1);
+  grow_to(storage.reciprocals, n + 1);
+  grow_to(storage.diagonal, n);
   const long long t1 = two_j1, t2 = two_j2, tj = two_j;
   const long long casimirs = t1 * (t1 + 2) + t2 * (t2 + 2) - tj * (tj + 2);
   auto two_m1_of = [&](std::size_t i) { return two_lowest + 2 * static_cast<long long>(i); };
-  // The roots' radicands first, exact doubles; the roots, four at a time where the processor
-  // allows (their divisions and roots are most of the elements' cost).
-  thread_local std::vector<double> products;
-  products.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t from = 0;
+  const CouplingRowSpins spins = {static_cast<double>(two_j1), static_cast<double>(two_j2),
+                                  static_cast<double>(two_m), static_cast<double>(two_lowest),
+                                  static_cast<double>(casimirs)};
+  if (with_fma && avx512_available()) {
+    // Room for the padding (the off-diagonal elements have n + 1 already).
+    const std::size_t room = padded(n);
+    if (storage.diagonal.size() < room) storage.diagonal.resize(room);
+    if (storage.off_diagonal.size() < room) storage.off_diagonal.resize(room);
+    if (storage.reciprocals.size() < room) storage.reciprocals.resize(room);
+    coupling_elements_eight_by_eight(spins, n, storage);
+    from = n;
+  } else if (with_fma && avx2_available()) {
+    from = coupling_elements_four_by_four(spins, n, storage);
+  }
+  for (std::size_t i = from; i < n; ++i) {
     const long long m1 = two_m1_of(i), m2 = two_m - m1;
     storage.diagonal[i] = {0.25 * static_cast<double>(casimirs + 2 * m1 * m2), 0.0};
     if (i > 0) {
       // Between the i-1-th m1 and the i-th.
       const long long below = m1 - 2, above = m2 + 2;
-      products[i] = static_cast<double>((t1 - below) * (t1 + below + 2)) *
-                    static_cast<double>((t2 + above) * (t2 - above + 2));
+      const double product = static_cast<double>((t1 - below) * (t1 + below + 2)) *
+                             static_cast<double>((t2 + above) * (t2 - above + 2));
+      const OffDiagonal element = scaled_root(Double2{product, 0.0}, 0.25);
+      storage.off_diagonal[i] = element.value;
+      storage.reciprocals[i] = element.reciprocal;
     }
-  }
-  std::size_t first = 1;
-  if (with_fma && avx2_available())
-    first = coupling_roots_four_by_four(products.data(), n, storage);
-  for (std::size_t i = first; i < n; ++i) {
-    const OffDiagonal element = scaled_root(Double2{products[i], 0.0}, 0.25);
-    storage.off_diagonal[i] = element.value;
-    storage.reciprocals[i] = element.reciprocal;
   }
   auto exact_sign = [&](std::size_t k) {
     if (k == n - 1 && two_m1_of(k) == two_j1) return 1;
@@ -1619,24 +2456,36 @@ void six_j_by_recurrence(int two_j1, int two_j2, int two_j4, int two_j5, int two
         clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
     return single == 0 ? 0 : (single < 0 ? -1 : 1);
   };
-  auto inverse_root = [](std::size_t) { return Double2{1.0, 0.0}; };
-  certified_eigenvector(storage, n, two_j > 0 ? static_cast<double>(two_j) : 1.0, n - 1, exact_sign,
-                        Double2{1.0, 0.0}, inverse_root, false, values, with_fma);
+  const double gap = two_j > 0 ? static_cast<double>(two_j) : 1.0;
+  // Where j1 = j2, <j1 m1, j1 m2 | J M> = (-1)^(2j1 - J) <j1 m2, j1 m1 | J M>: the row is its own
+  // mirror image up to that phase (lean_eigenvector), unless no bound is proved that way (then
+  // the whole row as any other).
+  if (two_j1 == two_j2 && n >= 3) {
+    const int phase = ((two_j1 + two_j2 - two_j) / 2) % 2 != 0 ? -1 : 1;
+    const std::size_t unproved =
+        lean_eigenvector(storage, n, gap, exact_sign, Double2{1.0, 0.0}, WeightRoots{nullptr, 0},
+                         false, values, with_fma, phase);
+    if (unproved < n) return unproved;
+  }
+  return lean_eigenvector(storage, n, gap, exact_sign, Double2{1.0, 0.0}, WeightRoots{nullptr, 0},
+                          false, values, with_fma);
 }
 
-__attribute__((target("fma"))) void coupling_row_fma(int two_j1, int two_j2, int two_j, int two_m,
-                                                     int two_lowest, int length, double* values) {
-  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values, true);
+__attribute__((target("fma"))) std::size_t coupling_row_fma(int two_j1, int two_j2, int two_j,
+                                                            int two_m, int two_lowest, int length,
+                                                            double* values) {
+  return coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values, true);
 }
-void coupling_row_plain(int two_j1, int two_j2, int two_j, int two_m, int two_lowest, int length,
-                        double* values) {
-  coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values, false);
+std::size_t coupling_row_plain(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
+                               int length, double* values) {
+  return coupling_row_body(two_j1, two_j2, two_j, two_m, two_lowest, length, values, false);
 }
 
-void coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
-                                int length, double* values) {
+// A row's values, NaN where not proved; gives the number of those.
+std::size_t coupling_row_by_recurrence(int two_j1, int two_j2, int two_j, int two_m, int two_lowest,
+                                       int length, double* values) {
   static const auto chosen = __builtin_cpu_supports("fma") ? coupling_row_fma : coupling_row_plain;
-  chosen(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
+  return chosen(two_j1, two_j2, two_j, two_m, two_lowest, length, values);
 }
 
 // A 6j family whose fixed spins all stay within the 6j table (every 2j <= 20) is read from it
@@ -1660,15 +2509,15 @@ int six_j_family_held(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6
 
 // A 3j family whose symbols all have j1 + j2 + j3 <= 60 comes from the table by one walk along it,
 // some 4 ns a value; beyond, single symbols take 50-100 ns (binomial path, every 2j <= 40),
-// 100-350 ns (2j <= 300) and tens of microseconds (exact, 2j > 300), the recurrence about 19 ns a
-// value over the whole family (50 ns without FMA). So the recurrence is taken where more than a
+// 100-350 ns (2j <= 300) and tens of microseconds (exact, 2j > 300), the recurrence about 12-19 ns
+// a value over the whole family (50 ns without FMA). So the recurrence is taken where more than a
 // third of the family lies beyond the table (the break-even, 4 h + 75 (n - h) = 19 n, is near a
 // fifth of the n values beyond it; a third keeps a margin for the recurrence's fixed costs and
 // for processors without FMA, where it lies near two thirds). That choice remains for families
 // with fewer than two values in the table; the others take the walk and, past the table, the
 // recurrence from its last two values (three_j_beyond_table), which costs the recurrence's price
 // for those values only (measured at 2j1 = 2j2 = 40, m1 = 6: 13 ns a value over the family of 41,
-// against 21 by the whole family's recurrence).
+// against 21 by the whole family's recurrence; 10.5 ns since the elements are eight lanes wide).
 // The number of a family's leading values with j1 + j2 + j3 <= 60.
 int three_j_family_held(int two_j1, int two_j2, FamilyRange range) {
   const long long two_last_held = 2LL * three_j_largest_sum - two_j1 - two_j2;
@@ -1684,7 +2533,8 @@ bool three_j_family_by_recurrence(int two_j1, int two_j2, FamilyRange range) {
 
 // The rows of a coupling's table come from the table of 3j symbols where j1 + j2 + J <= 60, by
 // one walk each (mirrored for M < 0), and by the recurrence beyond: there single coefficients
-// take 50-500 ns and the recurrence about 10 ns a value.
+// take 20-500 ns and the recurrence some 4-8 ns a value (about half that where j1 = j2, whose rows
+// are their own mirror images).
 bool coupling_by_recurrence(int two_j1, int two_j2, int two_j) {
   return static_cast<long long>(two_j1) + two_j2 + two_j > 2LL * three_j_largest_sum;
 }
@@ -1700,23 +2550,37 @@ void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, doub
     std::fill(values, values + range.count, 0.0);
     return;
   }
-  std::fill(values, values + range.count, std::numeric_limits<double>::quiet_NaN());
+  // `from`: the first value the table has not given; `written`: whether the recurrence has
+  // written every value from there (NaN where not proved), `unproved` of them NaN.
   int from = 0;
+  bool written = false;
+  std::size_t unproved = 0;
   if (three_j_family_by_recurrence(two_j1, two_j2, range) &&
       three_j_family_held(two_j1, two_j2, range) < 2) {
-    three_j_by_recurrence(two_j1, two_j2, two_m1, two_m2, range, values);
+    unproved = three_j_by_recurrence(two_j1, two_j2, two_m1, two_m2, range, values);
+    written = true;
   } else {
     // The leading values that the table holds, by one walk along it, and where two or more lie
     // beyond it, those by the recurrence from the table's last two.
-    from = three_j_family_tabulated(two_j1, two_j2, two_m1, two_m2, range.two_first, range.count,
-                                    values);
+    // (With the rests of the last two only where the recurrence takes them: the plain walk is
+    // the faster.)
+    double last_rests[2] = {0, 0};
+    const int held = three_j_family_held(two_j1, two_j2, range);
+    from = held >= 2 && range.count - held >= 2
+               ? three_j_family_tabulated_precise(two_j1, two_j2, two_m1, two_m2, range.two_first,
+                                                  range.count, values, last_rests)
+               : three_j_family_tabulated(two_j1, two_j2, two_m1, two_m2, range.two_first,
+                                          range.count, values);
     if (from >= 2 && range.count - from >= 2) {
-      three_j_beyond_table(two_j1, two_j2, two_m1, two_m2, range, from, values);
+      unproved =
+          three_j_beyond_table(two_j1, two_j2, two_m1, two_m2, range, from, last_rests, values);
+      written = true;
     }
   }
+  if (written && unproved == 0) return;
   // Every value the recurrence or the table has not given, as a single symbol.
   for (int i = from; i < range.count; ++i) {
-    if (std::isnan(values[i])) {
+    if (!written || std::isnan(values[i])) {
       values[i] = three_j_rounded(two_j1, two_j2, range.two_first + 2 * i, two_m1, two_m2,
                                   static_cast<int>(two_m3));
     }
@@ -1788,10 +2652,13 @@ void clebsch_gordan_table_rounded(int two_j1, int two_j2, int two_j, double* val
     const int lowest = std::max(-two_j1, two_m - two_j2);
     const int length = clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m);
     double* row = values + starts[static_cast<std::size_t>((two_m + two_j) / 2)];
-    std::fill(row, row + length, std::numeric_limits<double>::quiet_NaN());
     if (recurrence && length >= 3) {
-      coupling_row_by_recurrence(two_j1, two_j2, two_j, two_m, lowest, length, row);
+      // Every value written, NaN where not proved.
+      if (coupling_row_by_recurrence(two_j1, two_j2, two_j, two_m, lowest, length, row) == 0) {
+        continue;
+      }
     } else {
+      std::fill(row, row + length, std::numeric_limits<double>::quiet_NaN());
       clebsch_gordan_row_tabulated(two_j1, two_j2, two_j, two_m, lowest, length, row);
     }
     for (int k = 0; k < length; ++k) {
@@ -1805,18 +2672,22 @@ void clebsch_gordan_table_rounded(int two_j1, int two_j2, int two_j, double* val
   // exactly, so their correctly rounded values are the same doubles or their negations, and the
   // row of -M over m1 is that of M over -m1, reversed. A zero (+0.0 from a selection rule, or a
   // value below the subnormal range with its sign) is taken as a single coefficient.
-  const bool odd = ((two_j1 + two_j2 - two_j) / 2) % 2 != 0;
+  // The copy times ±1 (exact), then the zeros looked for apart: both loops vectorise.
+  const double phase = ((two_j1 + two_j2 - two_j) / 2) % 2 != 0 ? -1.0 : 1.0;
   for (int two_m = -two_j; two_m < 0; two_m += 2) {
     const int lowest = std::max(-two_j1, two_m - two_j2);
-    const int length = clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m);
+    const auto length =
+        static_cast<std::size_t>(starts[static_cast<std::size_t>((two_m + two_j) / 2) + 1] -
+                                 starts[static_cast<std::size_t>((two_m + two_j) / 2)]);
     double* row = values + starts[static_cast<std::size_t>((two_m + two_j) / 2)];
     const double* mirror = values + starts[static_cast<std::size_t>((two_j - two_m) / 2)];
-    for (int k = 0; k < length; ++k) {
-      const double value = mirror[length - 1 - k];
-      if (value != 0) {
-        row[k] = odd ? -value : value;
-      } else {
-        const int two_m1 = lowest + 2 * k;
+    for (std::size_t k = 0; k < length; ++k) row[k] = mirror[length - 1 - k] * phase;
+    bool zero = false;
+    for (std::size_t k = 0; k < length; ++k) zero |= row[k] == 0;
+    if (!zero) continue;
+    for (std::size_t k = 0; k < length; ++k) {
+      if (row[k] == 0) {
+        const int two_m1 = lowest + 2 * static_cast<int>(k);
         row[k] = clebsch_gordan_rounded(two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m);
       }
     }

@@ -21,10 +21,13 @@
 // cost its price. Beyond (a 3j family with fewer than two values in the table and more than a third
 // past it, a table with j1 + j2 + J > 60, a 6j family with a fixed spin above 2j = 20) the family
 // is evaluated by its three-term recurrence in double-double with a rigorous a-posteriori bound on
-// every value, some 10-25 ns a value (the matrix elements, the inner rows of the residual and the
-// values' certification four at a time where the processor has AVX2 and FMA, the 6j family's
-// elements eight at a time with AVX-512; 50 ns without); each value whose rounding that bound
-// proves is given at once, each other one (values tiny against the
+// every value, some 5-25 ns a value (the matrix elements, the inner rows of the residual and the
+// values' certification four at a time where the processor has AVX2 and FMA, the 3j family's, a
+// coupling row's and the 6j family's elements, the 3j family's and a coupling row's residual, and
+// a row's values, eight at a time where it has AVX-512 F and DQ besides; 50 ns without FMA; a
+// coupling row with j1 = j2 from its first half, the other its mirror image up to the phase
+// (-1)^(2j1 - J), the bound proved on the whole row); each value whose rounding that bound proves
+// is given at once, each other one (values tiny against the
 // family's largest, where the bound, absolute, is too wide; a value near a halfway point) is
 // evaluated as a single symbol, as is one value of a 6j family for its sign (with AVX2 only where
 // its last value, whose sign is known, is too small to give it). A single value that the walk
@@ -33,11 +36,12 @@
 // Range: every doubled j from 0 to largest_two_j (symbols.h); any doubled m. The caller provides
 // room for the count the range functions give (at most 2 min(j1, j2) + 1 values of a family,
 // and (2j1 + 1)(2j2 + 1) coefficients of a table).
-// State and threads: each thread keeps, for reuse, the recurrence's working vectors (five
-// double-doubles and five doubles a value of the largest family of each kind it has met, at most
-// 240 kB each; the 3j families split at the table's edge as much again, for at most 61 values;
-// the 6j family's variant for AVX2 four double-doubles more a value, the recurrences'
-// coefficients, at most 128 kB)
+// State and threads: each thread keeps, for reuse, the recurrence's working vectors (at most ten
+// double-doubles a value of the largest 3j family and coupling row it has met, with some padding,
+// at most 330 kB each; six double-doubles and five doubles a value of the largest 6j family, at
+// most 240 kB, and for its AVX2 variant four double-doubles more a value, the recurrences'
+// coefficients, at most 128 kB; the 3j families split at the table's edge ten more, for at most
+// 61 values)
 // and the places of a table's rows, besides the single symbols' own (symbols.h); a
 // table of (2j + 1)^(-1/2) for every 2j <= largest_two_j (32 kB) is built once, at the first call,
 // safely from any thread. Every function may be called from several threads at once.

@@ -123,6 +123,13 @@ bool clebsch_gordan_row_tabulated(int two_j1, int two_j2, int two_j, int two_m, 
 int six_j_family_tabulated(int two_j1, int two_j2, int two_j4, int two_j5, int two_j6,
                            int two_first, int count, double* values);
 
+// three_j_family_tabulated, and besides the rests of its last two values (those at i = held - 2
+// and held - 1, held the count it gives, where it is 2 or more): last_rests[0] and [1], so that
+// values[i] + last_rests[...] is three_j_tabulated_precise's high + low for each (0 beside a
+// zero). Any doubled j and m; the symbols need not be admissible.
+int three_j_family_tabulated_precise(int two_j1, int two_j2, int two_m1, int two_m2, int two_first,
+                                     int count, double* values, double* last_rests);
+
 // NaN, the lookups' answer for a symbol not in a table.
 constexpr double not_tabulated = std::numeric_limits<double>::quiet_NaN();
 

@@ -6,7 +6,8 @@
 //   mirrored from M > 0;
 // - across the 3j table's edge, where the recurrence starts from the table's last values;
 // - at the spins of the certified recurrence, random 3j and 6j families (its unnormalised
-//   vector, short chain and tabulated roots).
+//   vector, short chain and tabulated roots), and coupling tables of every row length modulo
+//   eight.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,6 +196,35 @@ TEST(FamilyRecurrence, SixJFamiliesAtTheEdgesEqualTheirSingleSymbols) {
                 bits_of(six_j_rounded(c.two_j1, c.two_j2, two_j3, c.two_j4, c.two_j5, c.two_j6)))
           << "{" << c.two_j1 << " " << c.two_j2 << " " << two_j3 << "; " << c.two_j4 << " "
           << c.two_j5 << " " << c.two_j6 << "}/2";
+    }
+  }
+}
+
+// Coupling tables past the 3j table (j1 + j2 + J > 60), whose rows M >= 0 come from the
+// recurrence and the rows M < 0 from their mirrors: every J of a few couplings, so that the rows'
+// lengths take every remainder modulo eight (the elements' and the certification's lanes, four
+// or eight wide, and the padding past a row's end).
+TEST(FamilyRecurrence, CouplingTablesEqualTheirSingleCoefficients) {
+  std::vector<double> values;
+  const int couplings[][2] = {{31, 31}, {36, 40}, {47, 33}, {60, 60}, {45, 52}};
+  for (const auto& coupling : couplings) {
+    const int two_j1 = coupling[0], two_j2 = coupling[1];
+    for (int two_j = std::abs(two_j1 - two_j2); two_j <= two_j1 + two_j2; two_j += 2) {
+      if (two_j1 + two_j2 + two_j <= 120) continue;
+      values.assign(clebsch_gordan_table_count(two_j1, two_j2, two_j), 0.0);
+      clebsch_gordan_table_rounded(two_j1, two_j2, two_j, values.data());
+      std::size_t at = 0;
+      for (int two_m = -two_j; two_m <= two_j; two_m += 2) {
+        const int length = clebsch_gordan_row_length(two_j1, two_j2, two_j, two_m);
+        const int lowest = std::max(-two_j1, two_m - two_j2);
+        for (int k = 0; k < length; ++k, ++at) {
+          const int two_m1 = lowest + 2 * k;
+          ASSERT_EQ(bits_of(values[at]), bits_of(clebsch_gordan_rounded(
+                                             two_j1, two_m1, two_j2, two_m - two_m1, two_j, two_m)))
+              << "<" << two_j1 << " " << two_m1 << ", " << two_j2 << " " << two_m - two_m1 << " | "
+              << two_j << " " << two_m << ">/2";
+        }
+      }
     }
   }
 }
