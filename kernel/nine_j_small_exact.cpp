@@ -33,7 +33,7 @@ namespace {
 using Word = std::uint64_t;
 __extension__ typedef unsigned __int128 Wide;
 
-// ---- Factorials as prime exponents, every n! up to 127! --------------------------------------
+// ---- Factorials as prime exponents, every n! up to 127! ----------------------------------------
 
 constexpr int largest_factorial = 127;
 constexpr int prime_total = 31;
@@ -95,7 +95,7 @@ inline void add_triangle(int* exponents, long long two_a, long long two_b, long 
   add_factorial(exponents, (two_a + two_b + two_c) / 2 + 1, -1, count);
 }
 
-// ---- Natural numbers of at most small_exact_words words ----------------------------------------
+// ---- Natural numbers of at most small_exact_words words --------------------------------------
 
 // Σ word[i] 2^(64 i) over i < size, word[size - 1] nonzero (size 0 for zero).
 struct Natural {
@@ -226,27 +226,46 @@ inline bool difference(Natural& plus, Natural& minus) {
   return true;
 }
 
-// n × Π p_i^(direction × e_i) over the i < count with direction × e_i > 0, the primes packed
-// into words until the next would overflow one; false where the product outgrows the width.
-inline bool multiply_powers(Natural& n, const int* exponents, int count, int direction) {
+// n × 2^k for k >= 0; false where the product outgrows the width.
+inline bool shift_left(Natural& n, int k) {
+  if (n.size == 0 || k == 0) return true;
+  const int words = k / 64, bits = k % 64;
+  const Word top = bits == 0 ? 0 : n.word[n.size - 1] >> (64 - bits);
+  const int size = n.size + words + (top != 0 ? 1 : 0);
+  if (size > small_exact_words) return false;
+  if (top != 0) n.word[size - 1] = top;
+  // From the top down, so that each word is read before it is overwritten.
+  for (int i = n.size - 1; i >= 0; --i) {
+    const Word below = bits == 0 || i == 0 ? 0 : n.word[i - 1] >> (64 - bits);
+    n.word[i + words] = bits == 0 ? n.word[i] : (n.word[i] << bits) | below;
+  }
+  for (int i = 0; i < words; ++i) n.word[i] = 0;
+  n.size = size;
+  return true;
+}
+
+// n × Π p_i^(direction × e_i) over the i < count with direction × e_i > 0: the odd primes
+// packed into a word until the next would overflow it, the power of 2 shifted in last; false
+// where the product outgrows the width.
+bool multiply_powers(Natural& n, const int* exponents, int count, int direction) {
   Word word = 1;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 1; i < count; ++i) {
     const auto p = static_cast<Word>(primes[i]);
-    const Word limit = std::numeric_limits<Word>::max() / p;
     for (int k = direction * exponents[i]; k > 0; --k) {
-      if (word > limit) {
+      Word next = 0;
+      if (__builtin_mul_overflow(word, p, &next)) {
         if (!multiply_word(n, word)) return false;
         word = p;
       } else {
-        word *= p;
+        word = next;
       }
     }
   }
-  return word == 1 || multiply_word(n, word);
+  if (word != 1 && !multiply_word(n, word)) return false;
+  return count == 0 || direction * exponents[0] <= 0 || shift_left(n, direction * exponents[0]);
 }
 
-// ---- Racah's sum
-// ---------------------------------------------------------------------------------
+// ---- Racah's sum -------------------------------------------------------------------------------
 
 // Racah's sum of a 6j symbol with a nonempty range of t as G × S: the exponents of G into
 // `lowest` (the first `count`, count at least the number of primes up to t_max + 1), |S| into
