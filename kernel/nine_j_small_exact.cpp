@@ -37,6 +37,14 @@ __extension__ typedef unsigned __int128 Wide;
 
 constexpr int largest_factorial = 127;
 constexpr int prime_total = 31;
+// Exponent vectors are carried at a fixed width of 32 (the last lane always 0) as 16-bit
+// integers, so that each sum of vectors is a few vector instructions. Every exponent stays well
+// within 16 bits: a factorial's is at most 120 (of 2 in 127!), a Racah term's a sum of eight
+// factorials' (at most 960 in size), each x's exponents three Racah sums' common factors and
+// three triangles' twelve factorials (at most 4320), and the square's twice that plus the six row
+// and column triangles' 24 factorials (at most 11520 < 2^15).
+constexpr int lanes = 32;
+using Exponent = std::int16_t;
 constexpr int primes[prime_total] = {2,  3,  5,  7,   11,  13,  17,  19,  23, 29, 31,
                                      37, 41, 43, 47,  53,  59,  61,  67,  71, 73, 79,
                                      83, 89, 97, 101, 103, 107, 109, 113, 127};
@@ -44,7 +52,7 @@ constexpr int primes[prime_total] = {2,  3,  5,  7,   11,  13,  17,  19,  23, 29
 struct Tables {
   // The exponent of primes[i] in n! (Legendre's formula; at most 120, of 2 in 127!), and the
   // number of primes up to n.
-  std::int8_t factorial[largest_factorial + 1][prime_total];
+  Exponent factorial[largest_factorial + 1][lanes];
   std::uint8_t primes_up_to[largest_factorial + 1];
   // The factorisation of n: at most three distinct primes, since 2 × 3 × 5 × 7 > 127.
   std::uint8_t factor_count[largest_factorial + 1];
@@ -60,7 +68,7 @@ constexpr Tables make_tables() {
       if (primes[i] <= n) count = i + 1;
       int exponent = 0;
       for (int q = n / primes[i]; q > 0; q /= primes[i]) exponent += q;
-      t.factorial[n][i] = static_cast<std::int8_t>(exponent);
+      t.factorial[n][i] = static_cast<Exponent>(exponent);
     }
     t.primes_up_to[n] = static_cast<std::uint8_t>(count);
     int rest = n, k = 0;
@@ -80,19 +88,18 @@ constexpr Tables make_tables() {
 
 constexpr Tables tables = make_tables();
 
-// exponents[i] += sign × the exponent of p_i in n!, for the first `count` primes.
-inline void add_factorial(int* exponents, long long n, int sign, int count) {
-  const std::int8_t* f = tables.factorial[n];
-  for (int i = 0; i < count; ++i) exponents[i] += sign * f[i];
-}
-
-// The exponents of Δ²(a b c) = (a+b-c)! (a-b+c)! (-a+b+c)! / (a+b+c+1)! added to `exponents`.
-inline void add_triangle(int* exponents, long long two_a, long long two_b, long long two_c,
-                         int count) {
-  add_factorial(exponents, (two_a + two_b - two_c) / 2, 1, count);
-  add_factorial(exponents, (two_a - two_b + two_c) / 2, 1, count);
-  add_factorial(exponents, (-two_a + two_b + two_c) / 2, 1, count);
-  add_factorial(exponents, (two_a + two_b + two_c) / 2 + 1, -1, count);
+// The exponents of Δ²(a b c) = (a+b-c)! (a-b+c)! (-a+b+c)! / (a+b+c+1)! added to `exponents`,
+// every lane in one pass (`exponents` is never the constant table, which the compiler cannot see
+// without being told).
+inline void add_triangle(Exponent* __restrict exponents, long long two_a, long long two_b,
+                         long long two_c) {
+  const Exponent* f0 = tables.factorial[(two_a + two_b - two_c) / 2];
+  const Exponent* f1 = tables.factorial[(two_a - two_b + two_c) / 2];
+  const Exponent* f2 = tables.factorial[(-two_a + two_b + two_c) / 2];
+  const Exponent* f3 = tables.factorial[(two_a + two_b + two_c) / 2 + 1];
+  for (int i = 0; i < lanes; ++i) {
+    exponents[i] = static_cast<Exponent>(exponents[i] + f0[i] + f1[i] + f2[i] - f3[i]);
+  }
 }
 
 // ---- Natural numbers of at most small_exact_words words --------------------------------------
@@ -247,7 +254,7 @@ inline bool shift_left(Natural& n, int k) {
 // n × Π p_i^(direction × e_i) over the i < count with direction × e_i > 0: the odd primes
 // packed into a word until the next would overflow it, the power of 2 shifted in last; false
 // where the product outgrows the width.
-bool multiply_powers(Natural& n, const int* exponents, int count, int direction) {
+bool multiply_powers(Natural& n, const Exponent* exponents, int count, int direction) {
   Word word = 1;
   for (int i = 1; i < count; ++i) {
     const auto p = static_cast<Word>(primes[i]);
@@ -268,26 +275,36 @@ bool multiply_powers(Natural& n, const int* exponents, int count, int direction)
 // ---- Racah's sum -------------------------------------------------------------------------------
 
 // Racah's sum of a 6j symbol with a nonempty range of t as G × S: the exponents of G into
-// `lowest` (the first `count`, count at least the number of primes up to t_max + 1), |S| into
+// `lowest` (count at least the number of primes up to t_max + 1, for the integers), |S| into
 // `sum`, and whether S is negative; false where an integer outgrows the width.
 //
 // The first term (-1)^t (t+1)! / (Π (t - α)! Π (β - t)!) at the lowest t, each term the one
 // before times -(t + 2) Π (β - t) / Π (t + 1 - α), each factor from 1 to t_max + 1 <= 126, each
 // product of four below 2^28.
-bool racah_sum(const SixJSum& racah, int count, int* lowest, Natural& sum, bool& negative) {
+bool racah_sum(const SixJSum& racah, int count, Exponent* lowest, Natural& sum, bool& negative) {
   const long long lower = racah.t.lower, upper = racah.t.upper;
   const long long* alpha = racah.alpha;
   const long long* beta = racah.beta;
-  int first[prime_total], current[prime_total];
-  for (int i = 0; i < count; ++i) first[i] = 0;
-  add_factorial(first, lower + 1, 1, count);
-  for (int k = 0; k < 4; ++k) add_factorial(first, lower - alpha[k], -1, count);
-  for (int k = 0; k < 3; ++k) add_factorial(first, beta[k] - lower, -1, count);
-  for (int i = 0; i < count; ++i) current[i] = lowest[i] = first[i];
+  Exponent first[lanes], current[lanes];
+  {
+    const Exponent* up = tables.factorial[lower + 1];
+    const Exponent* a0 = tables.factorial[lower - alpha[0]];
+    const Exponent* a1 = tables.factorial[lower - alpha[1]];
+    const Exponent* a2 = tables.factorial[lower - alpha[2]];
+    const Exponent* a3 = tables.factorial[lower - alpha[3]];
+    const Exponent* b0 = tables.factorial[beta[0] - lower];
+    const Exponent* b1 = tables.factorial[beta[1] - lower];
+    const Exponent* b2 = tables.factorial[beta[2] - lower];
+    for (int i = 0; i < lanes; ++i) {
+      first[i] =
+          static_cast<Exponent>(up[i] - a0[i] - a1[i] - a2[i] - a3[i] - b0[i] - b1[i] - b2[i]);
+    }
+  }
+  for (int i = 0; i < lanes; ++i) current[i] = lowest[i] = first[i];
   auto add_integer = [&](long long n, int sign) {
     for (int k = 0; k < tables.factor_count[n]; ++k) {
       const int i = tables.factor_index[n][k];
-      current[i] += sign * tables.factor_exponent[n][k];
+      current[i] = static_cast<Exponent>(current[i] + sign * tables.factor_exponent[n][k]);
       lowest[i] = std::min(lowest[i], current[i]);
     }
   };
@@ -297,7 +314,7 @@ bool racah_sum(const SixJSum& racah, int count, int* lowest, Natural& sum, bool&
     for (int k = 0; k < 4; ++k) add_integer(t + 1 - alpha[k], -1);
   }
 
-  for (int i = 0; i < count; ++i) first[i] -= lowest[i];
+  for (int i = 0; i < lanes; ++i) first[i] = static_cast<Exponent>(first[i] - lowest[i]);
   Natural term, minus;
   set_word(term, 1);
   set_word(minus, 0);
@@ -349,23 +366,23 @@ bool nine_j_small_exact(int two_ja, int two_jb, int two_jab, int two_jc, int two
   // Each x's integer (x + 1) |S1 S2 S3|, its sign and its exponents e_x; e in `lowest`.
   constexpr int most_values = small_exact_largest_two_j_9j + 1;
   Natural integers[most_values];
-  int exponents[most_values][prime_total];
+  Exponent exponents[most_values][lanes];
   bool negative[most_values], present[most_values];
-  int lowest[prime_total];
-  for (int i = 0; i < count; ++i) lowest[i] = std::numeric_limits<int>::max();
+  Exponent lowest[lanes];
+  for (int i = 0; i < lanes; ++i) lowest[i] = std::numeric_limits<Exponent>::max();
   const long long values = upper >= lower ? (upper - lower) / 2 + 1 : 0;
   bool any = false;
   for (long long v = 0; v < values; ++v) {
     const long long x = lower + 2 * v;
     present[v] = false;
     if (!inner_sums(x, inner)) continue;
-    int* e = exponents[v];
-    for (int i = 0; i < count; ++i) e[i] = 0;
+    Exponent* e = exponents[v];
+    for (int i = 0; i < lanes; ++i) e[i] = 0;
     Natural product, next;
     set_word(product, static_cast<Word>(x + 1));
     bool sign = x % 2 != 0, zero = false;
     for (const SixJSum& s : inner) {
-      int g[prime_total];
+      Exponent g[lanes];
       Natural racah;
       bool racah_negative = false;
       if (!racah_sum(s, count, g, racah, racah_negative)) return false;
@@ -376,13 +393,13 @@ bool nine_j_small_exact(int two_ja, int two_jb, int two_jab, int two_jc, int two
       if (!multiply(product, racah, next)) return false;
       product = next;
       sign = sign != racah_negative;
-      for (int i = 0; i < count; ++i) e[i] += g[i];
+      for (int i = 0; i < lanes; ++i) e[i] = static_cast<Exponent>(e[i] + g[i]);
     }
     if (zero) continue;
-    add_triangle(e, two_ja, two_j, x, count);
-    add_triangle(e, two_jc, two_jbd, x, count);
-    add_triangle(e, two_jb, two_jcd, x, count);
-    for (int i = 0; i < count; ++i) lowest[i] = std::min(lowest[i], e[i]);
+    add_triangle(e, two_ja, two_j, x);
+    add_triangle(e, two_jc, two_jbd, x);
+    add_triangle(e, two_jb, two_jcd, x);
+    for (int i = 0; i < lanes; ++i) lowest[i] = std::min(lowest[i], e[i]);
     integers[v] = product;
     negative[v] = sign;
     present[v] = true;
@@ -399,8 +416,8 @@ bool nine_j_small_exact(int two_ja, int two_jb, int two_jab, int two_jc, int two
   set_word(minus, 0);
   for (long long v = 0; v < values; ++v) {
     if (!present[v]) continue;
-    int* e = exponents[v];
-    for (int i = 0; i < count; ++i) e[i] -= lowest[i];
+    Exponent* e = exponents[v];
+    for (int i = 0; i < lanes; ++i) e[i] = static_cast<Exponent>(e[i] - lowest[i]);
     Natural power, term;
     set_word(power, 1);
     if (!multiply_powers(power, e, count, 1) || !multiply(integers[v], power, term) ||
@@ -416,8 +433,8 @@ bool nine_j_small_exact(int two_ja, int two_jb, int two_jab, int two_jc, int two
 
   // The square: the sum's square times the common factor's and the six row and column
   // coefficients' primes, positive powers above, negative below.
-  for (int i = 0; i < count; ++i) lowest[i] *= 2;
-  for (const long long* row : rows) add_triangle(lowest, row[0], row[1], row[2], count);
+  for (int i = 0; i < lanes; ++i) lowest[i] = static_cast<Exponent>(2 * lowest[i]);
+  for (const long long* row : rows) add_triangle(lowest, row[0], row[1], row[2]);
   Natural numerator, denominator;
   set_word(denominator, 1);
   if (!multiply(plus, plus, numerator) || !multiply_powers(numerator, lowest, count, 1) ||
