@@ -80,7 +80,8 @@
  * 0! to 81! in double-double (1.3 kB), and the Gaunt coefficients' degree factors (87 kB);
  * constant: factorials to 511! in scaled double-double (24 kB), binomial coefficients (14 kB),
  * the middle 3j path's binomials and roots of factorials (25 kB), the 6j and 9j middle paths'
- * factorials to 151! (4.9 kB) and the Gaunt coefficients' roots of factorials to 149! (4.8 kB).
+ * factorials to 151! (4.9 kB), the exact 9j path's prime exponents of factorials to 127! (9.2 kB)
+ * and the Gaunt coefficients' roots of factorials to 149! (4.8 kB).
  * Each thread keeps, for reuse, GMP working numbers and exponent vectors as large as the largest
  * symbol it has evaluated (at most a few hundred kilobytes), the families' working vectors (five
  * double-doubles a value of the largest family of each of the three kinds it has evaluated, at

@@ -1,6 +1,6 @@
 // The Wigner 9j symbol {j11 j12 j13; j21 j22 j23; j31 j32 j33}, correctly rounded and exact:
 // selection rules, then a certified double-double sum at small spins, then the exact sum over x
-// of three 6j symbols with GMP, then the one rounding.
+// of three 6j symbols in fixed-width integers at small spins or with GMP, then the one rounding.
 //
 // With the rows named {ja jb jab; jc jd jcd; jac jbd J}, the symbol is
 //   Σ_x (-1)^(2x) (2x + 1) {ja jb jab; jcd J x} {jc jd jcd; jb x jbd} {jac jbd J; x ja jc}.
@@ -12,6 +12,7 @@
 
 #include "certified_wide.h"
 #include "double_double.h"
+#include "nine_j_small_exact.h"
 #include "prime_factorised.h"
 #include "selection_rules.h"
 #include "symbol_sums.h"
@@ -185,6 +186,13 @@ double nine_j_rounded(int two_j11, int two_j12, int two_j13, int two_j21, int tw
   } else if (largest > middle_largest_two_j_9j && largest <= wide_largest_two_j_9j &&
              nine_j_certified_wide(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31,
                                    two_j32, two_j33, value)) {
+    return value;
+  }
+  // The exact sum in fixed-width integers, for the small spins' zeros and near-zeros that the
+  // certified paths decline: the GMP path's double without its numbers' cost.
+  if (largest <= small_exact_largest_two_j_9j &&
+      nine_j_small_exact(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23, two_j31, two_j32,
+                         two_j33, value)) {
     return value;
   }
   // The exact path and its one rounding.
