@@ -535,6 +535,9 @@ struct ExactCoefficients::Store {
   // keys' hashes, at most half full: a lookup is a probe or two, the whole key compared only
   // where the hashes agree.
   struct KeyedProduct {
+    // Each member initialised by its own constructor: a value-initialised record (`{key, {}}`)
+    // was first cleared whole, some 400 bytes a new product.
+    explicit KeyedProduct(const ExponentKey& product_key) : key(product_key) {}
     ExponentKey key;
     KnownProduct product;
     // A square of word-sized parts keeps them here, its texts' p and q reading them in place
@@ -559,7 +562,7 @@ struct ExactCoefficients::Store {
 #endif
       blocks.push_back(static_cast<KeyedProduct*>(block));
     }
-    KeyedProduct* product = new (blocks.back() + keyed_count % per_block) KeyedProduct{key, {}};
+    KeyedProduct* product = new (blocks.back() + keyed_count % per_block) KeyedProduct(key);
     ++keyed_count;
     return product;
   }
@@ -1079,14 +1082,17 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5]) {
   }
   if (sign == 0 && have_zero) return zero;
   // The product's key from its factors'.
-  ExponentKey key{};  // the words past used_words stay 0 in every key
+  ExponentKey key;
   std::uint64_t key_hash = 0;
   keyed = keyed && sign != 0;
   if (keyed) {
     std::uint64_t residual = packed[0]->residual, shares = packed[0]->hash;
-    for (int w = 0; w < used_words; ++w) key.words[w] = packed[0]->words[w];
+    // All the words, whatever used_words: a factor's words past it are 0, so the key's stay 0
+    // as in every key, and a sum of fixed length is a few vector additions (a loop of the run's
+    // length compiled to a call of memcpy, whose stores the additions then waited for).
+    for (int w = 0; w < key_words; ++w) key.words[w] = packed[0]->words[w];
     for (int f = 1; f < count; ++f) {
-      for (int w = 0; w < used_words; ++w) key.words[w] += packed[f]->words[w];
+      for (int w = 0; w < key_words; ++w) key.words[w] += packed[f]->words[w];
       shares += packed[f]->hash;
       keyed = keyed && !__builtin_mul_overflow(residual, packed[f]->residual, &residual);
     }
