@@ -535,6 +535,9 @@ struct ExactCoefficients::Store {
   // keys' hashes, at most half full: a lookup is a probe or two, the whole key compared only
   // where the hashes agree.
   struct KeyedProduct {
+    // Each member initialised by its own constructor: a value-initialised record (`{key, {}}`)
+    // was first cleared whole, some 400 bytes a new product.
+    explicit KeyedProduct(const ExponentKey& product_key) : key(product_key) {}
     ExponentKey key;
     KnownProduct product;
     // A square of word-sized parts keeps them here, its texts' p and q reading them in place
@@ -542,15 +545,26 @@ struct ExactCoefficients::Store {
     // its numbers; such numbers are made ordinary integers again before they are destroyed.
     bool borrowed = false;
     mp_limb_t parts[2] = {0, 0};
+    std::uint64_t hash = 0;  // the key's, to find its slot again (restart_keyed)
   };
   // Held in blocks of 2 MB, each advised to the kernel as a candidate for a huge page: a run
-  // of three momenta keeps tens of thousands of them, and their first touch page by page
-  // (a fault each 4 kB) cost as much as a fifth of the run.
+  // of four momenta keeps all of its products, up to tens of thousands, and their first touch
+  // page by page (a fault each 4 kB) cost as much as a fifth of the run.
   static constexpr std::size_t block_bytes = std::size_t{2} << 20;
   static constexpr std::size_t per_block = block_bytes / sizeof(KeyedProduct);
   std::vector<KeyedProduct*> blocks;
   std::size_t keyed_count = 0;  // over all blocks, the last one filled to keyed_count % per_block
+  // The records constructed, keyed_count of them in use: past a restart (restart_keyed) the
+  // others are used again, their strings keeping their memory.
+  std::size_t constructed_count = 0;
+  std::size_t keyed_bytes = 0;  // the part of kept_bytes that the records in use count
   KeyedProduct* new_keyed(const ExponentKey& key) {
+    if (keyed_count < constructed_count) {
+      KeyedProduct& product = blocks[keyed_count / per_block][keyed_count % per_block];
+      ++keyed_count;
+      reuse(product, key);
+      return &product;
+    }
     if (keyed_count == blocks.size() * per_block) {
       void* block = std::aligned_alloc(block_bytes, block_bytes);
       if (block == nullptr) throw std::bad_alloc();
@@ -559,12 +573,55 @@ struct ExactCoefficients::Store {
 #endif
       blocks.push_back(static_cast<KeyedProduct*>(block));
     }
-    KeyedProduct* product = new (blocks.back() + keyed_count % per_block) KeyedProduct{key, {}};
+    KeyedProduct* product = new (blocks.back() + keyed_count % per_block) KeyedProduct(key);
     ++keyed_count;
+    constructed_count = keyed_count;
     return product;
   }
+  // A record used before, made as a new one of the key: ordinary numbers (as clear_keyed makes
+  // them), no texts and nothing of a printer's.
+  static void reuse(KeyedProduct& product, const ExponentKey& key) {
+    product.key = key;
+    product.product.magnitude = 0;
+    ExactSquareTexts& texts = product.product.texts;
+    if (product.borrowed) {
+      mpz_init(texts.p.get_mpz_t());
+      mpz_init(texts.q.get_mpz_t());
+      product.borrowed = false;
+    }
+    texts.p_digits.clear();
+    texts.q_digits.clear();
+    texts.root_p.clear();
+    texts.root_q.clear();
+    texts.rational_root = false;
+    texts.long_form = false;
+    texts.magnitude_text.clear();
+    texts.latex_magnitude.clear();
+    texts.latex_approximation.clear();
+    texts.latex_width = -1;
+    texts.latex_approximation_size = 0;
+    texts.text_is_long[0] = texts.text_is_long[1] = -1;
+  }
+  // Forgets every keyed product, keeping the records for the next ones: their slots emptied
+  // one by one (or the table whole where most of it is full), their bytes no longer counted.
+  void restart_keyed() {
+    if (8 * keyed_count >= slots.size()) {
+      std::fill(slots.begin(), slots.end(), Slot{});
+    } else {
+      const std::size_t mask = slots.size() - 1;
+      for (std::size_t k = 0; k < keyed_count; ++k) {
+        const KeyedProduct* product = &blocks[k / per_block][k % per_block];
+        std::size_t i = product->hash & mask;
+        while (slots[i].product != product) i = (i + 1) & mask;
+        slots[i] = Slot{};
+      }
+    }
+    keyed_count = 0;
+    kept_bytes -= keyed_bytes;
+    keyed_bytes = 0;
+  }
   void clear_keyed() {
-    for (std::size_t i = 0; i < keyed_count; ++i) {
+    for (std::size_t i = 0; i < constructed_count; ++i) {
       KeyedProduct& product = blocks[i / per_block][i % per_block];
       if (product.borrowed) {
         // Read-only numbers are never cleared: each becomes an ordinary 0 for its destructor.
@@ -575,7 +632,8 @@ struct ExactCoefficients::Store {
     }
     for (KeyedProduct* block : blocks) std::free(block);
     blocks.clear();
-    keyed_count = 0;
+    keyed_count = constructed_count = 0;
+    keyed_bytes = 0;
   }
   ~Store() { clear_keyed(); }
   struct Slot {
@@ -599,7 +657,8 @@ struct ExactCoefficients::Store {
       if (slot.hash == h && same_key(slot.product->key, key)) return slot.product;
     }
   }
-  void insert_keyed(const KeyedProduct* product, std::uint64_t h) {
+  void insert_keyed(KeyedProduct* product, std::uint64_t h) {
+    product->hash = h;
     if (2 * (keyed_count + 1) > slots.size()) {
       Slots grown(2 * slots.size());
       slots.swap(grown);
@@ -793,6 +852,15 @@ void ExactCoefficients::Store::begin_state(const int two_coupled[], int coupled_
   const int two_J = two_coupled[coupled_count - 2], two_M = two_coupled[coupled_count - 1];
   if (couplings != r.couplings) {
     r.couplings = couplings;
+    // Three momenta: the products of one coupling (jAB, J) are mostly its own (add_three_12
+    // 6 6 6: 37,469 distinct products in 127 couplings, 6,956 found again within their
+    // coupling and 3,073 in a later one), so each coupling starts the keyed products afresh
+    // in the records of the one before: they stay in the caches, and a new product writes
+    // its texts into strings that have their memory, where keeping all of them cost a new
+    // record and its strings' allocations each, and the first touch of 15 MB. For four
+    // momenta most of the products found again are another coupling's (add_four_pair
+    // 3 3 3 3: 25,210 of 31,203), and all are kept.
+    if (scheme == ExpansionScheme::three) restart_keyed();
     r.kept_terms = 0;
     // The lists keep their memory for the next couplings unless they hold more than the bound
     // together (lists of several couplings' largest states).
@@ -1079,14 +1147,17 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5]) {
   }
   if (sign == 0 && have_zero) return zero;
   // The product's key from its factors'.
-  ExponentKey key{};  // the words past used_words stay 0 in every key
+  ExponentKey key;
   std::uint64_t key_hash = 0;
   keyed = keyed && sign != 0;
   if (keyed) {
     std::uint64_t residual = packed[0]->residual, shares = packed[0]->hash;
-    for (int w = 0; w < used_words; ++w) key.words[w] = packed[0]->words[w];
+    // All the words, whatever used_words: a factor's words past it are 0, so the key's stay 0
+    // as in every key, and a sum of fixed length is a few vector additions (a loop of the run's
+    // length compiled to a call of memcpy, whose stores the additions then waited for).
+    for (int w = 0; w < key_words; ++w) key.words[w] = packed[0]->words[w];
     for (int f = 1; f < count; ++f) {
-      for (int w = 0; w < used_words; ++w) key.words[w] += packed[f]->words[w];
+      for (int w = 0; w < key_words; ++w) key.words[w] += packed[f]->words[w];
       shares += packed[f]->hash;
       keyed = keyed && !__builtin_mul_overflow(residual, packed[f]->residual, &residual);
     }
@@ -1112,8 +1183,10 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5]) {
         fresh.magnitude = up <= down ? word_nearest_root(up, down) : std::nan("");
         if (std::isnan(fresh.magnitude))
           fresh.magnitude = kernel::nearest_signed_root(1, fresh.texts.p, fresh.texts.q);
-        kept_bytes += sizeof(KeyedProduct) + 2 * sizeof(Slot) + 64 +
-                      fresh.texts.p_digits.capacity() + fresh.texts.q_digits.capacity();
+        const std::size_t bytes = sizeof(KeyedProduct) + 2 * sizeof(Slot) + 64 +
+                                  fresh.texts.p_digits.capacity() + fresh.texts.q_digits.capacity();
+        kept_bytes += bytes;
+        keyed_bytes += bytes;
         ExactCoefficient c;
         c.sign = sign;
         c.value = sign < 0 ? -fresh.magnitude : fresh.magnitude;
@@ -1146,6 +1219,7 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5]) {
       known = &keyed_product->product;
       insert_keyed(keyed_product, key_hash);
       kept_bytes += sizeof(KeyedProduct) + 2 * sizeof(Slot);
+      keyed_bytes += sizeof(KeyedProduct) + 2 * sizeof(Slot);
     } else {
       const SquareKey square_key = {mpz_getlimbn(p, 0), mpz_getlimbn(q, 0)};
       auto found = known_products.try_emplace(square_key);
@@ -1159,8 +1233,10 @@ ExactCoefficient ExactCoefficients::Store::product(const int factors[][5]) {
       mpz_set(inserted_square.numerator.get_mpz_t(), p);
       mpz_set(inserted_square.denominator.get_mpz_t(), q);
       set_texts(inserted_square, rational, true, root.get_mpz_t(), longest_form, fresh->texts);
-      kept_bytes += sizeof(KnownProduct) + 64 + fresh->texts.p_digits.capacity() +
-                    fresh->texts.q_digits.capacity();
+      const std::size_t bytes = sizeof(KnownProduct) + 64 + fresh->texts.p_digits.capacity() +
+                                fresh->texts.q_digits.capacity();
+      kept_bytes += bytes;
+      if (keyed) keyed_bytes += bytes;
     }
     c.value = square.sign < 0 ? -known->magnitude : known->magnitude;
     c.square = &known->texts;

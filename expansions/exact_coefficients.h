@@ -11,14 +11,16 @@
 // <j m1, j m2 | J M>; for three and four momenta every column of factors a run meets is kept,
 // factorised, so that a term is a sum of exponent vectors and a product of small residuals, in
 // lowest terms with no gcd, and each distinct factor is evaluated once a run, each distinct
-// product's texts and double once (the memory kept is bounded, 256 MB by default: past it the
-// store starts afresh, and two momenta walk a state of -M again).
+// product's texts and double once (for three momenta once a coupling jAB, J, whose products
+// are mostly its own) (the memory kept is bounded, 256 MB by default: past it the store starts
+// afresh, and two momenta walk a state of -M again).
 //
 // Range: the command line's, typed spins adding up to at most 1000 (every 2j <= 2000).
 // Accuracy: exact; the double is the exact value correctly rounded.
 // State and threads: one object per run, one thread; a coefficient's texts stay valid until the
 // next call. For three and four momenta a product is found again by the sum of its factors'
-// exponents, and the products' records are kept in blocks of 2 MB advised as huge pages. A
+// exponents, and the products' records are kept in blocks of 2 MB advised as huge pages (three
+// momenta write a new coupling's products into the records of the one before). A
 // state of -M of three or four momenta reads its terms backwards from the state of M, by the
 // mirror phase of all its couplings (kept up to a sixteenth of the bound); where the first pair
 // coupled has equal spins (or the second of add_four_pair), a term of exchanged projections

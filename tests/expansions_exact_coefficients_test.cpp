@@ -293,6 +293,52 @@ TEST(ExactCoefficients, MirroredStatesOfThreeMomentaInTheGeneratorsOrder) {
   EXPECT_GT(terms, 500);
 }
 
+TEST(ExactCoefficients, PrintersNotesOfThreeMomentaStayWithTheirSquare) {
+  // A printer notes its forms in a square's texts (magnitude_text, text_is_long, the LaTeX
+  // forms); the store may hold another product in the same texts once the coupling changes.
+  // Every term of every state of two runs, in the generators' order: each square's notes,
+  // written the first time they are found empty, must be the notes of that square, never
+  // another's, and a square found without notes has all of them unset.
+  for (const std::array<int, 3>& three : {std::array<int, 3>{3, 3, 2}, {4, 2, 6}}) {
+    ExactCoefficients coefficients(ExpansionScheme::three, three.data());
+    int noted = 0;
+    for (int jAB = three[0] + three[1]; jAB >= std::abs(three[0] - three[1]); jAB -= 2)
+      for (int J = jAB + three[2]; J >= std::abs(jAB - three[2]); J -= 2)
+        for (int M = J; M >= -J; M -= 2)
+          for (int ma = -three[0]; ma <= three[0]; ma += 2)
+            for (int mb = -three[1]; mb <= three[1]; mb += 2) {
+              const int mc = M - ma - mb;
+              if (std::abs(mc) > three[2] || std::abs(ma + mb) > jAB) continue;
+              const int coupled[] = {jAB, J, M}, m[] = {ma, mb, mc};
+              const std::string label = label_of("three", {jAB, J, M, ma, mb});
+              Expected e;
+              multiply(e, three[0], ma, three[1], mb, jAB, ma + mb);
+              multiply(e, jAB, ma + mb, three[2], mc, J, M);
+              const ExactCoefficient c = coefficients.term(coupled, m);
+              check(c, e, label);
+              const ExactSquareTexts& t = *c.square;
+              const std::string note = t.p_digits + "/" + t.q_digits;
+              if (t.magnitude_text.empty()) {
+                EXPECT_TRUE(t.latex_magnitude.empty()) << label;
+                EXPECT_TRUE(t.latex_approximation.empty()) << label;
+                EXPECT_EQ(t.latex_width, -1) << label;
+                EXPECT_EQ(t.text_is_long[0], -1) << label;
+                EXPECT_EQ(t.text_is_long[1], -1) << label;
+                t.magnitude_text = note;
+                t.latex_magnitude = "\\" + note;
+                t.latex_width = static_cast<double>(note.size());
+                t.text_is_long[0] = t.text_is_long[1] = 0;
+                ++noted;
+              } else {
+                EXPECT_EQ(t.magnitude_text, note) << label;
+                EXPECT_EQ(t.latex_magnitude, "\\" + note) << label;
+                EXPECT_EQ(t.latex_width, static_cast<double>(note.size())) << label;
+              }
+            }
+    EXPECT_GT(noted, 50);
+  }
+}
+
 TEST(ExactCoefficients, MirroredAndExchangedStatesOfFourMomenta) {
   // As above for both couplings of four momenta, zeros among the terms: spins all different,
   // and equal in pairs, whose terms of exchanged projections (m2, m1, ...), (..., m4, m3) share
