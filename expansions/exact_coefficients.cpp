@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -389,6 +390,54 @@ struct ExactCoefficients::Store {
   ExactCoefficient product(const int factors[][5], int count);
 };
 
+double nearest_root_of_square(int sign, const mpz_class& p, const mpz_class& q) {
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+  mpz_srcptr p_number = p.get_mpz_t(), q_number = q.get_mpz_t();
+  // x = top 2^exponent (1 - δ) with top its leading 64 bits and 0 <= δ < 2^-63.
+  auto leading = [](mpz_srcptr x, long& exponent) {
+    const auto n = static_cast<long>(mpz_size(x));
+    const std::uint64_t high = mpz_getlimbn(x, n - 1);
+    const int zeros = __builtin_clzll(high);
+    std::uint64_t top = high;
+    if (zeros > 0) {
+      top <<= zeros;
+      if (n > 1) top |= mpz_getlimbn(x, n - 2) >> (64 - zeros);
+    }
+    exponent = 64 * (n - 1) - zeros;
+    return top;
+  };
+  long p_exponent = 0, q_exponent = 0;
+  const std::uint64_t p_top = leading(p_number, p_exponent);
+  const std::uint64_t q_top = leading(q_number, q_exponent);
+  long exponent = p_exponent - q_exponent;
+  // The quotient within (1/2, 2), times 2 where the exponent is odd, so that it halves.
+  long double ratio = static_cast<long double>(p_top) / static_cast<long double>(q_top);
+  if (exponent % 2 != 0) {
+    ratio *= 2;
+    exponent -= 1;
+  }
+  if (exponent / 2 > -1000 && exponent / 2 < 1000) {
+    // Each cut and rounding of p, q, the quotient and its root is within 2^-63 of the value;
+    // the root's error, within 3.5 × 2^-64 of itself, is less than 4 units of its 64th bit.
+    const long double root = std::sqrt(ratio);
+    // The x87 format keeps its 64 bits of significand, the leading one among them, in its
+    // first 8 bytes.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &root, sizeof bits);
+    const auto past = static_cast<int>(bits & 0x7ff);  // the bits past the double's 53
+    if (past < 1024 - 8 || past > 1024 + 8) {
+      // 2^(exponent / 2), a normal double, exactly.
+      const std::uint64_t power_bits = static_cast<std::uint64_t>(1023 + exponent / 2) << 52;
+      double power = 0;
+      std::memcpy(&power, &power_bits, sizeof power);
+      const double nearest = static_cast<double>(root) * power;
+      return sign < 0 ? -nearest : nearest;
+    }
+  }
+#endif
+  return kernel::nearest_signed_root(sign, p, q);
+}
+
 ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[],
                                      std::size_t longest_form, std::size_t kept_bytes)
     : store_(std::make_unique<Store>()) {
@@ -466,7 +515,8 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
       }
       // The root of the reduced square: cheaper than the kernel's certified paths of a single
       // coefficient, since p and q are known.
-      k.coefficient.value = kernel::nearest_signed_root(w.sign, w.numerator, w.denominator);
+      k.coefficient.value =
+          w.sign == 0 ? 0.0 : nearest_root_of_square(w.sign, w.numerator, w.denominator);
       set_texts(w, false, false, root.get_mpz_t(), longest_form, k.texts);
       k.coefficient.square = &k.texts;
       bytes +=
