@@ -366,7 +366,29 @@ struct ExactCoefficients::Store {
   ExactCoefficient zero;
   ExactSquareTexts zero_texts;
 
-  ExactCoefficient two_momenta(int two_J, int two_M, int two_m1);
+  // The coefficient of m1 in the state |j1 j2; J M>: from the state's column as the last call
+  // found it, while J and M stay the same (every term of a state in turn), else as
+  // state_column finds it.
+  ExactCoefficient two_momenta(int two_J, int two_M, int two_m1) {
+    if (two_J != last_two_J || two_M != last_two_M) [[unlikely]] {
+      state_column(two_J, two_M);
+    }
+    ExactCoefficient c = last_column[(last_top + last_direction * two_m1) >> 1].coefficient;
+    if (last_flips && c.sign != 0) {
+      c.sign = -c.sign;
+      c.value = -c.value;
+    }
+    return c;
+  }
+  // The column of |j1 j2; J |M|>, walked where it is not kept, into the last_ fields.
+  __attribute__((noinline)) void state_column(int two_J, int two_M);
+  // The current state's: its J and M, its column, where m1 lies in it ((last_top +
+  // last_direction × m1) / 2) and whether its signs flip (a mirror image of odd phase). Set
+  // afresh at every change of state, before which no walk moves the column.
+  int last_two_J = -1, last_two_M = 0;
+  const Kept* last_column = nullptr;
+  int last_top = 0, last_direction = -1;
+  bool last_flips = false;
   // The factor's square and its packed key (nullptr where it has none); the factor is
   // `phase` (1 or -1) times the square's signed root. Consecutive terms mostly take a factor
   // from the same column as the term before (the last coupling's column is the state's own):
@@ -474,7 +496,7 @@ ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[]
 
 ExactCoefficients::~ExactCoefficients() = default;
 
-ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int two_m1) {
+void ExactCoefficients::Store::state_column(int two_J, int two_M) {
   const int two_j1 = two_j[0], two_j2 = two_j[1];
   if (two_J != kept_two_J) {
     kept_two_J = two_J;
@@ -551,15 +573,14 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
       }
     }
   }
-  const std::vector<Kept>& column = *chosen;
-  if (two_M >= 0) return column[static_cast<std::size_t>((two_top - two_m1) / 2)].coefficient;
-  // The mirror image: m1 of -M is -m1 of M, with the phase (-1)^(j1 + j2 - J).
-  ExactCoefficient c = column[static_cast<std::size_t>((two_top + two_m1) / 2)].coefficient;
-  if (odd_phase && c.sign != 0) {
-    c.sign = -c.sign;
-    c.value = -c.value;
-  }
-  return c;
+  // m1 lies at (top - m1) / 2; for M < 0, the mirror image, m1 of -M is -m1 of M, with the
+  // phase (-1)^(j1 + j2 - J).
+  last_two_J = two_J;
+  last_two_M = two_M;
+  last_column = chosen->data();
+  last_top = two_top;
+  last_direction = two_M >= 0 ? -1 : 1;
+  last_flips = two_M < 0 && odd_phase;
 }
 
 void ExactCoefficients::Store::find_column(LastColumn& last, std::uint64_t key, int two_j1,
