@@ -899,21 +899,28 @@ struct WordQuotient {
   std::uint64_t word = 1;
   std::uint64_t* part;
   int* size;
-  void over(std::uint64_t factor) {
+  // The inverse of `word` modulo 2^64, the product of its factors' inverses: no Newton
+  // iteration at the division, whose dependent multiplications cost more than the factors'.
+  std::uint64_t inverse = 1;
+  // Divides by `factor`, an odd number whose inverse modulo 2^64 is `factor_inverse`.
+  void over(std::uint64_t factor, std::uint64_t factor_inverse) {
     std::uint64_t grown = 0;
     if (__builtin_mul_overflow(word, factor, &grown)) {
       flush();
       word = factor;
+      inverse = factor_inverse;
     } else {
       word = grown;
+      inverse *= factor_inverse;
     }
   }
   void flush() {
     if (word > 1) {
-      hensel_divide(part, *size, word, inverse_modulo_word(word), part);
+      hensel_divide(part, *size, word, inverse, part);
       while (*size > 1 && part[*size - 1] == 0) --*size;
     }
     word = 1;
+    inverse = 1;
   }
 };
 
@@ -1028,8 +1035,13 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     WordQuotient up_over{1, c.up, &c.up_size}, down_over{1, c.down, &c.down_size};
     for (int k = 0; k < changed; ++k) {
       const std::uint64_t p = t.prime[static_cast<std::size_t>(changes[k].index)];
-      if (changes[k].up < 0) up_over.over(small_power(p, -changes[k].up));
-      if (changes[k].down < 0) down_over.over(small_power(p, -changes[k].down));
+      const std::uint64_t inverse = t.inverse[static_cast<std::size_t>(changes[k].index)];
+      if (changes[k].up < 0) {
+        up_over.over(small_power(p, -changes[k].up), small_power(inverse, -changes[k].up));
+      }
+      if (changes[k].down < 0) {
+        down_over.over(small_power(p, -changes[k].down), small_power(inverse, -changes[k].down));
+      }
     }
     up_over.flush();
     down_over.flush();
@@ -1188,7 +1200,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
           after += 2;
         } while (after < 0 && hensel_divide(root, n, p, t.inverse[ii], nullptr) == 0);
         const int leaving = std::min(after, 0) - before;
-        removed.over(small_power(p, leaving));
+        removed.over(small_power(p, leaving), small_power(t.inverse[ii], leaving));
         if (cutting) removed_log2 += leaving * t.log2_prime[ii];
         if (after > 0) {
           if (cutting) crossed_log2 += t.log2_prime[ii];
