@@ -924,9 +924,11 @@ struct WordQuotient {
   }
 };
 
+// p^k for k >= 0, within a word. Most exponents a step changes are 1 or 2.
 inline std::uint64_t small_power(std::uint64_t p, int k) {
-  std::uint64_t power = 1;
-  for (; k > 0; --k) power *= p;
+  if (k <= 2) return k == 2 ? p * p : k == 1 ? p : 1;
+  std::uint64_t power = p * p;
+  for (k -= 2; k > 0; --k) power *= p;
   return power;
 }
 
