@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -679,7 +680,29 @@ struct ExactCoefficients::Store {
   ExactCoefficient zero;
   ExactSquareTexts zero_texts;
 
-  ExactCoefficient two_momenta(int two_J, int two_M, int two_m1);
+  // The coefficient of m1 in the state |j1 j2; J M>: from the state's column as the last call
+  // found it, while J and M stay the same (every term of a state in turn), else as
+  // state_column finds it.
+  ExactCoefficient two_momenta(int two_J, int two_M, int two_m1) {
+    if (two_J != last_two_J || two_M != last_two_M) [[unlikely]] {
+      state_column(two_J, two_M);
+    }
+    ExactCoefficient c = last_column[(last_top + last_direction * two_m1) >> 1].coefficient;
+    if (last_flips && c.sign != 0) {
+      c.sign = -c.sign;
+      c.value = -c.value;
+    }
+    return c;
+  }
+  // The column of |j1 j2; J |M|>, walked where it is not kept, into the last_ fields.
+  __attribute__((noinline)) void state_column(int two_J, int two_M);
+  // The current state's: its J and M, its column, where m1 lies in it ((last_top +
+  // last_direction × m1) / 2) and whether its signs flip (a mirror image of odd phase). Set
+  // afresh at every change of state, before which no walk moves the column.
+  int last_two_J = -1, last_two_M = 0;
+  const Kept* last_column = nullptr;
+  int last_top = 0, last_direction = -1;
+  bool last_flips = false;
   // The factor's square and its packed key (nullptr where it has none); the factor is
   // `phase` (1 or -1) times the square's signed root. Consecutive terms mostly take a factor
   // from the same column as the term before (the last coupling's column is the state's own):
@@ -925,6 +948,54 @@ ExactCoefficient ExactCoefficients::Store::kept_product(const int factors[][5], 
   return c;
 }
 
+double nearest_root_of_square(int sign, const mpz_class& p, const mpz_class& q) {
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+  mpz_srcptr p_number = p.get_mpz_t(), q_number = q.get_mpz_t();
+  // x = top 2^exponent (1 - δ) with top its leading 64 bits and 0 <= δ < 2^-63.
+  auto leading = [](mpz_srcptr x, long& exponent) {
+    const auto n = static_cast<long>(mpz_size(x));
+    const std::uint64_t high = mpz_getlimbn(x, n - 1);
+    const int zeros = __builtin_clzll(high);
+    std::uint64_t top = high;
+    if (zeros > 0) {
+      top <<= zeros;
+      if (n > 1) top |= mpz_getlimbn(x, n - 2) >> (64 - zeros);
+    }
+    exponent = 64 * (n - 1) - zeros;
+    return top;
+  };
+  long p_exponent = 0, q_exponent = 0;
+  const std::uint64_t p_top = leading(p_number, p_exponent);
+  const std::uint64_t q_top = leading(q_number, q_exponent);
+  long exponent = p_exponent - q_exponent;
+  // The quotient within (1/2, 2), times 2 where the exponent is odd, so that it halves.
+  long double ratio = static_cast<long double>(p_top) / static_cast<long double>(q_top);
+  if (exponent % 2 != 0) {
+    ratio *= 2;
+    exponent -= 1;
+  }
+  if (exponent / 2 > -1000 && exponent / 2 < 1000) {
+    // Each cut and rounding of p, q, the quotient and its root is within 2^-63 of the value;
+    // the root's error, within 3.5 × 2^-64 of itself, is less than 4 units of its 64th bit.
+    const long double root = std::sqrt(ratio);
+    // The x87 format keeps its 64 bits of significand, the leading one among them, in its
+    // first 8 bytes.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &root, sizeof bits);
+    const auto past = static_cast<int>(bits & 0x7ff);  // the bits past the double's 53
+    if (past < 1024 - 8 || past > 1024 + 8) {
+      // 2^(exponent / 2), a normal double, exactly.
+      const std::uint64_t power_bits = static_cast<std::uint64_t>(1023 + exponent / 2) << 52;
+      double power = 0;
+      std::memcpy(&power, &power_bits, sizeof power);
+      const double nearest = static_cast<double>(root) * power;
+      return sign < 0 ? -nearest : nearest;
+    }
+  }
+#endif
+  return kernel::nearest_signed_root(sign, p, q);
+}
+
 ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[],
                                      std::size_t longest_form, std::size_t kept_bytes)
     : store_(std::make_unique<Store>()) {
@@ -981,7 +1052,7 @@ ExactCoefficients::ExactCoefficients(ExpansionScheme scheme, const int two_ket[]
 
 ExactCoefficients::~ExactCoefficients() = default;
 
-ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int two_m1) {
+void ExactCoefficients::Store::state_column(int two_J, int two_M) {
   const int two_j1 = two_j[0], two_j2 = two_j[1];
   if (two_J != kept_two_J) {
     kept_two_J = two_J;
@@ -1022,7 +1093,8 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
       }
       // The root of the reduced square: cheaper than the kernel's certified paths of a single
       // coefficient, since p and q are known.
-      k.coefficient.value = kernel::nearest_signed_root(w.sign, w.numerator, w.denominator);
+      k.coefficient.value =
+          w.sign == 0 ? 0.0 : nearest_root_of_square(w.sign, w.numerator, w.denominator);
       set_texts(w, false, false, root.get_mpz_t(), longest_form, k.texts);
       k.coefficient.square = &k.texts;
       bytes +=
@@ -1057,15 +1129,14 @@ ExactCoefficient ExactCoefficients::Store::two_momenta(int two_J, int two_M, int
       }
     }
   }
-  const std::vector<Kept>& column = *chosen;
-  if (two_M >= 0) return column[static_cast<std::size_t>((two_top - two_m1) / 2)].coefficient;
-  // The mirror image: m1 of -M is -m1 of M, with the phase (-1)^(j1 + j2 - J).
-  ExactCoefficient c = column[static_cast<std::size_t>((two_top + two_m1) / 2)].coefficient;
-  if (odd_phase && c.sign != 0) {
-    c.sign = -c.sign;
-    c.value = -c.value;
-  }
-  return c;
+  // m1 lies at (top - m1) / 2; for M < 0, the mirror image, m1 of -M is -m1 of M, with the
+  // phase (-1)^(j1 + j2 - J).
+  last_two_J = two_J;
+  last_two_M = two_M;
+  last_column = chosen->data();
+  last_top = two_top;
+  last_direction = two_M >= 0 ? -1 : 1;
+  last_flips = two_M < 0 && odd_phase;
 }
 
 void ExactCoefficients::Store::find_column(LastColumn& last, std::uint64_t key, int two_j1,

@@ -47,6 +47,17 @@ inline void reserve_copy_room(std::string& text, std::size_t size) {
   if (size > 16 && size <= 32 && text.capacity() < 31) text.reserve(31);
 }
 
+// The double nearest to sign × √(p / q) for 0 < p <= q (sign -1 or 1), as
+// kernel::nearest_signed_root gives it, mostly from a root in x87 extended precision: the
+// leading 64 bits of p and of q (each cut short by less than 2^-63 of itself), their quotient
+// and its root, each rounded to 64 bits, are within 4 units of the 64th bit of the root, so that
+// the double nearest to that approximation is the nearest to the root unless its bits past the
+// 53rd lie within 8 units of a midpoint between two doubles (about one root in a hundred): that
+// one, a root below 2^-1000 and a platform whose long double is not the x87's are left to
+// nearest_signed_root's exact comparisons. Range: any such p and q. Accuracy: correctly
+// rounded, halfway cases to even. No state; thread-safe.
+double nearest_root_of_square(int sign, const mpz_class& p, const mpz_class& q);
+
 // The square p/q of a coefficient in lowest terms, as numbers and as decimal digits ("0" and
 // "1" for a zero), and whether it is the square of a fraction, root_p / root_q.
 // The digit strings (p_digits, q_digits, root_p, root_q) have the capacity reserve_copy_room

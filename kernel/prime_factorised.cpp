@@ -686,6 +686,19 @@ struct ExponentStep {
   }
 };
 
+__extension__ typedef __int128 Signed128;
+
+// Whether |x| < 2^95, and x as a signed 128-bit integer where it is.
+inline bool below_2_to_95(mpz_srcptr x) {
+  const std::size_t size = mpz_size(x);
+  return size < 2 || (size == 2 && mpz_getlimbn(x, 1) < (mp_limb_t{1} << 31));
+}
+inline Signed128 signed_value(mpz_srcptr x) {
+  const auto magnitude = static_cast<Signed128>(
+      (static_cast<Unsigned128>(mpz_getlimbn(x, 1)) << 64) | mpz_getlimbn(x, 0));
+  return mpz_sgn(x) < 0 ? -magnitude : magnitude;
+}
+
 // Walks the coupled state |j1 j2; J M> from the top m1 down (prime_factorised.h gives the
 // recurrence): visit(i, I, exponents) at m1 = top - i, with Racah's integer I(m1) and the
 // exponents of (2J+1) Π / ((j1+j2+J+1)! a! b! c!) in w.column (which the caller has cleared,
@@ -725,9 +738,27 @@ long long walk_column(long long two_j1, long long two_j2, long long two_J, long 
     // factor below 2^24 and λ's 4 × 2000² in magnitude.
     const long long two_m1 = two_top - 2 * i, two_m2 = two_M - two_m1;
     const long long lambda4 = diagonal - 2 * two_m1 * two_m2;
-    mpz_mul_si(below, at, static_cast<long>(lambda4));
-    mpz_submul_ui(below, above, static_cast<unsigned long>(4 * (p1 + 1) * (q2 + 1)));
-    mpz_divexact_ui(below, below, static_cast<unsigned long>(4 * (q1 + 1) * (p2 + 1)));
+    const long long upper = 4 * (p1 + 1) * (q2 + 1), lower = 4 * (q1 + 1) * (p2 + 1);
+    if (below_2_to_95(at) && below_2_to_95(above)) {
+      // Numbers below 2^95 (most of a walk's at spins up to some 50): each product below
+      // 2^120 and their difference below 2^121, in one signed 128-bit integer.
+      const Signed128 sum = static_cast<Signed128>(lambda4) * signed_value(at) -
+                            static_cast<Signed128>(upper) * signed_value(above);
+      const Unsigned128 magnitude =
+          sum < 0 ? Unsigned128{0} - static_cast<Unsigned128>(sum) : static_cast<Unsigned128>(sum);
+      const Unsigned128 quotient = magnitude / static_cast<std::uint64_t>(lower);
+      const auto low = static_cast<mp_limb_t>(quotient);
+      const auto high = static_cast<mp_limb_t>(quotient >> 64);
+      const mp_size_t size = high != 0 ? 2 : low != 0 ? 1 : 0;
+      mp_limb_t* limbs = mpz_limbs_write(below, 2);
+      limbs[0] = low;
+      limbs[1] = high;
+      mpz_limbs_finish(below, sum < 0 ? -size : size);
+    } else {
+      mpz_mul_si(below, at, static_cast<long>(lambda4));
+      mpz_submul_ui(below, above, static_cast<unsigned long>(upper));
+      mpz_divexact_ui(below, below, static_cast<unsigned long>(lower));
+    }
     mpz_swap(above, at);
     mpz_swap(at, below);
     // Π gains (j1 - m1 + 1)(j2 + m2 + 1) and loses (j1 + m1)(j2 - m2).
@@ -899,27 +930,36 @@ struct WordQuotient {
   std::uint64_t word = 1;
   std::uint64_t* part;
   int* size;
-  void over(std::uint64_t factor) {
+  // The inverse of `word` modulo 2^64, the product of its factors' inverses: no Newton
+  // iteration at the division, whose dependent multiplications cost more than the factors'.
+  std::uint64_t inverse = 1;
+  // Divides by `factor`, an odd number whose inverse modulo 2^64 is `factor_inverse`.
+  void over(std::uint64_t factor, std::uint64_t factor_inverse) {
     std::uint64_t grown = 0;
     if (__builtin_mul_overflow(word, factor, &grown)) {
       flush();
       word = factor;
+      inverse = factor_inverse;
     } else {
       word = grown;
+      inverse *= factor_inverse;
     }
   }
   void flush() {
     if (word > 1) {
-      hensel_divide(part, *size, word, inverse_modulo_word(word), part);
+      hensel_divide(part, *size, word, inverse, part);
       while (*size > 1 && part[*size - 1] == 0) --*size;
     }
     word = 1;
+    inverse = 1;
   }
 };
 
+// p^k for k >= 0, within a word. Most exponents a step changes are 1 or 2.
 inline std::uint64_t small_power(std::uint64_t p, int k) {
-  std::uint64_t power = 1;
-  for (; k > 0; --k) power *= p;
+  if (k <= 2) return k == 2 ? p * p : k == 1 ? p : 1;
+  std::uint64_t power = p * p;
+  for (k -= 2; k > 0; --k) power *= p;
   return power;
 }
 
@@ -1028,8 +1068,13 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
     WordQuotient up_over{1, c.up, &c.up_size}, down_over{1, c.down, &c.down_size};
     for (int k = 0; k < changed; ++k) {
       const std::uint64_t p = t.prime[static_cast<std::size_t>(changes[k].index)];
-      if (changes[k].up < 0) up_over.over(small_power(p, -changes[k].up));
-      if (changes[k].down < 0) down_over.over(small_power(p, -changes[k].down));
+      const std::uint64_t inverse = t.inverse[static_cast<std::size_t>(changes[k].index)];
+      if (changes[k].up < 0) {
+        up_over.over(small_power(p, -changes[k].up), small_power(inverse, -changes[k].up));
+      }
+      if (changes[k].down < 0) {
+        down_over.over(small_power(p, -changes[k].down), small_power(inverse, -changes[k].down));
+      }
     }
     up_over.flush();
     down_over.flush();
@@ -1188,7 +1233,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
           after += 2;
         } while (after < 0 && hensel_divide(root, n, p, t.inverse[ii], nullptr) == 0);
         const int leaving = std::min(after, 0) - before;
-        removed.over(small_power(p, leaving));
+        removed.over(small_power(p, leaving), small_power(t.inverse[ii], leaving));
         if (cutting) removed_log2 += leaving * t.log2_prime[ii];
         if (after > 0) {
           if (cutting) crossed_log2 += t.log2_prime[ii];

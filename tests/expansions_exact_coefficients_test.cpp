@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exact_arithmetic.h"
@@ -431,6 +432,44 @@ TEST(ExactCoefficients, ProductsOfWideSquaresAndOfManyPrimes) {
     }
   }
   EXPECT_GT(wide, 0);
+}
+
+TEST(ExactCoefficients, RootsOfSquaresNearAndAtMidpoints) {
+  // √(p/q) as the kernel rounds it: at midpoints between two doubles (p = (2X + 1)², q a power
+  // of 4, each way to even), one unit either side of them (where the extended root cannot tell
+  // and the exact comparisons decide), at the double's own values and at random squares of one
+  // to five words, roots of 1 to 2^-900 among them.
+  std::vector<std::pair<mpz_class, mpz_class>> squares;
+  const mpz_class low = mpz_class(1) << 52;
+  for (const mpz_class& X :
+       std::vector<mpz_class>{low, low + 1, low + 2, low + 12345, (low << 1) - 1, (low << 1) - 2}) {
+    for (const int scale : {54, 60, 200, 700}) {
+      const mpz_class q = mpz_class(1) << (2 * scale);
+      const mpz_class mid = (2 * X + 1) * (2 * X + 1);
+      for (const mpz_class& p :
+           std::vector<mpz_class>{mid, mid - 1, mid + 1, 4 * X * X, 4 * X * X + 1}) {
+        squares.emplace_back(p, q);
+      }
+    }
+  }
+  gmp_randclass random(gmp_randinit_mt);
+  random.seed(20);
+  for (int k = 0; k < 20000; ++k) {
+    const int q_bits = 1 + k % 320;
+    mpz_class q = random.get_z_bits(q_bits) + 1;
+    mpz_class p = random.get_z_bits(1 + (k / 7) % q_bits) + 1;
+    if (p > q) std::swap(p, q);
+    squares.emplace_back(p, q);
+  }
+  squares.emplace_back(1, 1);
+  squares.emplace_back(1, mpz_class(1) << 1800);
+  squares.emplace_back(3, mpz_class(1) << 2100);
+  for (const auto& [p, q] : squares) {
+    for (const int sign : {1, -1}) {
+      EXPECT_EQ(nearest_root_of_square(sign, p, q), kernel::nearest_signed_root(sign, p, q))
+          << p.get_str() << "/" << q.get_str();
+    }
+  }
 }
 
 }  // namespace
