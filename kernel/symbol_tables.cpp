@@ -219,24 +219,38 @@ template <bool within_sum = false>
 
 namespace {
 
-// The 6j symbol's canonical form, for any doubled j from 0 to largest_two_j: sign 0 where a
-// selection rule makes it zero, sign 2 where its sums do not fit the key (no table holds it);
-// otherwise sign 1, the 6j symbol having no sign under its symmetries.
-[[gnu::always_inline]] inline CanonicalForm six_j_form(int two_j1, int two_j2, int two_j3,
-                                                       int two_j4, int two_j5, int two_j6) {
+// The 6j symbol's four triad sums α (a triad's j + j' + j'') and its three pair sums β (the sum
+// of two columns' four j), each halved, in increasing order, the largest β left out (Σα = Σβ fixes
+// it): the same for every symbol of a class under the 144 symmetries, which permute the α among
+// themselves and the β among themselves. By sorting networks of four and three, by minima and
+// maxima, without branches.
+struct SortedSixJSums {
+  int alpha[4];
+  int beta[2];
+};
+[[gnu::always_inline]] inline SortedSixJSums sorted_six_j_sums(int two_j1, int two_j2, int two_j3,
+                                                               int two_j4, int two_j5, int two_j6) {
   const int a0 = (two_j1 + two_j2 + two_j3) >> 1, a1 = (two_j1 + two_j5 + two_j6) >> 1,
             a2 = (two_j4 + two_j2 + two_j6) >> 1, a3 = (two_j4 + two_j5 + two_j3) >> 1;
   const int b0 = (two_j1 + two_j2 + two_j4 + two_j5) >> 1,
             b1 = (two_j2 + two_j3 + two_j5 + two_j6) >> 1,
             b2 = (two_j3 + two_j1 + two_j6 + two_j4) >> 1;
-  // Sorting networks of four and three, by minima and maxima, without branches.
   const int c0 = std::min(a0, a1), c1 = std::max(a0, a1), c2 = std::min(a2, a3),
             c3 = std::max(a2, a3);
-  const int alpha0 = std::min(c0, c2), d2 = std::max(c0, c2), d1 = std::min(c1, c3),
-            alpha3 = std::max(c1, c3);
-  const int alpha1 = std::min(d1, d2), alpha2 = std::max(d1, d2);
+  const int d2 = std::max(c0, c2), d1 = std::min(c1, c3);
   const int e0 = std::min(b0, b1), e1 = std::max(b0, b1);
-  const int beta0 = std::min(e0, b2), beta1 = std::max(e0, std::min(e1, b2));
+  return {{std::min(c0, c2), std::min(d1, d2), std::max(d1, d2), std::max(c1, c3)},
+          {std::min(e0, b2), std::max(e0, std::min(e1, b2))}};
+}
+
+// The 6j symbol's canonical form, for any doubled j from 0 to largest_two_j: sign 0 where a
+// selection rule makes it zero, sign 2 where its sums do not fit the key (no table holds it);
+// otherwise sign 1, the 6j symbol having no sign under its symmetries.
+[[gnu::always_inline]] inline CanonicalForm six_j_form(int two_j1, int two_j2, int two_j3,
+                                                       int two_j4, int two_j5, int two_j6) {
+  const SortedSixJSums sums = sorted_six_j_sums(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  const int alpha0 = sums.alpha[0], alpha1 = sums.alpha[1], alpha2 = sums.alpha[2],
+            alpha3 = sums.alpha[3], beta0 = sums.beta[0], beta1 = sums.beta[1];
   // The four triads hold exactly where their sums are whole and every β_k - α_i (a triad's
   // j + j' - j'') is >= 0: the smallest β is at least the largest α.
   const int two_sums = (two_j1 + two_j2 + two_j3) | (two_j1 + two_j5 + two_j6) |
@@ -649,19 +663,9 @@ bool clebsch_gordan_row_tabulated(int two_j1, int two_j2, int two_j, int two_m, 
 
 std::uint64_t six_j_wide_key(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
                              int two_j6) {
-  const int a0 = (two_j1 + two_j2 + two_j3) >> 1, a1 = (two_j1 + two_j5 + two_j6) >> 1,
-            a2 = (two_j4 + two_j2 + two_j6) >> 1, a3 = (two_j4 + two_j5 + two_j3) >> 1;
-  const int b0 = (two_j1 + two_j2 + two_j4 + two_j5) >> 1,
-            b1 = (two_j2 + two_j3 + two_j5 + two_j6) >> 1,
-            b2 = (two_j3 + two_j1 + two_j6 + two_j4) >> 1;
-  // The sorting networks of six_j_form.
-  const int c0 = std::min(a0, a1), c1 = std::max(a0, a1), c2 = std::min(a2, a3),
-            c3 = std::max(a2, a3);
-  const int alpha0 = std::min(c0, c2), d2 = std::max(c0, c2), d1 = std::min(c1, c3),
-            alpha3 = std::max(c1, c3);
-  const int alpha1 = std::min(d1, d2), alpha2 = std::max(d1, d2);
-  const int e0 = std::min(b0, b1), e1 = std::max(b0, b1);
-  const int beta0 = std::min(e0, b2), beta1 = std::max(e0, std::min(e1, b2));
+  const SortedSixJSums sums = sorted_six_j_sums(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+  const int alpha0 = sums.alpha[0], alpha1 = sums.alpha[1], alpha2 = sums.alpha[2],
+            alpha3 = sums.alpha[3], beta0 = sums.beta[0], beta1 = sums.beta[1];
   return static_cast<std::uint64_t>(alpha0) | static_cast<std::uint64_t>(alpha1) << 8 |
          static_cast<std::uint64_t>(alpha2) << 16 | static_cast<std::uint64_t>(alpha3) << 24 |
          static_cast<std::uint64_t>(beta0) << 32 | static_cast<std::uint64_t>(beta1) << 40;
