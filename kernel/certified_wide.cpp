@@ -823,25 +823,16 @@ template <bool running = false, typename Ratio>
   }
   const long long* alpha = racah.alpha;
   const long long* beta = racah.beta;
-  // The ratio's factors in doubles and in pairs, as in the 9j path's vector lanes: (t - a)(t -
-  // b) = t (t - (a + b)) + a b, each pair an integer below 2^18 (so each fused multiply-add,
-  // rounded once, is exact) and each product of two below 2^32, so -up = (t + 2)(t - β1) ×
-  // (t - β2)(t - β3) and down are the integers of the 6j wide path, without integer products
-  // or conversions per step.
-  const double up_sum1 = static_cast<double>(beta[0] - 2);
-  const double up_product1 = static_cast<double>(2 * beta[0]);
-  const double up_sum2 = static_cast<double>(beta[1] + beta[2]);
-  const double up_product2 = static_cast<double>(beta[1] * beta[2]);
-  const double down_sum1 = static_cast<double>(alpha[0] + alpha[1]);
-  const double down_product1 = static_cast<double>(alpha[0] * alpha[1]);
-  const double down_sum2 = static_cast<double>(alpha[2] + alpha[3]);
-  const double down_product2 = static_cast<double>(alpha[2] * alpha[3]);
-  double step = static_cast<double>(lower);
+  // The ratio's integers -up = (t + 2)(t - β1)(t - β2)(t - β3) and down = Π (t + 1 - α), those
+  // of the 6j wide path (each below 2^32, so exact as doubles), formed in integer registers:
+  // their six multiplications and two conversions a step then leave the floating-point
+  // multipliers, where every other operation of the step and of the products waits, free.
+  long long step = lower;
   auto ratio = [&](double& minus_up, double& down) {
-    const double t = step, next = step + 1;
-    minus_up = std::fma(t, t - up_sum1, -up_product1) * std::fma(t, t - up_sum2, up_product2);
-    down = std::fma(next, next - down_sum1, down_product1) *
-           std::fma(next, next - down_sum2, down_product2);
+    const long long t = step, next = step + 1;
+    minus_up = static_cast<double>((t + 2) * (t - beta[0]) * ((t - beta[1]) * (t - beta[2])));
+    down = static_cast<double>(((next - alpha[0]) * (next - alpha[1])) *
+                               ((next - alpha[2]) * (next - alpha[3])));
     step = next;
   };
   const LooseSeriesSum series = loose_series<true>(upper - lower + 1, ratio);
