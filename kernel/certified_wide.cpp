@@ -596,9 +596,11 @@ bool three_j_estimate_plain(int two_j1, int two_j2, int two_j3, int two_m1, int 
 // doubling of the bound at the test.
 constexpr int plain_factorial_count = 152;
 
+// Each entry's high and low parts side by side, 16 bytes, in a table aligned to a cache line:
+// a read of one factorial touches one line, not two (a symbol reads about twenty, each pass
+// of many symbols among other work finds most of them evicted).
 struct PlainFactorials {
-  double up_hi[plain_factorial_count], up_lo[plain_factorial_count];
-  double down_hi[plain_factorial_count], down_lo[plain_factorial_count];
+  Double2 up[plain_factorial_count], down[plain_factorial_count];
 };
 
 // 2^e exactly, by doubling or halving (compile time only).
@@ -616,25 +618,48 @@ constexpr PlainFactorials plain_factorials() {
   for (int n = 0; n < plain_factorial_count; ++n) {
     const double up = constant_power_of_two(scaled_table.up[n].e);
     const double down = constant_power_of_two(scaled_table.down[n].e);
-    table.up_hi[n] = scaled_table.up[n].m.hi * up;
-    table.up_lo[n] = scaled_table.up[n].m.lo * up;
-    table.down_hi[n] = scaled_table.down[n].m.hi * down;
-    table.down_lo[n] = scaled_table.down[n].m.lo * down;
+    table.up[n] = {scaled_table.up[n].m.hi * up, scaled_table.up[n].m.lo * up};
+    table.down[n] = {scaled_table.down[n].m.hi * down, scaled_table.down[n].m.lo * down};
   }
   return table;
 }
 
-constexpr PlainFactorials plain_table = plain_factorials();
+alignas(64) constexpr PlainFactorials plain_table = plain_factorials();
 
 [[gnu::always_inline]] inline Double2 plain_factorial(long long n) {
   const auto i = static_cast<std::size_t>(n);
-  return {plain_table.up_hi[i], plain_table.up_lo[i]};
+  return plain_table.up[i];
 }
 
 [[gnu::always_inline]] inline Double2 plain_reciprocal_factorial(long long n) {
   const auto i = static_cast<std::size_t>(n);
-  return {plain_table.down_hi[i], plain_table.down_lo[i]};
+  return plain_table.down[i];
 }
+
+// √(n!) and 1/√(n!) for 0 <= n <= 151, for the 6j symbol's triangle coefficients: formed by the
+// compiler from a running 256-bit mantissa, multiplied or divided by n at each step (151 steps
+// of 2^-255 each, less than 2^-247) and its integer root (constant_roots.h): each entry within
+// 2^-104.9 < 2.15 u^2 of its value relative and normalized (a = 1). √(151!) < 2^437 and its
+// reciprocal above 2^-437, both far inside the normal range.
+struct RootFactorials {
+  Double2 up[plain_factorial_count], down[plain_factorial_count];
+};
+
+constexpr RootFactorials root_factorials() {
+  RootFactorials table{};
+  constant_roots::Mantissa up = constant_roots::one(), down = up;
+  for (int n = 0; n < plain_factorial_count; ++n) {
+    if (n > 1) {
+      constant_roots::multiply_by(up, static_cast<std::uint64_t>(n));
+      constant_roots::divide_by(down, static_cast<std::uint64_t>(n));
+    }
+    table.up[n] = constant_roots::root_of(up);
+    table.down[n] = constant_roots::root_of(down);
+  }
+  return table;
+}
+
+alignas(64) constexpr RootFactorials root_table = root_factorials();
 
 [[gnu::always_inline]] inline Double2 loose_multiply(const Double2& x, const Double2& y) {
   const double p = x.hi * y.hi;
@@ -662,6 +687,17 @@ constexpr PlainFactorials plain_table = plain_factorials();
   return loose_multiply(
       loose_multiply(plain_factorial(s - two_c), plain_reciprocal_factorial(s + 1)),
       loose_multiply(plain_factorial(s - two_b), plain_factorial(s - two_a)));
+}
+
+// √Δ²(a b c) = √(p! / (s + 1)!) × √(q! r!), as plain_triangle from the table of roots: the
+// first factor in [2^-437, 1], the second at most √((q + r)!) < 2^437. The same three loose
+// products: within 39 u^2 plus 4 × 2.15 u^2 < 48 u^2, its lo factor 7.
+[[gnu::always_inline]] inline Double2 root_triangle(long long two_a, long long two_b,
+                                                    long long two_c) {
+  const long long s = half(two_a + two_b + two_c);
+  const auto i = [](long long n) { return static_cast<std::size_t>(n); };
+  return loose_multiply(loose_multiply(root_table.up[i(s - two_c)], root_table.down[i(s + 1)]),
+                        loose_multiply(root_table.up[i(s - two_b)], root_table.up[i(s - two_a)]));
 }
 
 // √x for x.hi > 0 and |x.lo| <= a u x.hi, loosely: r = fl(√x.hi) = √x.hi (1 + η), |η| <= u;
@@ -747,21 +783,21 @@ template <bool running = false, typename Ratio>
 }
 
 // {j1 j2 j3; j4 j5 j6} for every 2j <= 100, the series of six_j_wide_body with
-//   P' = 2^512 × (Δ²1 Δ²2) × (Δ²3 Δ²4): each Δ² in [2^-245, 1] (p! q! r! / (s + 1)! is at least
-//       1 / ((s + 1) 3^s), s <= 150), so each pair in [2^-490, 1] and P' in [2^-468, 2^512];
-//       the scaling by 2^512 is exact. Four triangles (4 × 39), two products of lo factors 7
-//       (85 each) and one of 15 (301): within 627 u^2 + 16 × 2^-105 = 659 u^2, lo factor 31;
-//   its root: within 329.5 u^2 + (1.51 × 33.01 + 33.01² / 8) u^2 < 519 u^2, lo factor 16.6;
+//   √P' = 2^256 × (√Δ²1 √Δ²2) × (√Δ²3 √Δ²4), from the roots of factorials (root_triangle):
+//       each Δ² in [2^-245, 1] (p! q! r! / (s + 1)! is at least 1 / ((s + 1) 3^s), s <= 150),
+//       so each √Δ² in [2^-123, 1], each pair in [2^-245, 1] and √P' in [2^-234, 2^256]; the
+//       scaling by 2^256 is exact. Four triangles (4 × 48), two products of lo factors 7 (85
+//       each) and one of 15 (301): within 663 u^2, lo factor 31;
 //   G = (t0 + 1)! / (Π (t0 - α)! Π (β - t0)!) as (((t0+1)! / (t0-α1)!) × (1 / ((t0-α2)!
 //       (t0-α3)!))) × (...): the seven denominators' arguments add up to t0, so every partial
 //       product of them is at least 1 / t0! >= 2^-865, the first pair at least 1 and G itself
 //       in [1, 2^429] (t0 + 1 times a multinomial coefficient of t0, at most 151 × 7^150). Four
 //       products of entries (7 each), two of lo factors 3 (25 each) and one of 7 (85): within
 //       163 u^2 + 8 × 2^-105 = 179 u^2, lo factor 15;
-//   G × root: (3 × 15 + 2 × 16.6 + 15 × 16.6 + 1) u^2 < 329 u^2, lo factor 32.6;
-//   × S (normalized, lo factor 1): (3 × 32.6 + 2 + 32.6 + 1) u^2 < 134 u^2, lo factor 34.6,
-//       renormalized by quick_two_sum (exact, 34.6 u < 1).
-// So the result lies within 1161 u^2 < 2^-95.8 of the value relative, plus |G × root| times
+//   G × √P': (3 × 15 + 2 × 31 + 15 × 31 + 1) u^2 = 573 u^2, lo factor 47;
+//   × S (normalized, lo factor 1): (3 × 47 + 2 + 47 + 1) u^2 = 191 u^2, lo factor 49,
+//       renormalized by quick_two_sum (exact, 49 u < 1).
+// So the result lies within 1606 u^2 < 2^-95.3 of the value relative, plus |G × √P'| times
 // the series' bound 13.2 n² u^2 M; the slack given the test is twice each (2^-94 and n² ×
 // 2^-101 M), and the result is × 2^-256. The terms of the series are at most 2^569 (the term at
 // t <= 200 is (t + 1) times a multinomial coefficient of t, the first at least 1), so M and
@@ -787,34 +823,27 @@ template <bool running = false, typename Ratio>
   }
   const long long* alpha = racah.alpha;
   const long long* beta = racah.beta;
-  // The ratio's factors in doubles and in pairs, as in the 9j path's vector lanes: (t - a)(t -
-  // b) = t (t - (a + b)) + a b, each pair an integer below 2^18 (so each fused multiply-add,
-  // rounded once, is exact) and each product of two below 2^32, so -up = (t + 2)(t - β1) ×
-  // (t - β2)(t - β3) and down are the integers of the 6j wide path, without integer products
-  // or conversions per step.
-  const double up_sum1 = static_cast<double>(beta[0] - 2);
-  const double up_product1 = static_cast<double>(2 * beta[0]);
-  const double up_sum2 = static_cast<double>(beta[1] + beta[2]);
-  const double up_product2 = static_cast<double>(beta[1] * beta[2]);
-  const double down_sum1 = static_cast<double>(alpha[0] + alpha[1]);
-  const double down_product1 = static_cast<double>(alpha[0] * alpha[1]);
-  const double down_sum2 = static_cast<double>(alpha[2] + alpha[3]);
-  const double down_product2 = static_cast<double>(alpha[2] * alpha[3]);
-  double step = static_cast<double>(lower);
+  // The ratio's integers -up = (t + 2)(t - β1)(t - β2)(t - β3) and down = Π (t + 1 - α), those
+  // of the 6j wide path (each below 2^32, so exact as doubles), formed in integer registers:
+  // their six multiplications and two conversions a step then leave the floating-point
+  // multipliers, where every other operation of the step and of the products waits, free.
+  long long step = lower;
   auto ratio = [&](double& minus_up, double& down) {
-    const double t = step, next = step + 1;
-    minus_up = std::fma(t, t - up_sum1, -up_product1) * std::fma(t, t - up_sum2, up_product2);
-    down = std::fma(next, next - down_sum1, down_product1) *
-           std::fma(next, next - down_sum2, down_product2);
+    const long long t = step, next = step + 1;
+    minus_up = static_cast<double>((t + 2) * (t - beta[0]) * ((t - beta[1]) * (t - beta[2])));
+    down = static_cast<double>(((next - alpha[0]) * (next - alpha[1])) *
+                               ((next - alpha[2]) * (next - alpha[3])));
     step = next;
   };
   const LooseSeriesSum series = loose_series<true>(upper - lower + 1, ratio);
 
-  const Double2 pair1 = loose_multiply(plain_triangle(two_j1, two_j2, two_j3),
-                                       plain_triangle(two_j1, two_j5, two_j6));
-  const Double2 pair2 = loose_multiply(plain_triangle(two_j4, two_j2, two_j6),
-                                       plain_triangle(two_j4, two_j5, two_j3));
-  const Double2 root = loose_root(loose_multiply({pair1.hi * 0x1p512, pair1.lo * 0x1p512}, pair2));
+  // The root of the four triangle coefficients as a product of the roots of factorials: no
+  // square root on the way from the table to the result.
+  const Double2 pair1 =
+      loose_multiply(root_triangle(two_j1, two_j2, two_j3), root_triangle(two_j1, two_j5, two_j6));
+  const Double2 pair2 =
+      loose_multiply(root_triangle(two_j4, two_j2, two_j6), root_triangle(two_j4, two_j5, two_j3));
+  const Double2 root = loose_multiply({pair1.hi * 0x1p256, pair1.lo * 0x1p256}, pair2);
   const long long t = lower;
   const Double2 first = loose_multiply(
       loose_multiply(

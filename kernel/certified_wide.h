@@ -17,17 +17,19 @@
 //
 // The middle paths (the 6j symbol to 2j = 100, the 9j symbol to 2j = 50) trade some of that
 // precision for speed: their factorials, at most 151!, are plain double-doubles without the power
-// of two, their products skip the renormalization and their series carry one sum, each with a
-// looser proved bound (within about 2^-94 rather than 2^-97); they decline every zero (but
-// those of the 6j selection rules, which the 6j middle path applies itself, and those of the 9j
-// symbol's symmetries, two equal rows or columns with an odd sum of spins) and every sum that
-// cancels by more than about 2^-40, which the wide paths then take. The 9j middle path
-// carries each term's factor from the one before by exact ratios of small integers and, where
+// of two (the 6j path reads its triangle coefficients' roots from a table of √(n!) and 1/√(n!),
+// with no square root at run time), their products skip the renormalization and their series carry
+// one sum, each with a looser proved bound (within about 2^-94 rather than 2^-97); they decline
+// every zero (but those of the 6j selection rules, which the 6j middle path applies itself, and
+// those of the 9j symbol's symmetries, two equal rows or columns with an odd sum of spins) and
+// every sum that cancels by more than about 2^-40, which the wide paths then take. The 9j middle
+// path carries each term's factor from the one before by exact ratios of small integers and, where
 // the processor has AVX2 or AVX-512 (chosen at the first call), runs the inner series of all x
 // four or eight at a time in vector registers, neighbours in x side by side; the same bits
 // either way.
 //
-// The tables are constants built by the compiler (24 kB, and 4.9 kB for the middle paths);
+// The tables are constants built by the compiler (24 kB; for the middle paths 4.9 kB of
+// factorials to 151! and 4.9 kB of their square roots and reciprocal roots, the 6j path's);
 // nothing is kept between calls, so every function may be called from several threads at once.
 // Kernel-internal; also used by the tests.
 #ifndef KERNEL_CERTIFIED_WIDE_H
