@@ -80,14 +80,16 @@
  * 0! to 81! in double-double (1.3 kB), and the Gaunt coefficients' degree factors (87 kB);
  * constant: factorials to 511! in scaled double-double (24 kB), binomial coefficients (14 kB),
  * the middle 3j path's binomials and roots of factorials (25 kB), the 6j and 9j middle paths'
- * factorials to 151! (4.9 kB), the exact 9j path's prime exponents of factorials to 127! (9.2 kB)
+ * factorials to 151! (4.9 kB), the 6j middle path's roots of factorials to 151! (4.9 kB), the
+ * exact 9j path's prime exponents of factorials to 127! (9.2 kB)
  * and the Gaunt coefficients' roots of factorials to 149! (4.8 kB).
  * Each thread keeps, for reuse, GMP working numbers and exponent vectors as large as the largest
- * symbol it has evaluated (at most a few hundred kilobytes), the families' working vectors (five
- * double-doubles a value of the largest family of each of the three kinds it has evaluated, at
- * most 160 kB each, and for the 6j family with AVX2 four more, at most 128 kB) and rational bounds
- * on π at the precision its Gaunt coefficients have needed (a few hundred bytes), freed when the
- * thread ends. Nothing else is kept.
+ * symbol it has evaluated (at most a few hundred kilobytes), the families' working vectors (at
+ * most ten double-doubles a value of the largest 3j family and coupling row it has evaluated, at
+ * most 330 kB each; six double-doubles and five doubles a value of the largest 6j family, at most
+ * 240 kB, and for the 6j family with AVX2 four double-doubles more, at most 128 kB) and rational
+ * bounds on π at the precision its Gaunt coefficients have needed (a few hundred bytes), freed when
+ * the thread ends. Nothing else is kept.
  */
 #ifndef ANGMOM_H
 #define ANGMOM_H
