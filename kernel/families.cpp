@@ -1656,6 +1656,26 @@ SplitWork& split_work() {
                            inverse_root_in(roots, two_j));
   }
   if (y[0].hi == 0 && y[1].hi == 0) return fail();
+  // |c'_T|² from the walk's doubles, in four partial sums (the bound holds for any order of the
+  // sums of these positive terms), held in registers (indexed by i % 4 they went through memory,
+  // each sum waiting on a store), and formed before the chains, whose latency this work fills.
+  double known_0 = 0, known_1 = 0, known_2 = 0, known_3 = 0;
+  auto term = [&](std::size_t i) {
+    const double weight = static_cast<double>(range.two_first + 2 * static_cast<long long>(i) + 1);
+    return values[i] * values[i] * weight;
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= h; i += 4) {
+    known_0 += term(i);
+    known_1 += term(i + 1);
+    known_2 += term(i + 2);
+    known_3 += term(i + 3);
+  }
+  for (; i < h; ++i) known_0 += term(i);
+  const double known = (known_0 + known_1) + (known_2 + known_3);
+  const double known_root = std::sqrt(known) * (1 - 0x1p-40);
+  // (Far above the range where the squares' roundings below the normal range would matter.)
+  if (!(known_root > 0x1p-400)) return fail();
 
   // The elements and the chains' coefficients: the first phase's.
   SplitWork& work = split_work();
@@ -1696,27 +1716,6 @@ SplitWork& split_work() {
     for (; row < m; ++row) residual_row(t.data(), d.data(), u.data(), row, m, sums);
   }
   if (!std::isfinite(sums.residual) || !std::isfinite(sums.magnitudes)) return fail();
-  // |c'_T|² from the walk's doubles, in four partial sums (the bound holds for any order of the
-  // sums of these positive terms).
-  // (Held in four registers, the loop four terms a step: indexed by i % 4 they went through
-  // memory, each sum waiting on the store of the one four terms before.)
-  double known_0 = 0, known_1 = 0, known_2 = 0, known_3 = 0;
-  auto term = [&](std::size_t i) {
-    const double weight = static_cast<double>(range.two_first + 2 * static_cast<long long>(i) + 1);
-    return values[i] * values[i] * weight;
-  };
-  std::size_t i = 0;
-  for (; i + 4 <= h; i += 4) {
-    known_0 += term(i);
-    known_1 += term(i + 1);
-    known_2 += term(i + 2);
-    known_3 += term(i + 3);
-  }
-  for (; i < h; ++i) known_0 += term(i);
-  const double known = (known_0 + known_1) + (known_2 + known_3);
-  const double known_root = std::sqrt(known) * (1 - 0x1p-40);
-  // (Far above the range where the squares' roundings below the normal range would matter.)
-  if (!(known_root > 0x1p-400)) return fail();
   const double slack = 1 + 0x1p-40;
   const double exact_terms =
       0x1p-76 * slack *
