@@ -1566,34 +1566,6 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
 
 // ---- The 3j family past the table, from the table's last values -------------------------------
 //
-// A family whose leading h >= 2 values the table holds (j1 + j2 + j3 <= 60) and whose others lie
-// beyond it takes the first h from the walk and only the n - h others from the recurrence, on the
-// rows h - 1 ... n - 1 of the matrix T - m1 of the 3j family above, started from the table's two
-// last values. The table gives the 3j symbols x_i to within 2^-76.9 relative (the double and its
-// rest, three_j_tabulated_precise, the walk giving the last two's rests); the unit eigenvector c' =
-// (-1)^(j1 - j2 + M) c has the components c'_i = √(2J + 1) x_i, so its components i < h are known,
-// and those two, held as y_i = x̃_i (2J + 1) (2J + 1)^(-1/2) (the root within 2^-102.2, the two
-// products within 2^-100 each), are within 2^-76.8 < ε = 2^-76 of c'_i relative. The components i
-// >= h are the recurrence's, joined to y_(h-2), y_(h-1) as the whole family's recurrence is joined
-// to its lower part (down from the last index while the solution grows, up from the table's values
-// to that point, and scaled to agree there); whatever their rounding, call them u_i.
-//
-// The bound. Let u' be the vector with u'_i = c'_i (exact) for i < h and u_i beyond: u' = α c' + w
-// with w orthogonal to c', so |w| <= |(T - m1) u'| / g (g = 1, above). The rows i <= h - 2 of
-// (T - m1) u' touch only components i + 1 <= h - 1, the exact ones, and vanish. The rows h - 1
-// ... n - 1 are computed with y_(h-2), y_(h-1) for c'_(h-2), c'_(h-1): within the rounding bound of
-// the whole family's residual (2^-98 m_J a row, 2^-1000 below the normal range) and the
-// difference E = ε (|t_(h-1) y_(h-2)| + |d_(h-1) y_(h-1)| + |t_h y_(h-1)|) of the two exact
-// components, so |w| <= W = (|r̃| + 2^-98 |m| + n 2^-1000 + E) / g, with a slack for the plain
-// roundings of these sums. On the components i < h, u'_i = c'_i: (1 - α) c'_i = w_i, so
-// |1 - α| |c'_T| <= |w| <= W, where |c'_T|² = Σ_(i<h) (2J + 1) x_i² >= (1 - 2^-52) s̃ for the sum s̃
-// of the doubles' squares (the doubles within 2^-53 of x_i relative), computed within (h + 2) u
-// of itself (h <= 61). So for i >= h, |u_i - c'_i| <= |1 - α| |c'_i| + |w_i| <= δ = W (1 + 1 /
-// |c'_T|) (|c'_i| <= 1), and x_i = u_i (2J + 1)^(-1/2) is certified with the slack δ (2J +
-// 1)^(-1/2) and 2^-99 relative, as the whole family's values are. No sign is needed: the exact
-// components fix both the scale and the sign. A value that the bound does not prove (tiny
-// against δ, near a halfway point), or every value beyond where a sum is not finite or the
-// table's last two values are both zero, is left NaN for its single symbol.
 // The working vectors of the part past the table, shared by its two phases on one thread.
 struct SplitWork {
   RecurrenceStorage storage;
@@ -1629,6 +1601,35 @@ SplitWork& split_work() {
   }
 }
 
+// A family whose leading h >= 2 values the table holds (j1 + j2 + j3 <= 60) and whose others lie
+// beyond it takes the first h from the walk and only the n - h others from the recurrence, on the
+// rows h - 1 ... n - 1 of the matrix T - m1 of the 3j family above, started from the table's two
+// last values. The table gives the 3j symbols x_i to within 2^-76.9 relative (the double and its
+// rest, three_j_tabulated_precise, the walk giving the last two's rests); the unit eigenvector c' =
+// (-1)^(j1 - j2 + M) c has the components c'_i = √(2J + 1) x_i, so its components i < h are known,
+// and those two, held as y_i = x̃_i (2J + 1) (2J + 1)^(-1/2) (the root within 2^-102.2, the two
+// products within 2^-100 each), are within 2^-76.8 < ε = 2^-76 of c'_i relative. The components i
+// >= h are the recurrence's, joined to y_(h-2), y_(h-1) as the whole family's recurrence is joined
+// to its lower part (down from the last index while the solution grows, up from the table's values
+// to that point, and scaled to agree there); whatever their rounding, call them u_i.
+//
+// The bound. Let u' be the vector with u'_i = c'_i (exact) for i < h and u_i beyond: u' = α c' + w
+// with w orthogonal to c', so |w| <= |(T - m1) u'| / g (g = 1, above). The rows i <= h - 2 of
+// (T - m1) u' touch only components i + 1 <= h - 1, the exact ones, and vanish. The rows h - 1
+// ... n - 1 are computed with y_(h-2), y_(h-1) for c'_(h-2), c'_(h-1): within the rounding bound of
+// the whole family's residual (2^-98 m_J a row, 2^-1000 below the normal range) and the
+// difference E = ε (|t_(h-1) y_(h-2)| + |d_(h-1) y_(h-1)| + |t_h y_(h-1)|) of the two exact
+// components, so |w| <= W = (|r̃| + 2^-98 |m| + n 2^-1000 + E) / g, with a slack for the plain
+// roundings of these sums. On the components i < h, u'_i = c'_i: (1 - α) c'_i = w_i, so
+// |1 - α| |c'_T| <= |w| <= W, where |c'_T|² = Σ_(i<h) (2J + 1) x_i² >= (1 - 2^-52) s̃ for the sum s̃
+// of the doubles' squares (the doubles within 2^-53 of x_i relative), computed within (h + 2) u
+// of itself (h <= 61). So for i >= h, |u_i - c'_i| <= |1 - α| |c'_i| + |w_i| <= δ = W (1 + 1 /
+// |c'_T|) (|c'_i| <= 1), and x_i = u_i (2J + 1)^(-1/2) is certified with the slack δ (2J +
+// 1)^(-1/2) and 2^-99 relative, as the whole family's values are. No sign is needed: the exact
+// components fix both the scale and the sign. A value that the bound does not prove (tiny
+// against δ, near a halfway point), or every value beyond where a sum is not finite or the
+// table's last two values are both zero, is left NaN for its single symbol.
+//
 // The second phase, after the walk and three_j_split_elements_body with the same arguments.
 [[gnu::always_inline]] inline std::size_t three_j_split_body(FamilyRange range, int held,
                                                              const double* last_rests,
