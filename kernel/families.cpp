@@ -1566,6 +1566,41 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
 
 // ---- The 3j family past the table, from the table's last values -------------------------------
 //
+// The working vectors of the part past the table, shared by its two phases on one thread.
+struct SplitWork {
+  RecurrenceStorage storage;
+  ChainCoefficients coefficients;
+};
+SplitWork& split_work() {
+  thread_local SplitWork work;
+  return work;
+}
+
+// The first phase: the matrix elements of the rows past the table and the chains' coefficients,
+// which need nothing of the walk. Taken before the walk, their divisions and roots (bound by the
+// divider's throughput) overlap the walk's integer work and loads in the processor's window.
+[[gnu::always_inline]] inline void three_j_split_elements_body(int two_j1, int two_j2, int two_m1,
+                                                               int two_m2, FamilyRange range,
+                                                               int held, bool with_fma) {
+  const auto n = static_cast<std::size_t>(range.count);
+  const auto h = static_cast<std::size_t>(held);
+  // Local index k is the family's index base + k, as in three_j_split_body.
+  const std::size_t base = h - 2, m = n - base;
+  RecurrenceStorage& storage = split_work().storage;
+  grow_to(storage.off_diagonal, m + 1);
+  grow_to(storage.reciprocals, m + 1);
+  grow_to(storage.diagonal, m);
+  // The elements of the rows from local 1 on, as for the whole family (local 0 a placeholder; no
+  // 2J of local k >= 1 is 0, as base + k >= 1).
+  three_j_elements(range.two_first + 2 * static_cast<long long>(base), m, two_j1, two_j2, two_m1,
+                   two_m2, storage, with_fma);
+  grow_to(storage.vector, m);
+  storage.off_diagonal[0] = storage.off_diagonal[m] = {0.0, 0.0};
+  if (with_fma && avx512_available()) {
+    chain_coefficients_eight_by_eight(storage, m, true, split_work().coefficients);
+  }
+}
+
 // A family whose leading h >= 2 values the table holds (j1 + j2 + j3 <= 60) and whose others lie
 // beyond it takes the first h from the walk and only the n - h others from the recurrence, on the
 // rows h - 1 ... n - 1 of the matrix T - m1 of the 3j family above, started from the table's two
@@ -1594,9 +1629,10 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
 // components fix both the scale and the sign. A value that the bound does not prove (tiny
 // against δ, near a halfway point), or every value beyond where a sum is not finite or the
 // table's last two values are both zero, is left NaN for its single symbol.
-[[gnu::always_inline]] inline std::size_t three_j_split_body(int two_j1, int two_j2, int two_m1,
-                                                             int two_m2, FamilyRange range,
-                                                             int held, const double* last_rests,
+//
+// The second phase, after the walk and three_j_split_elements_body with the same arguments.
+[[gnu::always_inline]] inline std::size_t three_j_split_body(FamilyRange range, int held,
+                                                             const double* last_rests,
                                                              double* values, bool with_fma) {
   const auto n = static_cast<std::size_t>(range.count);
   const auto h = static_cast<std::size_t>(held);
@@ -1621,25 +1657,34 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
                            inverse_root_in(roots, two_j));
   }
   if (y[0].hi == 0 && y[1].hi == 0) return fail();
+  // |c'_T|² from the walk's doubles, in four partial sums (the bound holds for any order of the
+  // sums of these positive terms), held in registers (indexed by i % 4 they went through memory,
+  // each sum waiting on a store), and formed before the chains, whose latency this work fills.
+  double known_0 = 0, known_1 = 0, known_2 = 0, known_3 = 0;
+  auto term = [&](std::size_t i) {
+    const double weight = static_cast<double>(range.two_first + 2 * static_cast<long long>(i) + 1);
+    return values[i] * values[i] * weight;
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= h; i += 4) {
+    known_0 += term(i);
+    known_1 += term(i + 1);
+    known_2 += term(i + 2);
+    known_3 += term(i + 3);
+  }
+  for (; i < h; ++i) known_0 += term(i);
+  const double known = (known_0 + known_1) + (known_2 + known_3);
+  const double known_root = std::sqrt(known) * (1 - 0x1p-40);
+  // (Far above the range where the squares' roundings below the normal range would matter.)
+  if (!(known_root > 0x1p-400)) return fail();
 
-  thread_local RecurrenceStorage storage;
-  grow_to(storage.off_diagonal, m + 1);
-  grow_to(storage.reciprocals, m + 1);
-  grow_to(storage.diagonal, m);
-  // The elements of the rows from local 1 on, as for the whole family (local 0 a placeholder; no
-  // 2J of local k >= 1 is 0, as base + k >= 1).
-  three_j_elements(two_j_of(0), m, two_j1, two_j2, two_m1, two_m2, storage, with_fma);
+  // The elements and the chains' coefficients: the first phase's.
+  SplitWork& work = split_work();
+  RecurrenceStorage& storage = work.storage;
   std::vector<Double2>& t = storage.off_diagonal;
   std::vector<Double2>& d = storage.diagonal;
   std::vector<Double2>& u = storage.vector;
-  grow_to(u, m);
-  t[0] = t[m] = {0.0, 0.0};
-  thread_local ChainCoefficients coefficients;
-  const ChainCoefficients* ahead = nullptr;
-  if (with_fma && avx512_available()) {
-    chain_coefficients_eight_by_eight(storage, m, true, coefficients);
-    ahead = &coefficients;
-  }
+  const ChainCoefficients* ahead = with_fma && avx512_available() ? &work.coefficients : nullptr;
 
   // Down from the last index while the solution grows, at most to local 2; then up from the
   // table's values to the joining point.
@@ -1672,17 +1717,6 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
     for (; row < m; ++row) residual_row(t.data(), d.data(), u.data(), row, m, sums);
   }
   if (!std::isfinite(sums.residual) || !std::isfinite(sums.magnitudes)) return fail();
-  // |c'_T|² from the walk's doubles, in four partial sums (the bound holds for any order of the
-  // sums of these positive terms).
-  double known_parts[4] = {0, 0, 0, 0};
-  for (std::size_t i = 0; i < h; ++i) {
-    const double weight = static_cast<double>(range.two_first + 2 * static_cast<long long>(i) + 1);
-    known_parts[i % 4] += values[i] * values[i] * weight;
-  }
-  const double known = (known_parts[0] + known_parts[1]) + (known_parts[2] + known_parts[3]);
-  const double known_root = std::sqrt(known) * (1 - 0x1p-40);
-  // (Far above the range where the squares' roundings below the normal range would matter.)
-  if (!(known_root > 0x1p-400)) return fail();
   const double slack = 1 + 0x1p-40;
   const double exact_terms =
       0x1p-76 * slack *
@@ -1698,24 +1732,44 @@ std::size_t three_j_by_recurrence(int two_j1, int two_j2, int two_m1, int two_m2
                         WeightRoots{roots, two_j_of(2)}, values + h, with_fma);
 }
 
-__attribute__((target("fma"))) std::size_t three_j_split_fma(int two_j1, int two_j2, int two_m1,
-                                                             int two_m2, FamilyRange range,
-                                                             int held, const double* last_rests,
+__attribute__((target("fma"))) std::size_t three_j_split_fma(FamilyRange range, int held,
+                                                             const double* last_rests,
                                                              double* values) {
-  return three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, last_rests, values, true);
+  return three_j_split_body(range, held, last_rests, values, true);
 }
-std::size_t three_j_split_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
-                                int held, const double* last_rests, double* values) {
-  return three_j_split_body(two_j1, two_j2, two_m1, two_m2, range, held, last_rests, values, false);
+std::size_t three_j_split_plain(FamilyRange range, int held, const double* last_rests,
+                                double* values) {
+  return three_j_split_body(range, held, last_rests, values, false);
+}
+
+__attribute__((target("fma"))) void three_j_split_elements_fma(int two_j1, int two_j2, int two_m1,
+                                                               int two_m2, FamilyRange range,
+                                                               int held) {
+  three_j_split_elements_body(two_j1, two_j2, two_m1, two_m2, range, held, true);
+}
+void three_j_split_elements_plain(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                                  int held) {
+  three_j_split_elements_body(two_j1, two_j2, two_m1, two_m2, range, held, false);
+}
+
+// The first phase of the values past the table of a family whose first `held` >= 2 values the
+// walk gives and whose last two or more lie beyond it: taken on the same thread before
+// three_j_beyond_table with the same arguments (before the walk, to overlap it).
+void three_j_prepare_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
+                                  int held) {
+  static const auto chosen =
+      __builtin_cpu_supports("fma") ? three_j_split_elements_fma : three_j_split_elements_plain;
+  chosen(two_j1, two_j2, two_m1, two_m2, range, held);
 }
 
 // The values past the table of a family whose first `held` >= 2 values the walk has given (with
 // the rests of the last two), NaN where not proved; gives the number of those.
-std::size_t three_j_beyond_table(int two_j1, int two_j2, int two_m1, int two_m2, FamilyRange range,
-                                 int held, const double* last_rests, double* values) {
+// (After three_j_prepare_beyond_table.)
+std::size_t three_j_beyond_table(FamilyRange range, int held, const double* last_rests,
+                                 double* values) {
   static const auto chosen =
       __builtin_cpu_supports("fma") ? three_j_split_fma : three_j_split_plain;
-  return chosen(two_j1, two_j2, two_m1, two_m2, range, held, last_rests, values);
+  return chosen(range, held, last_rests, values);
 }
 
 // The 6j family {j1 j2 j3; j4 j5 j6} over j3. With the triads (j1 j5 j6) and (j4 j2 j6), the
@@ -2564,16 +2618,19 @@ void three_j_family_rounded(int two_j1, int two_j2, int two_m1, int two_m2, doub
     // beyond it, those by the recurrence from the table's last two.
     // (With the rests of the last two only where the recurrence takes them: the plain walk is
     // the faster.)
+    // The recurrence's elements are formed before the walk, which they do not need, so that the
+    // processor overlaps the two (three_j_prepare_beyond_table).
     double last_rests[2] = {0, 0};
     const int held = three_j_family_held(two_j1, two_j2, range);
-    from = held >= 2 && range.count - held >= 2
-               ? three_j_family_tabulated_precise(two_j1, two_j2, two_m1, two_m2, range.two_first,
-                                                  range.count, values, last_rests)
-               : three_j_family_tabulated(two_j1, two_j2, two_m1, two_m2, range.two_first,
-                                          range.count, values);
-    if (from >= 2 && range.count - from >= 2) {
-      unproved =
-          three_j_beyond_table(two_j1, two_j2, two_m1, two_m2, range, from, last_rests, values);
+    const bool split = held >= 2 && range.count - held >= 2;
+    if (split) three_j_prepare_beyond_table(two_j1, two_j2, two_m1, two_m2, range, held);
+    from = split ? three_j_family_tabulated_precise(two_j1, two_j2, two_m1, two_m2, range.two_first,
+                                                    range.count, values, last_rests)
+                 : three_j_family_tabulated(two_j1, two_j2, two_m1, two_m2, range.two_first,
+                                            range.count, values);
+    // (The walk gives `held`, or 0 where the table is empty.)
+    if (split && from == held) {
+      unproved = three_j_beyond_table(range, from, last_rests, values);
       written = true;
     }
   }

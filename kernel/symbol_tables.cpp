@@ -526,12 +526,14 @@ template <typename Visit>
     const int c_place = transposed ? first_row : first_column;
     const int d_place = 3 * p + u;
     // The choice holds while each difference below stays >= 0; a difference x + t dx with dx < 0
-    // does for t <= x / -dx more steps.
+    // does for t <= x / -dx more steps. Each x is >= 0 (the pairs are ordered so), and the walks'
+    // slopes are -1, 0 or 1, so -dx is 1 or 2: the quotient by a shift, without a division's
+    // latency in each stretch's setup.
     int steps = count - i - 1;
     auto keep = [&](int larger, int smaller) {
       const int x = at[larger] - at[smaller];
       const int dx = walk.slopes[larger] - walk.slopes[smaller];
-      if (dx < 0) steps = std::min(steps, x / -dx);
+      if (dx < 0) steps = std::min(steps, dx >= -2 ? x >> (-dx - 1) : x / -dx);
     };
     for (int k = 0; k < 9; ++k) keep(k, place);
     keep(3 * q + column, 3 * p + column);
