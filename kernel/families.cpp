@@ -821,18 +821,48 @@ inline bool avx512_available() {
 }
 
 // Eight double-doubles from eight consecutive Double2, in natural lane order, and back.
-__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline void load_eight(
-    const Double2* from, __m512d& hi, __m512d& lo) {
+__attribute__((target("avx512f"), always_inline)) inline void load_eight(const Double2* from,
+                                                                         __m512d& hi, __m512d& lo) {
   const __m512d first = _mm512_loadu_pd(&from[0].hi), second = _mm512_loadu_pd(&from[4].hi);
   hi = _mm512_permutex2var_pd(first, _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0), second);
   lo = _mm512_permutex2var_pd(first, _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1), second);
 }
-__attribute__((target("avx512f,avx512dq,avx2,fma"), always_inline)) inline void store_eight(
-    Double2* to, __m512d hi, __m512d lo) {
+__attribute__((target("avx512f"), always_inline)) inline void store_eight(Double2* to, __m512d hi,
+                                                                          __m512d lo) {
   _mm512_storeu_pd(&to[0].hi,
                    _mm512_permutex2var_pd(hi, _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0), lo));
   _mm512_storeu_pd(&to[4].hi,
                    _mm512_permutex2var_pd(hi, _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4), lo));
+}
+
+// The root r of q = q_hi + q_lo in double-double, eight lanes at a time, with the reciprocal root
+// w it goes through: scaled_root's operations (double_double.h) lane by lane, so the same bits. y
+// = 1/√q_hi, w = y + y (1 - q y²) / 2 (one Newton step, y² and q_hi y² exact by fused
+// multiply-adds), r = q w. (The root through its masked form with every lane taken: GCC 12 warns
+// of an uninitialised register in the plain one.)
+struct RootEight {
+  __m512d hi, lo, reciprocal_hi, reciprocal_lo;
+};
+__attribute__((target("avx512f"), always_inline)) inline RootEight root_eight(__m512d q_hi,
+                                                                              __m512d q_lo) {
+  const __m512d one = _mm512_set1_pd(1.0), half = _mm512_set1_pd(0.5);
+  const __m512d y = _mm512_div_pd(one, _mm512_mask_sqrt_pd(q_hi, 0xFF, q_hi));
+  const __m512d yy_hi = _mm512_mul_pd(y, y);
+  const __m512d yy_lo = _mm512_fmsub_pd(y, y, yy_hi);
+  const __m512d s_hi = _mm512_mul_pd(q_hi, yy_hi);
+  const __m512d s_lo = _mm512_fmsub_pd(q_hi, yy_hi, s_hi);
+  const __m512d e =
+      _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(one, s_hi), s_lo),
+                    _mm512_add_pd(_mm512_mul_pd(q_hi, yy_lo), _mm512_mul_pd(q_lo, yy_hi)));
+  const __m512d correction = _mm512_mul_pd(_mm512_mul_pd(y, e), half);
+  const __m512d w_hi = _mm512_add_pd(y, correction);
+  const __m512d w_lo = _mm512_sub_pd(correction, _mm512_sub_pd(w_hi, y));
+  const __m512d m_hi = _mm512_mul_pd(q_hi, w_hi);
+  const __m512d m_lo = _mm512_fmsub_pd(q_hi, w_hi, m_hi);
+  const __m512d cross = _mm512_fmadd_pd(q_hi, w_lo, _mm512_mul_pd(q_lo, w_hi));
+  const __m512d root_hi = _mm512_add_pd(m_hi, _mm512_add_pd(m_lo, cross));
+  const __m512d root_lo = _mm512_sub_pd(_mm512_add_pd(m_lo, cross), _mm512_sub_pd(root_hi, m_hi));
+  return {root_hi, root_lo, w_hi, w_lo};
 }
 
 // The room a pass eight lanes wide writes for m elements: m rounded up to a multiple of eight.
@@ -842,9 +872,9 @@ inline std::size_t padded(std::size_t m) { return (m + 7) / 8 * 8; }
 // bits), over every row: the lanes past m (written into the padding) take the placeholders.
 __attribute__((target("avx512f,avx512dq,avx2,fma"))) void three_j_elements_eight_by_eight(
     long long two_j0, std::size_t m, const ThreeJElementSpins& spins, RecurrenceStorage& storage) {
-  const __m512d one = _mm512_set1_pd(1.0), half = _mm512_set1_pd(0.5),
-                eighth = _mm512_set1_pd(0.125), eight = _mm512_set1_pd(8.0),
-                two = _mm512_set1_pd(2.0), four = _mm512_set1_pd(4.0), zero = _mm512_setzero_pd();
+  const __m512d one = _mm512_set1_pd(1.0), eighth = _mm512_set1_pd(0.125),
+                eight = _mm512_set1_pd(8.0), two = _mm512_set1_pd(2.0), four = _mm512_set1_pd(4.0),
+                zero = _mm512_setzero_pd();
   const __m512d two_m = _mm512_set1_pd(spins.two_m), two_m1 = _mm512_set1_pd(spins.two_m1),
                 b_less_c = _mm512_set1_pd(spins.b_less_c),
                 m_squared = _mm512_set1_pd(spins.two_m * spins.two_m),
@@ -891,22 +921,9 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) void three_j_elements_eight
     const __m512d q_lo = _mm512_sub_pd(r2, _mm512_sub_pd(q_hi, r1));
     // (The root through its masked form, every lane taken: GCC 12 warns of the plain form's
     // undefined source operand.)
-    const __m512d y = _mm512_div_pd(one, _mm512_mask_sqrt_pd(q_hi, 0xFF, q_hi));
-    const __m512d yy_hi = _mm512_mul_pd(y, y);
-    const __m512d yy_lo = _mm512_fmsub_pd(y, y, yy_hi);
-    const __m512d s_hi = _mm512_mul_pd(q_hi, yy_hi);
-    const __m512d s_lo = _mm512_fmsub_pd(q_hi, yy_hi, s_hi);
-    const __m512d e =
-        _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(one, s_hi), s_lo),
-                      _mm512_add_pd(_mm512_mul_pd(q_hi, yy_lo), _mm512_mul_pd(q_lo, yy_hi)));
-    const __m512d correction = _mm512_mul_pd(_mm512_mul_pd(y, e), half);
-    const __m512d w_hi = _mm512_add_pd(y, correction);
-    const __m512d w_lo = _mm512_sub_pd(correction, _mm512_sub_pd(w_hi, y));
-    const __m512d m_hi = _mm512_mul_pd(q_hi, w_hi);
-    const __m512d m_lo = _mm512_fmsub_pd(q_hi, w_hi, m_hi);
-    const __m512d cross = _mm512_fmadd_pd(q_hi, w_lo, _mm512_mul_pd(q_lo, w_hi));
-    const __m512d root_hi = _mm512_add_pd(m_hi, _mm512_add_pd(m_lo, cross));
-    const __m512d root_lo = _mm512_sub_pd(_mm512_add_pd(m_lo, cross), _mm512_sub_pd(root_hi, m_hi));
+    const RootEight root = root_eight(q_hi, q_lo);
+    const __m512d root_hi = root.hi, root_lo = root.lo, w_hi = root.reciprocal_hi,
+                  w_lo = root.reciprocal_lo;
     store_eight(&storage.off_diagonal[i], _mm512_mul_pd(root_hi, eighth),
                 _mm512_mul_pd(root_lo, eighth));
     store_eight(&storage.reciprocals[i], _mm512_mul_pd(w_hi, eight), _mm512_mul_pd(w_lo, eight));
@@ -1976,15 +1993,6 @@ __attribute__((target("avx2,fma"))) void six_j_elements_avx2(const SixJConstants
   }
 }
 
-// store_four for eight double-doubles (AVX-512 F alone, for the 6j family's elements).
-__attribute__((target("avx512f"), always_inline)) inline void store_eight_f(Double2* to, __m512d hi,
-                                                                            __m512d lo) {
-  const __m512i first = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
-  const __m512i second = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
-  _mm512_storeu_pd(&to[0].hi, _mm512_permutex2var_pd(hi, first, lo));
-  _mm512_storeu_pd(&to[4].hi, _mm512_permutex2var_pd(hi, second, lo));
-}
-
 // six_j_elements_avx2 eight rows at a time where the processor has AVX-512 (n rounded up to
 // eight): the same operations lane by lane, so the same bits (the square root in its masked form
 // with every lane set, as GCC 12 warns of an uninitialised register in the plain one).
@@ -1993,8 +2001,8 @@ __attribute__((target("avx512f,avx2,fma"))) void six_j_elements_avx512(const Six
                                                                        std::size_t n,
                                                                        RecurrenceStorage& storage) {
   const __m512d one = _mm512_set1_pd(1.0), two = _mm512_set1_pd(2.0), four = _mm512_set1_pd(4.0),
-                half = _mm512_set1_pd(0.5), eighth = _mm512_set1_pd(0.125),
-                eight = _mm512_set1_pd(8.0), zero = _mm512_setzero_pd();
+                eighth = _mm512_set1_pd(0.125), eight = _mm512_set1_pd(8.0),
+                zero = _mm512_setzero_pd();
   const __m512d pa = _mm512_set1_pd(k.pa), pb = _mm512_set1_pd(k.pb), p1 = _mm512_set1_pd(k.p1),
                 p2 = _mm512_set1_pd(k.p2), p3 = _mm512_set1_pd(k.p3);
   const __m512d ab_minus = _mm512_set1_pd(k.ab_minus), ab_plus = _mm512_set1_pd(k.ab_plus),
@@ -2032,7 +2040,7 @@ __attribute__((target("avx512f,avx2,fma"))) void six_j_elements_avx512(const Six
     const __m512d q2 = _mm512_mul_pd(remainder, den_inverse);
     const __m512d d_hi = _mm512_add_pd(q1, q2);
     const __m512d d_lo = _mm512_sub_pd(q2, _mm512_sub_pd(d_hi, q1));
-    store_eight_f(&storage.diagonal[i], d_hi, d_lo);
+    store_eight(&storage.diagonal[i], d_hi, d_lo);
     const __m512d x_hi = _mm512_mul_pd(a, b);
     const __m512d x_lo = _mm512_fmsub_pd(a, b, x_hi);
     const __m512d c_inverse = _mm512_div_pd(one, c);
@@ -2042,26 +2050,12 @@ __attribute__((target("avx512f,avx2,fma"))) void six_j_elements_avx512(const Six
     const __m512d q_hi = _mm512_add_pd(r1, r2);
     const __m512d q_lo = _mm512_sub_pd(r2, _mm512_sub_pd(q_hi, r1));
     // scaled_root(q, 1/8)
-    const __m512d y = _mm512_div_pd(one, _mm512_mask_sqrt_pd(zero, 0xFF, q_hi));
-    const __m512d yy_hi = _mm512_mul_pd(y, y);
-    const __m512d yy_lo = _mm512_fmsub_pd(y, y, yy_hi);
-    const __m512d s_hi = _mm512_mul_pd(q_hi, yy_hi);
-    const __m512d s_lo = _mm512_fmsub_pd(q_hi, yy_hi, s_hi);
-    const __m512d e =
-        _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(one, s_hi), s_lo),
-                      _mm512_add_pd(_mm512_mul_pd(q_hi, yy_lo), _mm512_mul_pd(q_lo, yy_hi)));
-    const __m512d correction = _mm512_mul_pd(_mm512_mul_pd(y, e), half);
-    const __m512d w_hi = _mm512_add_pd(y, correction);
-    const __m512d w_lo = _mm512_sub_pd(correction, _mm512_sub_pd(w_hi, y));
-    // multiply(q, w)
-    const __m512d m_hi = _mm512_mul_pd(q_hi, w_hi);
-    const __m512d m_lo = _mm512_fmsub_pd(q_hi, w_hi, m_hi);
-    const __m512d cross = _mm512_fmadd_pd(q_hi, w_lo, _mm512_mul_pd(q_lo, w_hi));
-    const __m512d root_hi = _mm512_add_pd(m_hi, _mm512_add_pd(m_lo, cross));
-    const __m512d root_lo = _mm512_sub_pd(_mm512_add_pd(m_lo, cross), _mm512_sub_pd(root_hi, m_hi));
-    store_eight_f(&storage.off_diagonal[i], _mm512_mul_pd(root_hi, eighth),
-                  _mm512_mul_pd(root_lo, eighth));
-    store_eight_f(&storage.reciprocals[i], _mm512_mul_pd(w_hi, eight), _mm512_mul_pd(w_lo, eight));
+    const RootEight root = root_eight(q_hi, q_lo);
+    const __m512d root_hi = root.hi, root_lo = root.lo, w_hi = root.reciprocal_hi,
+                  w_lo = root.reciprocal_lo;
+    store_eight(&storage.off_diagonal[i], _mm512_mul_pd(root_hi, eighth),
+                _mm512_mul_pd(root_lo, eighth));
+    store_eight(&storage.reciprocals[i], _mm512_mul_pd(w_hi, eight), _mm512_mul_pd(w_lo, eight));
   }
 }
 
@@ -2410,9 +2404,8 @@ __attribute__((target("avx2,fma"))) std::size_t coupling_elements_four_by_four(
 // bits), over every element: the lanes past n (into the padding) take the placeholder 1.
 __attribute__((target("avx512f,avx512dq,avx2,fma"))) void coupling_elements_eight_by_eight(
     const CouplingRowSpins& spins, std::size_t n, RecurrenceStorage& storage) {
-  const __m512d one = _mm512_set1_pd(1.0), half = _mm512_set1_pd(0.5),
-                quarter = _mm512_set1_pd(0.25), four = _mm512_set1_pd(4.0),
-                two = _mm512_set1_pd(2.0), zero = _mm512_setzero_pd();
+  const __m512d one = _mm512_set1_pd(1.0), quarter = _mm512_set1_pd(0.25),
+                four = _mm512_set1_pd(4.0), two = _mm512_set1_pd(2.0), zero = _mm512_setzero_pd();
   const __m512d t1 = _mm512_set1_pd(spins.two_j1), t2 = _mm512_set1_pd(spins.two_j2),
                 two_m = _mm512_set1_pd(spins.two_m), casimirs = _mm512_set1_pd(spins.casimirs);
   const __m512d steps = _mm512_set_pd(14.0, 12.0, 10.0, 8.0, 6.0, 4.0, 2.0, 0.0);
@@ -2431,22 +2424,10 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) void coupling_elements_eigh
     const auto placeholder = static_cast<__mmask8>((i == 0 ? 1u : 0u) | past);
     const __m512d q_hi = _mm512_mask_blend_pd(placeholder, product, one);
     // (The root through its masked form: see three_j_elements_eight_by_eight.)
-    const __m512d y = _mm512_div_pd(one, _mm512_mask_sqrt_pd(q_hi, 0xFF, q_hi));
-    const __m512d yy_hi = _mm512_mul_pd(y, y);
-    const __m512d yy_lo = _mm512_fmsub_pd(y, y, yy_hi);
-    const __m512d s_hi = _mm512_mul_pd(q_hi, yy_hi);
-    const __m512d s_lo = _mm512_fmsub_pd(q_hi, yy_hi, s_hi);
-    const __m512d e = _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(one, s_hi), s_lo),
-                                    _mm512_add_pd(_mm512_mul_pd(q_hi, yy_lo), zero));
-    const __m512d correction = _mm512_mul_pd(_mm512_mul_pd(y, e), half);
-    const __m512d w_hi = _mm512_add_pd(y, correction);
-    const __m512d w_lo = _mm512_sub_pd(correction, _mm512_sub_pd(w_hi, y));
-    const __m512d m_hi = _mm512_mul_pd(q_hi, w_hi);
-    const __m512d m_lo = _mm512_fmsub_pd(q_hi, w_hi, m_hi);
-    const __m512d cross = _mm512_fmadd_pd(q_hi, w_lo, zero);
-    const __m512d rest = _mm512_add_pd(m_lo, cross);
-    const __m512d root_hi = _mm512_add_pd(m_hi, rest);
-    const __m512d root_lo = _mm512_sub_pd(rest, _mm512_sub_pd(root_hi, m_hi));
+    // (q's low part is 0: with it the products that take it are +0, and the sums the same.)
+    const RootEight root = root_eight(q_hi, zero);
+    const __m512d root_hi = root.hi, root_lo = root.lo, w_hi = root.reciprocal_hi,
+                  w_lo = root.reciprocal_lo;
     store_eight(&storage.off_diagonal[i], _mm512_mul_pd(root_hi, quarter),
                 _mm512_mul_pd(root_lo, quarter));
     store_eight(&storage.reciprocals[i], _mm512_mul_pd(w_hi, four), _mm512_mul_pd(w_lo, four));
