@@ -1553,6 +1553,94 @@ __attribute__((target("avx2,fma"))) bool nine_j_middle_vector(int two_ja, int tw
     _mm256_storeu_pd(&field[series_count + 4], _mm256_setzero_pd());
   }
 
+  // The factors C(x) and the terms, x by x, as in nine_j_middle_body, their x-independent work
+  // in four lanes: first the two exact ratios of each step from x - 2 to x (the k-th x's ratios
+  // at index k - 1), then the chain of C through them in order (before the series, so that the
+  // processor runs this chain of dependent products beside the series' divisions), then each term
+  // and its bound, then the running sums in order. Every product of the ratios' factors is an
+  // integer below 2^53 in whatever order it is formed (the bounds above hold for each factor, so
+  // for each partial product), each quotient and residual the IEEE operation of
+  // nine_j_middle_body's on the same operands, each term and bound its operations in its order: the
+  // same bits. Lanes past n (quotients of the empty series' bounds, possibly by 0) are never read.
+  constexpr int room = (nine_j_middle_terms + 2 * lanes - 1) / lanes * lanes;  // rows aligned
+  alignas(32) double ratio_hi[2][room], ratio_lo[2][room], c_hi[room], c_lo[room];
+  _mm256_storeu_pd(&c_hi[n], _mm256_setzero_pd());
+  _mm256_storeu_pd(&c_lo[n], _mm256_setzero_pd());
+  {
+    // The triangles (a b x) at the first x as p, q, r, s (nine_j_middle_body); at the k-th x
+    // the step's factors are up (q + k)(r + k), down (p + 1 - k)(s + 1 + k).
+    const long long pairs[3][2] = {{two_ja, two_j}, {two_jc, two_jbd}, {two_jb, two_jcd}};
+    __m256d p_first[3], q_first[3], r_first[3], s_first[3];
+    for (int i = 0; i < 3; ++i) {
+      const long long sum = half(pairs[i][0] + pairs[i][1] + lower);
+      p_first[i] = _mm256_set1_pd(static_cast<double>(sum - lower + 1));
+      q_first[i] = _mm256_set1_pd(static_cast<double>(sum - pairs[i][1]));
+      r_first[i] = _mm256_set1_pd(static_cast<double>(sum - pairs[i][0]));
+      s_first[i] = _mm256_set1_pd(static_cast<double>(sum + 1));
+    }
+    const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
+    const __m256d x_first = _mm256_set1_pd(static_cast<double>(lower));
+    for (int k = 1; k < n; k += lanes) {
+      const __m256d step = _mm256_add_pd(_mm256_set1_pd(k), offsets);
+      const __m256d x = _mm256_fmadd_pd(two, step, x_first);  // exact: integers below 2^8
+      __m256d up1 = _mm256_add_pd(x, one), down1 = _mm256_sub_pd(x, one);
+      __m256d up2 = one, down2 = one;
+      for (int i = 0; i < 3; ++i) {
+        up1 = _mm256_mul_pd(
+            up1, _mm256_mul_pd(_mm256_add_pd(q_first[i], step), _mm256_add_pd(r_first[i], step)));
+        down1 = _mm256_mul_pd(
+            down1, _mm256_mul_pd(_mm256_sub_pd(p_first[i], step), _mm256_add_pd(s_first[i], step)));
+        // The inner symbol's bounds at x - 2, and whether t0 rises to x.
+        const int before = i * n + k - 1;
+        const __m256d t = _mm256_loadu_pd(&bounds_of[0][before]);
+        const __m256d rises =
+            _mm256_cmp_pd(_mm256_loadu_pd(&bounds_of[0][before + 1]), t, _CMP_NEQ_OQ);
+        const __m256d alpha0 = _mm256_loadu_pd(&bounds_of[1][before]);
+        const __m256d alpha1 = _mm256_loadu_pd(&bounds_of[2][before]);
+        const __m256d alpha2 = _mm256_loadu_pd(&bounds_of[3][before]);
+        const __m256d alpha3 = _mm256_loadu_pd(&bounds_of[4][before]);
+        const __m256d beta0 = _mm256_loadu_pd(&bounds_of[5][before]);
+        const __m256d beta1 = _mm256_loadu_pd(&bounds_of[6][before]);
+        const __m256d beta2 = _mm256_loadu_pd(&bounds_of[7][before]);
+        const __m256d next = _mm256_add_pd(t, one);
+        up2 = _mm256_mul_pd(
+            up2, _mm256_mul_pd(
+                     _mm256_blendv_pd(_mm256_sub_pd(t, alpha0), _mm256_add_pd(t, two), rises),
+                     _mm256_blendv_pd(_mm256_sub_pd(t, alpha3), _mm256_sub_pd(beta0, t), rises)));
+        down2 = _mm256_mul_pd(
+            down2, _mm256_mul_pd(_mm256_blendv_pd(_mm256_sub_pd(_mm256_add_pd(beta1, one), t),
+                                                  _mm256_sub_pd(next, alpha1), rises),
+                                 _mm256_blendv_pd(_mm256_sub_pd(_mm256_add_pd(beta2, one), t),
+                                                  _mm256_sub_pd(next, alpha2), rises)));
+      }
+      // exact_ratio of each pair.
+      const __m256d inverse1 = _mm256_div_pd(one, down1);
+      const __m256d q1 = _mm256_mul_pd(up1, inverse1);
+      _mm256_store_pd(&ratio_hi[0][k - 1], q1);
+      _mm256_store_pd(&ratio_lo[0][k - 1],
+                      _mm256_mul_pd(_mm256_fnmadd_pd(q1, down1, up1), inverse1));
+      const __m256d inverse2 = _mm256_div_pd(one, down2);
+      const __m256d q2 = _mm256_mul_pd(up2, inverse2);
+      _mm256_store_pd(&ratio_hi[1][k - 1], q2);
+      _mm256_store_pd(&ratio_lo[1][k - 1],
+                      _mm256_mul_pd(_mm256_fnmadd_pd(q2, down2, up2), inverse2));
+    }
+  }
+  // The chain of C (ratios of the k-th x at index k - 1).
+  {
+    Double2 c =
+        nine_j_middle_first_factor(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j, lower, inner);
+    c_hi[0] = c.hi;
+    c_lo[0] = c.lo;
+    for (int k = 1; k < n; ++k) {
+      const Double2 product =
+          loose_multiply(loose_multiply(c, {ratio_hi[0][k - 1], ratio_lo[0][k - 1]}),
+                         {ratio_hi[1][k - 1], ratio_lo[1][k - 1]});
+      c = quick_two_sum(product.hi, product.lo);
+      c_hi[k] = c.hi;
+      c_lo[k] = c.lo;
+    }
+  }
   // The series, four or eight at a time.
   NineJSeriesSums out;
   if constexpr (wide) {
@@ -1564,57 +1652,50 @@ __attribute__((target("avx2,fma"))) bool nine_j_middle_vector(int two_ja, int tw
   const double* sum_los = out.lo;
   const double* bounds = out.bound;
 
-  // The factors C(x) and the terms, x by x, as in nine_j_middle_body.
-  long long triangle[3][4];
+  // Each term C S1 S2 S3 (unsigned) and its bound, as nine_j_middle_add forms them.
+  alignas(32) double term_hi[room], term_lo[room], term_bound[room];
   {
-    const long long pairs[3][2] = {{two_ja, two_j}, {two_jc, two_jbd}, {two_jb, two_jcd}};
-    for (int i = 0; i < 3; ++i) {
-      const long long sum = half(pairs[i][0] + pairs[i][1] + lower);
-      triangle[i][0] = sum - lower;
-      triangle[i][1] = sum - pairs[i][1];
-      triangle[i][2] = sum - pairs[i][0];
-      triangle[i][3] = sum;
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d widened = _mm256_set1_pd(1 + 0x1p-40), rounding = _mm256_set1_pd(0x1p-93);
+    for (int k = 0; k < n; k += lanes) {
+      __m256d hi = _mm256_load_pd(&c_hi[k]), lo = _mm256_load_pd(&c_lo[k]);
+      const __m256d c_size = _mm256_andnot_pd(sign, hi);
+      __m256d size[3], e[3];
+      for (int i = 0; i < 3; ++i) {
+        const int at = i * n + k;
+        const __m256d s_hi = _mm256_loadu_pd(&sum_his[at]), s_lo = _mm256_loadu_pd(&sum_los[at]);
+        size[i] = _mm256_andnot_pd(sign, s_hi);
+        e[i] = _mm256_loadu_pd(&bounds[at]);
+        // loose_multiply((hi, lo), (s_hi, s_lo)).
+        const __m256d p = _mm256_mul_pd(hi, s_hi);
+        const __m256d err = _mm256_fmsub_pd(hi, s_hi, p);
+        lo = _mm256_fmadd_pd(hi, s_lo, _mm256_fmadd_pd(lo, s_hi, err));
+        hi = p;
+      }
+      const __m256d tail2 = _mm256_add_pd(size[2], e[2]);
+      const __m256d spread = _mm256_add_pd(
+          _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(e[0], _mm256_add_pd(size[1], e[1])), tail2),
+                        _mm256_mul_pd(_mm256_mul_pd(size[0], e[1]), tail2)),
+          _mm256_mul_pd(_mm256_mul_pd(size[0], size[1]), e[2]));
+      _mm256_store_pd(&term_hi[k], hi);
+      _mm256_store_pd(&term_lo[k], lo);
+      _mm256_store_pd(&term_bound[k],
+                      _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(c_size, widened), spread),
+                                    _mm256_mul_pd(rounding, _mm256_andnot_pd(sign, hi))));
     }
   }
-  Double2 c =
-      nine_j_middle_first_factor(two_ja, two_jb, two_jc, two_jcd, two_jbd, two_j, lower, inner);
+  // The running sums, x by x, each term with its sign (-1)^(x + Σ t0).
   NineJMiddleSums sums;
   for (int k = 0; k < n; ++k) {
     const long long x = lower + 2 * k;
-    if (k > 0) {
-      // From x - 2 to x: the triangles' factors, and the inner first terms' by whether t0 rose.
-      long long up1 = x + 1, down1 = x - 1;
-      double up2 = 1, down2 = 1;
-      for (long long(&d)[4] : triangle) {
-        up1 *= (d[1] + 1) * (d[2] + 1);
-        down1 *= d[0] * (d[3] + 2);
-        --d[0];
-        ++d[1];
-        ++d[2];
-        ++d[3];
-      }
-      for (int i = 0; i < 3; ++i) {
-        const int before = i * n + k - 1;
-        const double t = bounds_of[0][before];
-        const bool rises = bounds_of[0][before + 1] != t;
-        const double alpha0 = bounds_of[1][before], alpha1 = bounds_of[2][before];
-        const double alpha2 = bounds_of[3][before], alpha3 = bounds_of[4][before];
-        const double beta0 = bounds_of[5][before], beta1 = bounds_of[6][before];
-        const double beta2 = bounds_of[7][before];
-        up2 *= (rises ? t + 2 : t - alpha0) * (rises ? beta0 - t : t - alpha3);
-        down2 *=
-            (rises ? t + 1 - alpha1 : beta1 + 1 - t) * (rises ? t + 1 - alpha2 : beta2 + 1 - t);
-      }
-      c = nine_j_middle_next_factor(c, static_cast<double>(up1), static_cast<double>(down1), up2,
-                                    down2);
-    }
-    const int at[3] = {k, n + k, 2 * n + k};
-    const Double2 series[3] = {{sum_his[at[0]], sum_los[at[0]]},
-                               {sum_his[at[1]], sum_los[at[1]]},
-                               {sum_his[at[2]], sum_los[at[2]]}};
-    const double e[3] = {bounds[at[0]], bounds[at[1]], bounds[at[2]]};
-    const double starts = bounds_of[0][at[0]] + bounds_of[0][at[1]] + bounds_of[0][at[2]];
-    nine_j_middle_add(sums, c, series, e, ((x + static_cast<long long>(starts)) & 1) != 0);
+    const double starts = bounds_of[0][k] + bounds_of[0][n + k] + bounds_of[0][2 * n + k];
+    const bool odd = ((x + static_cast<long long>(starts)) & 1) != 0;
+    const double hi = odd ? -term_hi[k] : term_hi[k], lo = odd ? -term_lo[k] : term_lo[k];
+    sums.bounds += term_bound[k];
+    const Double2 sum = two_sum(sums.sum_hi, hi);
+    sums.sum_hi = sum.hi;
+    sums.sum_lo += sum.lo + lo;
+    sums.magnitudes += std::fabs(hi);
   }
   return nine_j_middle_finish(two_ja, two_jb, two_jab, two_jc, two_jd, two_jcd, two_jac, two_jbd,
                               two_j, lower, upper, sums, value);
