@@ -450,7 +450,7 @@ double nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int 
   if (table.buckets == 0) return not_tabulated;
   // No key to compare: the value's address is known once the pilot is read (the pilots, 85 kB,
   // mostly stay in the caches), so a lookup waits for one line of the values, and no branch waits
-  // for it, so that the reads of successive lookups overlap.
+  // for it.
   const std::uint64_t hash = nine_j_hash(form.key);
   const std::uint16_t pilot = table.pilots[nine_j_bucket(hash, table.buckets)];
   return signed_value(table.values[nine_j_place(hash, pilot, table.places)], form.sign);

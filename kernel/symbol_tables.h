@@ -38,13 +38,16 @@
 //   half full: 2 MB for 37,037 classes.
 // - 9j: a perfect hash of the 211,867 classes (below): 42,373 pilots of 2 bytes (85 kB) and
 //   223,018 places of doubles, 95% full (1.8 MB), no keys. A lookup reads a pilot, which mostly
-//   stays in the caches, and then one line of the values, with no branch on what it reads, so
-//   that the reads of successive lookups overlap. Measured on 20,000 random symbols a pass, against
-//   the open-addressing table it replaced (the keys, 1 MB, apart from the values, 2 MB, the
-//   value's line fetched while about three keys were compared): 31 ns a symbol against 42 with
-//   the table in the caches. Before that, a table of 16-byte entries at most half full (8 MB)
-//   lost its lines to the caches between passes when other work ran in between: 120-130 ns a
-//   symbol against 40-116 ns alone.
+//   stays in the caches, and then one line of the values, with no branch on what it reads.
+//   Measured on 20,000 random symbols a pass, against the open-addressing table it replaced (the
+//   keys, 1 MB, apart from the values, 2 MB, the value's line fetched while about three keys were
+//   compared): 31 ns a symbol against 42 with the table in the caches, 47-61 against 52-69 after
+//   64 MB written between passes. With the table gone from every cache (1.3 GB written between
+//   passes) both take 110-120 ns, about one read from memory a symbol: the reads of successive
+//   lookups do not overlap, most likely because the canonical form's work between them is more
+//   than the processor keeps in flight (the measuring machine has no counters to show it). Before
+//   that, a table of 16-byte entries at most half full (8 MB) lost its lines to the caches
+//   between passes when other work ran in between: 120-130 ns a symbol against 40-116 ns alone.
 //
 // The 3j and Clebsch-Gordan functions of symbols.h read the 3j table only for symbols with every
 // 2j <= 40: beyond, the middle path (three_j_middle.h) costs less than the table's two dependent
