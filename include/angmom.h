@@ -73,7 +73,7 @@
  * results as from one; none takes a lock once its tables are built. The tables of small symbols
  * are read-only data of the library, built when the library is built, and paged in as they are
  * used: 5 MB for the 3j symbols (3.3 MB of values, 1.7 MB of the next bits for Clebsch-Gordan
- * coefficients, and an index of 160 kB), 2 MB for the 6j symbols, 3 MB for the 9j symbols,
+ * coefficients, and an index of 160 kB), 2 MB for the 6j symbols, 1.9 MB for the 9j symbols,
  * 2 MB for the 6j families' symbols past the 6j table (read by the families only);
  * nothing of them is computed at run time. Built once, at their first use and safely from any
  * thread: the prime factorisations of the integers up to 8192 for the exact path (about 170 kB) and

@@ -210,27 +210,67 @@ bool write_table(const Classes& classes, const std::string& path) {
   return write_bytes(path, bytes);
 }
 
+// The 9j table as a perfect hash (symbol_tables.h): about five keys a bucket and the places 95%
+// full (1.9 MB, against 3 MB for keys and values in an open-addressing table). The buckets are
+// placed largest first, while the places are still mostly free; each takes the first pilot that
+// sends its keys to distinct free places.
 bool write_nine_j_table(const Classes& classes, const std::string& path) {
-  // At most 85% full (211,867 classes in 2^18 places, 81%): the keys apart from the values, so
-  // that a search of a few keys reads one cache line of them (symbol_tables.h).
-  std::uint32_t log2_entries = 1;
-  while (20 * classes.size() > 17 * (std::uint64_t{1} << log2_entries)) ++log2_entries;
-  const std::uint64_t size = std::uint64_t{1} << log2_entries, mask = size - 1;
-  std::vector<std::uint32_t> keys(size, empty_key);
-  std::vector<double> values(size, 0.0);
+  const auto count = static_cast<std::uint32_t>(classes.size());
+  const std::uint32_t buckets = std::max<std::uint32_t>(1, count / 5);
+  const std::uint32_t places = count + count / 19 + 1;
+  std::vector<std::vector<std::uint64_t>> members(buckets);
+  std::unordered_map<std::uint64_t, double> value_of;
   for (const auto& [key, entry] : classes) {
-    std::uint64_t i = table_position(key, log2_entries);
-    while (keys[i] != empty_key) i = (i + 1) & mask;
-    keys[i] = key;
-    values[i] = entry.value;
+    const std::uint64_t hash = nine_j_hash(key);
+    if (!value_of.emplace(hash, entry.value).second) {
+      std::fprintf(stderr, "%s: two keys of one hash\n", path.c_str());
+      return false;
+    }
+    members[nine_j_bucket(hash, buckets)].push_back(hash);
+  }
+  std::vector<std::uint32_t> order(buckets);
+  for (std::uint32_t b = 0; b < buckets; ++b) order[b] = b;
+  // Largest first, and by number among equals, so that the table is the same from run to run.
+  std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+    return members[x].size() != members[y].size() ? members[x].size() > members[y].size() : x < y;
+  });
+  for (auto& bucket : members) std::sort(bucket.begin(), bucket.end());
+  std::vector<std::uint16_t> pilots(buckets, 0);
+  std::vector<double> values(places, std::numeric_limits<double>::quiet_NaN());
+  std::vector<bool> taken(places, false);
+  std::vector<std::uint32_t> chosen;
+  for (const std::uint32_t b : order) {
+    if (members[b].empty()) break;
+    bool placed = false;
+    for (std::uint32_t pilot = 0; pilot <= 0xFFFF && !placed; ++pilot) {
+      chosen.clear();
+      for (const std::uint64_t hash : members[b]) {
+        const std::uint32_t place = nine_j_place(hash, static_cast<std::uint16_t>(pilot), places);
+        if (taken[place] || std::find(chosen.begin(), chosen.end(), place) != chosen.end()) break;
+        chosen.push_back(place);
+      }
+      if (chosen.size() != members[b].size()) continue;
+      pilots[b] = static_cast<std::uint16_t>(pilot);
+      for (std::size_t k = 0; k < chosen.size(); ++k) {
+        taken[chosen[k]] = true;
+        values[chosen[k]] = value_of[members[b][k]];
+      }
+      placed = true;
+    }
+    if (!placed) {
+      std::fprintf(stderr, "%s: no pilot for a bucket of %zu keys\n", path.c_str(),
+                   members[b].size());
+      return false;
+    }
   }
   std::vector<unsigned char> bytes(table_header_bytes, 0);
-  static_assert(sizeof log2_entries == 4);
-  std::memcpy(bytes.data(), &log2_entries, sizeof log2_entries);
-  append(bytes, keys.data(), keys.size());
+  std::memcpy(bytes.data(), &buckets, sizeof buckets);
+  std::memcpy(bytes.data() + 4, &places, sizeof places);
+  append(bytes, pilots.data(), pilots.size());
+  bytes.resize(table_header_bytes + (std::size_t{2} * buckets + 63) / 64 * 64, 0);
   append(bytes, values.data(), values.size());
-  std::printf("%s: %zu classes, %llu places, %llu bytes\n", path.c_str(), classes.size(),
-              static_cast<unsigned long long>(size), static_cast<unsigned long long>(bytes.size()));
+  std::printf("%s: %u classes, %u buckets, %u places, %zu bytes\n", path.c_str(), count, buckets,
+              places, bytes.size());
   return write_bytes(path, bytes);
 }
 

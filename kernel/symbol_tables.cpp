@@ -460,20 +460,14 @@ double nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int 
                         int two_j23, int two_j31, int two_j32, int two_j33) {
   const CanonicalForm form = nine_j_canonical(two_j11, two_j12, two_j13, two_j21, two_j22, two_j23,
                                               two_j31, two_j32, two_j33);
-  const unsigned char* table = angmom_kernel_nine_j_table;
-  const std::uint32_t log2_entries = nine_j_table_log2_entries(table);
-  const std::uint32_t* keys = nine_j_table_keys(table);
-  const double* values = nine_j_table_values(table);
-  const std::uint64_t mask = (std::uint64_t{1} << log2_entries) - 1;
-  std::uint64_t i = table_position(form.key, log2_entries);
-  // The value is most often within a few places of the key's first: its line is fetched at once,
-  // beside the keys', rather than after the search.
-  __builtin_prefetch(values + i);
-  // The generator leaves a fifth of the places empty, so the search ends.
-  for (;; i = (i + 1) & mask) {
-    if (keys[i] == form.key) return signed_value(values[i], form.sign);
-    if (keys[i] == empty_key) return not_tabulated;
-  }
+  const NineJTable table = nine_j_table(angmom_kernel_nine_j_table);
+  if (table.buckets == 0) return not_tabulated;
+  // No key to compare: the value's address is known once the pilot is read (the pilots, 85 kB,
+  // mostly stay in the caches), so a lookup waits for one line of the values, and no branch waits
+  // for it.
+  const std::uint64_t hash = nine_j_hash(form.key);
+  const std::uint16_t pilot = table.pilots[nine_j_bucket(hash, table.buckets)];
+  return signed_value(table.values[nine_j_place(hash, pilot, table.places)], form.sign);
 }
 
 // ---- Walks for the families ----------------------------------------------------------------

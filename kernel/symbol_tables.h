@@ -36,11 +36,18 @@
 //   by the wide certified path) once other work had taken its lines from the caches;
 // - 6j: an open-addressing hash table of 16-byte entries (the canonical key, the value), at most
 //   half full: 2 MB for 37,037 classes.
-// - 9j: an open-addressing hash table of 211,867 classes in 2^18 places, 81% full, its keys (1 MB)
-//   apart from its values (2 MB). A search reads about three keys, mostly in one cache line of
-//   the keys, and the value's line is fetched while the keys are compared. Measured, the table
-//   of 16-byte entries at most half full (8 MB) lost its lines to the caches between passes when
-//   other work ran in between: 120-130 ns a symbol against 40-116 ns alone.
+// - 9j: a perfect hash of the 211,867 classes (below): 42,373 pilots of 2 bytes (85 kB) and
+//   223,018 places of doubles, 95% full (1.8 MB), no keys. A lookup reads a pilot, which mostly
+//   stays in the caches, and then one line of the values, with no branch on what it reads.
+//   Measured on 20,000 random symbols a pass, against the open-addressing table it replaced (the
+//   keys, 1 MB, apart from the values, 2 MB, the value's line fetched while about three keys were
+//   compared): 31 ns a symbol against 42 with the table in the caches, 47-61 against 52-69 after
+//   64 MB written between passes. With the table gone from every cache (1.3 GB written between
+//   passes) both take 110-120 ns, about one read from memory a symbol: the reads of successive
+//   lookups do not overlap, most likely because the canonical form's work between them is more
+//   than the processor keeps in flight (the measuring machine has no counters to show it). Before
+//   that, a table of 16-byte entries at most half full (8 MB) lost its lines to the caches
+//   between passes when other work ran in between: 120-130 ns a symbol against 40-116 ns alone.
 //
 // The 3j and Clebsch-Gordan functions of symbols.h read the 3j table only for symbols with every
 // 2j <= 40: beyond, the middle path (three_j_middle.h) costs less than the table's two dependent
@@ -201,19 +208,45 @@ constexpr std::uint32_t empty_key = 0xFFFFFFFF;
 // (native byte order), then the entries.
 constexpr int table_header_bytes = 16;
 
-// The 9j table as it is linked in: the header as above, then the keys of its 2^log2_entries
-// places (empty_key for an empty place), then the values in the same order.
-inline std::uint32_t nine_j_table_log2_entries(const unsigned char* table) {
-  std::uint32_t log2_entries = 0;
-  __builtin_memcpy(&log2_entries, table, sizeof log2_entries);
-  return log2_entries;
+// The 9j table as it is linked in: a perfect hash of the canonical keys, so that a lookup
+// compares no key and reads one value, whose address it knows before any read but that of a
+// small array of pilots. Each key's 64-bit hash (nine_j_hash) picks a bucket of the pilots; the
+// bucket's pilot, chosen by the generator, sends each of the bucket's keys to a place of its own
+// (nine_j_place): every class of the table has a place no other class has. A header of 16 bytes
+// (native byte order: the number of buckets in its first 4, of places in the next 4), then the
+// pilots (uint16, one a bucket, padded to whole cache lines), then the values of the places
+// (doubles; NaN in a place no class has). The stub's header gives no buckets: every lookup NaN.
+struct NineJTable {
+  std::uint32_t buckets, places;
+  const std::uint16_t* pilots;
+  const double* values;
+};
+inline NineJTable nine_j_table(const unsigned char* table) {
+  NineJTable t{};
+  __builtin_memcpy(&t.buckets, table, sizeof t.buckets);
+  __builtin_memcpy(&t.places, table + 4, sizeof t.places);
+  t.pilots = reinterpret_cast<const std::uint16_t*>(table + table_header_bytes);
+  t.values = reinterpret_cast<const double*>(table + table_header_bytes +
+                                             (std::size_t{2} * t.buckets + 63) / 64 * 64);
+  return t;
 }
-inline const std::uint32_t* nine_j_table_keys(const unsigned char* table) {
-  return reinterpret_cast<const std::uint32_t*>(table + table_header_bytes);
+// The key's hash: the finaliser of splitmix64, every bit of the key in every bit of the hash.
+inline std::uint64_t nine_j_hash(std::uint32_t key) {
+  std::uint64_t x = key + 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
 }
-inline const double* nine_j_table_values(const unsigned char* table) {
-  return reinterpret_cast<const double*>(table + table_header_bytes +
-                                         (std::size_t{4} << nine_j_table_log2_entries(table)));
+// The bucket of a hash among `buckets` (>= 1): its high 32 bits scaled.
+inline std::uint32_t nine_j_bucket(std::uint64_t hash, std::uint32_t buckets) {
+  return static_cast<std::uint32_t>(((hash >> 32) * buckets) >> 32);
+}
+// The place of a hash under its bucket's pilot among `places` (>= 1): the hash with the pilot's
+// multiple mixed in, multiplied through so that its low bits reach the high ones, its high 32
+// bits scaled.
+inline std::uint32_t nine_j_place(std::uint64_t hash, std::uint16_t pilot, std::uint32_t places) {
+  const std::uint64_t mixed = (hash ^ (pilot * 0xC2B2AE3D27D4EB4FULL)) * 0xD6E8FEB86659FD93ULL;
+  return static_cast<std::uint32_t>(((mixed >> 32) * places) >> 32);
 }
 
 // The entry's position for a key in a table of 2^log2_entries entries (1 <= log2 <= 32); a
@@ -251,7 +284,8 @@ struct CanonicalForm {
 // canonical square is found inside its lookup, straight to the value's place.)
 CanonicalForm six_j_canonical(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
                               int two_j6);
-// For admissible 9j symbols within the bound (the 9j lookup checks nothing itself).
+// For admissible 9j symbols within the bound (the 9j lookup checks nothing itself: a key that is
+// not a class of the table reads another class's value or NaN).
 CanonicalForm nine_j_canonical(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,
                                int two_j23, int two_j31, int two_j32, int two_j33);
 

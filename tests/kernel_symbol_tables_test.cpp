@@ -4,12 +4,17 @@
 // to 2j = 20, every 6j up to 10, samples beyond), whose small symbols all come from the tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "exact_arithmetic.h"
+#include "selection_rules.h"
 #include "symbol_sums.h"
 #include "symbol_tables.h"
 #include "symbols.h"
@@ -147,32 +152,69 @@ TEST(SymbolTables, EverySixJValueIsItsCanonicalSymbolRounded) {
   EXPECT_EQ(classes, 37037);
 }
 
-TEST(SymbolTables, EveryNineJValueIsItsCanonicalSymbolRoundedAndFound) {
-  // The 9j table keeps its keys apart from its values (symbol_tables.h).
-  const unsigned char* table = angmom_kernel_nine_j_table;
-  const std::uint32_t* keys = nine_j_table_keys(table);
-  const double* values = nine_j_table_values(table);
-  long long classes = 0;
-  for (std::uint64_t i = 0; i < (std::uint64_t{1} << nine_j_table_log2_entries(table)); ++i) {
-    if (keys[i] == empty_key) continue;
-    ++classes;
-    const Spins spins = nine_j_of_key(keys[i]);
-    const int* s = spins.two_j;
-    const CanonicalForm form =
-        nine_j_canonical(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]);
-    ASSERT_EQ(form.key, keys[i]);
-    double expected = 0;
-    if (!nine_j_certified(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], expected)) {
-      ExactSquare& square = working_square();
-      nine_j_square(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], square);
-      expected = rounded(square);
-    }
-    EXPECT_EQ(bits_of(values[i]), bits_of(expected));
-    // The search from the key's first place, past the keys before it, ends at this value.
-    EXPECT_EQ(bits_of(nine_j_tabulated(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8])),
-              bits_of(form.sign * expected + 0.0));
-  }
-  EXPECT_EQ(classes, 211867);
+TEST(SymbolTables, EveryNineJSymbolFindsItsClassRoundedInAPlaceOfItsOwn) {
+  // The 9j table holds no keys (symbol_tables.h): every admissible symbol with each 2j <= 10 is
+  // brought to its class, each class's value checked against the other paths once, and every
+  // symbol's lookup against its class's value with its sign. Two classes in one place would
+  // give one of them the other's value; a place is also checked to be no other class's.
+  const NineJTable table = nine_j_table(angmom_kernel_nine_j_table);
+  ASSERT_GT(table.buckets, 0u);
+  struct Class {
+    std::uint32_t place;
+    double value;
+  };
+  std::unordered_map<std::uint32_t, Class> classes;
+  std::unordered_set<std::uint32_t> places;
+  long long symbols = 0;
+  constexpr int n = tabulated_largest_two_j_9j;
+  int s[9];
+  for (s[0] = 0; s[0] <= n; ++s[0])
+    for (s[1] = 0; s[1] <= n; ++s[1])
+      for (s[2] = std::abs(s[0] - s[1]); s[2] <= std::min(s[0] + s[1], n); s[2] += 2)
+        for (s[3] = 0; s[3] <= n; ++s[3])
+          for (s[4] = 0; s[4] <= n; ++s[4])
+            for (s[5] = std::abs(s[3] - s[4]); s[5] <= std::min(s[3] + s[4], n); s[5] += 2)
+              for (s[6] = std::abs(s[0] - s[3]); s[6] <= std::min(s[0] + s[3], n); s[6] += 2)
+                for (s[7] = std::abs(s[1] - s[4]); s[7] <= std::min(s[1] + s[4], n); s[7] += 2)
+                  for (s[8] = 0; s[8] <= n; ++s[8]) {
+                    if (!nine_j_admissible(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]))
+                      continue;
+                    ++symbols;
+                    const CanonicalForm form =
+                        nine_j_canonical(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]);
+                    auto found = classes.find(form.key);
+                    if (found == classes.end()) {
+                      // The canonical form itself, from its key's nine digits.
+                      const Spins spins = nine_j_of_key(form.key);
+                      const int* c = spins.two_j;
+                      double expected = 0;
+                      if (!nine_j_certified(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8],
+                                            expected)) {
+                        ExactSquare& square = working_square();
+                        nine_j_square(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], square);
+                        expected = rounded(square);
+                      }
+                      const std::uint64_t hash = nine_j_hash(form.key);
+                      const std::uint32_t place = nine_j_place(
+                          hash, table.pilots[nine_j_bucket(hash, table.buckets)], table.places);
+                      ASSERT_LT(place, table.places);
+                      EXPECT_TRUE(places.insert(place).second) << "a second class in " << place;
+                      EXPECT_EQ(bits_of(table.values[place]), bits_of(expected));
+                      found = classes.emplace(form.key, Class{place, expected}).first;
+                    }
+                    ASSERT_EQ(bits_of(nine_j_tabulated(s[0], s[1], s[2], s[3], s[4], s[5], s[6],
+                                                       s[7], s[8])),
+                              bits_of(form.sign * found->second.value + 0.0))
+                        << "{" << s[0] << " " << s[1] << " " << s[2] << "; " << s[3] << " " << s[4]
+                        << " " << s[5] << "; " << s[6] << " " << s[7] << " " << s[8] << "}";
+                  }
+  EXPECT_EQ(classes.size(), 211867u);
+  // The places no class has hold NaN, so that a stray key more often reads NaN than a value.
+  std::uint32_t empty = 0;
+  for (std::uint32_t i = 0; i < table.places; ++i)
+    if (std::isnan(table.values[i])) ++empty;
+  EXPECT_EQ(empty, table.places - classes.size());
+  EXPECT_EQ(symbols, 5898846);
 }
 
 TEST(SymbolTables, LookupsApplyTheSelectionRulesThemselves) {
