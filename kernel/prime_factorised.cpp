@@ -948,7 +948,8 @@ struct WordQuotient {
   void flush() {
     if (word > 1) {
       hensel_divide(part, *size, word, inverse, part);
-      while (*size > 1 && part[*size - 1] == 0) --*size;
+      // A quotient by one word is at most one word shorter.
+      if (*size > 1 && part[*size - 1] == 0) --*size;
     }
     word = 1;
     inverse = 1;
@@ -1220,7 +1221,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
         int after = before;
         do {
           hensel_divide(root, n, p, t.inverse[ii], root);
-          while (n > 1 && root[n - 1] == 0) --n;
+          if (n > 1 && root[n - 1] == 0) --n;  // at most one word shorter
           after += 2;
         } while (after < 0 && hensel_divide(root, n, p, t.inverse[ii], nullptr) == 0);
         const int leaving = std::min(after, 0) - before;
