@@ -948,12 +948,24 @@ struct WordQuotient {
   void flush() {
     if (word > 1) {
       hensel_divide(part, *size, word, inverse, part);
-      while (*size > 1 && part[*size - 1] == 0) --*size;
+      // A quotient by one word is at most one word shorter.
+      if (*size > 1 && part[*size - 1] == 0) --*size;
     }
     word = 1;
     inverse = 1;
   }
 };
+
+// f(i) for each bit i set in `bits`, from the lowest up.
+template <typename F>
+inline void for_each_bit(Unsigned128 bits, F f) {
+  for (auto low = static_cast<std::uint64_t>(bits); low != 0; low &= low - 1) {
+    f(__builtin_ctzll(low));
+  }
+  for (auto high = static_cast<std::uint64_t>(bits >> 64); high != 0; high &= high - 1) {
+    f(64 + __builtin_ctzll(high));
+  }
+}
 
 // p^k for k >= 0, within a word. Most exponents a step changes are 1 or 2.
 inline std::uint64_t small_power(std::uint64_t p, int k) {
@@ -1147,22 +1159,12 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
         const auto gi = static_cast<std::size_t>(g);
         const std::uint64_t residue =
             hensel_divide(root, n, t.group_product[gi], t.group_inverse[gi], nullptr);
-        std::uint64_t low = static_cast<std::uint64_t>(members);
-        std::uint64_t high = static_cast<std::uint64_t>(members >> 64);
-        while (low != 0 || high != 0) {
-          int index = 0;
-          if (low != 0) {
-            index = __builtin_ctzll(low);
-            low &= low - 1;
-          } else {
-            index = 64 + __builtin_ctzll(high);
-            high &= high - 1;
-          }
+        for_each_bit(members, [&](int index) {
           const auto ii = static_cast<std::size_t>(index);
           if (residue * t.inverse[ii] > t.multiple_bound[ii]) {
             whole_log -= e[index] * t.log2_below[ii];
           }
-        }
+        });
         // log2(p q) >= max(log2 U + log2 Q + |two'|, 2 log2 Q + 2 max(-two', 0) + 2 log2 v).
         if (static_cast<double>(whole_log) * 0x1p-32 >= least + 1e-6) {
           entry.cut = true;
@@ -1211,25 +1213,15 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
       const auto gi = static_cast<std::size_t>(g);
       const std::uint64_t residue =
           hensel_divide(root, n, t.group_product[gi], t.group_inverse[gi], nullptr);
-      std::uint64_t low = static_cast<std::uint64_t>(members);
-      std::uint64_t high = static_cast<std::uint64_t>(members >> 64);
-      while (low != 0 || high != 0) {
-        int index = 0;
-        if (low != 0) {
-          index = __builtin_ctzll(low);
-          low &= low - 1;
-        } else {
-          index = 64 + __builtin_ctzll(high);
-          high &= high - 1;
-        }
+      for_each_bit(members, [&](int index) {
         const auto ii = static_cast<std::size_t>(index);
-        if (residue * t.inverse[ii] > t.multiple_bound[ii]) continue;
+        if (residue * t.inverse[ii] > t.multiple_bound[ii]) return;
         const std::uint64_t p = t.prime[ii];
         const int before = e[index];
         int after = before;
         do {
           hensel_divide(root, n, p, t.inverse[ii], root);
-          while (n > 1 && root[n - 1] == 0) --n;
+          if (n > 1 && root[n - 1] == 0) --n;  // at most one word shorter
           after += 2;
         } while (after < 0 && hensel_divide(root, n, p, t.inverse[ii], nullptr) == 0);
         const int leaving = std::min(after, 0) - before;
@@ -1245,7 +1237,7 @@ bool column_in_words(long long two_j1, long long two_j2, long long two_J, long l
             crossing = grown;
           }
         }
-      }
+      });
     }
     if (cutting) {
       // In lowest terms p = S² U C 2^two and q = D / R 2^-two (the 2 in one of them), S as
