@@ -803,8 +803,19 @@ template <bool running = false, typename Ratio>
 // t <= 200 is (t + 1) times a multinomial coefficient of t, the first at least 1), so M and
 // the prefactor (at most 2^256 × 2^429) keep the products finite wherever the value is proved;
 // an overflow to infinity fails the test.
-[[gnu::always_inline]] inline bool six_j_middle_body(int two_j1, int two_j2, int two_j3, int two_j4,
-                                                     int two_j5, int two_j6, double& value) {
+
+// The series and the first term's integers of the path below, ahead of its prefactor.
+struct SixJMiddleSeries {
+  LooseSeriesSum series;
+  long long lower;
+  long long alpha[4], beta[3];
+};
+
+// The selection rules and the series of six_j_middle_body: false with `value` 0 where the
+// symbol is zero by them, true with `out` filled otherwise.
+[[gnu::always_inline]] inline bool six_j_middle_series(int two_j1, int two_j2, int two_j3,
+                                                       int two_j4, int two_j5, int two_j6,
+                                                       double& value, SixJMiddleSeries& out) {
   // The selection rules, folded into the sum's range: with every spin at least 0 (the caller's
   // part) and each triad's sum even, the twelve differences β_k - α_i are the twelve triangle
   // inequalities' j + j' - j'' (each triad's three), so the symbol is admissible exactly where
@@ -813,13 +824,13 @@ template <bool running = false, typename Ratio>
         (two_j4 + two_j5 + two_j3)) &
        1) != 0) {
     value = 0.0;
-    return true;
+    return false;
   }
   const SixJSum racah = racah_sum(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
   const long long lower = racah.t.lower, upper = racah.t.upper;
   if (lower > upper) {
     value = 0.0;
-    return true;
+    return false;
   }
   const long long* alpha = racah.alpha;
   const long long* beta = racah.beta;
@@ -835,8 +846,20 @@ template <bool running = false, typename Ratio>
                                ((next - alpha[2]) * (next - alpha[3])));
     step = next;
   };
-  const LooseSeriesSum series = loose_series<true>(upper - lower + 1, ratio);
+  out.series = loose_series<true>(upper - lower + 1, ratio);
+  out.lower = lower;
+  for (int k = 0; k < 4; ++k) out.alpha[k] = alpha[k];
+  for (int k = 0; k < 3; ++k) out.beta[k] = beta[k];
+  return true;
+}
 
+// The prefactor G × √P' of six_j_middle_body below, by its 23 loose products in the order its
+// bound counts them.
+[[gnu::always_inline]] inline Double2 six_j_middle_prefactor(int two_j1, int two_j2, int two_j3,
+                                                             int two_j4, int two_j5, int two_j6,
+                                                             const SixJMiddleSeries& s) {
+  const long long* alpha = s.alpha;
+  const long long* beta = s.beta;
   // The root of the four triangle coefficients as a product of the roots of factorials: no
   // square root on the way from the table to the result.
   const Double2 pair1 =
@@ -844,7 +867,7 @@ template <bool running = false, typename Ratio>
   const Double2 pair2 =
       loose_multiply(root_triangle(two_j4, two_j2, two_j6), root_triangle(two_j4, two_j5, two_j3));
   const Double2 root = loose_multiply({pair1.hi * 0x1p256, pair1.lo * 0x1p256}, pair2);
-  const long long t = lower;
+  const long long t = s.lower;
   const Double2 first = loose_multiply(
       loose_multiply(
           loose_multiply(plain_factorial(t + 1), plain_reciprocal_factorial(t - alpha[0])),
@@ -854,7 +877,14 @@ template <bool running = false, typename Ratio>
                                     plain_reciprocal_factorial(beta[0] - t)),
                      loose_multiply(plain_reciprocal_factorial(beta[1] - t),
                                     plain_reciprocal_factorial(beta[2] - t))));
-  const Double2 prefactor = loose_multiply(first, root);
+  return loose_multiply(first, root);
+}
+
+// The result from the prefactor and the series, and the test of its rounding.
+[[gnu::always_inline]] inline bool six_j_middle_finish(const Double2& prefactor,
+                                                       const SixJMiddleSeries& s, double& value) {
+  const LooseSeriesSum& series = s.series;
+  const long long lower = s.lower;
   const Double2 product = loose_multiply(prefactor, series.sum);
   Double2 result = quick_two_sum(product.hi, product.lo);
   if ((lower & 1) != 0) result = negated(result);
@@ -864,6 +894,95 @@ template <bool running = false, typename Ratio>
   // Zeros and sums that cancel deeply are left to the wide path, with its tests and its
   // triple-double sum.
   return rounds_to_high(result, slack, -256, value);
+}
+
+// The path whose bound is proved above: the selection rules, the series, the prefactor, the test.
+// Double-doubles four at a time: the high parts in one register, the low parts in another.
+struct Double2x4 {
+  __m256d hi, lo;
+};
+
+// The entries a, b, c, d (each hi and lo side by side) as lanes 0 to 3.
+__attribute__((target("avx2,fma"))) [[gnu::always_inline]] inline Double2x4 lanes_of(
+    const Double2& a, const Double2& b, const Double2& c, const Double2& d) {
+  const __m256d ac =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&a.hi)), _mm_loadu_pd(&c.hi), 1);
+  const __m256d bd =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&b.hi)), _mm_loadu_pd(&d.hi), 1);
+  return {_mm256_unpacklo_pd(ac, bd), _mm256_unpackhi_pd(ac, bd)};
+}
+
+// loose_multiply lane by lane: the same three roundings (x.hi y.hi - p in one fused
+// multiply-subtract, exactly as the fused multiply-add of -p), so the same bits in every lane.
+__attribute__((target("avx2,fma"))) [[gnu::always_inline]] inline Double2x4 loose_multiply(
+    const Double2x4& x, const Double2x4& y) {
+  const __m256d p = _mm256_mul_pd(x.hi, y.hi);
+  const __m256d e = _mm256_fmsub_pd(x.hi, y.hi, p);
+  return {p, _mm256_fmadd_pd(x.hi, y.lo, _mm256_fmadd_pd(x.lo, y.hi, e))};
+}
+
+__attribute__((target("avx2,fma"))) [[gnu::always_inline]] inline Double2 lane(const Double2x4& x,
+                                                                               int i) {
+  alignas(32) double hi[4], lo[4];
+  _mm256_store_pd(hi, x.hi);
+  _mm256_store_pd(lo, x.lo);
+  return {hi[i], lo[i]};
+}
+
+// six_j_middle_prefactor with its independent products four lanes at a time: the same 23
+// products on the same operands in the same order, so the same bits (and the bound above). The
+// four triangles in the lanes (1 2 3), (4 2 6), (1 5 6), (4 5 3), the four leaf pairs of G
+// beside them as g0, g2, g1, g3, so that one exchange of halves pairs the lanes for the next
+// level: 4 vector products and 1 more for the two pairs of triangles and G's two halves, then 3
+// scalar ones, for 23 scalar ones.
+__attribute__((target("avx2,fma"))) [[gnu::always_inline]] inline Double2
+six_j_middle_prefactor_avx2(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
+                            const SixJMiddleSeries& s) {
+  const auto index = [](long long n) { return static_cast<std::size_t>(n); };
+  const auto sum = [](long long two_a, long long two_b, long long two_c) {
+    return half(two_a + two_b + two_c);
+  };
+  const long long s0 = sum(two_j1, two_j2, two_j3), s1 = sum(two_j1, two_j5, two_j6),
+                  s2 = sum(two_j4, two_j2, two_j6), s3 = sum(two_j4, two_j5, two_j3);
+  const auto* up = root_table.up;
+  const auto* down = root_table.down;
+  // Lanes (0, 2, 1, 3) of the triangles: √(p! / (s + 1)!) and √(q! r!).
+  const Double2x4 first_factors = loose_multiply(
+      lanes_of(up[index(s0 - two_j3)], up[index(s2 - two_j6)], up[index(s1 - two_j6)],
+               up[index(s3 - two_j3)]),
+      lanes_of(down[index(s0 + 1)], down[index(s2 + 1)], down[index(s1 + 1)], down[index(s3 + 1)]));
+  const Double2x4 second_factors =
+      loose_multiply(lanes_of(up[index(s0 - two_j2)], up[index(s2 - two_j2)],
+                              up[index(s1 - two_j5)], up[index(s3 - two_j5)]),
+                     lanes_of(up[index(s0 - two_j1)], up[index(s2 - two_j4)],
+                              up[index(s1 - two_j1)], up[index(s3 - two_j4)]));
+  const Double2x4 triangles = loose_multiply(first_factors, second_factors);
+  const long long t = s.lower;
+  const long long* alpha = s.alpha;
+  const long long* beta = s.beta;
+  const Double2x4 leaves = loose_multiply(
+      lanes_of(plain_factorial(t + 1), plain_reciprocal_factorial(t - alpha[3]),
+               plain_reciprocal_factorial(t - alpha[1]), plain_reciprocal_factorial(beta[1] - t)),
+      lanes_of(plain_reciprocal_factorial(t - alpha[0]), plain_reciprocal_factorial(beta[0] - t),
+               plain_reciprocal_factorial(t - alpha[2]), plain_reciprocal_factorial(beta[2] - t)));
+  // (T0 T2 g0 g2) × (T1 T3 g1 g3): the pairs of triangles and G's halves.
+  const Double2x4 pairs = loose_multiply({_mm256_permute2f128_pd(triangles.hi, leaves.hi, 0x20),
+                                          _mm256_permute2f128_pd(triangles.lo, leaves.lo, 0x20)},
+                                         {_mm256_permute2f128_pd(triangles.hi, leaves.hi, 0x31),
+                                          _mm256_permute2f128_pd(triangles.lo, leaves.lo, 0x31)});
+  const Double2 pair1 = lane(pairs, 0), pair2 = lane(pairs, 1);
+  const Double2 root = loose_multiply({pair1.hi * 0x1p256, pair1.lo * 0x1p256}, pair2);
+  const Double2 first = loose_multiply(lane(pairs, 2), lane(pairs, 3));
+  return loose_multiply(first, root);
+}
+
+// The path whose bound is proved above: the selection rules, the series, the prefactor, the test.
+[[gnu::always_inline]] inline bool six_j_middle_body(int two_j1, int two_j2, int two_j3, int two_j4,
+                                                     int two_j5, int two_j6, double& value) {
+  SixJMiddleSeries s;
+  if (!six_j_middle_series(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value, s)) return true;
+  return six_j_middle_finish(
+      six_j_middle_prefactor(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, s), s, value);
 }
 
 // ---- The 9j symbol -----------------------------------------------------------------------------
@@ -1749,6 +1868,20 @@ bool six_j_middle_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_
   return six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 
+// The 6j middle path with its prefactor's products in AVX2 lanes (the same bits).
+__attribute__((target("avx2,fma"))) [[gnu::always_inline]] inline bool six_j_middle_avx2_body(
+    int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6, double& value) {
+  SixJMiddleSeries s;
+  if (!six_j_middle_series(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value, s)) return true;
+  return six_j_middle_finish(
+      six_j_middle_prefactor_avx2(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, s), s, value);
+}
+__attribute__((target("avx2,fma"))) bool six_j_middle_avx2(int two_j1, int two_j2, int two_j3,
+                                                           int two_j4, int two_j5, int two_j6,
+                                                           double& value) {
+  return six_j_middle_avx2_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+
 // The middle path with its fallback in one call: the value, or where the path declines (an
 // admissible symbol) a tail call to the paths after it, so that the common case returns
 // straight to the caller and no value passes through memory.
@@ -1756,6 +1889,13 @@ __attribute__((target("fma"))) double six_j_middle_rounded_fma(int two_j1, int t
                                                                int two_j4, int two_j5, int two_j6) {
   double value = 0;
   if (six_j_middle_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) return value;
+  return six_j_after_middle(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
+}
+__attribute__((target("avx2,fma"))) double six_j_middle_rounded_avx2(int two_j1, int two_j2,
+                                                                     int two_j3, int two_j4,
+                                                                     int two_j5, int two_j6) {
+  double value = 0;
+  if (six_j_middle_avx2_body(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)) return value;
   return six_j_after_middle(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
 }
 double six_j_middle_rounded_plain(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
@@ -1811,15 +1951,20 @@ using SixJRounded = double (*)(int, int, int, int, int, int);
 std::atomic<SixJRounded> six_j_middle_rounded_path{nullptr};
 
 [[gnu::noinline, gnu::cold]] SixJRounded choose_six_j_middle_rounded() {
-  const SixJRounded chosen =
-      __builtin_cpu_supports("fma") ? six_j_middle_rounded_fma : six_j_middle_rounded_plain;
+  const bool fma = __builtin_cpu_supports("fma");
+  const SixJRounded chosen = fma && __builtin_cpu_supports("avx2")
+                                 ? six_j_middle_rounded_avx2
+                                 : (fma ? six_j_middle_rounded_fma : six_j_middle_rounded_plain);
   six_j_middle_rounded_path.store(chosen, std::memory_order_relaxed);
   return chosen;
 }
 std::atomic<NineJPath> nine_j_middle_path{nullptr};
 
 [[gnu::noinline, gnu::cold]] SixJPath choose_six_j_middle() {
-  const SixJPath chosen = __builtin_cpu_supports("fma") ? six_j_middle_fma : six_j_middle_plain;
+  const bool fma = __builtin_cpu_supports("fma");
+  const SixJPath chosen = fma && __builtin_cpu_supports("avx2")
+                              ? six_j_middle_avx2
+                              : (fma ? six_j_middle_fma : six_j_middle_plain);
   six_j_middle_path.store(chosen, std::memory_order_relaxed);
   return chosen;
 }
@@ -1844,6 +1989,13 @@ bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int 
     path = choose_six_j_middle();
   }
   return path(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
+}
+
+bool six_j_certified_middle_scalar(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
+                                   int two_j6, double& value) {
+  return __builtin_cpu_supports("fma")
+             ? six_j_middle_fma(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value)
+             : six_j_middle_plain(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6, value);
 }
 
 double six_j_middle_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,

@@ -72,10 +72,15 @@ bool six_j_certified_wide(int two_j1, int two_j2, int two_j3, int two_j4, int tw
 // without renormalization or exponents, its series' chain one multiplication long): it gives
 // false for every other zero and where its sum cancels by more than about 2^-40, where the path
 // above may still prove the rounding (at 2j = 21 to 40, some 7 symbols in 10000, the zeros of
-// the sum).
+// the sum). On processors with AVX2 its prefactor's independent products run four at a time in
+// vector registers, with the same bits as the scalar ones.
 constexpr int middle_largest_two_j = 100;
 bool six_j_certified_middle(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6,
                             double& value);
+// The same path with its prefactor's products in scalar registers, as processors without AVX2
+// run it (the same answers, bit for bit); for the tests, whose processors may have AVX2.
+bool six_j_certified_middle_scalar(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5,
+                                   int two_j6, double& value);
 
 // The 6j symbol with every doubled j from 0 to middle_largest_two_j, correctly rounded: by the
 // path above, and where it declines by six_j_after_middle (six_j.cpp: the certified wide path,

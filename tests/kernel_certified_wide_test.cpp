@@ -142,6 +142,10 @@ bool middle_six_j(const std::array<int, 6>& s, double& value) {
   return six_j_certified_middle(s[0], s[1], s[2], s[3], s[4], s[5], value);
 }
 
+bool middle_six_j_scalar(const std::array<int, 6>& s, double& value) {
+  return six_j_certified_middle_scalar(s[0], s[1], s[2], s[3], s[4], s[5], value);
+}
+
 bool wide_nine_j(const std::array<int, 9>& s, double& value) {
   return nine_j_certified_wide(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], value);
 }
@@ -216,6 +220,44 @@ TEST(CertifiedWide, MiddleSixJSamplesAreCorrectlyRounded) {
     std::printf("6j middle at 2j = %d: %.4f of %zu declined\n", c.largest, share, sample.size());
     EXPECT_LE(share, c.declined_at_most) << "2j = " << c.largest;
   }
+}
+
+// The prefactor in scalar registers, as processors without AVX2 run it, on a sample of the whole
+// range: the exact value's double wherever it answers, and as often as the library's choice.
+TEST(CertifiedWide, MiddleSixJScalarPrefactorIsCorrectlyRounded) {
+  Draw draw(3600);
+  std::vector<std::array<int, 6>> sample;
+  for (int i = 0; i < 4000 / sample_divisor; ++i) sample.push_back(draw.six_j(21 + draw(0, 79)));
+  const double share = declined_share(sample, middle_six_j_scalar, exact_six_j);
+  EXPECT_EQ(share, declined_share(sample, middle_six_j, exact_six_j));
+  // The zeros of the sum, a few in 10000 below 2j = 40; the sanitizers' smaller sample holds one.
+  EXPECT_LE(share, 0.005);
+}
+
+// The prefactor's products in vector lanes, each lane a different triangle or factor of the
+// first term: symbol by symbol the library's choice answers exactly where the scalar prefactor
+// does, with the same bits (no exact path needed, so a large sample over every size to 2j = 100
+// and the largest symbol; a lane filled from the wrong spin changes the bits).
+TEST(CertifiedWide, MiddleSixJVectorPrefactorMatchesTheScalar) {
+  Draw draw(3700);
+  std::vector<std::array<int, 6>> sample;
+  for (int i = 0; i < 100000 / sample_divisor; ++i) {
+    sample.push_back(draw.six_j(draw(0, middle_largest_two_j)));
+  }
+  sample.push_back({100, 100, 100, 100, 100, 100});
+  sample.push_back({100, 50, 60, 90, 70, 40});
+  int compared = 0;
+  for (const std::array<int, 6>& s : sample) {
+    double scalar = 0, chosen = 0;
+    const bool scalar_answers = middle_six_j_scalar(s, scalar);
+    ASSERT_EQ(middle_six_j(s, chosen), scalar_answers)
+        << s[0] << ' ' << s[1] << ' ' << s[2] << ' ' << s[3] << ' ' << s[4] << ' ' << s[5];
+    if (scalar_answers) {
+      ASSERT_TRUE(same_double(chosen, scalar)) << chosen << ", " << scalar;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 90000 / sample_divisor);
 }
 
 TEST(CertifiedWide, NineJSamplesAreCorrectlyRounded) {
