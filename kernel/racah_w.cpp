@@ -20,14 +20,16 @@ bool racah_phase_is_odd(long long two_a, long long two_b, long long two_c, long 
 
 double racah_w_rounded(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f) {
   // Straight to the table of small symbols with the phase folded in, as the 6j symbol's pipeline
-  // begins, so that W costs what its 6j symbol does.
-  // Symbols with a doubled spin of 32 or more (a bit test), which the table lacks, go straight to
-  // the pipeline, so that they are not looked up twice.
+  // begins, so that W costs what its 6j symbol does; symbols with a doubled spin of 32 or more (a
+  // bit test), which the table lacks, go straight on. Both are tail calls.
   static_assert(tabulated_largest_two_j_6j < 32);
   if ((two_a | two_b | two_c | two_d | two_e | two_f) < 32) {
-    const double tabulated = racah_w_tabulated(two_a, two_b, two_c, two_d, two_e, two_f);
-    if (!std::isnan(tabulated)) return tabulated;
+    return racah_w_small_rounded(two_a, two_b, two_c, two_d, two_e, two_f);
   }
+  return racah_w_beyond_table(two_a, two_b, two_c, two_d, two_e, two_f);
+}
+
+double racah_w_beyond_table(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f) {
   // The rest of the 6j symbol's pipeline; a nonzero value takes the sign.
   const double value = six_j_rounded(two_a, two_b, two_e, two_d, two_c, two_f);
   const bool odd = racah_phase_is_odd(two_a, two_b, two_c, two_d);

@@ -445,15 +445,18 @@ double six_j_small_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int t
   return six_j_beyond_table(two_j1, two_j2, two_j3, two_j4, two_j5, two_j6);
 }
 
-double racah_w_tabulated(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f) {
+double racah_w_small_rounded(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f) {
   const CanonicalForm form = six_j_form(two_a, two_b, two_e, two_d, two_c, two_f);
   if (form.sign == 0) return 0.0;
-  if (form.sign != 1) return not_tabulated;
-  const TableEntry* entry = find(angmom_kernel_six_j_table, form.key);
-  if (entry == nullptr) return not_tabulated;
-  // (-1)^(a+b+c+d); a + b + c + d is whole where the triads (a b e) and (d c e) hold.
-  const bool odd = (((two_a + two_b + two_c + two_d) >> 1) & 1) != 0;
-  return signed_value(entry->value, odd ? -1 : 1);
+  if (form.sign == 1) {
+    const TableEntry* entry = find(angmom_kernel_six_j_table, form.key);
+    if (entry != nullptr) {
+      // (-1)^(a+b+c+d); a + b + c + d is whole where the triads (a b e) and (d c e) hold.
+      const bool odd = (((two_a + two_b + two_c + two_d) >> 1) & 1) != 0;
+      return signed_value(entry->value, odd ? -1 : 1);
+    }
+  }
+  return racah_w_beyond_table(two_a, two_b, two_c, two_d, two_e, two_f);
 }
 
 double nine_j_tabulated(int two_j11, int two_j12, int two_j13, int two_j21, int two_j22,

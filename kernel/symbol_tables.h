@@ -94,8 +94,12 @@ double six_j_tabulated(int two_j1, int two_j2, int two_j3, int two_j4, int two_j
 double six_j_small_rounded(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
 double six_j_beyond_table(int two_j1, int two_j2, int two_j3, int two_j4, int two_j5, int two_j6);
 // Racah's W(a b c d; e f) = (-1)^(a+b+c+d) {a b e; d c f} from the 6j table, the phase folded
-// into the lookup (+0.0 for a zero; the table holds no symbol that underflows).
-double racah_w_tabulated(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f);
+// into the lookup (+0.0 for a zero; the table holds no symbol that underflows), and where the
+// table lacks it by racah_w_beyond_table (racah_w.cpp: the 6j symbol's other paths with the
+// phase), for every doubled j from 0 to largest_two_j (symbols.h), correctly rounded: one call,
+// the rest by a tail call, as six_j_small_rounded.
+double racah_w_small_rounded(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f);
+double racah_w_beyond_table(int two_a, int two_b, int two_c, int two_d, int two_e, int two_f);
 // The tabulated 3j symbol's more precise value: sets `high` + `low` within 2^-76.9 of the symbol
 // relative (`high` the correctly rounded double, `low` the stored rest) and gives true, or gives
 // false where the table lacks the symbol. A selection rule's zero and a symbol that vanishes
