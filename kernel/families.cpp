@@ -636,6 +636,35 @@ __attribute__((target("avx2,fma"), always_inline)) inline void store_four(Double
   _mm256_storeu_pd(&to[2].hi, _mm256_permute2f128_pd(first, second, 0x31));
 }
 
+// The root r of q = q_hi + q_lo in double-double, four lanes at a time, with the reciprocal root
+// w it goes through: scaled_root's operations (double_double.h) lane by lane, so the same bits.
+// y = 1/√q_hi, w = y + y (1 - q y²) / 2 (one Newton step, y² and q_hi y² exact by fused
+// multiply-adds), r = q w.
+struct RootFour {
+  __m256d hi, lo, reciprocal_hi, reciprocal_lo;
+};
+__attribute__((target("avx2,fma"), always_inline)) inline RootFour root_four(__m256d q_hi,
+                                                                             __m256d q_lo) {
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+  const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
+  const __m256d yy_hi = _mm256_mul_pd(y, y);
+  const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
+  const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
+  const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
+  const __m256d e =
+      _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
+                    _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), _mm256_mul_pd(q_lo, yy_hi)));
+  const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
+  const __m256d w_hi = _mm256_add_pd(y, correction);
+  const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
+  const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
+  const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
+  const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, _mm256_mul_pd(q_lo, w_hi));
+  const __m256d root_hi = _mm256_add_pd(m_hi, _mm256_add_pd(m_lo, cross));
+  const __m256d root_lo = _mm256_sub_pd(_mm256_add_pd(m_lo, cross), _mm256_sub_pd(root_hi, m_hi));
+  return {root_hi, root_lo, w_hi, w_lo};
+}
+
 // The same operations four elements at a time in AVX2 registers, for processors that have them
 // (with FMA): each operation is the same correctly rounded one as in elements_one_by_one, so the
 // bits are the same; the elements are independent, and the divisions and roots, the setup's
@@ -644,8 +673,7 @@ __attribute__((target("avx2,fma"))) void elements_four_by_four(const ElementInpu
                                                                std::size_t n,
                                                                RecurrenceStorage& storage) {
   const std::size_t whole = n / 4 * 4;
-  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5),
-                eighth = _mm256_set1_pd(0.125), zero = _mm256_setzero_pd();
+  const __m256d eighth = _mm256_set1_pd(0.125), zero = _mm256_setzero_pd();
   for (std::size_t i = 0; i < whole; i += 4) {
     // divide(Double2{n, 0}, e)
     const __m256d num = _mm256_loadu_pd(&in.diagonal_numerator[i]);
@@ -672,23 +700,9 @@ __attribute__((target("avx2,fma"))) void elements_four_by_four(const ElementInpu
     const __m256d q_hi = _mm256_add_pd(r1, r2);
     const __m256d q_lo = _mm256_sub_pd(r2, _mm256_sub_pd(q_hi, r1));
     // scaled_root(q, 1/8)
-    const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
-    const __m256d yy_hi = _mm256_mul_pd(y, y);
-    const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
-    const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
-    const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
-    const __m256d e =
-        _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
-                      _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), _mm256_mul_pd(q_lo, yy_hi)));
-    const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
-    const __m256d w_hi = _mm256_add_pd(y, correction);
-    const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
-    // multiply(q, w)
-    const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
-    const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
-    const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, _mm256_mul_pd(q_lo, w_hi));
-    const __m256d root_hi = _mm256_add_pd(m_hi, _mm256_add_pd(m_lo, cross));
-    const __m256d root_lo = _mm256_sub_pd(_mm256_add_pd(m_lo, cross), _mm256_sub_pd(root_hi, m_hi));
+    const RootFour root = root_four(q_hi, q_lo);
+    const __m256d root_hi = root.hi, root_lo = root.lo, w_hi = root.reciprocal_hi,
+                  w_lo = root.reciprocal_lo;
     store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, eighth),
                _mm256_mul_pd(root_lo, eighth));
     store_four(&storage.reciprocals[i], _mm256_div_pd(w_hi, eighth), _mm256_div_pd(w_lo, eighth));
@@ -736,9 +750,9 @@ struct ThreeJElementSpins {
 
 __attribute__((target("avx2,fma"))) std::size_t three_j_elements_four_by_four(
     long long two_j0, std::size_t m, const ThreeJElementSpins& spins, RecurrenceStorage& storage) {
-  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5),
-                eighth = _mm256_set1_pd(0.125), eight = _mm256_set1_pd(8.0),
-                two = _mm256_set1_pd(2.0), four = _mm256_set1_pd(4.0), zero = _mm256_setzero_pd();
+  const __m256d one = _mm256_set1_pd(1.0), eighth = _mm256_set1_pd(0.125),
+                eight = _mm256_set1_pd(8.0), two = _mm256_set1_pd(2.0), four = _mm256_set1_pd(4.0),
+                zero = _mm256_setzero_pd();
   const __m256d two_m = _mm256_set1_pd(spins.two_m), two_m1 = _mm256_set1_pd(spins.two_m1),
                 b_less_c = _mm256_set1_pd(spins.b_less_c),
                 m_squared = _mm256_set1_pd(spins.two_m * spins.two_m),
@@ -787,23 +801,9 @@ __attribute__((target("avx2,fma"))) std::size_t three_j_elements_four_by_four(
     const __m256d q_hi = _mm256_add_pd(r1, r2);
     const __m256d q_lo = _mm256_sub_pd(r2, _mm256_sub_pd(q_hi, r1));
     // scaled_root(q, 1/8)
-    const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
-    const __m256d yy_hi = _mm256_mul_pd(y, y);
-    const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
-    const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
-    const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
-    const __m256d e =
-        _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
-                      _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), _mm256_mul_pd(q_lo, yy_hi)));
-    const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
-    const __m256d w_hi = _mm256_add_pd(y, correction);
-    const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
-    // multiply(q, w)
-    const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
-    const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
-    const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, _mm256_mul_pd(q_lo, w_hi));
-    const __m256d root_hi = _mm256_add_pd(m_hi, _mm256_add_pd(m_lo, cross));
-    const __m256d root_lo = _mm256_sub_pd(_mm256_add_pd(m_lo, cross), _mm256_sub_pd(root_hi, m_hi));
+    const RootFour root = root_four(q_hi, q_lo);
+    const __m256d root_hi = root.hi, root_lo = root.lo, w_hi = root.reciprocal_hi,
+                  w_lo = root.reciprocal_lo;
     store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, eighth),
                _mm256_mul_pd(root_lo, eighth));
     store_four(&storage.reciprocals[i], _mm256_mul_pd(w_hi, eight), _mm256_mul_pd(w_lo, eight));
@@ -1920,8 +1920,8 @@ __attribute__((target("avx2,fma"))) void six_j_elements_avx2(const SixJConstants
                                                              long long two_first, std::size_t n,
                                                              RecurrenceStorage& storage) {
   const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), four = _mm256_set1_pd(4.0),
-                half = _mm256_set1_pd(0.5), eighth = _mm256_set1_pd(0.125),
-                eight = _mm256_set1_pd(8.0), zero = _mm256_setzero_pd();
+                eighth = _mm256_set1_pd(0.125), eight = _mm256_set1_pd(8.0),
+                zero = _mm256_setzero_pd();
   const __m256d pa = _mm256_set1_pd(k.pa), pb = _mm256_set1_pd(k.pb), p1 = _mm256_set1_pd(k.p1),
                 p2 = _mm256_set1_pd(k.p2), p3 = _mm256_set1_pd(k.p3);
   const __m256d ab_minus = _mm256_set1_pd(k.ab_minus), ab_plus = _mm256_set1_pd(k.ab_plus),
@@ -1970,23 +1970,9 @@ __attribute__((target("avx2,fma"))) void six_j_elements_avx2(const SixJConstants
     const __m256d q_hi = _mm256_add_pd(r1, r2);
     const __m256d q_lo = _mm256_sub_pd(r2, _mm256_sub_pd(q_hi, r1));
     // scaled_root(q, 1/8)
-    const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
-    const __m256d yy_hi = _mm256_mul_pd(y, y);
-    const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
-    const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
-    const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
-    const __m256d e =
-        _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
-                      _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), _mm256_mul_pd(q_lo, yy_hi)));
-    const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
-    const __m256d w_hi = _mm256_add_pd(y, correction);
-    const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
-    // multiply(q, w)
-    const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
-    const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
-    const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, _mm256_mul_pd(q_lo, w_hi));
-    const __m256d root_hi = _mm256_add_pd(m_hi, _mm256_add_pd(m_lo, cross));
-    const __m256d root_lo = _mm256_sub_pd(_mm256_add_pd(m_lo, cross), _mm256_sub_pd(root_hi, m_hi));
+    const RootFour root = root_four(q_hi, q_lo);
+    const __m256d root_hi = root.hi, root_lo = root.lo, w_hi = root.reciprocal_hi,
+                  w_lo = root.reciprocal_lo;
     store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, eighth),
                _mm256_mul_pd(root_lo, eighth));
     store_four(&storage.reciprocals[i], _mm256_mul_pd(w_hi, eight), _mm256_mul_pd(w_lo, eight));
@@ -2356,9 +2342,8 @@ struct CouplingRowSpins {
 
 __attribute__((target("avx2,fma"))) std::size_t coupling_elements_four_by_four(
     const CouplingRowSpins& spins, std::size_t n, RecurrenceStorage& storage) {
-  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5),
-                quarter = _mm256_set1_pd(0.25), four = _mm256_set1_pd(4.0),
-                two = _mm256_set1_pd(2.0), zero = _mm256_setzero_pd();
+  const __m256d one = _mm256_set1_pd(1.0), quarter = _mm256_set1_pd(0.25),
+                four = _mm256_set1_pd(4.0), two = _mm256_set1_pd(2.0), zero = _mm256_setzero_pd();
   const __m256d t1 = _mm256_set1_pd(spins.two_j1), t2 = _mm256_set1_pd(spins.two_j2),
                 two_m = _mm256_set1_pd(spins.two_m), casimirs = _mm256_set1_pd(spins.casimirs);
   const __m256d steps = _mm256_set_pd(6.0, 4.0, 2.0, 0.0);
@@ -2377,22 +2362,10 @@ __attribute__((target("avx2,fma"))) std::size_t coupling_elements_four_by_four(
     const __m256d placeholder =
         i == 0 ? _mm256_castsi256_pd(_mm256_set_epi64x(0, 0, 0, -1)) : _mm256_setzero_pd();
     const __m256d q_hi = _mm256_blendv_pd(product, one, placeholder);
-    const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(q_hi));
-    const __m256d yy_hi = _mm256_mul_pd(y, y);
-    const __m256d yy_lo = _mm256_fmsub_pd(y, y, yy_hi);
-    const __m256d s_hi = _mm256_mul_pd(q_hi, yy_hi);
-    const __m256d s_lo = _mm256_fmsub_pd(q_hi, yy_hi, s_hi);
-    const __m256d e = _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(one, s_hi), s_lo),
-                                    _mm256_add_pd(_mm256_mul_pd(q_hi, yy_lo), zero));
-    const __m256d correction = _mm256_mul_pd(_mm256_mul_pd(y, e), half);
-    const __m256d w_hi = _mm256_add_pd(y, correction);
-    const __m256d w_lo = _mm256_sub_pd(correction, _mm256_sub_pd(w_hi, y));
-    const __m256d m_hi = _mm256_mul_pd(q_hi, w_hi);
-    const __m256d m_lo = _mm256_fmsub_pd(q_hi, w_hi, m_hi);
-    const __m256d cross = _mm256_fmadd_pd(q_hi, w_lo, zero);
-    const __m256d rest = _mm256_add_pd(m_lo, cross);
-    const __m256d root_hi = _mm256_add_pd(m_hi, rest);
-    const __m256d root_lo = _mm256_sub_pd(rest, _mm256_sub_pd(root_hi, m_hi));
+    // (q's low part is 0: with it the products that take it are +0, and the sums the same.)
+    const RootFour root = root_four(q_hi, zero);
+    const __m256d root_hi = root.hi, root_lo = root.lo, w_hi = root.reciprocal_hi,
+                  w_lo = root.reciprocal_lo;
     store_four(&storage.off_diagonal[i], _mm256_mul_pd(root_hi, quarter),
                _mm256_mul_pd(root_lo, quarter));
     store_four(&storage.reciprocals[i], _mm256_mul_pd(w_hi, four), _mm256_mul_pd(w_lo, four));
