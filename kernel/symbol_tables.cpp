@@ -567,8 +567,14 @@ bool regge_square(long long two_j1, long long two_j2, long long two_j3, long lon
 
 }  // namespace
 
-int three_j_family_tabulated(int two_j1, int two_j2, int two_m1, int two_m2, int two_first,
-                             int count, double* values) {
+namespace {
+
+// A 3j family's values within the table, and with `with_rests` the rests of its last two values
+// besides (three_j_family_tabulated_precise): the rests' bookkeeping is compiled only there.
+template <bool with_rests>
+[[gnu::always_inline]] inline int three_j_family_walk(int two_j1, int two_j2, int two_m1,
+                                                      int two_m2, int two_first, int count,
+                                                      double* values, double* last_rests) {
   const ThreeJTable table = three_j_table();
   if (table.count == 0 || count <= 0) return 0;
   // j1 + j2 + j3 <= three_j_largest_sum, that is two_j3 <= 2 three_j_largest_sum - two_j1 -
@@ -578,6 +584,11 @@ int three_j_family_tabulated(int two_j1, int two_j2, int two_m1, int two_m2, int
   const int held = static_cast<int>(std::min<long long>(reach, count));
   if (held == 0) return 0;
   const long long two_m3 = -(static_cast<long long>(two_m1) + two_m2);
+  // The rests as three_j_tabulated_precise gives them: 0 beside a zero value.
+  if constexpr (with_rests) last_rests[0] = last_rests[1] = 0.0;
+  auto keep_rest = [&](int i, double value, double rest) {
+    if (i >= held - 2 && value != 0) last_rests[i - (held - 2)] = rest;
+  };
   // The entries are linear in the step, so where the first and the last square are admissible
   // every one between is.
   SquareWalk walk{};
@@ -589,6 +600,11 @@ int three_j_family_tabulated(int two_j1, int two_j2, int two_m1, int two_m2, int
       const ThreeJPlace place =
           three_j_place(table, two_j1, two_j2, two_first + 2LL * i, two_m1, two_m2, two_m3);
       values[i] = place.sign == 0 ? 0.0 : signed_value(table.values[place.index], place.sign);
+      if constexpr (with_rests) {
+        if (place.sign != 0) {
+          keep_rest(i, values[i], place.sign * static_cast<double>(table.rests[place.index]));
+        }
+      }
     }
     return held;
   }
@@ -597,11 +613,33 @@ int three_j_family_tabulated(int two_j1, int two_j2, int two_m1, int two_m2, int
   walk.j = static_cast<int>((static_cast<long long>(two_j1) + two_j2 + two_first) / 2);
   walk.j_slope = 1;
   const double* stored = table.values;
+  // With the rests, the places of the last two values kept as the walk goes (by the step's
+  // parity, no branch), their rests looked up after it.
+  long long places[2] = {0, 0};
+  bool negatives[2] = {false, false};
   walk_squares(table, walk, held, [&](int i, long long index, bool negative) {
     const double value = stored[index];
     values[i] = negative && value != 0 ? -value : value;
+    if constexpr (with_rests) {
+      places[i & 1] = index;
+      negatives[i & 1] = negative;
+    }
   });
+  if constexpr (with_rests) {
+    for (int i = std::max(held - 2, 0); i < held; ++i) {
+      const double rest = static_cast<double>(table.rests[places[i & 1]]);
+      keep_rest(i, stored[places[i & 1]], negatives[i & 1] ? -rest : rest);
+    }
+  }
   return held;
+}
+
+}  // namespace
+
+int three_j_family_tabulated(int two_j1, int two_j2, int two_m1, int two_m2, int two_first,
+                             int count, double* values) {
+  return three_j_family_walk<false>(two_j1, two_j2, two_m1, two_m2, two_first, count, values,
+                                    nullptr);
 }
 
 namespace {
@@ -713,55 +751,8 @@ int six_j_family_tabulated(int two_j1, int two_j2, int two_j4, int two_j5, int t
 
 int three_j_family_tabulated_precise(int two_j1, int two_j2, int two_m1, int two_m2, int two_first,
                                      int count, double* values, double* last_rests) {
-  const ThreeJTable table = three_j_table();
-  if (table.count == 0 || count <= 0) return 0;
-  // As three_j_family_tabulated.
-  const long long two_last = 2LL * three_j_largest_sum - two_j1 - two_j2;
-  const long long reach = two_last < two_first ? 0 : (two_last - two_first) / 2 + 1;
-  const int held = static_cast<int>(std::min<long long>(reach, count));
-  if (held == 0) return 0;
-  const long long two_m3 = -(static_cast<long long>(two_m1) + two_m2);
-  // The rests as three_j_tabulated_precise gives them: 0 beside a zero value.
-  last_rests[0] = last_rests[1] = 0.0;
-  auto keep_rest = [&](int i, double value, double rest) {
-    if (i >= held - 2 && value != 0) last_rests[i - (held - 2)] = rest;
-  };
-  SquareWalk walk{};
-  int last[9];
-  if (!regge_square(two_j1, two_j2, two_first, two_m1, two_m2, two_m3, walk.entries) ||
-      !regge_square(two_j1, two_j2, two_first + 2LL * (held - 1), two_m1, two_m2, two_m3, last)) {
-    for (int i = 0; i < held; ++i) {
-      const ThreeJPlace place =
-          three_j_place(table, two_j1, two_j2, two_first + 2LL * i, two_m1, two_m2, two_m3);
-      if (place.sign == 0) {
-        values[i] = 0.0;
-        continue;
-      }
-      values[i] = signed_value(table.values[place.index], place.sign);
-      keep_rest(i, values[i], place.sign * static_cast<double>(table.rests[place.index]));
-    }
-    return held;
-  }
-  constexpr int slopes[9] = {1, 1, -1, 0, 0, 1, 0, 0, 1};
-  std::copy(slopes, slopes + 9, walk.slopes);
-  walk.j = static_cast<int>((static_cast<long long>(two_j1) + two_j2 + two_first) / 2);
-  walk.j_slope = 1;
-  const double* stored = table.values;
-  // The places of the last two values kept as the walk goes (by the step's parity, no branch),
-  // their rests looked up after it.
-  long long places[2] = {0, 0};
-  bool negatives[2] = {false, false};
-  walk_squares(table, walk, held, [&](int i, long long index, bool negative) {
-    const double value = stored[index];
-    values[i] = negative && value != 0 ? -value : value;
-    places[i & 1] = index;
-    negatives[i & 1] = negative;
-  });
-  for (int i = std::max(held - 2, 0); i < held; ++i) {
-    const double rest = static_cast<double>(table.rests[places[i & 1]]);
-    keep_rest(i, stored[places[i & 1]], negatives[i & 1] ? -rest : rest);
-  }
-  return held;
+  return three_j_family_walk<true>(two_j1, two_j2, two_m1, two_m2, two_first, count, values,
+                                   last_rests);
 }
 
 }  // namespace angmom::kernel
